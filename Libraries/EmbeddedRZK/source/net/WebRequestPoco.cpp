@@ -187,8 +187,12 @@ std::istream& WebRequestPoco::receiveImpl(Poco::Net::HTTPResponse& response)
             decodedStream = std::make_unique<Poco::InflatingInputStream>(in, Poco::InflatingStreamBuf::STREAM_GZIP);
         else if (encoding == "deflate")
             decodedStream = std::make_unique<Poco::InflatingInputStream>(in, Poco::InflatingStreamBuf::STREAM_ZLIB);
-        if (decodedStream)
+        if (decodedStream) {
+            // A corrupt compressed body must surface as an error, not read
+            // as a short body.
+            decodedStream->exceptions(std::ios::badbit);
             return *decodedStream;
+        }
         return in;
     }
 }
