@@ -4,6 +4,7 @@
 
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace ZipTest {
 
@@ -37,5 +38,40 @@ protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override;
     int_type overflow(int_type c) override;
 };
+
+} // namespace ZipTest
+
+namespace ZipTest {
+
+// One entry for the byte-level archive builder, whose fields go into the
+// records exactly as given, so that odd and broken archives can be made.
+struct RawEntry {
+    std::string name;    // the name bytes as stored
+    std::string data;    // the entry's bytes as stored in the archive
+    Poco::UInt16 method = 0;
+    Poco::UInt16 flags = 0;
+    Poco::UInt32 crc = 0;
+    Poco::UInt64 uncompressedSize = 0;
+    Poco::UInt64 compressedSize = 0;
+    bool offsetInZip64Field = false; // header holds 0xFFFFFFFF, field the offset
+    std::string comment;
+
+    // A stored entry with the right CRC and sizes.
+    static RawEntry stored(const std::string& name, const std::string& content);
+    // A deflated entry (raw deflate) with the right CRC and sizes.
+    static RawEntry deflated(const std::string& name, const std::string& content);
+};
+
+enum class EndRecords {
+    Plain,                // the 22-byte end record only
+    Zip64,                // zip64 record and locator before it
+    LocatorWithoutRecord  // a locator that points at no zip64 record
+};
+
+std::string buildArchive(const std::vector<RawEntry>& entries, EndRecords end = EndRecords::Plain,
+                         const std::string& comment = "");
+
+// Raw deflate data of the bytes, as zip stores it.
+std::string rawDeflate(const std::string& bytes);
 
 } // namespace ZipTest

@@ -1,6 +1,7 @@
 #include "files/ZipArchive.h"
 
 #include "files/LittleEndian.h"
+#include "files/StrictWindows1252Encoding.h"
 #include "files/ZipArchiveFileInputStream.h"
 #include "files/ZipEntryName.h"
 
@@ -10,7 +11,6 @@
 #include <Poco/TextConverter.h>
 #include <Poco/UTF8Encoding.h>
 #include <Poco/UTF8String.h>
-#include <Poco/Windows1252Encoding.h>
 
 #include <algorithm>
 #include <istream>
@@ -106,7 +106,7 @@ void ZipArchive::parse()
     if (directoryOffset > recordPosition || count > (recordPosition - directoryOffset) / CENTRAL_HEADER_SIZE)
         throw Poco::Exception("Invalid Zip Archive");
 
-    static const Poco::Windows1252Encoding windows1252;
+    static const StrictWindows1252Encoding windows1252;
     static const Poco::UTF8Encoding utf8;
     Poco::TextConverter nameConverter(windows1252, utf8, '?');
 

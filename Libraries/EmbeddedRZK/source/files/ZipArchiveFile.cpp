@@ -1,6 +1,7 @@
 #include "files/ZipArchiveFile.h"
 
 #include "files/LittleEndian.h"
+#include "files/StrictWindows1252Encoding.h"
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveFileInputStream.h"
 #include "files/ZipEntryName.h"
@@ -8,7 +9,6 @@
 #include <Poco/Exception.h>
 #include <Poco/TextConverter.h>
 #include <Poco/UTF8Encoding.h>
-#include <Poco/Windows1252Encoding.h>
 
 #include <algorithm>
 #include <istream>
@@ -212,7 +212,7 @@ std::string ZipArchiveFile::storedName() const
     if (utf8Name)
         return name;
     static const Poco::UTF8Encoding utf8;
-    static const Poco::Windows1252Encoding windows1252;
+    static const StrictWindows1252Encoding windows1252;
     Poco::TextConverter converter(utf8, windows1252, '?');
     std::string stored;
     converter.convert(name, stored);
