@@ -2,7 +2,7 @@
 
 #include "net/URI.h"
 
-#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Types.h>
 
 #include <iosfwd>
 #include <memory>
@@ -14,31 +14,33 @@ class HTTPResponse;
 
 namespace Zida {
 
-// The keep-alive connection over which a download asks for byte ranges.
-// One thread uses it at a time.
+class WebRequestPoco;
+class WebSession;
+
+// The keep-alive connection over which a download asks for byte ranges,
+// one request at a time, from one thread at a time.
 class DownloadConnection {
 public:
     explicit DownloadConnection(const URI& uri);
+    ~DownloadConnection();
 
     // Sends a GET with the given "Range" value and returns the body of the
-    // final answer; redirects (301, 302, 303, 307) are followed, at most 29,
-    // and uri then names the final address. An answer other than 200 or 206
-    // raises Poco::Net::HTTPException with its reason and status. A body
-    // left unread by the previous answer closes the connection first, so
-    // that its bytes are never taken for the next answer.
+    // final answer; uri then names the final address (after redirects).
+    // Answers other than 200 and 206 raise Poco::Net::HTTPException. A body
+    // the previous answer left unread closes the connection first, so that
+    // its bytes are never taken for the next answer.
     std::istream& get(URI& uri, const std::string& range, Poco::Net::HTTPResponse& response);
 
-    // Reads and drops what is left of the last answer's body when it is
-    // small, else closes the connection; either way the next request
-    // starts clean.
+    // Ends the last answer's body: a rest of at most a few KiB is read and
+    // dropped, a longer one closes the connection.
     void finishBody(Poco::UInt64 unreadBytes);
 
 private:
-    void connectTo(const URI& uri);
+    void closeConnection();
 
-    std::unique_ptr<Poco::Net::HTTPClientSession> session;
+    std::unique_ptr<WebSession> session;
+    std::unique_ptr<WebRequestPoco> request;
     std::istream* body = nullptr;
-    bool bodyPending = false;
 };
 
 } // namespace Zida
