@@ -58,13 +58,13 @@ public:
             response.setStatus(HTTPResponse::HTTP_OK);
         } else {
             last = std::min(last, content.size() - 1);
+            if (last > first && takeOne(owner.shiftRangeNext))
+                ++first;
             response.setStatus(HTTPResponse::HTTP_PARTIAL_CONTENT);
             if (!owner.omitContentRange)
                 response.set("Content-Range", Poco::format("bytes %Lu-%Lu/%Lu", first, last, content.size()));
         }
-        Poco::UInt64 source = first;
-        if (takeOne(owner.shiftRangeNext))
-            source = std::min<Poco::UInt64>(first + 524288, content.size() - (last - first + 1));
+        const Poco::UInt64 source = first;
         const Poco::UInt64 length = last - first + 1;
         response.setContentLength64(static_cast<Poco::Int64>(length));
         const bool drop = takeOne(owner.dropNext);

@@ -33,7 +33,7 @@ public:
     std::atomic<bool> omitContentRange{false};  // 206 without Content-Range
     std::atomic<int> failNext{0};               // 500 Internal Server Error
     std::atomic<int> dropNext{0};               // half the body, then the connection closes
-    std::atomic<int> shiftRangeNext{0};         // the bytes one chunk later than asked for
+    std::atomic<int> shiftRangeNext{0};         // the range less its first byte, said so
     std::atomic<int> wholeContentNext{0};       // 200 and the whole content to a range request
     std::atomic<Poco::UInt64> bytesPerSecond{0}; // 0: as fast as possible
     // While set, answers stop sending once the served position reaches it.
