@@ -380,3 +380,95 @@ TEST_F(DownloadEngine, ManyUnfinishedDownloadsEachGetAThread)
         EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
     }
 }
+
+TEST_F(DownloadEngine, AFailedProbeOfADownloadWithStoredChunksPausesItAndKeepsThem)
+{
+    serve(8 * chunk);
+    server->holdAt = 3 * chunk + 1000;
+    std::string path;
+    {
+        auto download = startDownload(server->url(), contentPath());
+        ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() >= 3 * Poco::UInt64(chunk); }));
+        download->suspend(true);
+        server->holdAt = ~Poco::UInt64(0);
+        path = download->getPath();
+    }
+    server->failNext = 1;
+    Poco::UInt64 stored = 0;
+    {
+        Download offline(Zida::URI(), path, "");
+        stored = offline.getLoadedSize();
+        offline.init();
+        EXPECT_EQ(offline.getStatus(), Download::STATUS_PAUSED);
+        EXPECT_THAT(offline.statusText(), testing::StartsWith("Download Error: Request Error: "));
+    }
+    Download reattached(Zida::URI(), path, "");
+    EXPECT_EQ(reattached.getLoadedSize(), stored);
+    reattached.init();
+    reattached.resume();
+    ASSERT_TRUE(waitUntilDone(reattached));
+    EXPECT_EQ(reattached.getStatus(), Download::STATUS_FINISHED) << reattached.statusText();
+    expectWholeContent(reattached);
+}
+
+TEST_F(DownloadEngine, ContentOfAnotherSizeOnTheServerStartsTheDownloadAfresh)
+{
+    serve(6 * chunk);
+    server->holdAt = 2 * chunk + 1000;
+    std::string path;
+    {
+        auto download = startDownload(server->url(), contentPath());
+        ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() >= 2 * Poco::UInt64(chunk); }));
+        download->suspend(true);
+        server->holdAt = ~Poco::UInt64(0);
+        path = download->getPath();
+    }
+    serve(5 * chunk + 3);
+    Download reattached(Zida::URI(server->url()), path, "");
+    // The re-attached file names the old address; the item gives the new one.
+    reattached.setURL(Zida::URI(server->url()));
+    reattached.init();
+    EXPECT_EQ(reattached.getTotalSize(), content->size());
+    EXPECT_EQ(reattached.getLoadedSize(), 0u);
+    reattached.resume();
+    ASSERT_TRUE(waitUntilDone(reattached));
+    EXPECT_EQ(reattached.getStatus(), Download::STATUS_FINISHED) << reattached.statusText();
+    expectWholeContent(reattached);
+}
+
+TEST_F(DownloadEngine, TwentyTransferErrorsInARowPauseTheDownloadAndReleaseItsReaders)
+{
+    serve(4 * chunk);
+    auto download = std::make_unique<Download>(Zida::URI(server->url()), contentPath(), "ITEM-1");
+    download->init();
+    server->failNext = 1000;
+    download->resume();
+    std::string readerError;
+    std::thread reader([&] {
+        try {
+            readThroughStream(*download, chunk, 10);
+        } catch (const std::exception& e) {
+            readerError = e.what();
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return download->getStatus() == Download::STATUS_PAUSED; }, 90));
+    reader.join();
+    EXPECT_EQ(download->statusText(), "Download Error: HTTP Exception: Internal Server Error");
+    EXPECT_EQ(download->getErrorCode(), 500);
+    EXPECT_FALSE(readerError.empty());
+
+    // The count of errors in a row goes on: one more failure pauses again.
+    server->failNext = 1;
+    const auto requestsBefore = server->ranges().size();
+    download->resume();
+    ASSERT_TRUE(waitUntil([&] {
+        return download->getStatus() == Download::STATUS_PAUSED && !download->getErrorText().empty();
+    }));
+    EXPECT_EQ(server->ranges().size(), requestsBefore + 1);
+
+    server->failNext = 0;
+    download->resume();
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+}

@@ -41,17 +41,17 @@ public:
             response.redirect("/content/movie.zip", HTTPResponse::HTTP_FOUND);
             return;
         }
+        Poco::UInt64 first = 0;
+        Poco::UInt64 last = content.size() - 1;
+        const bool ranged = parseRange(request.get("Range", ""), first, last);
+        if (ranged)
+            owner.logRange(first, last);
         if (takeOne(owner.failNext)) {
             response.setStatusAndReason(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
             response.setContentLength(0);
             response.send();
             return;
         }
-        Poco::UInt64 first = 0;
-        Poco::UInt64 last = content.size() - 1;
-        const bool ranged = parseRange(request.get("Range", ""), first, last);
-        if (ranged)
-            owner.logRange(first, last);
         if (!ranged || owner.ignoreRanges || takeOne(owner.wholeContentNext)) {
             first = 0;
             last = content.size() - 1;
