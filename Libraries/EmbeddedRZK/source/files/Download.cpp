@@ -1,6 +1,7 @@
 #include "files/Download.h"
 
 #include "files/DownloadConnection.h"
+#include "files/DownloadDataFile.h"
 #include "files/DownloadResumeInfo.h"
 #include "files/DownloadStream.h"
 #include "files/DownloadTexts.h"
@@ -208,17 +209,6 @@ void Download::writeResumeHeader(std::ostream& out)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void Download::writeChunkStatus(std::ostream& out)
-{
-    std::string table;
-    {
-        Poco::FastMutex::ScopedLock lock(chunkMutex);
-        table = DownloadResumeInfo::encodeChunkTable(chunks, hasChecksums);
-    }
-    out.seekp(static_cast<std::streamoff>(DownloadResumeInfo::TABLE_OFFSET));
-    out.write(table.data(), static_cast<std::streamsize>(table.size()));
-}
-
 std::string Download::journalPath() const
 {
     return dataFilePath + ".table";
@@ -229,13 +219,10 @@ std::string Download::verifyMarkerPath() const
     return dataFilePath + ".verify";
 }
 
-void Download::saveResumeInfo(bool restorePosition)
+void Download::saveResumeInfo(bool)
 {
     if (dataFiles.empty() || !dataFiles[0])
         throw Poco::NullPointerException("No open data file");
-    // A chunk marked complete must have its bytes in the file first.
-    for (auto& file : dataFiles)
-        file->flush();
 
     // The table is rewritten in place, where a process killed in the middle
     // would leave it half old, half new. A copy is first made complete
@@ -254,15 +241,7 @@ void Download::saveResumeInfo(bool restorePosition)
             throw Poco::WriteFileException(temporary);
     }
     Poco::File(temporary).renameTo(journalPath());
-
-    Poco::FileStream& file = *dataFiles[0];
-    const std::streamoff position = file.fail() ? -1 : static_cast<std::streamoff>(file.tellp());
-    writeChunkStatus(file);
-    file.flush();
-    if (!file.good())
-        throw Poco::WriteFileException(dataFilePath);
-    if (restorePosition && position >= 0)
-        file.seekp(position);
+    dataFiles[0]->writeAt(DownloadResumeInfo::TABLE_OFFSET, table.data(), table.size());
     Poco::File(journalPath()).remove();
     lastSave.update();
 }
@@ -366,12 +345,7 @@ void Download::closeFiles()
     for (auto& file : dataFiles) {
         if (!file)
             throw Poco::NullPointerException("No open data file");
-        try {
-            file->close();
-        } catch (const std::exception&) {
-            // Bytes that could not be written belong to chunks not marked
-            // complete; they are fetched again.
-        }
+        file->close();
     }
     dataFiles.clear();
 }
@@ -379,13 +353,10 @@ void Download::closeFiles()
 void Download::openDataFiles()
 {
     buildDataFileNames();
-    std::vector<Poco::SharedPtr<Poco::FileStream>> files;
+    std::vector<Poco::SharedPtr<DownloadDataFile>> files;
     for (const std::string& name : dataFileNames) {
-        Poco::SharedPtr<Poco::FileStream> file = new Poco::FileStream(name, std::ios::in | std::ios::out | std::ios::binary);
-        file->exceptions(std::ios::badbit);
-        file->seekp(0);
+        files.push_back(new DownloadDataFile(name));
         FileManager::setFileStorageType(name, FileManager::ExcludedFromBackup);
-        files.push_back(file);
     }
     dataFiles = std::move(files);
     dataFilesOpen = true;
@@ -830,7 +801,6 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
     }
     Poco::UInt64 position = 0;
     int fileIndex = getDataFileIndex(storage, position);
-    dataFiles[static_cast<std::size_t>(fileIndex)]->seekp(static_cast<std::streamoff>(position));
 
     std::vector<char> block(blockSize);
     Poco::UInt64 remaining = size;
@@ -841,7 +811,8 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
         const std::streamsize got = body.gcount();
         if (got > 0) {
             remaining -= static_cast<Poco::UInt64>(got);
-            stop = writeBlock(chunkIndex, slot, fileIndex, block.data(), static_cast<std::size_t>(got), remaining > 0);
+            stop = writeBlock(chunkIndex, slot, fileIndex, position, block.data(), static_cast<std::size_t>(got),
+                              remaining > 0);
         }
         notifyProgress(false);
         sampleRate();
@@ -851,10 +822,10 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
     session->finishBody(remaining);
 }
 
-bool Download::writeBlock(std::size_t& chunkIndex, int& slot, int& fileIndex, const char* block, std::size_t count,
-                          bool moreToCome)
+bool Download::writeBlock(std::size_t& chunkIndex, int& slot, int& fileIndex, Poco::UInt64& position,
+                          const char* block, std::size_t count, bool moreToCome)
 {
-    Poco::FileStream& file = *dataFiles[static_cast<std::size_t>(fileIndex)];
+    DownloadDataFile& file = *dataFiles[static_cast<std::size_t>(fileIndex)];
     std::size_t done = 0;
     while (done < count) {
         Chunk chunk;
@@ -863,18 +834,14 @@ bool Download::writeBlock(std::size_t& chunkIndex, int& slot, int& fileIndex, co
             chunk = chunks[chunkIndex];
         }
         const std::size_t part = std::min(count - done, static_cast<std::size_t>(chunk.size - chunk.filled));
-        file.write(block + done, static_cast<std::streamsize>(part));
-        if (!file.good())
-            throw Poco::WriteFileException(dataFileNames[static_cast<std::size_t>(fileIndex)]);
+        // Returns only once the bytes are in the file, so a chunk is never
+        // marked complete ahead of its bytes.
+        file.writeAt(position, block + done, part);
+        position += part;
         const auto crc = static_cast<Poco::UInt32>(
             crc32(chunk.crc, reinterpret_cast<const Bytef*>(block + done), static_cast<uInt>(part)));
         done += part;
         const bool completes = chunk.filled + static_cast<Poco::Int32>(part) == chunk.size;
-        if (completes) {
-            file.flush();
-            if (!file.good())
-                throw Poco::WriteFileException(dataFileNames[static_cast<std::size_t>(fileIndex)]);
-        }
         {
             Poco::FastMutex::ScopedLock lock(chunkMutex);
             Chunk& stored = chunks[chunkIndex];

@@ -22,7 +22,6 @@
 #include <vector>
 
 namespace Poco {
-class FileStream;
 class Thread;
 namespace Net {
 class HTTPResponse;
@@ -32,6 +31,7 @@ class HTTPResponse;
 namespace Zida {
 
 class DownloadConnection;
+class DownloadDataFile;
 class FileReadStream;
 
 // The first free name for a file made from path: "<path>.<extension>",
@@ -125,7 +125,6 @@ public:
     // Data files.
     void buildDataFileNames();
     void writeResumeHeader(std::ostream& out);
-    void writeChunkStatus(std::ostream& out);
     void saveResumeInfo(bool restorePosition);
     void loadResumeInfo();
     // Which data file holds a storage position, and where in it. Raises
@@ -164,8 +163,8 @@ private:
     void joinThread();
     void transfer();
     void fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot);
-    bool writeBlock(std::size_t& chunkIndex, int& slot, int& fileIndex, const char* block, std::size_t count,
-                    bool moreToCome);
+    bool writeBlock(std::size_t& chunkIndex, int& slot, int& fileIndex, Poco::UInt64& position, const char* block,
+                    std::size_t count, bool moreToCome);
     bool findRange(Range& range);
     int slotForRange(Range& range) const;
     bool findNextOpenRequest();
@@ -207,7 +206,7 @@ private:
     Poco::Event idleEvent{Poco::Event::EVENT_AUTORESET};
     Poco::NotificationQueue requests;
     Poco::Event runEvent{Poco::Event::EVENT_AUTORESET};
-    std::vector<Poco::SharedPtr<Poco::FileStream>> dataFiles;
+    std::vector<Poco::SharedPtr<DownloadDataFile>> dataFiles;
     std::vector<std::string> dataFileNames;
     std::atomic<bool> dataFilesOpen{false};
     std::unique_ptr<DownloadConnection> session;
