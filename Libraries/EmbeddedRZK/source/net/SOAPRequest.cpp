@@ -8,6 +8,7 @@
 #include <Poco/Base64Encoder.h>
 #include <Poco/DateTime.h>
 #include <Poco/DateTimeFormatter.h>
+#include <Poco/JSON/JSONException.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/NetException.h>
@@ -152,6 +153,22 @@ std::string serviceMessage(const Poco::Dynamic::Var& reply)
     return Poco::trim(text);
 }
 
+// The framework's parser takes only an object or an array as the whole
+// text; a reply that is a single string, number or null is read as the one
+// element of an array around it.
+Poco::Dynamic::Var parseReply(const std::string& body)
+{
+    Poco::JSON::Parser parser;
+    parser.setDepth(SOAPRequest::MAX_REPLY_DEPTH);
+    const std::size_t start = body.find_first_not_of(" \t\r\n");
+    if (start != std::string::npos && (body[start] == '{' || body[start] == '['))
+        return parser.parse(body);
+    const Poco::JSON::Array::Ptr wrapped = parser.parse("[" + body + "]").extract<Poco::JSON::Array::Ptr>();
+    if (wrapped->size() != 1)
+        throw Poco::JSON::JSONException("The reply is not one JSON value");
+    return wrapped->get(0);
+}
+
 } // namespace
 
 SOAPRequest::SOAPRequest(SOAPObject& object, const std::string& operation, const std::string& method)
@@ -258,9 +275,7 @@ void SOAPRequest::execute()
     const int status = response.getStatus();
     result.empty();
     if ((status == 200 || status == 500) && isJSONContentType(response.getContentType())) {
-        Poco::JSON::Parser parser;
-        parser.setDepth(MAX_REPLY_DEPTH);
-        result = parser.parse(body);
+        result = parseReply(body);
     }
     if (status == 200 && !result.isEmpty()) {
         if (response.has("Date"))
