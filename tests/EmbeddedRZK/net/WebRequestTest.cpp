@@ -326,6 +326,19 @@ TEST_F(WebRequest, aSlowAnswerTimesOut)
     settings.setTimeout(usual);
 }
 
+TEST_F(WebRequest, goesThroughTheConfiguredProxy)
+{
+    Zida::NetworkSettings& settings = Zida::NetworkSettings::defaultSettings();
+    settings.setProxy(true, "127.0.0.1", standIn.port(), "user", "pw");
+    Poco::Net::HTTPResponse response;
+    const std::string body = fetch("http://service.vorn-media.example/echo", response);
+    settings.setProxy(false, "", 80, "", "");
+    EXPECT_EQ(response.getStatus(), 200);
+    const auto sent = standIn.lastRequest();
+    EXPECT_EQ(sent.target, "http://service.vorn-media.example:80/echo");
+    EXPECT_EQ(sent.headers.get("Proxy-Authorization", ""), "Basic dXNlcjpwdw==");
+}
+
 class TLS : public ::testing::Test {
 protected:
     void SetUp() override
