@@ -28,9 +28,7 @@ const Poco::Timestamp nov2023 = Poco::Timestamp::fromEpochTime(1700000000);
 
 StandInReply json(const std::string& body)
 {
-    StandInReply reply;
-    reply.body = body;
-    return reply;
+    return VornTest::standInReply(200, body);
 }
 
 class ServiceClient : public ::testing::Test {
@@ -150,8 +148,8 @@ TEST_F(ServiceClient, readsTheVersionCheck)
         a.updateURL = "http://updates.example/new";
     });
     standIn.route("/api2/check_version.json",
-        StandInReply{200, "", "application/json", R"({"status":"OutOfDate","url":"http://updates.example/new"})",
-            {{"Date", "Tue, 14 Nov 2023 22:13:20 GMT"}}});
+        VornTest::standInReply(200, R"({"status":"OutOfDate","url":"http://updates.example/new"})", "application/json",
+            {{"Date", "Tue, 14 Nov 2023 22:13:20 GMT"}}));
     Poco::Timestamp serverTime;
     std::string status;
     EXPECT_EQ(client.CheckVersionEx(serverTime, status), "http://updates.example/new");

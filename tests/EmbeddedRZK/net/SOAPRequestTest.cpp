@@ -21,15 +21,11 @@ namespace {
 using VornTest::ServiceStandIn;
 using VornTest::StandInReply;
 
+
 StandInReply reply(int status, const std::string& body, const std::string& contentType = "application/json",
-    std::vector<std::pair<std::string, std::string>> headers = {})
+    const std::vector<std::pair<std::string, std::string>>& headers = {})
 {
-    StandInReply r;
-    r.status = status;
-    r.body = body;
-    r.contentType = contentType;
-    r.headers = std::move(headers);
-    return r;
+    return VornTest::standInReply(status, body, contentType, headers);
 }
 
 class SOAPCall : public ::testing::Test {

@@ -38,14 +38,9 @@ std::vector<std::string> headerValues(const Poco::Net::NameValueCollection& head
     return values;
 }
 
-StandInReply reply(int status, const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {})
+StandInReply reply(int status, const std::string& body, const std::vector<std::pair<std::string, std::string>>& headers = {})
 {
-    StandInReply r;
-    r.status = status;
-    r.contentType = "text/plain";
-    r.body = body;
-    r.headers = std::move(headers);
-    return r;
+    return VornTest::standInReply(status, body, "text/plain", headers);
 }
 
 class WebRequest : public ::testing::Test {

@@ -116,6 +116,12 @@ std::string compress(const std::string& body, StandInCompression compression)
 
 } // namespace
 
+StandInReply standInReply(int status, const std::string& body, const std::string& contentType,
+    const std::vector<std::pair<std::string, std::string>>& headers)
+{
+    return StandInReply{status, std::string(), contentType, body, headers};
+}
+
 class ServiceStandIn::Handler : public Poco::Net::HTTPRequestHandler {
 public:
     explicit Handler(ServiceStandIn& owner)
