@@ -27,6 +27,8 @@ const std::size_t SOAPRequest::MAX_REPLY_DEPTH = 128;
 namespace {
 
 const char* const timeFormat = "%Y-%m-%dT%H:%M:%S%z";
+// A reply's stated length reserves at most this much ahead of reading it.
+constexpr std::streamsize maxReserve = 64 << 20;
 
 // The body's text form: "{ " and " }" around members, " : " between name
 // and value, ", " between members and items, "[ " and " ]" around arrays.
@@ -270,7 +272,9 @@ void SOAPRequest::execute()
     // Read to the end in every case, so the kept-alive connection is clean
     // for the next call.
     std::string body;
-    Poco::StreamCopier::copyToString(in, body);
+    if (response.hasContentLength() && response.getContentLength64() > 0)
+        body.reserve(static_cast<std::size_t>(std::min<std::streamsize>(response.getContentLength64(), maxReserve)));
+    Poco::StreamCopier::copyToString(in, body, 65536);
 
     const int status = response.getStatus();
     result.empty();
