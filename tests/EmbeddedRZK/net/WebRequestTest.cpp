@@ -38,14 +38,9 @@ std::vector<std::string> headerValues(const Poco::Net::NameValueCollection& head
     return values;
 }
 
-StandInReply reply(int status, const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {})
+StandInReply reply(int status, const std::string& body, const std::vector<std::pair<std::string, std::string>>& headers = {})
 {
-    StandInReply r;
-    r.status = status;
-    r.contentType = "text/plain";
-    r.body = body;
-    r.headers = std::move(headers);
-    return r;
+    return VornTest::standInReply(status, body, "text/plain", headers);
 }
 
 class WebRequest : public ::testing::Test {
@@ -324,6 +319,19 @@ TEST_F(WebRequest, aSlowAnswerTimesOut)
     Poco::Net::HTTPResponse response;
     EXPECT_THROW(fetch(standIn.url("/echo"), response), Poco::TimeoutException);
     settings.setTimeout(usual);
+}
+
+TEST_F(WebRequest, goesThroughTheConfiguredProxy)
+{
+    Zida::NetworkSettings& settings = Zida::NetworkSettings::defaultSettings();
+    settings.setProxy(true, "127.0.0.1", standIn.port(), "user", "pw");
+    Poco::Net::HTTPResponse response;
+    const std::string body = fetch("http://service.vorn-media.example/echo", response);
+    settings.setProxy(false, "", 80, "", "");
+    EXPECT_EQ(response.getStatus(), 200);
+    const auto sent = standIn.lastRequest();
+    EXPECT_EQ(sent.target, "http://service.vorn-media.example:80/echo");
+    EXPECT_EQ(sent.headers.get("Proxy-Authorization", ""), "Basic dXNlcjpwdw==");
 }
 
 class TLS : public ::testing::Test {

@@ -55,7 +55,7 @@ ServiceContent ServiceAccount::contentRecord(
     record->set("Tagging",
         object({{"Year", Poco::format("%d", 1990 + index % 30)}, {"Entries", entries}, {"ChapterDetails", chapters}}));
     record->set("Categories", categories);
-    return ServiceContent{record, type, modified};
+    return ServiceContent{record, type, modified, std::string()};
 }
 
 void ServiceAccount::addSampleContent(int count, const std::string& pictureBase)

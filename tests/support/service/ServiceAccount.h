@@ -16,6 +16,9 @@ struct ServiceContent {
     Poco::JSON::Object::Ptr record;
     std::string contentType;
     Poco::Timestamp modified;
+    // The record as JSON text, made once when first sent, so large catalogues
+    // are served quickly; clear it after changing the record.
+    mutable std::string text;
 };
 
 // One synchronised user-data or annotation record.

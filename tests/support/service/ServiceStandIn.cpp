@@ -116,6 +116,12 @@ std::string compress(const std::string& body, StandInCompression compression)
 
 } // namespace
 
+StandInReply standInReply(int status, const std::string& body, const std::string& contentType,
+    const std::vector<std::pair<std::string, std::string>>& headers)
+{
+    return StandInReply{status, std::string(), contentType, body, headers};
+}
+
 class ServiceStandIn::Handler : public Poco::Net::HTTPRequestHandler {
 public:
     explicit Handler(ServiceStandIn& owner)
@@ -441,17 +447,24 @@ StandInReply ServiceStandIn::answerOperation(const std::string& operation, const
         const Poco::Timestamp newerThen = parseTime(params.text("newerThen"));
         const int start = std::max(0, params.number("startIndex"));
         const int end = params.number("endIndex");
-        Poco::JSON::Array::Ptr page = new Poco::JSON::Array;
+        StandInReply page;
+        page.body = "[";
         int index = 0;
         for (const ServiceContent& entry : account.content) {
             const bool typeWanted = std::find(wanted.begin(), wanted.end(), entry.contentType) != wanted.end();
             if (!typeWanted || entry.modified <= newerThen)
                 continue;
-            if (index >= start && index < end)
-                page->add(entry.record);
+            if (index >= start && index < end) {
+                if (entry.text.empty())
+                    entry.text = toJSON(entry.record);
+                if (page.body.size() > 1)
+                    page.body += ",";
+                page.body += entry.text;
+            }
             ++index;
         }
-        return jsonReply(page);
+        page.body += "]";
+        return page;
     }
     if (operation == "invalid_content")
         return jsonReply(account.invalidContent);

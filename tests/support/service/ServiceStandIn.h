@@ -28,6 +28,9 @@ struct StandInReply {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+StandInReply standInReply(int status, const std::string& body, const std::string& contentType = "application/json",
+    const std::vector<std::pair<std::string, std::string>>& headers = {});
+
 // One request as the stand-in received it.
 struct StandInRequest {
     std::string method;

@@ -9,6 +9,7 @@
 #include <Poco/DateTimeParser.h>
 #include <Poco/Dynamic/Struct.h>
 #include <Poco/JSON/Array.h>
+#include <Poco/RegularExpression.h>
 
 #include <memory>
 
@@ -90,8 +91,14 @@ std::string cloudDataType(const std::string& type)
     return type.empty() ? ContentHelperSOAP::CloudDataTypeUser : type;
 }
 
+// The framework's parser takes almost any text and makes some date of it;
+// a record's date must really be one.
 Poco::Timestamp parseISO8601(const std::string& text)
 {
+    static const Poco::RegularExpression iso8601(
+        "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?(Z|[+-][0-9]{2}:?[0-9]{2})$");
+    if (!iso8601.match(text))
+        throw Poco::SyntaxException("Not an ISO 8601 date", text);
     int zone = 0;
     Poco::DateTime time = Poco::DateTimeParser::parse(Poco::DateTimeFormat::ISO8601_FORMAT, text, zone);
     time.makeUTC(zone);

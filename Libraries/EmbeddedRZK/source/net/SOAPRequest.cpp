@@ -8,6 +8,7 @@
 #include <Poco/Base64Encoder.h>
 #include <Poco/DateTime.h>
 #include <Poco/DateTimeFormatter.h>
+#include <Poco/JSON/JSONException.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/NetException.h>
@@ -26,6 +27,8 @@ const std::size_t SOAPRequest::MAX_REPLY_DEPTH = 128;
 namespace {
 
 const char* const timeFormat = "%Y-%m-%dT%H:%M:%S%z";
+// A reply's stated length reserves at most this much ahead of reading it.
+constexpr std::streamsize maxReserve = 64 << 20;
 
 // The body's text form: "{ " and " }" around members, " : " between name
 // and value, ", " between members and items, "[ " and " ]" around arrays.
@@ -152,6 +155,22 @@ std::string serviceMessage(const Poco::Dynamic::Var& reply)
     return Poco::trim(text);
 }
 
+// The framework's parser takes only an object or an array as the whole
+// text; a reply that is a single string, number or null is read as the one
+// element of an array around it.
+Poco::Dynamic::Var parseReply(const std::string& body)
+{
+    Poco::JSON::Parser parser;
+    parser.setDepth(SOAPRequest::MAX_REPLY_DEPTH);
+    const std::size_t start = body.find_first_not_of(" \t\r\n");
+    if (start != std::string::npos && (body[start] == '{' || body[start] == '['))
+        return parser.parse(body);
+    const Poco::JSON::Array::Ptr wrapped = parser.parse("[" + body + "]").extract<Poco::JSON::Array::Ptr>();
+    if (wrapped->size() != 1)
+        throw Poco::JSON::JSONException("The reply is not one JSON value");
+    return wrapped->get(0);
+}
+
 } // namespace
 
 SOAPRequest::SOAPRequest(SOAPObject& object, const std::string& operation, const std::string& method)
@@ -253,14 +272,14 @@ void SOAPRequest::execute()
     // Read to the end in every case, so the kept-alive connection is clean
     // for the next call.
     std::string body;
-    Poco::StreamCopier::copyToString(in, body);
+    if (response.hasContentLength() && response.getContentLength64() > 0)
+        body.reserve(static_cast<std::size_t>(std::min<std::streamsize>(response.getContentLength64(), maxReserve)));
+    Poco::StreamCopier::copyToString(in, body, 65536);
 
     const int status = response.getStatus();
     result.empty();
     if ((status == 200 || status == 500) && isJSONContentType(response.getContentType())) {
-        Poco::JSON::Parser parser;
-        parser.setDepth(MAX_REPLY_DEPTH);
-        result = parser.parse(body);
+        result = parseReply(body);
     }
     if (status == 200 && !result.isEmpty()) {
         if (response.has("Date"))
