@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using DownloadTest::chunk;
 using Zida::Download;
 using Zida::DownloadResumeInfo;
@@ -47,6 +49,12 @@ struct UniqueNameCase {
     const char* path;
     const char* expected;
 };
+
+void PrintTo(const UniqueNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class UniqueCacheName : public testing::TestWithParam<UniqueNameCase> {};
 
@@ -116,6 +124,12 @@ struct StoredSlotCase {
     std::vector<std::pair<std::size_t, int>> slots;
     std::size_t dataBytes;
 };
+
+void PrintTo(const StoredSlotCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class StoredSlots : public testing::TestWithParam<StoredSlotCase> {};
 

@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <zlib.h>
 
 #include <atomic>
@@ -37,6 +39,29 @@ protected:
     }
 
     std::string contentPath() const { return dir.file("Movie.zip"); }
+
+    // Downloads at least `chunks` chunks, pauses and destroys the download
+    // (which keeps its data files); returns its content path.
+    std::string pausedDownload(int chunks)
+    {
+        server->holdAt = Poco::UInt64(chunks) * chunk + 1000;
+        auto download = startDownload(server->url(), contentPath());
+        EXPECT_TRUE(waitUntil([&] { return download->getLoadedSize() >= Poco::UInt64(chunks) * chunk; }));
+        download->suspend(true);
+        EXPECT_EQ(download->statusText(), "Download paused");
+        server->holdAt = ~Poco::UInt64(0);
+        return download->getPath();
+    }
+
+    // Starts the download (again) and checks that it ends with the served bytes.
+    void finishAndCheck(Download& download)
+    {
+        download.init();
+        download.resume();
+        ASSERT_TRUE(waitUntilDone(download));
+        ASSERT_EQ(download.getStatus(), Download::STATUS_FINISHED) << download.statusText();
+        expectWholeContent(download);
+    }
 
     void expectWholeContent(Download& download)
     {
@@ -78,6 +103,12 @@ struct FaultCase {
     std::function<void(RangeServer&)> arm;
     bool redirect;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class DownloadFaults : public DownloadEngine, public testing::WithParamInterface<FaultCase> {};
 
@@ -189,16 +220,7 @@ TEST_F(DownloadEngine, ReadingACancelledDownloadRaisesCanceled)
 TEST_F(DownloadEngine, APausedDownloadKeepsItsChunksAndContinuesAfterARestart)
 {
     serve(8 * chunk + 99);
-    server->holdAt = 3 * chunk + 1000;
-    std::string path;
-    {
-        auto download = startDownload(server->url(), contentPath());
-        ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() >= 3 * Poco::UInt64(chunk); }));
-        download->suspend(true);
-        EXPECT_EQ(download->statusText(), "Download paused");
-        server->holdAt = ~Poco::UInt64(0);
-        path = download->getPath();
-    }
+    const std::string path = pausedDownload(3);
     Download reattached(Zida::URI(), path, "");
     EXPECT_EQ(reattached.getContentId(), "ITEM-1");
     EXPECT_EQ(reattached.getURI().toString(), server->url());
@@ -384,15 +406,7 @@ TEST_F(DownloadEngine, ManyUnfinishedDownloadsEachGetAThread)
 TEST_F(DownloadEngine, AFailedProbeOfADownloadWithStoredChunksPausesItAndKeepsThem)
 {
     serve(8 * chunk);
-    server->holdAt = 3 * chunk + 1000;
-    std::string path;
-    {
-        auto download = startDownload(server->url(), contentPath());
-        ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() >= 3 * Poco::UInt64(chunk); }));
-        download->suspend(true);
-        server->holdAt = ~Poco::UInt64(0);
-        path = download->getPath();
-    }
+    const std::string path = pausedDownload(3);
     server->failNext = 1;
     Poco::UInt64 stored = 0;
     {
@@ -404,36 +418,21 @@ TEST_F(DownloadEngine, AFailedProbeOfADownloadWithStoredChunksPausesItAndKeepsTh
     }
     Download reattached(Zida::URI(), path, "");
     EXPECT_EQ(reattached.getLoadedSize(), stored);
-    reattached.init();
-    reattached.resume();
-    ASSERT_TRUE(waitUntilDone(reattached));
-    EXPECT_EQ(reattached.getStatus(), Download::STATUS_FINISHED) << reattached.statusText();
-    expectWholeContent(reattached);
+    finishAndCheck(reattached);
 }
 
 TEST_F(DownloadEngine, ContentOfAnotherSizeOnTheServerStartsTheDownloadAfresh)
 {
     serve(6 * chunk);
-    server->holdAt = 2 * chunk + 1000;
-    std::string path;
-    {
-        auto download = startDownload(server->url(), contentPath());
-        ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() >= 2 * Poco::UInt64(chunk); }));
-        download->suspend(true);
-        server->holdAt = ~Poco::UInt64(0);
-        path = download->getPath();
-    }
+    const std::string path = pausedDownload(2);
     serve(5 * chunk + 3);
-    Download reattached(Zida::URI(server->url()), path, "");
+    Download reattached(Zida::URI(), path, "");
     // The re-attached file names the old address; the item gives the new one.
     reattached.setURL(Zida::URI(server->url()));
     reattached.init();
     EXPECT_EQ(reattached.getTotalSize(), content->size());
     EXPECT_EQ(reattached.getLoadedSize(), 0u);
-    reattached.resume();
-    ASSERT_TRUE(waitUntilDone(reattached));
-    EXPECT_EQ(reattached.getStatus(), Download::STATUS_FINISHED) << reattached.statusText();
-    expectWholeContent(reattached);
+    finishAndCheck(reattached);
 }
 
 TEST_F(DownloadEngine, TwentyTransferErrorsInARowPauseTheDownloadAndReleaseItsReaders)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -65,6 +67,12 @@ struct ChunkTableCase {
     std::size_t count;
     Poco::Int32 lastSize;
 };
+
+void PrintTo(const ChunkTableCase& c, std::ostream* out)
+{
+    *out << c.total << " bytes";
+}
+
 
 class ChunkTable : public testing::TestWithParam<ChunkTableCase> {};
 
@@ -159,6 +167,12 @@ struct DamageCase {
     std::function<void(std::string&)> damage;
     const char* message;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class DamagedResumeInfo : public testing::TestWithParam<DamageCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 struct ProgressCase {
     Poco::UInt64 loaded;
     Poco::UInt64 total;
@@ -9,6 +11,12 @@ struct ProgressCase {
     int remaining;
     const char* text;
 };
+
+void PrintTo(const ProgressCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << '"';
+}
+
 
 class DownloadProgressText : public testing::TestWithParam<ProgressCase> {};
 
@@ -37,6 +45,12 @@ struct StatusCase {
     const char* error;
     const char* text;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out)
+{
+    *out << c.status << " \"" << c.text << '"';
+}
+
 
 class DownloadStatusText : public testing::TestWithParam<StatusCase> {};
 

@@ -44,33 +44,28 @@ ServedContent::ServedContent(Poco::UInt64 dataSize, const std::string& entryName
     }
     crc = static_cast<Poco::UInt32>(sum) ^ (wrongCrc ? 1u : 0u);
 
-    const auto size32 = static_cast<Poco::UInt32>(dataSize);
+    // The fields a local header and a central directory entry share, from
+    // the version needed to the extra field length: stored, no flags.
+    std::string shared;
+    append(shared, 20, 2);
+    append(shared, 0, 2);
+    append(shared, 0, 2);
+    append(shared, 0, 2);
+    append(shared, 0x21, 2);
+    append(shared, crc, 4);
+    append(shared, dataSize, 4);
+    append(shared, dataSize, 4);
+    append(shared, entryName.size(), 2);
+    append(shared, 0, 2);
+
     append(header, 0x04034b50, 4);
-    append(header, 20, 2);
-    append(header, 0, 2);
-    append(header, 0, 2);
-    append(header, 0, 2);
-    append(header, 0x21, 2);
-    append(header, crc, 4);
-    append(header, size32, 4);
-    append(header, size32, 4);
-    append(header, entryName.size(), 2);
-    append(header, 0, 2);
-    header += entryName;
+    header += shared + entryName;
 
     std::string central;
     append(central, 0x02014b50, 4);
     append(central, 20, 2);
-    append(central, 20, 2);
-    append(central, 0, 2);
-    append(central, 0, 2);
-    append(central, 0, 2);
-    append(central, 0x21, 2);
-    append(central, crc, 4);
-    append(central, size32, 4);
-    append(central, size32, 4);
-    append(central, entryName.size(), 2);
-    append(central, 0, 2);
+    central += shared;
+    // Comment length, disk, attributes, local header offset.
     append(central, 0, 2);
     append(central, 0, 2);
     append(central, 0, 2);
