@@ -471,3 +471,33 @@ TEST_F(DownloadEngine, TwentyTransferErrorsInARowPauseTheDownloadAndReleaseItsRe
     EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
     expectWholeContent(*download);
 }
+
+TEST_F(DownloadEngine, TheFirstReadOfAPausedDownloadResumesIt)
+{
+    serve(4 * chunk);
+    server->holdAt = chunk + 1000;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getStatus() == Download::STATUS_DOWNLOADING; }));
+    download->suspend(true);
+    server->holdAt = ~Poco::UInt64(0);
+    EXPECT_EQ(download->getStatus(), Download::STATUS_PAUSED);
+    const Poco::UInt64 far = 3 * Poco::UInt64(chunk) + 7;
+    EXPECT_EQ(readThroughStream(*download, far, 1000), content->bytes(far, 1000));
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+}
+
+TEST_F(DownloadEngine, HasNoRateForTwelveSecondsAfterItStarts)
+{
+    serve(64 * chunk);
+    server->bytesPerSecond = 4 * 1024 * 1024;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getStatus() == Download::STATUS_DOWNLOADING; }));
+    EXPECT_EQ(download->getSpeed(), 0);
+    EXPECT_EQ(download->getRemainingSeconds(), -1);
+    const int untilFirstRate = download->timeToNextTransferRateUpdate();
+    EXPECT_LE(untilFirstRate, 12000);
+    EXPECT_GT(untilFirstRate, 6000);
+    EXPECT_THAT(download->progressText(), testing::MatchesRegex("[0-9]+ MB of 34 MB"));
+    download->cancel();
+}
