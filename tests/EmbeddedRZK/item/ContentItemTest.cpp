@@ -3,6 +3,8 @@
 #include <Poco/File.h>
 #include <Poco/RegularExpression.h>
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +234,18 @@ INSTANTIATE_TEST_SUITE_P(States, ItemStorage, ::testing::Values(
     StorageCase{2, 10, "Available in cloud (Queued)"},
     StorageCase{3, 0, "On removable media"},
     StorageCase{9, 0, ""}));
+
+TEST_F(Item, opensItsRawDataFromTheFileAndServesNoOtherAccessOfAVideoArchive)
+{
+    const std::string bytes = "content bytes";
+    auto item = localItem("Film.mp4", &bytes);
+    std::unique_ptr<std::istream> data(item->open(Zida::AccessRawData));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*data), {}), bytes);
+    EXPECT_EQ(item->open(Zida::AccessRemuxedTitle), nullptr);
+    EXPECT_EQ(item->open(Zida::AccessServed), nullptr);
+    EXPECT_THROW(localItem("missing.mp4")->open(Zida::AccessRawData), Poco::FileNotFoundException);
+}
 
 TEST_F(Item, removingACloudItemDeletesFileAndSidecarAndFallsBackToTheCloud)
 {

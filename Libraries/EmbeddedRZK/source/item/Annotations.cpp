@@ -1,6 +1,6 @@
 #include "item/Annotations.h"
 
-#include "files/JSONString.h"
+#include "files/FileUtilities.h"
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 

@@ -1,6 +1,7 @@
 #include "item/ContentItem.h"
 
 #include "files/XMLDoc.h"
+#include "files/FileReadStream.h"
 #include "manager/ContentManager.h"
 #include "manager/Translations.h"
 #include "manager/UserData.h"
@@ -145,6 +146,13 @@ ContentItem::ContentItem(ContentManager* owner, const URI& location, ContentType
         ContentId = XMLDoc(sidecar, true).get("/metadata/ContentID");
     if (ContentId.empty())
         generateContentId(false);
+}
+
+ContentItem::ContentItem(ContentManager* owner)
+    : manager(owner)
+    , StorageStatus(CloudOnly)
+{
+    init();
 }
 
 ContentItem::ContentItem(ContentManager* owner, Poco::Data::RecordSet& row)
@@ -596,14 +604,18 @@ void ContentItem::writeUserDataDate(const std::string& key, const Poco::Timestam
 
 // --- content -----------------------------------------------------------------------
 
-// Opening content needs the file, download and remux streams, and the scan
-// needs the archive reader; neither exists in this library yet, so both say
-// so instead of answering as if the content were unreadable.
-std::istream* ContentItem::open(ContentItemDataAccessType, Poco::Net::NameValueCollection*) const
+std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::NameValueCollection*) const
 {
-    throw Poco::NotImplementedException("opening item content", ContentId);
+    if (access == AccessRawData)
+        return manager->createFileReadStream(localFileName());
+    if (access == AccessRemuxedTitle && Type == DVDVideo)
+        throw Poco::NotImplementedException("remuxed DVD-Video titles", ContentId);
+    return nullptr;
 }
 
+// The scan reads the item's archive; without the archive reader there is
+// nothing it could learn, so it says so rather than leave the item unscanned
+// as if the file held no archive.
 void ContentItem::refreshFileInformation(std::istream&)
 {
     throw Poco::NotImplementedException("archive scan", ContentId);

@@ -64,6 +64,9 @@ public:
     static const std::string DP_AUDIOSTREAM;
     static const std::string DP_VIDEO_IS_WIDESCREEN;
 
+    // An empty item of the manager, known neither on disk nor to the
+    // service yet: no row, no content id, type undetermined, cloud only.
+    explicit ContentItem(ContentManager* manager);
     // An item for a local file or URL. With scan set, the content is opened
     // and its archive scanned first. The content id comes from the
     // metadata sidecar, else it is random. The item has no row yet.
@@ -137,7 +140,7 @@ public:
 
     // --- content ----------------------------------------------------------
     // A new stream over the item's data that the caller deletes, or null for
-    // an access type the item does not serve.
+    // an access type the item does not serve. Raw data is the file at uri.
     std::istream* open(ContentItemDataAccessType access, Poco::Net::NameValueCollection* parameters = nullptr) const;
     // Reads the archive's description into the item.
     void refreshFileInformation(std::istream& data);
