@@ -9,6 +9,7 @@
 #include <Poco/Data/LOB.h>
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/Session.h>
+#include <Poco/Data/Statement.h>
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/DigestEngine.h>
@@ -113,6 +114,19 @@ public:
 private:
     Poco::Data::RecordSet& row;
 };
+
+// Runs one statement with the values bound in order, under the manager's
+// database lock, on a copy of its session.
+template <typename... Values>
+void execute(const ContentManager& manager, const std::string& sql, const Values&... values)
+{
+    Poco::Mutex::ScopedLock lock(manager.databaseLock());
+    Poco::Data::Session session(manager.getSession());
+    Poco::Data::Statement statement(session);
+    statement << sql;
+    (statement, ..., useRef(values));
+    statement.execute();
+}
 
 bool isKnownContentType(Poco::Int64 value)
 {
@@ -437,50 +451,44 @@ void ContentItem::DBinsert()
     const Poco::Int64 lastAccessDate = toSeconds(LastAccessDate);
     const int queuePriority = QueuePriority;
 
+    if (id != 0) {
+        const Poco::Int64 rowId = id;
+        execute(*manager,
+                "UPDATE Items SET ProjectId=?, ServerXML=?, ShopId=?, Protected=?, StorageStatus=?, Type=?, "
+                "MetaDataValid=?, Title=?, LocalFileName=?, Director=?, Year=?, ThumbURL=?, ThumbFileName=?, "
+                "ReleaseDate=?, OrderDate=?, Categories=?, Visibility=?, ExpirationDate=?, LastAccessDate=?, "
+                "Summary=?, QueuePriority=? WHERE id=?",
+                projectId, ServerXML, shopId, Protected, storageStatus, type, MetaDataValid, Title, localFile,
+                Director, Year, ThumbURL, ThumbFileName, releaseDate, orderDate, categories, visibility,
+                expirationDate, lastAccessDate, Summary, queuePriority, rowId);
+        return;
+    }
     // Held from the INSERT to the row id query, so that no other insert on
     // the shared connection can come between them.
     Poco::Mutex::ScopedLock lock(manager->databaseLock());
+    execute(*manager,
+            "INSERT INTO Items (ContentId, ProjectId, ServerXML, ShopId, Protected, StorageStatus, Type, "
+            "MetaDataValid, Title, LocalFileName, Director, Year, ThumbURL, ThumbFileName, ReleaseDate, "
+            "OrderDate, Categories, Visibility, ExpirationDate, LastAccessDate, Summary, QueuePriority)"
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            ContentId, projectId, ServerXML, shopId, Protected, storageStatus, type, MetaDataValid, Title,
+            localFile, Director, Year, ThumbURL, ThumbFileName, releaseDate, orderDate, categories, visibility,
+            expirationDate, lastAccessDate, Summary, queuePriority);
+    Poco::Int64 rowId = 0;
     Poco::Data::Session session(manager->getSession());
-    if (id == 0) {
-        session << "INSERT INTO Items (ContentId, ProjectId, ServerXML, ShopId, Protected, StorageStatus, Type, "
-                   "MetaDataValid, Title, LocalFileName, Director, Year, ThumbURL, ThumbFileName, ReleaseDate, "
-                   "OrderDate, Categories, Visibility, ExpirationDate, LastAccessDate, Summary, QueuePriority)"
-                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            useRef(ContentId), useRef(projectId), useRef(ServerXML), useRef(shopId), useRef(Protected),
-            useRef(storageStatus), useRef(type), useRef(MetaDataValid), useRef(Title), useRef(localFile),
-            useRef(Director), useRef(Year), useRef(ThumbURL), useRef(ThumbFileName), useRef(releaseDate),
-            useRef(orderDate), useRef(categories), useRef(visibility), useRef(expirationDate),
-            useRef(lastAccessDate), useRef(Summary), useRef(queuePriority), now;
-        Poco::Int64 rowId = 0;
-        session << "SELECT last_insert_rowid()", into(rowId), now;
-        id = static_cast<std::uint32_t>(rowId);
-        return;
-    }
-    const Poco::Int64 rowId = id;
-    session << "UPDATE Items SET ProjectId=?, ServerXML=?, ShopId=?, Protected=?, StorageStatus=?, Type=?, "
-               "MetaDataValid=?, Title=?, LocalFileName=?, Director=?, Year=?, ThumbURL=?, ThumbFileName=?, "
-               "ReleaseDate=?, OrderDate=?, Categories=?, Visibility=?, ExpirationDate=?, LastAccessDate=?, "
-               "Summary=?, QueuePriority=? WHERE id=?",
-        useRef(projectId), useRef(ServerXML), useRef(shopId), useRef(Protected), useRef(storageStatus),
-        useRef(type), useRef(MetaDataValid), useRef(Title), useRef(localFile), useRef(Director), useRef(Year),
-        useRef(ThumbURL), useRef(ThumbFileName), useRef(releaseDate), useRef(orderDate), useRef(categories),
-        useRef(visibility), useRef(expirationDate), useRef(lastAccessDate), useRef(Summary),
-        useRef(queuePriority), useRef(rowId), now;
+    session << "SELECT last_insert_rowid()", into(rowId), now;
+    id = static_cast<std::uint32_t>(rowId);
 }
 
 void ContentItem::setQueuePriority(enum QueuePriority priority)
 {
-    if (priority != QueuePriority) {
-        const int value = priority;
-        const Poco::Int64 rowId = id;
-        {
-            Poco::Mutex::ScopedLock lock(manager->databaseLock());
-            Poco::Data::Session session(manager->getSession());
-            session << "UPDATE Items SET QueuePriority=:status WHERE id=:id", useRef(value), useRef(rowId), now;
-        }
-        QueuePriority = priority;
-        notifyChange(ContentItemChange::Changed, std::string());
-    }
+    if (priority == QueuePriority)
+        return;
+    const int value = priority;
+    const Poco::Int64 rowId = id;
+    execute(*manager, "UPDATE Items SET QueuePriority=:status WHERE id=:id", value, rowId);
+    QueuePriority = priority;
+    notifyChange(ContentItemChange::Changed, std::string());
 }
 
 void ContentItem::setLocalFileName(const std::string& path)
@@ -494,10 +502,7 @@ void ContentItem::setLocalFileName(const std::string& path)
         return;
     const int type = Type;
     const Poco::Int64 rowId = id;
-    Poco::Mutex::ScopedLock lock(manager->databaseLock());
-    Poco::Data::Session session(manager->getSession());
-    session << "UPDATE Items SET LocalFileName=:localFileName, Type=:contentType WHERE id=:id",
-        useRef(path), useRef(type), useRef(rowId), now;
+    execute(*manager, "UPDATE Items SET LocalFileName=:localFileName, Type=:contentType WHERE id=:id", path, type, rowId);
 }
 
 void ContentItem::setStorageStatus(enum StorageStatus status)
@@ -506,12 +511,9 @@ void ContentItem::setStorageStatus(enum StorageStatus status)
         uri = URI();
     if (id != 0 && status != StorageStatus) {
         const int value = status;
-        const std::string localFile = localFileName();
         const Poco::Int64 rowId = id;
-        Poco::Mutex::ScopedLock lock(manager->databaseLock());
-        Poco::Data::Session session(manager->getSession());
-        session << "UPDATE Items SET StorageStatus=:status, LocalFileName=:fileName WHERE id=:id",
-            useRef(value), useRef(localFile), useRef(rowId), now;
+        execute(*manager, "UPDATE Items SET StorageStatus=:status, LocalFileName=:fileName WHERE id=:id", value,
+                localFileName(), rowId);
     }
     StorageStatus = status;
     if (status == StoredLocally && QueuePriority != NotQueued)
@@ -522,11 +524,8 @@ void ContentItem::markAccess()
 {
     LastAccessDate = Poco::Timestamp();
     if (id != 0) {
-        const Poco::Int64 accessDate = toSeconds(LastAccessDate);
         const Poco::Int64 rowId = id;
-        Poco::Mutex::ScopedLock lock(manager->databaseLock());
-        Poco::Data::Session session(manager->getSession());
-        session << "UPDATE Items SET LastAccessDate=:accessDate WHERE id=:id", useRef(accessDate), useRef(rowId), now;
+        execute(*manager, "UPDATE Items SET LastAccessDate=:accessDate WHERE id=:id", toSeconds(LastAccessDate), rowId);
     }
     writeUserDataDate("LastAccess", LastAccessDate);
 }
@@ -537,14 +536,10 @@ void ContentItem::DBupdateMetaData()
         return;
     const int type = Type;
     const Poco::Int64 rowId = id;
-    {
-        Poco::Mutex::ScopedLock lock(manager->databaseLock());
-        Poco::Data::Session session(manager->getSession());
-        session << "UPDATE Items SET Title=?, Type=?, Year=?, Director=?, LegacyAudio=?, ThumbFileName=?, "
-                   "MetaDataValid=1 WHERE id=:localid",
-            useRef(Title), useRef(type), useRef(Year), useRef(Director), useRef(LegacyAudio), useRef(ThumbFileName),
-            useRef(rowId), now;
-    }
+    execute(*manager,
+            "UPDATE Items SET Title=?, Type=?, Year=?, Director=?, LegacyAudio=?, ThumbFileName=?, "
+            "MetaDataValid=1 WHERE id=:localid",
+            Title, type, Year, Director, LegacyAudio, ThumbFileName, rowId);
     MetaDataValid = true;
 }
 
@@ -557,9 +552,7 @@ void ContentItem::setVisibility(enum Visibility visibility)
     if (id != 0) {
         const int value = visibility;
         const Poco::Int64 rowId = id;
-        Poco::Mutex::ScopedLock lock(manager->databaseLock());
-        Poco::Data::Session session(manager->getSession());
-        session << "UPDATE Items SET Visibility=:visibility WHERE id=:id", useRef(value), useRef(rowId), now;
+        execute(*manager, "UPDATE Items SET Visibility=:visibility WHERE id=:id", value, rowId);
     }
     writeUserDataInt("Visibility", visibility);
 }
@@ -568,9 +561,8 @@ void ContentItem::deleteRows()
 {
     const Poco::Int64 rowId = id;
     Poco::Mutex::ScopedLock lock(manager->databaseLock());
-    Poco::Data::Session session(manager->getSession());
-    session << "DELETE FROM Items WHERE id=:id", useRef(rowId), now;
-    session << "DELETE FROM ItemChapters WHERE item=:item", useRef(rowId), now;
+    execute(*manager, "DELETE FROM Items WHERE id=:id", rowId);
+    execute(*manager, "DELETE FROM ItemChapters WHERE item=:item", rowId);
 }
 
 // --- user data -------------------------------------------------------------------
