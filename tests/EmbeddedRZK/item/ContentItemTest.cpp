@@ -170,70 +170,44 @@ struct DescriptionCase {
     int type;
     int storage;
     int fileKind;
-    const char* text;
+    int priority;
+    const char* kind;
+    const char* storageText;
 };
 
 void PrintTo(const DescriptionCase& c, std::ostream* os)
 {
-    *os << "type " << c.type << " storage " << c.storage << " kind " << c.fileKind;
+    *os << "type " << c.type << " storage " << c.storage << " kind " << c.fileKind << " priority " << c.priority;
 }
 
-class ItemKind : public ItemTest::Catalogue, public ::testing::WithParamInterface<DescriptionCase> {};
+class ItemDescription : public ItemTest::Catalogue, public ::testing::WithParamInterface<DescriptionCase> {};
 
-TEST_P(ItemKind, isDescribedByTypeStorageAndFileKind)
+TEST_P(ItemDescription, namesTheKindAndWhereTheContentIs)
 {
     auto item = localItem("Film.mp4");
     item->Type = ContentItem::ContentType(GetParam().type);
     item->StorageStatus = static_cast<enum ContentItem::StorageStatus>(GetParam().storage);
     item->fileKind = GetParam().fileKind;
-    EXPECT_EQ(item->contentTypeDescription(), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, ItemKind, ::testing::Values(
-    DescriptionCase{0, 2, 255, "Video"},
-    DescriptionCase{4, 2, 255, "Video"},
-    DescriptionCase{4, 0, 255, "DVD Video"},
-    DescriptionCase{0, 3, 255, "HD Video"},
-    DescriptionCase{2, 2, 2, "Audio"},
-    DescriptionCase{2, 0, 2, "Music"},
-    DescriptionCase{2, 0, 1, "Audio Book"},
-    DescriptionCase{3, 0, 255, "Interactive Content"},
-    DescriptionCase{7, 2, 6, "eBook"},
-    DescriptionCase{8, 0, 0, "Virtual Reality Video"},
-    DescriptionCase{1, 0, 255, ""},
-    DescriptionCase{5, 0, 5, ""},
-    DescriptionCase{255, 2, 255, ""},
-    DescriptionCase{42, 0, 255, ""}));
-
-struct StorageCase {
-    int storage;
-    int priority;
-    const char* text;
-};
-
-void PrintTo(const StorageCase& c, std::ostream* os)
-{
-    *os << "storage " << c.storage << " priority " << c.priority;
-}
-
-class ItemStorage : public ItemTest::Catalogue, public ::testing::WithParamInterface<StorageCase> {};
-
-TEST_P(ItemStorage, isDescribedWithTheQueuedStateInParentheses)
-{
-    auto item = localItem("Film.mp4");
-    item->StorageStatus = static_cast<enum ContentItem::StorageStatus>(GetParam().storage);
     item->QueuePriority = static_cast<enum ContentItem::QueuePriority>(GetParam().priority);
-    EXPECT_EQ(item->storageStatusDescription(), GetParam().text);
+    EXPECT_EQ(item->contentTypeDescription(), GetParam().kind);
+    EXPECT_EQ(item->storageStatusDescription(), GetParam().storageText);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ItemStorage, ::testing::Values(
-    StorageCase{0, 0, "Available offline"},
-    StorageCase{4, 0, "Available offline"},
-    StorageCase{1, 0, "Incomplete download"},
-    StorageCase{2, 0, "Available in cloud"},
-    StorageCase{2, 10, "Available in cloud (Queued)"},
-    StorageCase{3, 0, "On removable media"},
-    StorageCase{9, 0, ""}));
+INSTANTIATE_TEST_SUITE_P(Items, ItemDescription, ::testing::Values(
+    DescriptionCase{0, 2, 255, 0, "Video", "Available in cloud"},
+    DescriptionCase{4, 2, 255, 10, "Video", "Available in cloud (Queued)"},
+    DescriptionCase{4, 0, 255, 0, "DVD Video", "Available offline"},
+    DescriptionCase{0, 3, 255, 0, "HD Video", "On removable media"},
+    DescriptionCase{2, 2, 2, 0, "Audio", "Available in cloud"},
+    DescriptionCase{2, 0, 2, 0, "Music", "Available offline"},
+    DescriptionCase{2, 1, 1, 0, "Audio Book", "Incomplete download"},
+    DescriptionCase{3, 4, 255, 0, "Interactive Content", "Available offline"},
+    DescriptionCase{7, 2, 6, 0, "eBook", "Available in cloud"},
+    DescriptionCase{8, 0, 0, 0, "Virtual Reality Video", "Available offline"},
+    DescriptionCase{1, 0, 255, 0, "", "Available offline"},
+    DescriptionCase{5, 1, 5, 10, "", "Incomplete download (Queued)"},
+    DescriptionCase{255, 2, 255, 0, "", "Available in cloud"},
+    DescriptionCase{42, 9, 255, 0, "", ""}));
 
 TEST_F(Item, opensItsRawDataFromTheFileAndServesNoOtherAccessOfAVideoArchive)
 {

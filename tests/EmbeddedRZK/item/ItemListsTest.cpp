@@ -43,6 +43,19 @@ protected:
             list.addItem(added);
     }
 
+    // The six titles in a sectioned list of the mode, prepared for the category.
+    Pairs sectionedSixTitles(int mode, const ContentCategory* category, int* modeAfterwards = nullptr)
+    {
+        SectionedContentItemList list;
+        list.sectionMode = mode;
+        list.prepare(6, category);
+        addSixTitles(list);
+        list.finish();
+        if (modeAfterwards)
+            *modeAfterwards = list.sectionMode;
+        return pairs(list);
+    }
+
     static Pairs pairs(const SectionedContentItemList& list)
     {
         Pairs result;
@@ -68,37 +81,25 @@ protected:
 
 TEST_F(ItemLists, titlesWithTitleOnFirstItemCarryTheGroupKeys)
 {
-    SectionedContentItemList list;
-    list.sectionMode = SectionedContentItemList::TitleOnFirstItem;
-    list.prepare(6, &titlesNode);
-    addSixTitles(list);
-    list.finish();
-    EXPECT_EQ(pairs(list), (Pairs{{"0-9", "42 Short Stories"}, {"A", "Apple"}, {"", "apple pie"}, {"B", "banana"},
-                                  {"|Unknown|", ""}, {"", "\xC3\x89" "clair"}}));
-    EXPECT_FALSE(list.empty());
+    EXPECT_EQ(sectionedSixTitles(SectionedContentItemList::TitleOnFirstItem, &titlesNode),
+              (Pairs{{"0-9", "42 Short Stories"}, {"A", "Apple"}, {"", "apple pie"}, {"B", "banana"},
+                     {"|Unknown|", ""}, {"", "\xC3\x89" "clair"}}));
 }
 
 TEST_F(ItemLists, headingEntriesPrecedeEachGroup)
 {
-    SectionedContentItemList list;
-    list.sectionMode = SectionedContentItemList::HeadingEntries;
-    list.prepare(6, &titlesNode);
-    addSixTitles(list);
-    list.finish();
-    EXPECT_EQ(pairs(list), (Pairs{{"0-9", "-"}, {"", "42 Short Stories"}, {"A", "-"}, {"", "Apple"}, {"", "apple pie"},
-                                  {"B", "-"}, {"", "banana"}, {"|Unknown|", "-"}, {"", ""}, {"", "\xC3\x89" "clair"}}));
+    EXPECT_EQ(sectionedSixTitles(SectionedContentItemList::HeadingEntries, &titlesNode),
+              (Pairs{{"0-9", "-"}, {"", "42 Short Stories"}, {"A", "-"}, {"", "Apple"}, {"", "apple pie"},
+                     {"B", "-"}, {"", "banana"}, {"|Unknown|", "-"}, {"", ""}, {"", "\xC3\x89" "clair"}}));
 }
 
 TEST_F(ItemLists, recentlyUsedHasNoSectionsAndShowsTheNewestFirst)
 {
-    SectionedContentItemList list;
-    list.sectionMode = SectionedContentItemList::TitleOnFirstItem;
-    list.prepare(6, &recent);
-    addSixTitles(list);
-    list.finish();
-    EXPECT_EQ(list.sectionMode, SectionedContentItemList::NoSections);
-    EXPECT_EQ(pairs(list), (Pairs{{"", ""}, {"", "apple pie"}, {"", "\xC3\x89" "clair"}, {"", "banana"},
-                                  {"", "42 Short Stories"}, {"", "Apple"}}));
+    int mode = -1;
+    EXPECT_EQ(sectionedSixTitles(SectionedContentItemList::TitleOnFirstItem, &recent, &mode),
+              (Pairs{{"", ""}, {"", "apple pie"}, {"", "\xC3\x89" "clair"}, {"", "banana"}, {"", "42 Short Stories"},
+                     {"", "Apple"}}));
+    EXPECT_EQ(mode, SectionedContentItemList::NoSections);
 }
 
 TEST_F(ItemLists, recentlyUsedFallsBackToTheOrderDateAndThenTheTitle)
@@ -162,14 +163,11 @@ TEST_F(ItemLists, withoutCategoryThePlainListSortsByTitleAndTheOthersUseTheUnkno
     ASSERT_EQ(grouped.size(), 1u);
     EXPECT_EQ(grouped.getTitle(0), Zida::GroupedContentItemList::GROUP_UNKNOWN);
 
-    SectionedContentItemList sectioned;
-    sectioned.sectionMode = SectionedContentItemList::HeadingEntries;
-    sectioned.prepare(6, nullptr);
-    addSixTitles(sectioned);
-    sectioned.finish();
-    EXPECT_EQ(sectioned.sectionMode, SectionedContentItemList::HeadingEntries);
+    int mode = -1;
+    const Pairs sectioned = sectionedSixTitles(SectionedContentItemList::HeadingEntries, nullptr, &mode);
+    EXPECT_EQ(mode, SectionedContentItemList::HeadingEntries);
     EXPECT_EQ(sectioned.size(), 7u);
-    EXPECT_EQ(sectioned.front().first, "|Unknown|");
+    EXPECT_EQ(sectioned.front(), (std::pair<std::string, std::string>{"|Unknown|", "-"}));
 }
 
 TEST_F(ItemLists, otherCategoriesGiveOneSortedRunWithoutTitles)
