@@ -73,9 +73,6 @@ public:
     // clears the item's file URI.
     void setStorageStatus(enum StorageStatus status);
 
-    bool isInvalid() const { return invalid; }
-    ContentManager* manager() const { return owner; }
-
     std::uint32_t id = 0; // row id in Items; 0 for no row
     std::string ContentId;
     std::uint64_t ProjectId = 0;
