@@ -239,7 +239,7 @@ TEST_F(Item, removingACloudItemDeletesFileAndSidecarAndFallsBackToTheCloud)
         EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
         EXPECT_TRUE(item->uri.empty());
         EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
-        EXPECT_FALSE(item->isInvalid());
+        EXPECT_FALSE(item->invalid);
         EXPECT_EQ(item->Visibility, hide ? ContentItem::Hidden : ContentItem::Shown);
         ASSERT_FALSE(changes.empty());
         EXPECT_EQ(changes.back().type, hide ? ContentItemChange::Removed : ContentItemChange::Changed);
@@ -258,7 +258,7 @@ TEST_F(Item, removingALocalOnlyItemMarksItInvalidAndKeepsItsRowUntilTheCleanUp)
     auto item = localItem("Film.mp4", &bytes);
     item->DBinsert();
     item->remove(false);
-    EXPECT_TRUE(item->isInvalid());
+    EXPECT_TRUE(item->invalid);
     EXPECT_FALSE(Poco::File(dir.file("Film.mp4")).exists());
     EXPECT_EQ(changeTypes(), std::vector<ContentItemChange::ChangeType>{ContentItemChange::Removed});
     EXPECT_EQ(countRows("Items"), 1);
@@ -275,7 +275,7 @@ TEST_F(Item, removingAnItemInExternalStorageDeletesNothing)
     EXPECT_EQ(item->StorageStatus, ContentItem::ApplicationStorage);
     item->remove(true);
     EXPECT_TRUE(Poco::File(dir.file("Film.mp4")).exists());
-    EXPECT_FALSE(item->isInvalid());
+    EXPECT_FALSE(item->invalid);
     EXPECT_EQ(changeTypes(), std::vector<ContentItemChange::ChangeType>{ContentItemChange::Removed});
 
     item->setExternalStorage(false);

@@ -104,7 +104,6 @@ public:
     std::string storageStatusDescription() const;
     std::uint64_t dataSize() const;
     std::string dataSizeDescription() const;
-    bool isInvalid() const { return invalid; }
 
     void notifyChange(ContentItemChange::ChangeType type, const std::string& message);
     // Removes the local data; a service item falls back to the cloud (and
