@@ -140,6 +140,16 @@ TEST(BookmarkList, aMalformedTextThrowsAndLeavesTheListUnchanged)
     EXPECT_EQ(list.size(), 1u);
 }
 
+TEST(BookmarkList, dataThatIsNotTextIsRefusedInsteadOfWrittenAsBrokenXml)
+{
+    for (const std::string data : {std::string("a\x01", 2), std::string("\xFF\xFE", 2)}) {
+        Zida::BookmarkList list;
+        list.push_back(Zida::Bookmark(1, 1));
+        list.back().setDataFromString(data);
+        EXPECT_THROW(list.toString(), Poco::Exception);
+    }
+}
+
 class BookmarkColumns : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Poco::Data::SQLite::Connector::registerConnector(); }
