@@ -142,12 +142,16 @@ TEST(BookmarkList, aMalformedTextThrowsAndLeavesTheListUnchanged)
 
 TEST(BookmarkList, dataThatIsNotTextIsRefusedInsteadOfWrittenAsBrokenXml)
 {
-    for (const std::string data : {std::string("a\x01", 2), std::string("\xFF\xFE", 2)}) {
+    for (const std::string& data : {std::string("a\x01", 2), std::string("\xFF\xFE", 2)}) {
         Zida::BookmarkList list;
         list.push_back(Zida::Bookmark(1, 1));
         list.back().setDataFromString(data);
         EXPECT_THROW(list.toString(), Poco::Exception);
     }
+    Zida::BookmarkList titled;
+    titled.push_back(Zida::Bookmark(1, 1));
+    titled.back().title = "caf\xE9";
+    EXPECT_THROW(titled.toString(), Poco::DataFormatException);
 }
 
 class BookmarkColumns : public ::testing::Test {

@@ -8,11 +8,27 @@
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
+#include <Poco/Exception.h>
 #include <Poco/NumberFormatter.h>
+#include <Poco/TextIterator.h>
+#include <Poco/UTF8Encoding.h>
 
 #include <sstream>
 
 namespace Zida {
+
+namespace {
+
+bool isUTF8(const std::string& text)
+{
+    Poco::UTF8Encoding utf8;
+    for (Poco::TextIterator it(text, utf8), end(text); it != end; ++it)
+        if (*it < 0)
+            return false;
+    return true;
+}
+
+} // namespace
 
 void BookmarkList::load(const std::string& text)
 {
@@ -41,6 +57,10 @@ void BookmarkList::save(std::ostream& out) const
     Poco::XML::Document* dom = document.document();
     Poco::XML::Element* root = dom->documentElement();
     for (const Bookmark& bookmark : *this) {
+        // A text that is not UTF-8 would be written as it is and make the
+        // whole stored list unreadable; refuse it here instead.
+        if (!isUTF8(bookmark.title) || !isUTF8(bookmark.dataAsString()))
+            throw Poco::DataFormatException("bookmark text is not UTF-8");
         Poco::AutoPtr<Poco::XML::Element> element = dom->createElement("Bookmark");
         setChildNodeValue(element, "Title", bookmark.title);
         setChildNodeValue(element, "Data", bookmark.dataAsString());

@@ -17,7 +17,8 @@ public:
     void load(const std::string& text);
     void load(std::istream& in);
 
-    // Declaration, one element per line, LF line ends.
+    // Declaration, one element per line, LF line ends. Titles and data must
+    // be text: UTF-8 without control characters, else it throws.
     void save(std::ostream& out) const;
     std::string toString() const;
 };
