@@ -1,5 +1,10 @@
 #include "ManagerTestSupport.h"
 
+#include "files/FileReadStream.h"
+#include "manager/VirtualFileSystem.h"
+
+#include <Poco/Exception.h>
+
 #include <gtest/gtest.h>
 
 #include <istream>
@@ -98,3 +103,59 @@ INSTANTIATE_TEST_SUITE_P(Languages, AssetStream, ::testing::Values(
     AssetCase{"de", {"rzk-fr.mo", "rzk.mo"}, "rzk.mo"},
     AssetCase{"", {"rzk-de.mo", "rzk.mo"}, "rzk.mo"},
     AssetCase{"", {}, nullptr}));
+
+namespace {
+
+// Serves one file, from disk, for every path below its folder name.
+class OneFileSystem : public Zida::VirtualFileSystem {
+public:
+    OneFileSystem(const std::string& name, const std::string& served, const std::string& backing)
+        : Zida::VirtualFileSystem(name), _served(served), _backing(backing) {}
+
+    Zida::FileReadStream* createReadStream(const std::string& path) override
+    {
+        return path == _served ? new Zida::FileReadStream(_backing) : nullptr;
+    }
+
+private:
+    std::string _served;
+    std::string _backing;
+};
+
+std::string readAll(std::istream& stream)
+{
+    return std::string{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TEST(ContentPaths, fileReadStreamReadsTheFileOrRaisesFileNotFound)
+{
+    VornTest::TempDir dir;
+    ContentManager manager;
+    const std::string film = dir.write("film.mp4", std::string("\0bytes\r\n", 8));
+
+    std::unique_ptr<std::istream> stream(manager.createFileReadStream(film));
+    EXPECT_EQ(readAll(*stream), std::string("\0bytes\r\n", 8));
+    EXPECT_THROW(manager.createFileReadStream(dir.file("missing.mp4")), Poco::FileNotFoundException);
+}
+
+TEST(ContentPaths, registeredVirtualFileSystemServesItsFolder)
+{
+    VornTest::TempDir dir;
+    const std::string backing = dir.write("backing.bin", "virtual");
+    OneFileSystem fileSystem("vfs", "/vfs/disc/title.vob", backing);
+    ContentManager manager;
+    manager.registerVirtualFileSystem(&fileSystem);
+
+    std::unique_ptr<std::istream> stream(manager.createFileReadStream("/vfs/disc/title.vob"));
+    EXPECT_EQ(readAll(*stream), "virtual");
+    EXPECT_THROW(manager.createFileReadStream("/vfs/disc/other.vob"), Poco::FileNotFoundException);
+
+    // Other folders still come from the disk.
+    std::unique_ptr<std::istream> disk(manager.createFileReadStream(backing));
+    EXPECT_EQ(readAll(*disk), "virtual");
+
+    manager.unregisterVirtualFileSystem(&fileSystem);
+    EXPECT_THROW(manager.createFileReadStream("/vfs/disc/title.vob"), Poco::FileNotFoundException);
+}

@@ -150,3 +150,12 @@ TEST_F(ItemMap, storedItemsComeBackAfterARestart)
     const std::vector<unsigned char> expected{1, 0, 0, 0, 2, 0, 0, 0, 2, 1, 0, 0};
     EXPECT_EQ(std::vector<unsigned char>(blob.begin(), blob.end()), expected);
 }
+
+TEST_F(ItemMap, changingTheContentFolderOfARunningManagerDropsItemsWhoseFileIsGone)
+{
+    fixture.manager->addItem(newItem("local", 0, fixture.dir.file("gone.mp4")), true);
+    fixture.manager->setStatus(ContentManager::Ready);
+    fixture.manager->setContentPath(fixture.dir.file("Elsewhere"));
+    EXPECT_EQ(fixture.manager->contentPath(), fixture.dir.file("Elsewhere"));
+    EXPECT_EQ(fixture.manager->findItemByID("local"), nullptr);
+}

@@ -151,6 +151,22 @@ TEST_F(UserDataStore, failedSynchronisationIsRetriedUntilOneSucceeds)
     EXPECT_EQ(counter.calls(), 3);
 }
 
+TEST_F(UserDataStore, aFailingSynchronisationIsTriedTenTimesThenWaitsForTheNextTrigger)
+{
+    SyncCounter counter({false});
+    UserData data(fixture.manager.get(), counter.synchroniser());
+    data.syncAsync();
+    for (int attempt = 1; attempt <= UserData::SYNC_ATTEMPTS; ++attempt) {
+        ASSERT_TRUE(counter.waitFor(attempt));
+        data.syncAsync(); // ends the pause after this attempt early
+    }
+    Poco::Thread::sleep(200);
+    EXPECT_EQ(counter.calls(), UserData::SYNC_ATTEMPTS);
+
+    data.syncAsync();
+    EXPECT_TRUE(counter.waitFor(UserData::SYNC_ATTEMPTS + 1));
+}
+
 TEST_F(UserDataStore, destroyingWhileASyncIsPendingEndsWithoutSynchronising)
 {
     SyncCounter counter;

@@ -8,7 +8,7 @@ namespace Zida {
 // from every older layout.
 class CatalogueSchema {
 public:
-    static const int CURRENT_VERSION = 6;
+    static constexpr int CURRENT_VERSION = 6;
 
     // Creates the missing tables and migrates an older database to the
     // current version. Every migration step first looks whether its effect

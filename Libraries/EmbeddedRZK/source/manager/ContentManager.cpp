@@ -1,5 +1,7 @@
 #include "manager/ContentManager.h"
 
+#include "files/FileManager.h"
+#include "files/FileReadStream.h"
 #include "item/ContentItem.h"
 #include "manager/CatalogueSchema.h"
 #include "manager/DBTransaction.h"
@@ -9,7 +11,6 @@
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
 
-#include "Platform/FileSystem.h"
 #include "Platform/PrivateFiles.h"
 
 #include <Poco/Data/RecordSet.h>
@@ -193,7 +194,7 @@ Poco::Data::Session& ContentManager::getSession() const
         const bool created = Platform::createPrivateFile(path);
         auto session = std::make_unique<Poco::Data::Session>("SQLite", path, CONNECTION_TIMEOUT_SECONDS);
         if (created)
-            Platform::excludeFromBackup(path, true);
+            FileManager::setFileStorageType(path, FileManager::ExcludedFromBackup);
         _session = std::move(session);
     });
     return *_session;
@@ -379,6 +380,23 @@ void ContentManager::registerVirtualFileSystem(VirtualFileSystem* fileSystem)
 void ContentManager::unregisterVirtualFileSystem(VirtualFileSystem* fileSystem)
 {
     _virtualFileSystems.erase(fileSystem->name());
+}
+
+FileReadStream* ContentManager::createFileReadStream(const std::string& path) const
+{
+    const Poco::Path parsed(path);
+    if (!_virtualFileSystems.empty() && parsed.depth() > 0) {
+        const auto found = _virtualFileSystems.find(parsed.directory(0));
+        if (found != _virtualFileSystems.end()) {
+            FileReadStream* stream = found->second->createReadStream(path);
+            if (!stream)
+                throw Poco::FileNotFoundException(path);
+            return stream;
+        }
+    }
+    auto stream = std::make_unique<FileReadStream>(path, std::ios::in | std::ios::binary);
+    stream->exceptions(std::ios::failbit | std::ios::badbit);
+    return stream.release();
 }
 
 std::string ContentManager::findResource(const std::string& name) const

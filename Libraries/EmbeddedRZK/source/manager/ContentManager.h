@@ -27,6 +27,7 @@ namespace Poco { namespace Data { class Session; } }
 namespace Zida {
 
 class ContentItem;
+class FileReadStream;
 class Preferences;
 class UserData;
 class VirtualFileSystem;
@@ -144,7 +145,14 @@ public:
     bool isSupportedContentFile(const std::string& path) const;
 
     void registerVirtualFileSystem(VirtualFileSystem* fileSystem);
+    // Never deletes the file system.
     void unregisterVirtualFileSystem(VirtualFileSystem* fileSystem);
+
+    // A read stream on a content file, owned by the caller: from the virtual
+    // file system registered for the path's first folder when there is one,
+    // else from the disk. Throws Poco::FileNotFoundException (or another
+    // file exception) when the file cannot be opened.
+    FileReadStream* createFileReadStream(const std::string& path) const;
 
     // The full path of a resource file, or empty when there is none.
     std::string findResource(const std::string& name) const;

@@ -1,6 +1,6 @@
 #include "manager/Preferences.h"
 
-#include "files/JSONString.h"
+#include "files/FileUtilities.h"
 #include "manager/ContentManager.h"
 
 #include <Poco/Data/Session.h>

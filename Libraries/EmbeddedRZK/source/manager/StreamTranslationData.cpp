@@ -2,6 +2,7 @@
 
 #include <Poco/Exception.h>
 
+#include <cstdint>
 #include <istream>
 
 namespace Zida {

@@ -2,6 +2,7 @@
 
 #include "manager/TranslationData.h"
 
+#include <cstddef>
 #include <iosfwd>
 
 namespace Zida {
@@ -10,7 +11,7 @@ namespace Zida {
 class StreamTranslationData : public TranslationData {
 public:
     // Larger catalogues are refused rather than read into memory.
-    static const std::size_t MAX_SIZE = 64 * 1024 * 1024;
+    static constexpr std::size_t MAX_SIZE = 64 * 1024 * 1024;
 
     explicit StreamTranslationData(std::istream& stream) : _stream(stream) {}
 

@@ -25,9 +25,9 @@ public:
     using Synchroniser = std::function<bool()>;
 
     static const std::string ACCOUNT_CLOUD_DATA;
-    static const int SYNC_DELAY_SECONDS = 180;
-    static const int SYNC_ATTEMPTS = 10;
-    static const long RETRY_PAUSE_MS = 3000;
+    static constexpr int SYNC_DELAY_SECONDS = 180;
+    static constexpr int SYNC_ATTEMPTS = 10;
+    static constexpr long RETRY_PAUSE_MS = 3000;
 
     // Starts the synchronisation thread, which waits for the first write or
     // syncAsync(). When a synchronisation falls due, the thread runs the

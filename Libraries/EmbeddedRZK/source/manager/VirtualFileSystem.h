@@ -1,9 +1,10 @@
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 namespace Zida {
+
+class FileReadStream;
 
 // A file system that serves the content files below one folder name in
 // place of the disk (registered with the content manager under its name).
@@ -14,7 +15,7 @@ public:
 
     // A new read stream on the file at the path, owned by the caller, or
     // null when this file system has no such file.
-    virtual std::istream* createReadStream(const std::string& path) = 0;
+    virtual FileReadStream* createReadStream(const std::string& path) = 0;
 
     const std::string& name() const { return _name; }
 
