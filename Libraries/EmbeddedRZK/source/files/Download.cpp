@@ -35,6 +35,7 @@ const std::string Download::CACHE_FILE_EXT = "dlcache";
 namespace {
 
 constexpr std::size_t blockSize = 32768;
+constexpr std::streamsize interruptibleReadSize = 4096;
 constexpr int maxErrorsBeforePause = 20;
 constexpr long errorPauseMilliseconds = 1500;
 constexpr long readerWaitSliceMilliseconds = 250;
@@ -807,8 +808,17 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
     bool stop = false;
     while (remaining > 0 && !stop && !stopRequested && status == STATUS_DOWNLOADING) {
         const auto wanted = static_cast<std::streamsize>(std::min<Poco::UInt64>(remaining, blockSize));
-        body.read(block.data(), wanted);
-        const std::streamsize got = body.gcount();
+        // Gathered in small reads, so that a pause or a cancel over a slow
+        // connection does not wait for a whole block to arrive.
+        std::streamsize got = 0;
+        bool interrupted = false;
+        while (got < wanted && !interrupted) {
+            body.read(block.data() + got, std::min<std::streamsize>(wanted - got, interruptibleReadSize));
+            if (body.gcount() == 0)
+                break;
+            got += body.gcount();
+            interrupted = stopRequested || status != STATUS_DOWNLOADING;
+        }
         if (got > 0) {
             remaining -= static_cast<Poco::UInt64>(got);
             stop = writeBlock(chunkIndex, slot, fileIndex, position, block.data(), static_cast<std::size_t>(got),
@@ -816,7 +826,7 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
         }
         notifyProgress(false);
         sampleRate();
-        if (got < wanted && !stop)
+        if (got < wanted && !stop && !interrupted)
             throw Poco::IOException("Connection closed before the end of the range");
     }
     session->finishBody(remaining);
