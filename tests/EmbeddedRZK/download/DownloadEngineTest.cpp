@@ -501,3 +501,52 @@ TEST_F(DownloadEngine, HasNoRateForTwelveSecondsAfterItStarts)
     EXPECT_THAT(download->progressText(), testing::MatchesRegex("[0-9]+ MB of 34 MB"));
     download->cancel();
 }
+
+struct DiskDamageCase {
+    const char* name;
+    Poco::UInt64 contentOffset; // of the damaged byte
+    Download::Status afterCheck;
+};
+
+void PrintTo(const DiskDamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DamageOnDisk : public DownloadEngine, public testing::WithParamInterface<DiskDamageCase> {};
+
+// The check reads only the partial chunks at an entry's ends and trusts the
+// CRCs recorded while whole chunks were fetched.
+TEST_P(DamageOnDisk, IsFoundWhereTheCheckReadsBytes)
+{
+    serve(6 * chunk);
+    std::string path;
+    Poco::UInt64 storagePosition = 0;
+    {
+        auto download = startDownload(server->url(), contentPath());
+        ASSERT_TRUE(waitUntilDone(*download));
+        ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED);
+        const Download::Chunk damaged = download->getChunks()[static_cast<std::size_t>(GetParam().contentOffset / chunk)];
+        storagePosition = download->getResumeHeaderSize() + Poco::UInt64(damaged.slot) * chunk
+            + GetParam().contentOffset - damaged.offset;
+        path = download->getPath();
+    }
+    {
+        Poco::FileStream file(path + ".dlcache", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(storagePosition));
+        file.put(static_cast<char>(~content->bytes(GetParam().contentOffset, 1)[0]));
+    }
+    { Poco::FileOutputStream marker(path + ".dlcache.verify"); }
+    Download reattached(Zida::URI(), path, "");
+    reattached.init();
+    reattached.resume();
+    ASSERT_TRUE(waitUntilDone(reattached));
+    EXPECT_EQ(reattached.getStatus(), GetParam().afterCheck) << reattached.statusText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verification, DamageOnDisk,
+    testing::Values(DiskDamageCase{"InTheEntrysFirstPartialChunk", 100, Download::STATUS_FAILED},
+                    DiskDamageCase{"InTheEntrysLastPartialChunk", 6ULL * chunk + 10, Download::STATUS_FAILED},
+                    DiskDamageCase{"InAWholeInnerChunk", 2ULL * chunk + 5, Download::STATUS_FINISHED}),
+    [](const testing::TestParamInfo<DiskDamageCase>& info) { return info.param.name; });
