@@ -21,6 +21,8 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <functional>
 #include <random>
 #include <thread>
@@ -550,3 +552,30 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskDamageCase{"InTheEntrysLastPartialChunk", 6ULL * chunk + 10, Download::STATUS_FAILED},
                     DiskDamageCase{"InAWholeInnerChunk", 2ULL * chunk + 5, Download::STATUS_FINISHED}),
     [](const testing::TestParamInfo<DiskDamageCase>& info) { return info.param.name; });
+
+// A file-size limit on the process makes writes past it fail as on a full
+// disk; the transfer retries, and once there is room again it completes
+// without a wrong byte.
+TEST_F(DownloadEngine, AFullDiskLosesNoByteAndTheDownloadContinuesWhenThereIsRoom)
+{
+    serve(6 * chunk);
+    struct rlimit original {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = original;
+    small.rlim_cur = 2 * chunk + chunk / 3;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    auto download = startDownload(server->url(), contentPath());
+    // The first range breaks off at the limit and is asked for again.
+    const bool retried = waitUntil([&] { return server->ranges().size() >= 3; }, 30);
+    const Poco::UInt64 storedWhileFull = download->getLoadedSize();
+    setrlimit(RLIMIT_FSIZE, &original);
+    signal(SIGXFSZ, previousHandler);
+
+    ASSERT_TRUE(retried);
+    EXPECT_LT(storedWhileFull, 3ULL * chunk);
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+}
