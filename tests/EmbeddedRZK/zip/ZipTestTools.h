@@ -75,3 +75,28 @@ std::string buildArchive(const std::vector<RawEntry>& entries, EndRecords end = 
 std::string rawDeflate(const std::string& bytes);
 
 } // namespace ZipTest
+
+namespace ZipTest {
+
+// A seekable output on a file that leaves holes where whole blocks of
+// zeros are written, so that archives of several GiB of zeros take no
+// disk space. The file is cut to its written length when closed.
+class SparseFileBuf : public std::streambuf {
+public:
+    explicit SparseFileBuf(const std::string& path);
+    ~SparseFileBuf() override;
+    bool close();
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int_type overflow(int_type c) override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+private:
+    int fd;
+    Poco::UInt64 position;
+    Poco::UInt64 length;
+};
+
+} // namespace ZipTest
