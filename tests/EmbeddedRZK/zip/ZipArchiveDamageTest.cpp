@@ -63,16 +63,6 @@ void put(Layout& l, std::size_t at, const std::string& bytes)
     l.bytes.replace(at, bytes.size(), bytes);
 }
 
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Poco::Exception& e) {
-        return e.message();
-    }
-    return "";
-}
-
 class ZipArchiveDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(ZipArchiveDamage, endsInTheReaderExceptionWithoutHugeAllocations)
@@ -83,7 +73,7 @@ TEST_P(ZipArchiveDamage, endsInTheReaderExceptionWithoutHugeAllocations)
     std::istringstream in(l.bytes);
 
     std::unique_ptr<ZipArchive> archive;
-    const std::string openError = errorOf([&] { archive.reset(new ZipArchive(in)); });
+    const std::string openError = zipError([&] { archive.reset(new ZipArchive(in)); });
     if (c.stage == Stage::Open) {
         EXPECT_EQ(openError, c.error);
         return;
@@ -91,12 +81,12 @@ TEST_P(ZipArchiveDamage, endsInTheReaderExceptionWithoutHugeAllocations)
     ASSERT_EQ(openError, "");
     std::string readError;
     for (const Zida::ZipArchiveFile& f : archive->files) {
-        readError = errorOf([&] { f.getContentAsString(in); });
+        readError = zipError([&] { f.getContentAsString(in); });
         if (!readError.empty())
             break;
     }
     EXPECT_EQ(readError, c.error);
-    EXPECT_NE(errorOf([&] { archive->verify(); }), "");
+    EXPECT_NE(zipError([&] { archive->verify(); }), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, ZipArchiveDamage, ::testing::Values(
@@ -138,7 +128,7 @@ TEST(ZipArchiveDamage, truncatedArchiveIsRefused)
     for (std::size_t cut : {std::size_t(10), l.local1 + 20, l.central1, l.end + 10}) {
         SCOPED_TRACE(cut);
         std::istringstream in(l.bytes.substr(0, cut));
-        EXPECT_EQ(errorOf([&] { ZipArchive archive(in); }), "Invalid Zip Archive");
+        EXPECT_EQ(zipError([&] { ZipArchive archive(in); }), "Invalid Zip Archive");
     }
 }
 

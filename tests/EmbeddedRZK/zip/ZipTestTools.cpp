@@ -1,6 +1,7 @@
 #include "ZipTestTools.h"
 
 #include <Poco/Checksum.h>
+#include <Poco/Exception.h>
 
 #include <array>
 #include <cstdio>
@@ -44,6 +45,16 @@ Poco::UInt32 crc32Of(const std::string& bytes)
     Poco::Checksum crc(Poco::Checksum::TYPE_CRC32);
     crc.update(bytes);
     return crc.checksum();
+}
+
+std::string zipError(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Poco::Exception& e) {
+        return e.message();
+    }
+    return "";
 }
 
 int run(const std::string& command, std::string* output)

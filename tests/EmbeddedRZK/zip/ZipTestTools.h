@@ -2,6 +2,7 @@
 
 #include <Poco/Types.h>
 
+#include <functional>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ std::string le32(Poco::UInt32 value);
 std::string le64(Poco::UInt64 value);
 
 Poco::UInt32 crc32Of(const std::string& bytes);
+
+// The message of the Poco exception thrown by `action`, or "" without one.
+std::string zipError(const std::function<void()>& action);
 
 // Runs a shell command; returns its exit code and fills `output` with its
 // standard output and error.
