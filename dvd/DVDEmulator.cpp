@@ -71,16 +71,13 @@ void CDVDEmulator::InitializeRegisters()
 
 bool CDVDEmulator::SetDVDFilesFromZip(CZIPFile* zip)
 {
-    ReleaseTitleSets();
-    delete m_navigationInfo;
-    m_navigationInfo = nullptr;
-    m_vmg.Release();
+    ReleasePackage();
     m_zip = zip;
     if (!zip)
         return false;
     CVirtualFileSystem file(zip);
     if (!file.OpenFile("AV_TS\\VIDEO_TS.IFO") || !m_vmg.LoadFromFile(&file))
-        return false;
+        return ReleasePackage();
 
     unsigned char* mat = m_vmg.GetVMGI_MAT();
     bool authoringSystem = memcmp(mat + kProviderOffset, kAuthoringSystem, kProviderLength) == 0;
@@ -94,15 +91,24 @@ bool CDVDEmulator::SetDVDFilesFromZip(CZIPFile* zip)
             break;
         m_titleSets[n] = new (std::nothrow) CVTSI;
         if (!m_titleSets[n] || !m_titleSets[n]->LoadFromFile(&file))
-            return false;
+            return ReleasePackage();
     }
 
     if (!authoringSystem && file.OpenFile("AV_TS\\NavInfo.ifn")) {
         m_navigationInfo = new (std::nothrow) NavigationInfo;
         if (!m_navigationInfo || !m_navigationInfo->LoadNavigationInfo(&file))
-            return false;
+            return ReleasePackage();
     }
     return true;
+}
+
+bool CDVDEmulator::ReleasePackage()
+{
+    ReleaseTitleSets();
+    delete m_navigationInfo;
+    m_navigationInfo = nullptr;
+    m_vmg.Release();
+    return false;
 }
 
 CVTSI* CDVDEmulator::GetTitleSet(int titleSet) const

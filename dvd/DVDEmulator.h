@@ -115,6 +115,8 @@ public:
 
 private:
     void ReleaseTitleSets();
+    // Drops every loaded table; false, for the failed load that calls it.
+    bool ReleasePackage();
     void SetButton(const unsigned char* command);
     int ExecuteGroup(const unsigned char* command);
     int EndOfList(int kind);
