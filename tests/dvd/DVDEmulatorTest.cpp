@@ -153,8 +153,9 @@ TEST_P(RegisterCommands, ChangeRegistersAsStated)
         EXPECT_EQ(expected.gprm[i], now.gprm[i]) << "GPRM" << i;
         EXPECT_EQ(expected.sprm[i], now.sprm[i]) << "SPRM" << i;
     }
-    if (GetParam().result == 0)
+    if (GetParam().result == 0) {
         EXPECT_EQ(1, now.position.commandIndex);
+    }
 }
 
 const int S = 128;  // system register references
@@ -549,6 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{Cmd({0x00, 0x00, 0, 0, 0, 0, 0, 0}), "NOP", nullptr},
         TextCase{Cmd({0x00, 0x01, 0, 0, 0, 0, 0, 3}), " Goto 3", nullptr},
+        TextCase{Cmd({0x00, 0x01, 0, 0, 0, 0, 1, 2}), " Goto 258", nullptr},
         TextCase{Cmd({0x00, 0x02, 0, 0, 0, 0, 0, 0}), " Break", nullptr},
         TextCase{Cmd({0x00, 0x05, 0, 0, 0, 0, 0, 0}), "Nop/Goto/CompareGoto", nullptr},
         TextCase{Cmd({0x20, 0x06, 0, 0, 0, 0, 0x14, 0x06}), " LinkPGN 6", nullptr},

@@ -48,6 +48,64 @@ Bytes Header(const char* identifier)
     return mat;
 }
 
+// The header fields other readers check: last sectors, version, volumes,
+// last byte of the header. Called when the file is complete.
+void StandardHeader(Bytes& file, bool manager, int titleSets)
+{
+    unsigned lastSector = (unsigned)(file.size() / kSector) - 1;
+    PutBE32(file, 12, lastSector * 2 + 1);  // as if a backup copy followed
+    PutBE32(file, 28, lastSector);
+    PutBE16(file, 32, 0x0011);
+    if (manager) {
+        PutBE16(file, 38, 1);  // volumes
+        PutBE16(file, 40, 1);  // this volume
+        file[42] = 1;          // disc side
+        PutBE16(file, 62, (unsigned)titleSets);
+    }
+    PutBE32(file, 128, 0x7FF);  // last byte of the header, first-play chain included
+}
+
+Bytes BuildTitleSetAttributes(int titleSets)
+{
+    const size_t kRecord = 0x308;
+    Bytes table(8 + 4 * (size_t)titleSets, 0);
+    PutBE16(table, 0, (unsigned)titleSets);
+    for (int i = 0; i < titleSets; ++i) {
+        PutBE32(table, 8 + 4 * (size_t)i, (unsigned)table.size());
+        Bytes record(kRecord, 0);
+        PutBE32(record, 0, (unsigned)kRecord - 1);
+        Append(table, record);
+    }
+    PutBE32(table, 4, (unsigned)table.size() - 1);
+    return table;
+}
+
+Bytes BuildCellAddresses(const std::vector<ChainEntry>& chains)
+{
+    Bytes table(8, 0);
+    int vobs = 0;
+    for (const ChainEntry& chain : chains)
+        for (const CellSpec& cell : chain.pgc.cells) {
+            Bytes record(12, 0);
+            PutBE16(record, 0, (unsigned)cell.vobId);
+            record[2] = (unsigned char)cell.cellId;
+            PutBE32(record, 4, cell.firstSector);
+            PutBE32(record, 8, cell.lastSector);
+            Append(table, record);
+            vobs = std::max(vobs, cell.vobId);
+        }
+    PutBE16(table, 0, (unsigned)vobs);
+    PutBE32(table, 4, (unsigned)table.size() - 1);
+    return table;
+}
+
+Bytes BuildVobuAddresses()
+{
+    Bytes table(8, 0);
+    PutBE32(table, 0, 7);
+    return table;
+}
+
 } // namespace
 
 void PutBE16(Bytes& b, size_t at, unsigned v)
@@ -234,7 +292,11 @@ Bytes BuildVideoManager(const VideoManagerSpec& spec)
         PlaceTable(file, 196, BuildTitleSearchPointers(spec.titles));
     if (!spec.menus.empty())
         PlaceTable(file, 200, BuildMenuTable(spec.menus));
+    if (spec.standardTables)
+        PlaceTable(file, 208, BuildTitleSetAttributes(spec.titleSetCount));
     PadTo(file, kSector);
+    if (spec.standardTables)
+        StandardHeader(file, true, spec.titleSetCount);
     return file;
 }
 
@@ -254,7 +316,13 @@ Bytes BuildTitleSet(const TitleSetSpec& spec)
         PlaceTable(file, 204, BuildPgcTable(spec.titleChains));
     if (!spec.menus.empty())
         PlaceTable(file, 208, BuildMenuTable(spec.menus));
+    if (spec.standardTables) {
+        PlaceTable(file, 224, BuildCellAddresses(spec.titleChains));
+        PlaceTable(file, 228, BuildVobuAddresses());
+    }
     PadTo(file, kSector);
+    if (spec.standardTables)
+        StandardHeader(file, false, 0);
     return file;
 }
 

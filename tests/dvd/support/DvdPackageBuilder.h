@@ -91,6 +91,11 @@ struct VideoManagerSpec {
     std::vector<LanguageUnit> menus;
     std::string provider;
     unsigned char menuVideo[2] = {0, 0};
+    // Also the header fields and tables that the DVD-Video format requires
+    // but the library does not read (title set attributes), so that other
+    // readers accept the file.
+    bool standardTables = false;
+    int titleSetCount = 1;
 };
 
 struct TitleSetSpec {
@@ -102,6 +107,8 @@ struct TitleSetSpec {
     unsigned char titleVideo[2] = {0, 0};
     unsigned char menuVideo[2] = {0, 0};
     std::vector<std::array<unsigned char, 8>> audio;   // title audio attributes
+    // Also the cell and VOBU address maps the format requires.
+    bool standardTables = false;
 };
 
 // Table byte offsets of the file: the information file is laid out as its
