@@ -131,5 +131,7 @@ private:
     CVTSM m_vmg;
     CVTSI* m_titleSets[kMaxTitleSets + 1];
     NavigationInfo* m_navigationInfo;
+    // the package the tables came from (not owned); its sample files are
+    // read while menus are shown
     CZIPFile* m_zip;
 };

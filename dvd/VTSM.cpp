@@ -66,18 +66,18 @@ bool CVTSM::Set(const unsigned char* data, int length)
 
     int offset = 0;
     TableLocation location = LocateTable(data, length, kPointerFields, kPointerCount, kTitleSearchPointers, &offset);
+    ok = ok && location != TableBroken;
     if (ok && location == TablePresent) {
         m_titles = new (std::nothrow) CTTSRPT;
         ok = m_titles && m_titles->Set(data + offset, length - offset);
     }
-    ok = ok && location != TableBroken;
 
     location = LocateTable(data, length, kPointerFields, kPointerCount, kMenus, &offset);
+    ok = ok && location != TableBroken;
     if (ok && location == TablePresent) {
         m_menus = new (std::nothrow) CVTSM_PGCI_UTI;
         ok = m_menus && m_menus->Set(data + offset, length - offset);
     }
-    ok = ok && location != TableBroken;
 
     if (!ok)
         Release();

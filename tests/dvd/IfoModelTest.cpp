@@ -1,3 +1,4 @@
+#include "dvd/BinaryIfoObject.h"
 #include "dvd/PGCI.h"
 #include "dvd/TTSRPT.h"
 #include "dvd/VTSI.h"
@@ -287,6 +288,18 @@ TEST(IfoModel, AbsentTablesAreNull)
     EXPECT_EQ(nullptr, vmg.GetTitleSearchPointers());
     EXPECT_EQ(nullptr, vmg.GetMenus());
     EXPECT_EQ(nullptr, vmg.GetFirstPlayPGC());
+}
+
+TEST(IfoModel, BaseTableKeepsAPlainCopy)
+{
+    CBinaryIfoObject table;
+    Bytes bytes = Pattern(40, 3);
+    ASSERT_TRUE(table.Set(bytes.data(), (int)bytes.size()));
+    bytes[0] ^= 0xFF;
+    EXPECT_EQ(40, table.GetLength());
+    EXPECT_EQ(Pattern(40, 3), Bytes(table.GetData(), table.GetData() + table.GetLength()));
+    EXPECT_FALSE(table.Set(bytes.data(), -1));
+    EXPECT_EQ(nullptr, table.GetData());
 }
 
 // ---------------------------------------------------------------- damaged files
