@@ -330,6 +330,12 @@ bool CDVDEmulator::EvaluateCompareBranchOption(const unsigned char* command)
     return Compare(operation, a, b);
 }
 
+void CDVDEmulator::StartList(int listState)
+{
+    m_registers.position.listState = listState;
+    m_registers.position.commandIndex = 0;
+}
+
 void CDVDEmulator::SetButton(const unsigned char* command)
 {
     if (command[6] != 0)
@@ -376,8 +382,7 @@ int CDVDEmulator::EvaluateBranchOption(const unsigned char* command)
         }
         case 13:
             SetButton(command);
-            p.listState = ListPostCommands;
-            p.commandIndex = 0;
+            StartList(ListPostCommands);
             return ResultContinue;
         default:
             return ResultNone;
@@ -388,8 +393,7 @@ int CDVDEmulator::EvaluateBranchOption(const unsigned char* command)
         if (!target)
             return ResultNone;
         p.pgcn = pgcn;
-        p.listState = ListPreCommands;
-        p.commandIndex = 0;
+        StartList(ListPreCommands);
         p.pgn = 1;
         p.cell = GetEntryCell(target, 1);
         return ResultNewPGC;
@@ -404,8 +408,7 @@ int CDVDEmulator::EvaluateBranchOption(const unsigned char* command)
         p.cell = cell;
         if ((command[1] & 0x0F) == 5)
             p.vtsTitle = program;
-        p.listState = ListPostCommands;
-        p.commandIndex = 0;
+        StartList(ListPostCommands);
         SetButton(command);
         return ResultPlayCells;
     }
@@ -416,8 +419,7 @@ int CDVDEmulator::EvaluateBranchOption(const unsigned char* command)
         p.cell = cell;
         p.pgn = GetProgramOfCell(pgc, cell);
         SetButton(command);
-        p.listState = ListCells;
-        p.commandIndex = 0;
+        StartList(ListCells);
         return ResultPlayCells;
     }
     default:
@@ -442,8 +444,7 @@ int CDVDEmulator::EnterTitle(int title, int titleSet, int vtsTitle, int chapter)
     p.vtsTitle = vtsTitle;
     p.pgcn = pgcn;
     p.pgn = pgn;
-    p.listState = ListPreCommands;
-    p.commandIndex = 0;
+    StartList(ListPreCommands);
     p.cell = cell;
     m_currentPGC = target;
     return ResultNewPGC;
@@ -527,8 +528,7 @@ int CDVDEmulator::EvaluateJumpSS(const unsigned char* command)
     p.domain = domain;
     p.titleSet = titleSet;
     p.pgcn = pgcn;
-    p.listState = ListPreCommands;
-    p.commandIndex = 0;
+    StartList(ListPreCommands);
     p.pgn = 1;
     p.cell = 1;
     p.menu = 1;
@@ -576,8 +576,7 @@ int CDVDEmulator::EvaluateCallSS(const unsigned char* command)
     p.titleSet = titleSet;
     p.pgcn = pgcn;
     p.cell = 1;
-    p.listState = ListPreCommands;
-    p.commandIndex = 0;
+    StartList(ListPreCommands);
     p.pgn = 1;
     p.menu = 1;
     m_currentPGC = target;
@@ -632,8 +631,7 @@ int CDVDEmulator::ExecuteGroup(const unsigned char* command)
             return ResultContinue;
         }
         case 2:
-            p.listState = ListCells;
-            p.commandIndex = 0;
+            StartList(ListCells);
             return ResultPlayCells;
         default:
             return ResultNone;
@@ -677,12 +675,10 @@ int CDVDEmulator::EndOfList(int kind)
     _DVDNavigationPosition& p = m_registers.position;
     switch (kind) {
     case KindCellCommand:
-        p.listState = ListPostCommands;
-        p.commandIndex = 0;
+        StartList(ListPostCommands);
         return ResultNone;
     case KindPreCommand:
-        p.listState = ListCells;
-        p.commandIndex = 0;
+        StartList(ListCells);
         return ResultPlayCells;
     case KindPostCommand: {
         if (p.menu != 0)
@@ -698,8 +694,7 @@ int CDVDEmulator::EndOfList(int kind)
         int chains = vts && vts->GetTitlePGCs() ? vts->GetTitlePGCs()->GetCount() : 0;
         if (p.pgcn == 0 || p.pgcn > chains)
             return ResultEnd;
-        p.listState = ListPreCommands;
-        p.commandIndex = 0;
+        StartList(ListPreCommands);
         p.cell = 1;
         return ResultNewPGC;
     }

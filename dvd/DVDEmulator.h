@@ -118,6 +118,8 @@ private:
     // Drops every loaded table; false, for the failed load that calls it.
     bool ReleasePackage();
     void SetButton(const unsigned char* command);
+    // Runs `listState`'s list from its first command.
+    void StartList(int listState);
     int ExecuteGroup(const unsigned char* command);
     int EndOfList(int kind);
     // Chapter `chapter` of title `vtsTitle` of title set `titleSet`.

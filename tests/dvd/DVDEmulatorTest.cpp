@@ -15,15 +15,6 @@ using namespace DvdTest;
 
 namespace {
 
-Command Cmd(std::initializer_list<int> bytes)
-{
-    Command c{};
-    int i = 0;
-    for (int b : bytes)
-        c[(size_t)i++] = (unsigned char)b;
-    return c;
-}
-
 PgcSpec Chain(std::vector<int> programs, int cells, int next = 0)
 {
     PgcSpec pgc;

@@ -21,15 +21,6 @@ using namespace DvdTest;
 
 namespace {
 
-Command Cmd(std::initializer_list<int> bytes)
-{
-    Command c{};
-    int i = 0;
-    for (int b : bytes)
-        c[(size_t)i++] = (unsigned char)b;
-    return c;
-}
-
 PgcSpec RichChain()
 {
     PgcSpec pgc;

@@ -138,6 +138,15 @@ void PutLE64(Bytes& b, size_t at, unsigned long long v)
     PutLE32(b, at + 4, (unsigned)(v >> 32));
 }
 
+Command Cmd(std::initializer_list<int> bytes)
+{
+    Command c{};
+    size_t i = 0;
+    for (int b : bytes)
+        c.at(i++) = (unsigned char)b;
+    return c;
+}
+
 PlaybackTime Time(int hours, int minutes, int seconds, int frames, int rateCode)
 {
     return {Bcd(hours), Bcd(minutes), Bcd(seconds),
@@ -209,33 +218,42 @@ Bytes BuildPgc(const PgcSpec& spec)
     return pgc;
 }
 
-Bytes BuildPgcTable(const std::vector<ChainEntry>& chains)
+namespace {
+
+// A table of 8-byte search pointers (4 bytes of their own, then the offset of
+// what they point to) followed by what they point to, with count and end address.
+Bytes SearchPointerTable(const std::vector<std::pair<std::array<unsigned char, 4>, Bytes>>& items)
 {
-    Bytes table(8 + 8 * chains.size(), 0);
-    PutBE16(table, 0, (unsigned)chains.size());
-    for (size_t i = 0; i < chains.size(); ++i) {
-        for (int k = 0; k < 4; ++k)
-            table[8 + 8 * i + k] = chains[i].category[k];
+    Bytes table(8 + 8 * items.size(), 0);
+    PutBE16(table, 0, (unsigned)items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::copy(items[i].first.begin(), items[i].first.end(), table.begin() + 8 + 8 * (long)i);
         PutBE32(table, 12 + 8 * i, (unsigned)table.size());
-        Append(table, BuildPgc(chains[i].pgc));
+        Append(table, items[i].second);
     }
     PutBE32(table, 4, (unsigned)table.size() - 1);
     return table;
 }
 
+} // namespace
+
+Bytes BuildPgcTable(const std::vector<ChainEntry>& chains)
+{
+    std::vector<std::pair<std::array<unsigned char, 4>, Bytes>> items;
+    for (const ChainEntry& chain : chains)
+        items.emplace_back(chain.category, BuildPgc(chain.pgc));
+    return SearchPointerTable(items);
+}
+
 Bytes BuildMenuTable(const std::vector<LanguageUnit>& units)
 {
-    Bytes table(8 + 8 * units.size(), 0);
-    PutBE16(table, 0, (unsigned)units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
-        table[8 + 8 * i] = (unsigned char)units[i].language[0];
-        table[9 + 8 * i] = (unsigned char)units[i].language[1];
-        table[11 + 8 * i] = units[i].existence;
-        PutBE32(table, 12 + 8 * i, (unsigned)table.size());
-        Append(table, BuildPgcTable(units[i].chains));
+    std::vector<std::pair<std::array<unsigned char, 4>, Bytes>> items;
+    for (const LanguageUnit& unit : units) {
+        std::array<unsigned char, 4> pointer = {(unsigned char)unit.language[0], (unsigned char)unit.language[1], 0,
+                                                unit.existence};
+        items.emplace_back(pointer, BuildPgcTable(unit.chains));
     }
-    PutBE32(table, 4, (unsigned)table.size() - 1);
-    return table;
+    return SearchPointerTable(items);
 }
 
 Bytes BuildTitleSearchPointers(const std::vector<TitleRecord>& titles)

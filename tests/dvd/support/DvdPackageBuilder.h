@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ void PutBE32(Bytes& b, size_t at, unsigned v);
 void PutLE16(Bytes& b, size_t at, unsigned v);
 void PutLE32(Bytes& b, size_t at, unsigned v);
 void PutLE64(Bytes& b, size_t at, unsigned long long v);
+
+// A navigation command from its bytes (missing ones are 0).
+Command Cmd(std::initializer_list<int> bytes);
 
 // hours, minutes, seconds and frames as numbers; rateCode 1 = 25 fps, 3 = 30 fps.
 PlaybackTime Time(int hours, int minutes, int seconds, int frames = 0, int rateCode = 1);

@@ -20,14 +20,6 @@ void Write(const std::string& path, const Bytes& bytes)
     fclose(f);
 }
 
-Command Cmd(std::initializer_list<int> bytes)
-{
-    Command c{};
-    int i = 0;
-    for (int b : bytes)
-        c[(size_t)i++] = (unsigned char)b;
-    return c;
-}
 
 PackageSpec Disc()
 {
