@@ -18,17 +18,6 @@ using Zida::ZipArchiveFile;
 
 namespace {
 
-// The message of the Poco exception thrown by `action`, or "" without one.
-std::string zipError(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Poco::Exception& e) {
-        return e.message();
-    }
-    return "";
-}
-
 std::string readAll(std::istream& in)
 {
     std::ostringstream out;
@@ -79,23 +68,22 @@ TEST(ZipArchive, archiveWithoutEntriesIsEmptyAndVerifies)
     EXPECT_EQ(archive.getFileAsString("a"), "");
 }
 
-TEST(ZipArchive, zip64EndRecordsAreUsedWhenPresent)
+// A locator whose target lacks the zip64 record leaves the 22-byte record's values in force.
+class ZipArchiveZip64EndRecords : public ::testing::TestWithParam<std::pair<EndRecords, bool>> {};
+
+TEST_P(ZipArchiveZip64EndRecords, areUsedOnlyWhenTheLocatorLeadsToThem)
 {
-    std::istringstream in(buildArchive(oneEntry, EndRecords::Zip64));
+    std::istringstream in(buildArchive(oneEntry, GetParam().first));
     ZipArchive archive(in);
-    EXPECT_TRUE(archive.zip64);
+    EXPECT_EQ(archive.zip64, GetParam().second);
     ASSERT_EQ(archive.files.size(), 1u);
     EXPECT_EQ(archive.getFileAsString("a.txt"), "alpha");
 }
 
-TEST(ZipArchive, locatorWithoutZip64RecordFallsBackToTheEndRecord)
-{
-    std::istringstream in(buildArchive(oneEntry, EndRecords::LocatorWithoutRecord));
-    ZipArchive archive(in);
-    EXPECT_FALSE(archive.zip64);
-    ASSERT_EQ(archive.files.size(), 1u);
-    EXPECT_EQ(archive.getFileAsString("a.txt"), "alpha");
-}
+INSTANTIATE_TEST_SUITE_P(EndRecords, ZipArchiveZip64EndRecords, ::testing::Values(
+    std::make_pair(EndRecords::Plain, false),
+    std::make_pair(EndRecords::Zip64, true),
+    std::make_pair(EndRecords::LocatorWithoutRecord, false)));
 
 TEST(ZipArchive, offsetOnlyInTheZip64FieldIsTaken)
 {

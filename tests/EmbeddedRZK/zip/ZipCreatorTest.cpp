@@ -489,3 +489,84 @@ TEST(ZipCreator, entryBeyond4GiBGetsAnOffsetOnlyZip64Field)
 }
 
 } // namespace
+
+namespace {
+
+// The announced size decides the local header's layout on a seekable
+// output; the header is rewritten in place, so a wrong announcement must
+// neither move nor overwrite the entry's data.
+TEST(ZipCreatorAnnouncedSize, largerThanTheContentKeepsTheZip64LocalField)
+{
+    std::stringstream out;
+    {
+        ZipCreator zip(out, true);
+        zip.addEntry("small.txt", 5ull << 30, ZipArchiveFile::COMPRESSION_STORED);
+        zip << "tiny";
+        zip.addEntry("next.txt", 4, ZipArchiveFile::COMPRESSION_STORED);
+        zip << "next";
+    }
+    const std::string bytes = out.str();
+    EXPECT_EQ(u16(bytes, 28), 20u);
+    EXPECT_EQ(u32(bytes, 18), 0xFFFFFFFFu);
+    EXPECT_EQ(u64(bytes, LOCAL_HEADER + 9 + 4), 4u);
+    EXPECT_EQ(u64(bytes, LOCAL_HEADER + 9 + 12), 4u);
+    EXPECT_EQ(bytes.substr(LOCAL_HEADER + 9 + 20, 4), "tiny");
+
+    std::stringstream in(bytes);
+    Zida::ZipArchive archive(in);
+    EXPECT_EQ(archive.getFileAsString("small.txt"), "tiny");
+    EXPECT_EQ(archive.getFileAsString("next.txt"), "next");
+
+    VornTest::TempDir dir;
+    std::string output;
+    EXPECT_TRUE(unzipTestPasses(dir.write("a.zip", bytes), &output)) << output;
+}
+
+TEST(ZipCreatorAnnouncedSize, smallerThanAContentOver4GiBEndsWithADataDescriptor)
+{
+    VornTest::TempDir dir;
+    const std::string path = dir.file("grown.zip");
+    const Poco::UInt64 size = (4ull << 30) + 10;
+    {
+        SparseFileBuf file(path);
+        std::ostream out(&file);
+        ZipCreator zip(out, true);
+        zip.addEntry("grown.bin", 0, ZipArchiveFile::COMPRESSION_STORED);
+        const std::string zeros(1 << 20, '\0');
+        for (Poco::UInt64 left = size; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<Poco::UInt64>(left, zeros.size()));
+            zip.write(zeros.data(), static_cast<std::streamsize>(n));
+            left -= n;
+        }
+        zip.addEntry("after.txt", 5, ZipArchiveFile::COMPRESSION_STORED);
+        zip << "after";
+        zip.close();
+        if (!out || !file.close())
+            GTEST_SKIP() << "the file system cannot hold a sparse file of more than 4 GiB";
+    }
+
+    std::ifstream in(path, std::ios::binary);
+    std::string header(LOCAL_HEADER + 9, '\0');
+    in.read(&header[0], static_cast<std::streamsize>(header.size()));
+    EXPECT_EQ(u16(header, 6), 0x0008u);
+    EXPECT_EQ(u16(header, 28), 0u);
+
+    Zida::ZipArchive archive(in);
+    ASSERT_EQ(archive.files.size(), 2u);
+    EXPECT_EQ(archive.files[0].uncompressedSize, size);
+    EXPECT_EQ(archive.getFileAsString("after.txt"), "after");
+
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(LOCAL_HEADER + 9 + size));
+    std::string descriptor(24, '\0');
+    in.read(&descriptor[0], 24);
+    EXPECT_EQ(u32(descriptor, 0), Zida::ZipArchive::HEADER_DATA_DESCRIPTOR);
+    EXPECT_EQ(u32(descriptor, 4), archive.files[0].crc32);
+    EXPECT_EQ(u64(descriptor, 8), size);
+    EXPECT_EQ(u64(descriptor, 16), size);
+
+    std::string output;
+    EXPECT_TRUE(unzipTestPasses(path, &output)) << output;
+}
+
+} // namespace

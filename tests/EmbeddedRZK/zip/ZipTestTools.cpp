@@ -1,6 +1,7 @@
 #include "ZipTestTools.h"
 
 #include <Poco/Checksum.h>
+#include <Poco/Exception.h>
 
 #include <array>
 #include <cstdio>
@@ -44,6 +45,16 @@ Poco::UInt32 crc32Of(const std::string& bytes)
     Poco::Checksum crc(Poco::Checksum::TYPE_CRC32);
     crc.update(bytes);
     return crc.checksum();
+}
+
+std::string zipError(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Poco::Exception& e) {
+        return e.message();
+    }
+    return "";
 }
 
 int run(const std::string& command, std::string* output)
@@ -181,6 +192,71 @@ std::string buildArchive(const std::vector<RawEntry>& entries, EndRecords end, c
              + (end == EndRecords::Zip64 ? le32(0xFFFFFFFF) : le32(static_cast<Poco::UInt32>(directoryOffset)))
              + le16(static_cast<Poco::UInt16>(comment.size())) + comment;
     return archive;
+}
+
+} // namespace ZipTest
+
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ZipTest {
+
+SparseFileBuf::SparseFileBuf(const std::string& path)
+    : fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644))
+    , position(0)
+    , length(0)
+{
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path);
+}
+
+SparseFileBuf::~SparseFileBuf()
+{
+    close();
+}
+
+bool SparseFileBuf::close()
+{
+    if (fd < 0)
+        return true;
+    const bool ok = ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+    ::close(fd);
+    fd = -1;
+    return ok;
+}
+
+std::streamsize SparseFileBuf::xsputn(const char* s, std::streamsize n)
+{
+    const bool zeros = n >= 4096 && std::all_of(s, s + n, [](char c) { return c == 0; });
+    if (!zeros && ::pwrite(fd, s, static_cast<std::size_t>(n), static_cast<off_t>(position)) != n)
+        return 0;
+    position += static_cast<Poco::UInt64>(n);
+    length = std::max(length, position);
+    return n;
+}
+
+SparseFileBuf::int_type SparseFileBuf::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+}
+
+SparseFileBuf::pos_type SparseFileBuf::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode)
+{
+    const off_type base = dir == std::ios_base::beg ? 0
+        : dir == std::ios_base::cur ? static_cast<off_type>(position) : static_cast<off_type>(length);
+    if (base + off < 0)
+        return pos_type(off_type(-1));
+    position = static_cast<Poco::UInt64>(base + off);
+    return pos_type(static_cast<off_type>(position));
+}
+
+SparseFileBuf::pos_type SparseFileBuf::seekpos(pos_type pos, std::ios_base::openmode which)
+{
+    return seekoff(off_type(pos), std::ios_base::beg, which);
 }
 
 } // namespace ZipTest

@@ -2,6 +2,7 @@
 
 #include <Poco/Types.h>
 
+#include <functional>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ std::string le32(Poco::UInt32 value);
 std::string le64(Poco::UInt64 value);
 
 Poco::UInt32 crc32Of(const std::string& bytes);
+
+// The message of the Poco exception thrown by `action`, or "" without one.
+std::string zipError(const std::function<void()>& action);
 
 // Runs a shell command; returns its exit code and fills `output` with its
 // standard output and error.
@@ -73,5 +77,30 @@ std::string buildArchive(const std::vector<RawEntry>& entries, EndRecords end = 
 
 // Raw deflate data of the bytes, as zip stores it.
 std::string rawDeflate(const std::string& bytes);
+
+} // namespace ZipTest
+
+namespace ZipTest {
+
+// A seekable output on a file that leaves holes where whole blocks of
+// zeros are written, so that archives of several GiB of zeros take no
+// disk space. The file is cut to its written length when closed.
+class SparseFileBuf : public std::streambuf {
+public:
+    explicit SparseFileBuf(const std::string& path);
+    ~SparseFileBuf() override;
+    bool close();
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int_type overflow(int_type c) override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+private:
+    int fd;
+    Poco::UInt64 position;
+    Poco::UInt64 length;
+};
 
 } // namespace ZipTest
