@@ -8,6 +8,7 @@
 #include "files/FileReadStream.h"
 
 #include <Platform/FileSystem.h>
+#include <Poco/Delegate.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
@@ -31,6 +32,12 @@ using namespace DownloadTest;
 using Zida::Download;
 
 namespace {
+
+// The values a reader's waits report, on the reader's own thread.
+struct BufferingLog {
+    std::vector<int> values;
+    void onBuffering(const void*, const int& value) { values.push_back(value); }
+};
 
 class DownloadEngine : public testing::Test {
 protected:
@@ -245,8 +252,13 @@ TEST_F(DownloadEngine, AReaderFarAheadIsServedBeforeTheRest)
     server->bytesPerSecond = 8 * 1024 * 1024;
     auto download = startDownload(server->url(), contentPath());
     ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() > 0; }));
+    BufferingLog buffering;
+    download->bufferingProgress += Poco::delegate(&buffering, &BufferingLog::onBuffering);
     const Poco::UInt64 far = 20 * Poco::UInt64(chunk);
     EXPECT_EQ(readThroughStream(*download, far, 100), content->bytes(far, 100));
+    download->bufferingProgress -= Poco::delegate(&buffering, &BufferingLog::onBuffering);
+    // A wait of half a second or more is announced, and so is its end.
+    EXPECT_TRUE(buffering.values.empty() || buffering.values == (std::vector<int>{0, 100}));
     EXPECT_LT(download->getLoadedSize(), content->size());
     const auto ranges = server->ranges();
     EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) { return r.first == far; }));
