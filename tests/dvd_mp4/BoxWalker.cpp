@@ -84,6 +84,41 @@ bool sizesConsistent(const std::string& bytes, size_t begin, size_t end)
     return consistent(bytes, begin, end == std::string::npos ? bytes.size() : end);
 }
 
+std::string sampleTableFault(const std::string& bytes)
+{
+    const auto mdat = find(bytes, "mdat");
+    if (mdat.size() != 1)
+        return "not one mdat box";
+    const uint64_t dataBegin = mdat[0].payload();
+    const uint64_t dataEnd = uint64_t(mdat[0].offset) + mdat[0].size;
+    for (const Box& stbl : find(bytes, "moov/trak/mdia/minf/stbl")) {
+        bool ok = true;
+        uint64_t sttsSamples = 0;
+        std::vector<uint32_t> sizes;
+        std::vector<uint32_t> chunks;
+        for (const Box& box : children(bytes, stbl.payload(), stbl.offset + stbl.size, &ok)) {
+            const size_t at = box.payload();
+            if (box.type == "stts")
+                for (uint32_t i = 0; i < be32(bytes, at + 4); ++i)
+                    sttsSamples += be32(bytes, at + 8 + 8 * i);
+            if (box.type == "stsz")
+                for (uint32_t i = 0; i < be32(bytes, at + 8); ++i)
+                    sizes.push_back(be32(bytes, at + 12 + 4 * i));
+            if (box.type == "stco")
+                for (uint32_t i = 0; i < be32(bytes, at + 4); ++i)
+                    chunks.push_back(be32(bytes, at + 8 + 4 * i));
+        }
+        if (!ok)
+            return "stbl children do not fill it";
+        if (sttsSamples != sizes.size() || chunks.size() != sizes.size())
+            return "stts, stsz and stco count different samples";
+        for (size_t i = 0; i < chunks.size(); ++i)
+            if (chunks[i] < dataBegin || uint64_t(chunks[i]) + sizes[i] > dataEnd)
+                return "chunk " + std::to_string(i) + " lies outside the media data";
+    }
+    return "";
+}
+
 std::string boxBytes(const std::string& bytes, const Box& box)
 {
     return bytes.substr(box.offset, box.size);

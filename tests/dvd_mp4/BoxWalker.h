@@ -31,6 +31,10 @@ std::vector<Box> find(const std::string& bytes, const std::string& path);
 // end of `bytes` (or to `end` when given).
 bool sizesConsistent(const std::string& bytes, size_t begin = 0, size_t end = std::string::npos);
 
+// Every track's sample tables agree (stts samples, stsz and stco counts) and
+// every chunk lies inside the mdat payload. Empty when so, else the fault.
+std::string sampleTableFault(const std::string& bytes);
+
 // A whole box (size and type included) as bytes.
 std::string boxBytes(const std::string& bytes, const Box& box);
 

@@ -181,37 +181,7 @@ TEST(StreamReader, sampleTablesAgreeAndEveryChunkLiesInTheData)
     const TitleSpec title = twoCellTitle();
     Package package(title);
     ASSERT_TRUE(package.remux(title));
-    const std::string file = package.whole();
-    const auto stbls = find(file, "moov/trak/mdia/minf/stbl");
-    const auto mdat = find(file, "mdat");
-    ASSERT_EQ(mdat.size(), 1u);
-    for (const Box& stbl : stbls) {
-        bool ok = true;
-        uint32_t stszCount = 0, stcoCount = 0;
-        uint64_t sttsSamples = 0;
-        std::vector<uint32_t> sizes;
-        for (const Box& box : children(file, stbl.payload(), stbl.offset + stbl.size, &ok)) {
-            if (box.type == "stts")
-                for (uint32_t i = 0; i < be32(file, box.payload() + 4); ++i)
-                    sttsSamples += be32(file, box.payload() + 8 + 8 * i);
-            if (box.type == "stsz") {
-                stszCount = be32(file, box.payload() + 8);
-                for (uint32_t i = 0; i < stszCount; ++i)
-                    sizes.push_back(be32(file, box.payload() + 12 + 4 * i));
-            }
-            if (box.type == "stco") {
-                stcoCount = be32(file, box.payload() + 4);
-                for (uint32_t i = 0; i < stcoCount && i < sizes.size(); ++i) {
-                    const uint32_t chunk = be32(file, box.payload() + 8 + 4 * i);
-                    EXPECT_GE(chunk, mdat[0].payload());
-                    EXPECT_LE(uint64_t(chunk) + sizes[i], uint64_t(mdat[0].offset) + mdat[0].size);
-                }
-            }
-        }
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(stszCount, stcoCount);
-        EXPECT_EQ(sttsSamples, stszCount);
-    }
+    EXPECT_EQ(sampleTableFault(package.whole()), "");
 }
 
 TEST(StreamReader, subpictureUnitsAreFoundByTimeAndReadWhole)
