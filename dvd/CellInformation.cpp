@@ -92,9 +92,9 @@ unsigned RemoveSamples(int sample, int n, unsigned* count, unsigned* list)
 
 } // namespace
 
-CCellInformation::CCellInformation(CVirtualFileSystem* f, int sub, int* audioMask)
+CCellInformation::CCellInformation(CVirtualFileSystem* f, int, int* audioMask)
     : next(0), file(f), fileLength(f->FileLength()), record(f->CurrentFilePosition()), valid(true), checked(false),
-      vob(0), cell(0), subpicture(sub)
+      vob(0), cell(0)
 {
     memset(videoInfo, 0, sizeof(videoInfo));
     memset(audioInfo, 0, sizeof(audioInfo));

@@ -72,7 +72,6 @@ private:
     bool checked;
     int vob;
     int cell;
-    int subpicture;
     unsigned char videoInfo[kVideoInfoSize];
     unsigned char audioInfo[kAudioStreams][kAudioInfoSize];
     Section video;
