@@ -1,14 +1,12 @@
 #include "dvd/BitBuffer.h"
 
 CBitBuffer::CBitBuffer()
-    : bitsLeft(8), currentByte(0), out(0), bufferLeft(0), offsetLeft(0), written(0)
+    : out(0), bufferLeft(0), offsetLeft(0), written(0)
 {
 }
 
 void CBitBuffer::InitializeBuffer(unsigned char* buffer, int offset, int size)
 {
-    bitsLeft = 8;
-    currentByte = 0;
     out = buffer;
     offsetLeft = offset;
     bufferLeft = size;
@@ -28,31 +26,6 @@ void CBitBuffer::EmitByte(int value)
     }
 }
 
-void CBitBuffer::OutputTempChar()
-{
-    EmitByte(currentByte);
-    currentByte = 0;
-    bitsLeft = 8;
-}
-
-bool CBitBuffer::WriteBits(int value, int count)
-{
-    for (int bit = count - 1; bit >= 0; --bit) {
-        currentByte = (currentByte << 1) | ((value >> bit) & 1);
-        if (--bitsLeft == 0)
-            OutputTempChar();
-    }
-    return bufferLeft > 0;
-}
-
-void CBitBuffer::AlignBuffer()
-{
-    if (bitsLeft == 8)
-        return;
-    currentByte <<= bitsLeft;
-    OutputTempChar();
-}
-
 bool CBitBuffer::WriteAlignedChars(const char* bytes, int count)
 {
     return WriteBinaryBuffer(reinterpret_cast<const unsigned char*>(bytes), count);
@@ -60,7 +33,6 @@ bool CBitBuffer::WriteAlignedChars(const char* bytes, int count)
 
 bool CBitBuffer::WriteBinaryBuffer(const unsigned char* bytes, int count)
 {
-    AlignBuffer();
     for (int i = 0; i < count; ++i)
         EmitByte(bytes[i]);
     return bufferLeft > 0;
@@ -68,16 +40,8 @@ bool CBitBuffer::WriteBinaryBuffer(const unsigned char* bytes, int count)
 
 bool CBitBuffer::WriteAlignedZeroBuffer(int count)
 {
-    AlignBuffer();
     for (int i = 0; i < count && !IsFull(); ++i)
         EmitByte(0);
-    return bufferLeft > 0;
-}
-
-bool CBitBuffer::WriteAligned8Bits(int value)
-{
-    AlignBuffer();
-    EmitByte(value);
     return bufferLeft > 0;
 }
 
@@ -96,6 +60,16 @@ bool CBitBuffer::Write16BitValueMotorola(int value)
 
 bool CBitBuffer::Write32BitValueMotorola(unsigned value)
 {
+    if (offsetLeft == 0 && bufferLeft >= 4) {
+        out[0] = static_cast<unsigned char>(value >> 24);
+        out[1] = static_cast<unsigned char>(value >> 16);
+        out[2] = static_cast<unsigned char>(value >> 8);
+        out[3] = static_cast<unsigned char>(value);
+        out += 4;
+        bufferLeft -= 4;
+        written += 4;
+        return bufferLeft > 0;
+    }
     EmitByte(value >> 24);
     EmitByte(value >> 16);
     EmitByte(value >> 8);

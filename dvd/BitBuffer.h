@@ -1,6 +1,6 @@
 #pragma once
 
-// Big-endian bit and byte writer into a caller's window. The first
+// Big-endian byte writer into a caller's window. The first
 // `offset` output bytes are dropped, then up to `size` bytes are stored;
 // anything after that is counted and dropped, so a writer can always run to
 // its end and the window still receives exactly its bytes.
@@ -10,12 +10,9 @@ public:
 
     void InitializeBuffer(unsigned char* buffer, int offset, int size);
 
-    bool WriteBits(int value, int count);
-    void AlignBuffer();
     bool WriteAlignedChars(const char* bytes, int count);
     bool WriteBinaryBuffer(const unsigned char* bytes, int count);
     bool WriteAlignedZeroBuffer(int count);
-    bool WriteAligned8Bits(int value);
     bool Write8BitValue(int value);
     bool Write16BitValueMotorola(int value);
     bool Write32BitValueMotorola(unsigned value);
@@ -31,11 +28,8 @@ public:
     bool IsFull() const { return offsetLeft <= 0 && bufferLeft <= 0; }
 
 private:
-    void OutputTempChar();
     void EmitByte(int value);
 
-    int bitsLeft;
-    int currentByte;
     unsigned char* out;
     int bufferLeft;
     int offsetLeft;

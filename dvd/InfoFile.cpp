@@ -45,6 +45,8 @@ CInfoFile::CInfoFile()
     : sortBuffer(0), cells(0), infoFile(0), sampleFile(0), subpicture(0), tree(0), finalized(false), lastError(""),
       isPAL(false)
 {
+    memset(readAhead, 0, sizeof(readAhead));
+    activeWindowCount = 0;
     memset(&parameters, 0, sizeof(parameters));
     memset(palette, 0, sizeof(palette));
     CloseFile();
@@ -53,6 +55,8 @@ CInfoFile::CInfoFile()
 CInfoFile::~CInfoFile()
 {
     CloseFile();
+    for (int w = 0; w < activeWindowCount; ++w)
+        free(readAhead[activeWindows[w]]);
 }
 
 void CInfoFile::CloseFile()
@@ -64,6 +68,7 @@ void CInfoFile::CloseFile()
             free(parameters.samplePositions[k][s]);
             free(parameters.blocks[k][s]);
             free(parameters.blockIndex[k][s]);
+            free(parameters.chunkOffsets[k][s]);
         }
     }
     for (int j = 0; j < kSubpictureStreams; ++j)
@@ -89,6 +94,10 @@ void CInfoFile::CloseFile()
     parameters.trackSlotCount = kTrackSlots;
     parameters.headerSize = kReservedHeaderSize;
     memset(cachedPiece, 0xFF, sizeof(cachedPiece));
+    memset(cursorPiece, 0, sizeof(cursorPiece));
+    memset(cursorOffset, 0, sizeof(cursorOffset));
+    nalCursor = 0;
+    memset(readAheadLength, 0, sizeof(readAheadLength));
     finalized = false;
     lastError = "";
 }
@@ -319,12 +328,40 @@ bool CInfoFile::MakeInterleaved()
         Fail("The title is larger than 4 GiB and cannot be played as one MP4 file.");
         return false;
     }
+    if (!CollectChunkOffsets(sorted, n)) {
+        free(sorted);
+        Fail("Not enough memory for the title's layout.");
+        return false;
+    }
     parameters.muxElements = sorted;
     parameters.muxElementCount = n;
     parameters.dataStart = parameters.headerSize = (uint32_t)dataStart;
     parameters.fileLength = (uint32_t)end;
     parameters.mediaDataSize = (uint32_t)(end - dataStart);
     tree->UpdateHeaderSize();
+    return true;
+}
+
+bool CInfoFile::CollectChunkOffsets(const _MuxElement* sorted, int n)
+{
+    uint32_t filled[3][kMaxStreams];
+    memset(filled, 0, sizeof(filled));
+    for (int k = 0; k < 3; ++k) {
+        for (int s = 0; s < kMaxStreams; ++s) {
+            const uint32_t count = parameters.samplePositionCount[k][s];
+            if (count == 0)
+                continue;
+            parameters.chunkOffsets[k][s] = (uint32_t*)malloc((size_t)count * sizeof(uint32_t));
+            if (!parameters.chunkOffsets[k][s])
+                return false;
+        }
+    }
+    for (int e = 0; e < n; ++e) {
+        const _MuxElement& element = sorted[e];
+        if (filled[element.kind][element.stream] < parameters.samplePositionCount[element.kind][element.stream])
+            parameters.chunkOffsets[element.kind][element.stream][filled[element.kind][element.stream]++] =
+                element.destination;
+    }
     return true;
 }
 
@@ -337,17 +374,60 @@ void CInfoFile::GetHeaderSizes(int& prefix, int& movie, int& movieEnd, int& free
 
 // ---------------------------------------------------------------- reading
 
+// The sector at `sector` from the stream's read-ahead window, refilled there
+// when it does not hold the whole sector; `available` tells how many of its
+// bytes the sample file has.
+const unsigned char* CInfoFile::ReadSector(int kind, int stream, long long sector, int* available)
+{
+    int holder = -1;
+    const int own = kind * kMaxStreams + stream;
+    for (int w = 0; w < activeWindowCount && holder < 0; ++w) {
+        const int candidate = activeWindows[w];
+        const long long start = readAheadStart[candidate];
+        if (readAheadLength[candidate] > 0 && sector >= start && sector + kSectorSize <= start + readAheadLength[candidate])
+            holder = candidate;
+    }
+    if (holder < 0) {
+        // The stream's own window moves to the sector; streams that lie close
+        // together in the sample file then share it.
+        unsigned char*& window = readAhead[own];
+        if (!window) {
+            window = (unsigned char*)malloc(kReadAheadSize);
+            if (!window) {
+                *available = 0;
+                return 0;
+            }
+            activeWindows[activeWindowCount++] = own;
+        }
+        sampleFile->Seek(sector);
+        readAheadStart[own] = sector;
+        readAheadLength[own] = sampleFile->ReadBytes(window, kReadAheadSize);
+        holder = own;
+    }
+    const long long within = sector - readAheadStart[holder];
+    const long long left = readAheadLength[holder] - within;
+    *available = left <= 0 ? 0 : (left < kSectorSize ? (int)left : kSectorSize);
+    return readAhead[holder] + (within < 0 ? 0 : within);
+}
+
+// The bytes of one piece: straight from the stream's window when the sample
+// file holds them all, else a copy in the stream's piece cache with the
+// missing bytes as zeros.
 const unsigned char* CInfoFile::ReadBlock(unsigned piece, int kind, int stream)
 {
     unsigned char* cache = pieceCache[kind][stream];
     if (cachedPiece[kind][stream] == (long long)piece)
         return cache;
     const _BlockPosition& block = parameters.blocks[kind][stream][piece];
-    unsigned char sector[kSectorSize];
-    memset(sector, 0, sizeof(sector));
-    sampleFile->Seek((long long)(block.position & ~(uint32_t)(kSectorSize - 1)));
-    sampleFile->ReadBytes(sector, kSectorSize);
-    memcpy(cache, sector + block.position % kSectorSize, block.length);
+    const unsigned inSector = block.position % kSectorSize;
+    int available = 0;
+    const unsigned char* sector = ReadSector(kind, stream, (long long)(block.position - inSector), &available);
+    const int present = available > (int)inSector ? available - (int)inSector : 0;
+    if (present >= block.length)
+        return sector + inSector;
+    if (present > 0)
+        memcpy(cache, sector + inSector, present);
+    memset(cache + present, 0, block.length - present);
     cachedPiece[kind][stream] = piece;
     return cache;
 }
@@ -363,21 +443,32 @@ int CInfoFile::ReadFromFile(unsigned char* buffer, unsigned position, int count,
     if (pieces == 0 || !index)
         return 0;
 
-    uint32_t low = 0;
-    uint32_t high = indexCount;
-    while (high - low > 1) {
-        const uint32_t middle = (low + high) / 2;
-        if (index[middle] <= position)
-            low = middle;
-        else
-            high = middle;
+    // Sequential reads go on where the stream's last read ended; any other
+    // position is found through the piece index.
+    uint32_t piece = cursorPiece[kind][stream];
+    uint64_t running = cursorOffset[kind][stream];
+    int steps = 0;
+    if (piece < pieces && running <= position) {
+        while (piece < pieces && running + blocks[piece].length <= position && steps++ < kPiecesPerIndexEntry)
+            running += blocks[piece++].length;
     }
-    uint32_t piece = low * kPiecesPerIndexEntry;
-    uint64_t running = index[low];
-    while (piece < pieces && running + blocks[piece].length <= position)
-        running += blocks[piece++].length;
-    if (piece >= pieces || position < running)
-        return 0;
+    if (!(piece < pieces && running <= position && position < running + blocks[piece].length)) {
+        uint32_t low = 0;
+        uint32_t high = indexCount;
+        while (high - low > 1) {
+            const uint32_t middle = (low + high) / 2;
+            if (index[middle] <= position)
+                low = middle;
+            else
+                high = middle;
+        }
+        piece = low * kPiecesPerIndexEntry;
+        running = index[low];
+        while (piece < pieces && running + blocks[piece].length <= position)
+            running += blocks[piece++].length;
+        if (piece >= pieces || position < running)
+            return 0;
+    }
 
     uint32_t inPiece = (uint32_t)(position - running);
     int delivered = 0;
@@ -387,6 +478,11 @@ int CInfoFile::ReadFromFile(unsigned char* buffer, unsigned position, int count,
         const unsigned char* bytes = ReadBlock(piece, kind, stream);
         memcpy(buffer + delivered, bytes + inPiece, take);
         delivered += take;
+        cursorPiece[kind][stream] = piece;
+        cursorOffset[kind][stream] = (uint32_t)running;
+        if (inPiece + take < (unsigned)blocks[piece].length)
+            break;
+        running += blocks[piece].length;
         inPiece = 0;
         ++piece;
     }
@@ -413,11 +509,24 @@ void CInfoFile::AdaptNALHeaders(unsigned char* buffer, unsigned position, int co
 {
     if (parameters.nalUnitCount == 0 || count <= 0)
         return;
-    int first = FindNALCodeFromPosition(position);
+    const _NALUnit* units = parameters.nalUnits;
+    const int unitCount = (int)parameters.nalUnitCount;
+    // Sequential reads start at or just after the unit the last one ended in.
+    int first = nalCursor;
+    int steps = 0;
+    while (first < unitCount && first + 1 < unitCount && units[first].position <= position
+           && units[first + 1].position <= position && steps++ < 64)
+        ++first;
+    if (first >= unitCount || units[first].position > position
+        || (first + 1 < unitCount && units[first + 1].position <= position))
+        first = FindNALCodeFromPosition(position);
     if (first < 0)
         first = 0;
-    const uint64_t lastPosition = (uint64_t)position + count + 4;
-    const int last = FindNALCodeFromPosition(lastPosition > 0xFFFFFFFFull ? 0xFFFFFFFFu : (unsigned)lastPosition);
+    const uint64_t end = (uint64_t)position + count + 4;
+    int last = first - 1;
+    while (last + 1 < unitCount && units[last + 1].position <= end)
+        ++last;
+    nalCursor = last > first ? last : first;
     for (int k = first; k <= last; ++k) {
         const int64_t o = (int64_t)parameters.nalUnits[k].position - position;
         const uint32_t length = parameters.nalUnits[k].size - 4;

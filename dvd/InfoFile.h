@@ -49,10 +49,11 @@ public:
     const CMP4Parameters& GetParameters() const { return parameters; }
 
 private:
-    enum { kSubpictureUnitSize = 65536, kPiecesPerIndexEntry = 32 };
+    enum { kSubpictureUnitSize = 65536, kPiecesPerIndexEntry = 32, kReadAheadSize = 128 * 1024 };
 
     int ReadFromFile(unsigned char* buffer, unsigned position, int count, int kind, int stream);
     const unsigned char* ReadBlock(unsigned piece, int kind, int stream);
+    const unsigned char* ReadSector(int kind, int stream, long long sector, int* available);
     void AdaptNALHeaders(unsigned char* buffer, unsigned position, int count);
     int FindNALCodeFromPosition(unsigned position) const;
     int FindMuxPos(unsigned offset) const;
@@ -61,6 +62,7 @@ private:
     void PlaceSubpictureUnits();
     bool MakeInterleaved();
     void MergeSort(_MuxElement** elements, int n);
+    bool CollectChunkOffsets(const _MuxElement* sorted, int n);
     void Fail(const char* message) { lastError = message; }
 
     _MuxElement** sortBuffer;
@@ -74,6 +76,17 @@ private:
     const char* lastError;
     unsigned char pieceCache[3][kMaxStreams][kSectorSize];
     long long cachedPiece[3][kMaxStreams];
+    // Each stream's pieces follow one another in the sample file, so a window
+    // of it per stream (made when the stream is first read) serves many
+    // pieces with one read; a sector already in any window is taken from there.
+    unsigned char* readAhead[3 * kMaxStreams];
+    int activeWindows[3 * kMaxStreams];
+    int activeWindowCount;
+    uint32_t cursorPiece[3][kMaxStreams];
+    uint32_t cursorOffset[3][kMaxStreams];
+    int nalCursor;
+    long long readAheadStart[3 * kMaxStreams];
+    int readAheadLength[3 * kMaxStreams];
     unsigned char subpictureUnit[kSubpictureUnitSize];
     bool isPAL;
     unsigned char palette[64];

@@ -88,11 +88,8 @@ void CBaseAtom::WriteAtomToBufferInternal(CBitBuffer* buffer)
     }
     buffer->Write32BitValueMotorola(length);
     WriteAtomContent(buffer);
-    buffer->AlignBuffer();
-    for (int i = 0; i < subAtomCount; ++i) {
+    for (int i = 0; i < subAtomCount; ++i)
         subAtoms[i]->WriteAtomToBufferInternal(buffer);
-        buffer->AlignBuffer();
-    }
 }
 
 void CBaseAtom::WriteAtomContent(CBitBuffer*)
@@ -110,12 +107,14 @@ void CBaseAtom::WriteAtomToBuffer(unsigned char** buffer, int* offset, int* size
 
 void CBaseAtom::WriteTable(CBitBuffer* buffer, const uint32_t* values, uint32_t count)
 {
-    for (uint32_t i = 0; i < count && !buffer->IsFull(); ++i) {
-        if (buffer->GetOffsetLeft() >= 4)
-            buffer->ReduceOffset(4);
-        else
-            buffer->Write32BitValueMotorola(values ? values[i] : 0);
+    uint32_t i = 0;
+    const uint32_t before = static_cast<uint32_t>(buffer->GetOffsetLeft()) / 4;
+    if (buffer->GetOffsetLeft() > 0) {
+        i = before < count ? before : count;
+        buffer->ReduceOffset(static_cast<int>(4 * i));
     }
+    for (; i < count && !buffer->IsFull(); ++i)
+        buffer->Write32BitValueMotorola(values ? values[i] : 0);
 }
 
 unsigned CBaseAtom::VideoMediaEnd() const
@@ -766,18 +765,8 @@ void CAtomSTCO::WriteAtomContent(CBitBuffer* buffer)
     buffer->WriteVersionAndFlags(0, 0);
     buffer->Write32BitValueMotorola(count);
 
-    // The chunk offsets are the destinations of this stream's elements in
-    // file order; until the layout is fixed they read as 0.
-    uint32_t written = 0;
-    const _MuxElement* elements = parameters->muxElements;
-    for (int e = 0; elements && e < parameters->muxElementCount && written < count && !buffer->IsFull(); ++e) {
-        if (elements[e].kind != static_cast<uint32_t>(kind) || elements[e].stream != static_cast<uint32_t>(streamIndex))
-            continue;
-        WriteTable(buffer, &elements[e].destination, 1);
-        ++written;
-    }
-    if (written < count)
-        WriteTable(buffer, 0, count - written);
+    // Until the layout is fixed the offsets read as 0.
+    WriteTable(buffer, parameters->chunkOffsets[kind][streamIndex], count);
 }
 
 unsigned CAtomSTSS::GetAtomLength()

@@ -120,5 +120,9 @@ struct CMP4Parameters {
     uint32_t audioDelay[kAudioStreams];
     int muxElementCount;
     _MuxElement* muxElements;
+    // The destinations of each stream's elements in file order: the chunk
+    // offsets, kept per stream so that a read of the chunk offset table does
+    // not walk the whole element list.
+    uint32_t* chunkOffsets[kTrackKinds][kMaxStreams];
     uint32_t headerSize;
 };

@@ -350,6 +350,8 @@ void CSubpictureDecoder::DrawLine(int y)
         if (colourChanges[i].startLine <= y && y <= colourChanges[i].endLine)
             changes[changeCount++] = &colourChanges[i];
 
+    // Without a button or a colour change on the line a run has one colour.
+    const bool uniform = changeCount == 0 && !(buttonFirstColumn >= 0 && y >= buttonFirstLine && y <= buttonLastLine);
     const int first = lineFirstColumn[y];
     const int end = first + width;
     FillPixels(row, 0, first);
@@ -377,9 +379,15 @@ void CSubpictureDecoder::DrawLine(int y)
             if (length == 0)
                 length = end - x;
         }
-        for (int i = 0; i < length && x + i < kRowStride; ++i) {
-            const unsigned value = PixelValue(type, x + i, y, changes, changeCount);
-            memcpy(row + 4 * (x + i), &value, 4);
+        if (uniform) {
+            const unsigned value = PixelValue(type, x, y, changes, 0);
+            for (int i = 0; i < length && x + i < kRowStride; ++i)
+                memcpy(row + 4 * (x + i), &value, 4);
+        } else {
+            for (int i = 0; i < length && x + i < kRowStride; ++i) {
+                const unsigned value = PixelValue(type, x + i, y, changes, changeCount);
+                memcpy(row + 4 * (x + i), &value, 4);
+            }
         }
         x += length;
     }

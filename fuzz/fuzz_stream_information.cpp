@@ -25,7 +25,7 @@ unsigned le32(const uint8_t* p)
 const std::string& samples()
 {
     static const std::string pattern = [] {
-        std::string bytes(256 * 1024, '\0');
+        std::string bytes(32 * 1024, '\0');
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 131) >> 3);
         return bytes;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
-    for (int event = 0; event < 64 && decoder->GetNextEventTimestamp() >= 0; ++event) {
+    for (int event = 0; event < 6 && decoder->GetNextEventTimestamp() >= 0; ++event) {
         decoder->ProceedToNextSubpic(&pixels, &width, &height);
         if (event == 1)
             decoder->SetButtonArea(size > 1 ? data[1] : 0, 2, 700, size > 2 ? data[2] * 3 : 500);

@@ -42,36 +42,47 @@ struct PendingStream {
     std::vector<std::string> chunks;
     size_t chunk = 0;
     size_t offset = 0;
+    size_t written = 0;
+    size_t total = 0;
     std::vector<Piece> pieces;
     bool done() const { return chunk >= chunks.size(); }
 };
 
-// Writes the streams' bytes into sectors, round robin, each sector with a
-// header of its own and some unused bytes at its end.
+// Writes the streams' bytes into sectors as a multiplexer does: the stream
+// that is least far through its bytes comes next, each sector with a header
+// of its own and some unused bytes at its end.
 void writeSectors(std::string& samples, std::vector<PendingStream*>& streams)
 {
-    bool any = true;
-    while (any) {
-        any = false;
+    for (PendingStream* s : streams)
+        for (const std::string& chunk : s->chunks)
+            s->total += chunk.size();
+    for (;;) {
+        PendingStream* next = nullptr;
+        double least = 2;
         for (PendingStream* s : streams) {
             while (!s->done() && s->offset >= s->chunks[s->chunk].size()) {
                 ++s->chunk;
                 s->offset = 0;
             }
-            if (s->done())
-                continue;
-            any = true;
-            const size_t sector = samples.size() / kSector;
-            const size_t header = 14 + (sector % 4) * 3;
-            const size_t room = kSector - header - (sector % 2) * 7;
-            const std::string& chunk = s->chunks[s->chunk];
-            const size_t length = std::min(room, chunk.size() - s->offset);
-            std::string bytes(kSector, '\xEE');
-            bytes.replace(header, length, chunk, s->offset, length);
-            s->pieces.push_back({uint32_t(samples.size() + header), uint16_t(length)});
-            samples += bytes;
-            s->offset += length;
+            const double progress = s->total ? double(s->written) / double(s->total) : 1;
+            if (!s->done() && progress < least) {
+                least = progress;
+                next = s;
+            }
         }
+        if (!next)
+            return;
+        const size_t sector = samples.size() / kSector;
+        const size_t header = 14 + (sector % 4) * 3;
+        const size_t room = kSector - header - (sector % 2) * 7;
+        const std::string& chunk = next->chunks[next->chunk];
+        const size_t length = std::min(room, chunk.size() - next->offset);
+        std::string bytes(kSector, '\xEE');
+        bytes.replace(header, length, chunk, next->offset, length);
+        next->pieces.push_back({uint32_t(samples.size() + header), uint16_t(length)});
+        samples += bytes;
+        next->offset += length;
+        next->written += length;
     }
 }
 
