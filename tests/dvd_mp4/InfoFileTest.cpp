@@ -314,6 +314,32 @@ TEST(StreamReader, stillTimeAndCompositionOffsetsShapeTheTiming)
     EXPECT_EQ(p.audioDelay[7], 11000u);
 }
 
+TEST(StreamReader, samplesMissingFromAShortSampleFileReadAsZerosInPlace)
+{
+    const TitleSpec title = twoCellTitle();
+    const TitleSet set = buildTitleSet(title);
+    VornTest::TempDir dir;
+    const std::string path = dir.write("short.zip", zipStored({{"AV_TS/VTS_01_1.ASI", set.info},
+                                                               {"AV_TS/VTS_01_1.XVO", set.samples.substr(0, 30000)}}));
+    CZIPFile zip;
+    ASSERT_TRUE(zip.OpenFile(path.c_str()));
+    auto reader = std::make_unique<CInfoFile>();
+    char name[] = "AV_TS\\VTS_01_1.ASI";
+    ASSERT_TRUE(reader->OpenFile(&zip, name, 0, 0));
+    ASSERT_TRUE(reader->AddCell(1, 1, false));
+    ASSERT_TRUE(reader->Finalize(false));
+    std::string file(reader->FileLen(), '\x5A');
+    ASSERT_EQ(reader->Read(reinterpret_cast<unsigned char*>(&file[0]), 0, unsigned(file.size())), file.size());
+    const CMP4Parameters& p = reader->GetParameters();
+    const _MuxElement& last = p.muxElements[p.muxElementCount - 1];
+    EXPECT_EQ(file.substr(last.destination, last.size), std::string(last.size, '\0'));
+    // Windows still agree with the whole read.
+    std::string window(700, '\0');
+    const unsigned offset = last.destination - 300;
+    ASSERT_EQ(reader->Read(reinterpret_cast<unsigned char*>(&window[0]), offset, 700), std::min(700u, unsigned(file.size()) - offset));
+    EXPECT_EQ(window.substr(0, file.size() - offset), file.substr(offset, 700));
+}
+
 TEST(StreamReader, unknownCellKeysAreRefused)
 {
     const TitleSpec title = twoCellTitle();
