@@ -1,0 +1,187 @@
+#pragma once
+
+#include "item/ContentItemChange.h"
+#include "item/ContentItemDataAccessType.h"
+#include "net/URI.h"
+
+#include <Poco/SharedPtr.h>
+#include <Poco/Timestamp.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Poco {
+namespace Data { class RecordSet; }
+namespace JSON { class Object; }
+namespace Net { class NameValueCollection; }
+} // namespace Poco
+
+namespace Zida {
+
+class ContentManager;
+
+// One entry of the library: content the user owns in the account, has on
+// disk, or both. The content manager creates, owns and deletes every item;
+// everyone else holds plain pointers. Members that mirror a column of table
+// Items carry the column's name. The item has no lock of its own.
+class ContentItem {
+public:
+    enum ContentType {
+        VideoArchive = 0,
+        PlainMediaFile = 1,
+        AudioCollection = 2,
+        Package = 3,
+        DVDVideo = 4,
+        SoftwareArchive = 5,
+        Executable = 6,
+        EBook = 7,
+        VRVideo = 8,
+        UndeterminedType = 255
+    };
+
+    enum StorageStatus {
+        StoredLocally = 0,
+        Downloading = 1,
+        CloudOnly = 2,
+        RemovableMedia = 3,
+        ApplicationStorage = 4 // external storage: set only through setExternalStorage
+    };
+
+    enum QueuePriority { NotQueued = 0, Queued = 10 };
+
+    enum Visibility { Shown = 0, Hidden = 1, Expired = 2 };
+
+    // The picture size asked of the item: half the manager's size, that
+    // size, or four times it.
+    enum ImageType { ImageSmall = 0, ImageNormal = 1, ImageLarge = 2 };
+
+    static const std::string FN_AUDIO_INFO;
+    static const std::string DP_TITLE;
+    static const std::string DP_SUBPICTURE;
+    static const std::string DP_AUDIOSTREAM;
+    static const std::string DP_VIDEO_IS_WIDESCREEN;
+
+    // An empty item of the manager, known neither on disk nor to the
+    // service yet: no row, no content id, type undetermined, cloud only.
+    explicit ContentItem(ContentManager* manager);
+    // An item for a local file or URL. With scan set, the content is opened
+    // and its archive scanned first. The content id comes from the
+    // metadata sidecar, else it is random. The item has no row yet.
+    ContentItem(ContentManager* manager, const URI& uri, ContentType type, bool scan);
+    // Rebuilds an item from the current row of the manager's Items query
+    // (24 columns, read by position). A damaged row (NULLs, values of the
+    // wrong kind, unknown types, a truncated category list) loads with the
+    // defaults of the affected members instead of failing the catalogue.
+    ContentItem(ContentManager* manager, Poco::Data::RecordSet& row);
+    ~ContentItem();
+
+    ContentItem(const ContentItem&) = delete;
+    ContentItem& operator=(const ContentItem&) = delete;
+
+    // Resets the members every constructor starts from.
+    void init();
+
+    // --- identity and simple queries ---------------------------------------
+    // The local file name without at most two extensions.
+    void buildTitle();
+    // The sidecar beside the content file: its name with ".vmd" appended
+    // (a name without extension gets "..vmd").
+    std::string getMetadataFilename() const;
+    // A random UUID as content id when there is none, or always with force.
+    void generateContentId(bool force);
+    std::string localFileName() const;
+    bool isCloudAvailable() const { return ProjectId != 0; }
+    static bool isContentTypeVideo(ContentType type);
+    bool isInCategory(std::uint32_t categoryId) const;
+    // The last access, or the order date for an item never opened.
+    const Poco::Timestamp& mostRecentDate() const;
+    // MD5 of content id, "/" and the name, in lower-case hex.
+    std::string getDocumentId(const std::string& name) const;
+    std::string contentTypeDescription() const;
+    std::string storageStatusDescription() const;
+    std::uint64_t dataSize() const;
+    std::string dataSizeDescription() const;
+
+    void notifyChange(ContentItemChange::ChangeType type, const std::string& message);
+    // Removes the local data; a service item falls back to the cloud (and
+    // is hidden with hide), a local-only item becomes invalid.
+    void remove(bool hide);
+    // Marks the item for the next clean-up; forgetRow keeps its rows.
+    void invalidate(bool forgetRow);
+    // False when the item is to be dropped: it is invalid (its rows are then
+    // deleted) or a local-only item whose file is gone. A service item whose
+    // local file is gone falls back to the cloud and stays.
+    bool checkStorage();
+    void setExternalStorage(bool external);
+
+    // --- catalogue rows: every write holds the manager's database lock ----
+    // Inserts the whole row (and takes its row id) or updates it.
+    void DBinsert();
+    void setQueuePriority(enum QueuePriority priority);
+    void setLocalFileName(const std::string& path);
+    // The cloud-only status clears uri; stored locally ends a queued state.
+    void setStorageStatus(enum StorageStatus status);
+    void markAccess();
+    void DBupdateMetaData();
+    void setVisibility(enum Visibility visibility);
+
+    // --- user data named after the content id -------------------------------
+    std::string buildUserDataId(const std::string& key) const;
+    std::string readUserData(const std::string& key) const;
+    // Writes are dropped while the item has no row; each schedules a
+    // synchronisation with the account. Dates are ISO 8601 in UTC.
+    void writeUserData(const std::string& key, const std::string& value) const;
+    void writeUserDataInt(const std::string& key, int value) const;
+    void writeUserDataDate(const std::string& key, const Poco::Timestamp& value) const;
+
+    // --- content ----------------------------------------------------------
+    // A new stream over the item's data that the caller deletes, or null for
+    // an access type the item does not serve. Raw data is the file at uri.
+    std::istream* open(ContentItemDataAccessType access, Poco::Net::NameValueCollection* parameters = nullptr) const;
+    // Reads the archive's description into the item.
+    void refreshFileInformation(std::istream& data);
+
+    ContentManager* manager; // not owned
+    ContentType Type = UndeterminedType;
+    int fileKind = 255; // kind of file the archive scan found; never stored
+    bool LegacyAudio = false;
+    bool Protected = false;
+    URI uri;
+    bool invalid = false;
+    std::vector<std::string> documentList;
+    std::uint32_t id = 0; // row id in Items; 0 for no row
+    std::string ContentId;
+    std::uint64_t ProjectId = 0;
+    std::string ServerXML;
+    std::int64_t ShopId = 0;
+    enum StorageStatus StorageStatus = StoredLocally;
+    enum QueuePriority QueuePriority = NotQueued;
+    enum Visibility Visibility = Shown;
+    Poco::Timestamp ReleaseDate{0};
+    Poco::Timestamp OrderDate{0};
+    Poco::Timestamp LastAccessDate{0};
+    Poco::Timestamp ExpirationDate{0};
+    Poco::Timestamp modifiedDate;
+    std::string opfPath;
+    std::vector<std::uint32_t> Categories;
+    bool progressPending = false;
+    Poco::Timestamp lastProgressTime;
+    Poco::SharedPtr<Poco::JSON::Object> downloadInfo;
+    std::string Title;
+    int Year = 0;
+    std::string Director;
+    std::string ThumbURL;
+    std::string ThumbFileName;
+    std::string Summary;
+    bool MetaDataValid = false;
+    std::map<std::string, std::string> metadata;
+
+private:
+    void readRow(Poco::Data::RecordSet& row);
+    void deleteRows();
+};
+
+} // namespace Zida

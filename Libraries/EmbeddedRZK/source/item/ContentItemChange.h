@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace Zida {
+
+class ContentItem;
+
+// One change of the catalogue as the content manager publishes it: a plain
+// value, copied into every listener's call.
+struct ContentItemChange {
+    enum ChangeType {
+        ListReset = 0,
+        Added = 1,
+        Removed = 2,
+        Changed = 3,
+        DownloadStarted = 4,
+        DownloadStateChanged = 5,
+        DownloadProgress = 6,
+        DownloadError = 7
+    };
+
+    ContentItemChange() = default;
+    ContentItemChange(ContentItem* changedItem, ChangeType changeType, const std::string& text)
+        : item(changedItem), type(changeType), message(text) {}
+
+    // Download changes reach listeners even while the manager is busy.
+    bool isDownloadChange() const { return type >= DownloadStarted && type <= DownloadError; }
+
+    ContentItem* item = nullptr; // null for a list reset and for "all downloads finished"
+    ChangeType type = ListReset;
+    std::string message;
+};
+
+} // namespace Zida

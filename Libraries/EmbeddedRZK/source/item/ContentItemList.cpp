@@ -1,0 +1,29 @@
+#include "item/ContentItemList.h"
+
+#include "item/ContentCategory.h"
+#include "item/ContentItemCompare.h"
+
+#include <algorithm>
+
+namespace Zida {
+
+void ContentItemList::prepare(std::size_t expectedCount, const ContentCategory* preparedCategory)
+{
+    BaseContentItemList::prepare(expectedCount, preparedCategory);
+    clear();
+    if (capacity() < expectedCount)
+        reserve(expectedCount);
+}
+
+void ContentItemList::addItem(ContentItem* item)
+{
+    push_back(item);
+}
+
+void ContentItemList::finish()
+{
+    const int type = category ? category->type : ContentCategory::Titles;
+    std::sort(begin(), end(), ContentItemCompare(type));
+}
+
+} // namespace Zida

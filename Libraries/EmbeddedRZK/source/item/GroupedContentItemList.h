@@ -1,0 +1,43 @@
+#pragma once
+
+#include "item/BaseContentItemList.h"
+#include "item/ContentItemCompare.h"
+#include "item/ContentItemList.h"
+
+#include <map>
+#include <string>
+
+namespace Zida {
+
+// A category's items in groups: by initial ("0-9", "A" to "Z") in the
+// titles category, by artist text in the artists category, everything else
+// (and every item of a single-group list) in GROUP_UNKNOWN. Each group is
+// sorted when finished.
+class GroupedContentItemList : public BaseContentItemList,
+                               public std::map<std::string, ContentItemList, GroupedContentItemListKeyCompare> {
+public:
+    // The key of items without a usable key; a marker, not a display text.
+    static const std::string GROUP_UNKNOWN;
+
+    explicit GroupedContentItemList(bool singleGroup = false)
+        : singleGroup(singleGroup)
+    {
+    }
+
+    void prepare(std::size_t expectedCount, const ContentCategory* category) override;
+    void addItem(ContentItem* item) override;
+    void finish() override;
+    bool empty() const override { return std::map<std::string, ContentItemList, GroupedContentItemListKeyCompare>::empty(); }
+
+    // The n-th group in key order; null (or an empty title) when n is the
+    // number of groups.
+    ContentItemList* getList(int n);
+    std::string getTitle(int n) const;
+
+private:
+    std::string groupKey(const ContentItem* item) const;
+
+    bool singleGroup;
+};
+
+} // namespace Zida

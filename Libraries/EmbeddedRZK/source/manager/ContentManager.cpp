@@ -1,0 +1,458 @@
+#include "manager/ContentManager.h"
+
+#include "files/FileManager.h"
+#include "files/FileReadStream.h"
+#include "item/ContentItem.h"
+#include "manager/CatalogueSchema.h"
+#include "manager/DBTransaction.h"
+#include "manager/Preferences.h"
+#include "manager/StreamTranslationData.h"
+#include "manager/Translations.h"
+#include "manager/UserData.h"
+#include "manager/VirtualFileSystem.h"
+
+#include "Platform/PrivateFiles.h"
+
+#include <Poco/Data/RecordSet.h>
+#include <Poco/Data/SQLite/Connector.h>
+#include <Poco/Data/Session.h>
+#include <Poco/Data/Statement.h>
+#include <Poco/File.h>
+#include <Poco/FileStream.h>
+#include <Poco/Logger.h>
+#include <Poco/Nullable.h>
+#include <Poco/Path.h>
+#include <Poco/String.h>
+#include <Poco/StringTokenizer.h>
+#include <Poco/UTF8String.h>
+
+#include <algorithm>
+#include <limits>
+
+using namespace Poco::Data::Keywords;
+
+namespace Zida {
+
+const std::string ACCOUNT_ZIMBREL = "zimbrel";
+
+const std::string ContentManager::TASK_INIT = "ContentInitTask";
+const std::string ContentManager::TASK_ACCOUNT_UPDATE = "ContentAccountUpdateTask";
+const std::string ContentManager::TASK_UPDATE = "ContentUpdateTask";
+const std::string ContentManager::TASK_REDEEM_CODE = "ContentRedeemCodeTask";
+const std::string ContentManager::TASK_PREPARE_DIALOG = "ContentPrepareDialog";
+const std::string ContentManager::TASK_EXECUTE_DIALOG = "ContentExecuteDialog";
+const std::string ContentManager::TASK_REGISTER_DEVICE = "ContentRegisterDevice";
+const std::string ContentManager::TASK_SUPPORT_REQUEST = "ContentSupportRequest";
+
+namespace {
+
+const char* const CATALOGUE_FILE = "content.db";
+const std::size_t CONNECTION_TIMEOUT_SECONDS = 60;
+const std::size_t ITEMS_PER_LOAD = 250;
+
+std::string lowerExtension(const std::string& path)
+{
+    return Poco::toLower(Poco::Path(path).getExtension());
+}
+
+// A resource is named by a single file name; anything that could climb
+// out of the resource folder is not one.
+bool isPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+} // namespace
+
+ContentManager::ContentManager()
+    : Poco::TaskManager(_taskPool)
+    , _taskPool(2, 16, 60)
+{
+    _scanFileExtensions = {"mp4", "mov", "m4v", "exe"};
+    _zipExtensions = {"vornmobile", "vornaudio", "vornpackage", "vorndvd", "vornhd",
+                      "zip", "obb", "epub", "vornvr"};
+    _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
+    Poco::Data::SQLite::Connector::registerConnector();
+}
+
+ContentManager::~ContentManager()
+{
+    // Tasks are never interrupted: wait for every one to end before the
+    // items they may hold are deleted.
+    cancelAll();
+    joinAll();
+    {
+        Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+        for (auto& entry : _items)
+            delete entry.second;
+        _items.clear();
+    }
+    _userData.reset(); // stops and joins its thread while the session still exists
+    _session.reset();
+    _preferences.reset();
+    Poco::Data::SQLite::Connector::unregisterConnector();
+}
+
+// --- state -------------------------------------------------------------------
+
+std::string ContentManager::queueError() const
+{
+    Poco::FastMutex::ScopedLock lock(_queueErrorLock);
+    return _queueError;
+}
+
+void ContentManager::setStatus(Status status)
+{
+    if (_status.exchange(status) == status)
+        return;
+    if (status == Ready && _pendingReset) {
+        publish(ContentItemChange(nullptr, ContentItemChange::ListReset, std::string()));
+        _pendingReset = false;
+    }
+    statusChanged.notify(this, status);
+}
+
+void ContentManager::setCloudStatus(CloudStatus status)
+{
+    if (_cloudStatus.exchange(status) != status)
+        cloudStatusChanged.notify(this, status);
+}
+
+void ContentManager::setQueueStatus(QueueStatus status)
+{
+    _queueStatus = status;
+    _queueWake.set();
+}
+
+void ContentManager::notifyItemChange(ContentItem* item, ContentItemChange::ChangeType type,
+                                      const std::string& message) const
+{
+    publish(ContentItemChange(item, type, message));
+}
+
+void ContentManager::publish(const ContentItemChange& change) const
+{
+    if (_holdChanges) {
+        _pendingReset = true;
+        return;
+    }
+    const Status status = _status;
+    if ((status == Initialising || status == Updating) && !change.isDownloadChange()) {
+        _pendingReset = true;
+        return;
+    }
+    if (change.type == ContentItemChange::DownloadError) {
+        {
+            Poco::FastMutex::ScopedLock lock(_queueErrorLock);
+            _queueError = change.message;
+        }
+        _queueStatus = QueueError;
+        _queueWake.set();
+    }
+    itemChanged.notify(this, change);
+}
+
+void ContentManager::holdItemChanges(bool hold)
+{
+    _holdChanges = hold;
+}
+
+void ContentManager::requestUserAction(UserAction::ActionType type, const std::string& message,
+                                       const std::string& url) const
+{
+    const UserAction action(type, message, url);
+    userActionRequired.notify(this, action);
+}
+
+Preferences* ContentManager::preferences() const
+{
+    std::call_once(_preferencesOnce, [this] {
+        _preferences = std::make_unique<Preferences>(const_cast<ContentManager*>(this));
+    });
+    return _preferences.get();
+}
+
+UserData* ContentManager::userData() const
+{
+    std::call_once(_userDataOnce, [this] {
+        _userData = std::make_unique<UserData>(const_cast<ContentManager*>(this));
+    });
+    return _userData.get();
+}
+
+// --- catalogue database ------------------------------------------------------
+
+Poco::Data::Session& ContentManager::getSession() const
+{
+    std::call_once(_sessionOnce, [this] {
+        if (_statusPath.empty())
+            throw Poco::IllegalStateException("No status folder set for the catalogue");
+        // The catalogue will hold the account's tokens: its folder and the
+        // file itself are the owner's alone.
+        Platform::createPrivateFolder(_statusPath);
+        const std::string path = Poco::Path(_statusPath).makeDirectory().setFileName(CATALOGUE_FILE).toString();
+        const bool created = Platform::createPrivateFile(path);
+        auto session = std::make_unique<Poco::Data::Session>("SQLite", path, CONNECTION_TIMEOUT_SECONDS);
+        if (created)
+            FileManager::setFileStorageType(path, FileManager::ExcludedFromBackup);
+        _session = std::move(session);
+    });
+    return *_session;
+}
+
+void ContentManager::initDataBase()
+{
+    Poco::Data::Session session(getSession());
+    {
+        DBTransaction transaction(*this);
+        if (CatalogueSchema::bringUpToDate(session))
+            updateSyncTime(ACCOUNT_ZIMBREL, 0, Poco::Timestamp(0));
+        transaction.commit();
+    }
+
+    {
+        Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+        _categoryIds.clear();
+    }
+    Poco::Data::Statement select(session);
+    select << "SELECT id, ContentId, ProjectId, ServerXML, ShopId, Protected, StorageStatus, Type, "
+              "MetaDataValid, Title, LocalFileName, Director, Year, ThumbURL, ThumbFileName, LegacyAudio, "
+              "ReleaseDate, OrderDate, LastAccessDate, Categories, Visibility, ExpirationDate, Summary, "
+              "QueuePriority FROM Items",
+        limit(ITEMS_PER_LOAD);
+    while (!select.done()) {
+        select.execute();
+        Poco::Data::RecordSet rows(select);
+        for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
+            auto* item = new ContentItem(this, rows);
+            addItem(item, false);
+            Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+            _categoryIds.insert(item->Categories.begin(), item->Categories.end());
+        }
+    }
+}
+
+void ContentManager::getSyncTime(const std::string& key, int& version, Poco::Timestamp& lastSync) const
+{
+    lastSync = Poco::Timestamp(0);
+    Poco::Nullable<Poco::Int64> seconds;
+    Poco::Nullable<int> storedVersion;
+    Poco::Data::Session session(getSession());
+    session << "SELECT lastSync, version FROM Sync WHERE type=:type",
+        into(seconds), into(storedVersion), useRef(key), now;
+    if (!storedVersion.isNull())
+        version = storedVersion.value();
+    if (seconds.isNull() || seconds.value() == 0)
+        return;
+
+    const Poco::Timestamp current;
+    const Poco::Int64 limitSeconds = std::numeric_limits<Poco::Timestamp::TimeVal>::max() / 1000000 - 1;
+    if (seconds.value() > limitSeconds || seconds.value() < -limitSeconds) {
+        lastSync = current; // a stored time no clock can reach is treated as "later than now"
+        return;
+    }
+    lastSync = Poco::Timestamp(seconds.value() * 1000000 + _serverTimeOffset.load());
+    if (lastSync > current)
+        lastSync = current;
+}
+
+void ContentManager::updateSyncTime(const std::string& key, int version, const Poco::Timestamp& time) const
+{
+    const Poco::Int64 seconds = time.epochMicroseconds() / 1000000;
+    Poco::Mutex::ScopedLock lock(_databaseLock);
+    Poco::Data::Session session(getSession());
+    session << "INSERT OR REPLACE INTO Sync (type, version, lastSync) VALUES(?, ?, ?)",
+        useRef(key), bind(version), bind(seconds), now;
+}
+
+// --- item map ----------------------------------------------------------------
+
+void ContentManager::addItem(ContentItem* item, bool store)
+{
+    if (store) {
+        try {
+            item->DBinsert();
+        } catch (...) {
+            delete item; // ownership passed to the manager with the call
+            throw;
+        }
+    }
+    {
+        Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+        _items[item->ContentId] = item;
+    }
+    if (_status != Initialising)
+        notifyItemChange(item, ContentItemChange::Added, std::string());
+}
+
+ContentItem* ContentManager::findItemByID(const std::string& contentId) const
+{
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    const auto found = _items.find(contentId);
+    return found == _items.end() ? nullptr : found->second;
+}
+
+ContentItem* ContentManager::findItemByProjectId(std::uint64_t projectId) const
+{
+    if (projectId == 0)
+        return nullptr;
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    for (const auto& entry : _items) {
+        if (entry.second->ProjectId == projectId)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+ContentItem* ContentManager::findItem(const std::string& path) const
+{
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    for (const auto& entry : _items) {
+        if (Poco::UTF8::icompare(entry.second->localFileName(), path) == 0)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+void ContentManager::clean()
+{
+    if (_status == Initialising || _status == Updating)
+        return;
+    // The storage checks write to the database. The database lock is always
+    // taken before the item-map lock, never after it, so that a transaction
+    // that looks items up cannot deadlock with a clean-up.
+    Poco::Mutex::ScopedLock databaseLock(_databaseLock);
+    Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+    for (auto entry = _items.begin(); entry != _items.end();) {
+        if (entry->second->checkStorage()) {
+            ++entry;
+        } else {
+            delete entry->second;
+            entry = _items.erase(entry);
+        }
+    }
+}
+
+std::set<std::uint32_t> ContentManager::categoryIdsInUse() const
+{
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    return _categoryIds;
+}
+
+// --- folders and files -------------------------------------------------------
+
+void ContentManager::setContentPath(const std::string& path)
+{
+    if (_status != Created)
+        clean();
+    _contentPath = path;
+}
+
+void ContentManager::addExternalContentPath(const std::string& path)
+{
+    _externalContentPaths.push_back(path);
+}
+
+void ContentManager::clearExternalContentPaths()
+{
+    _externalContentPaths.clear();
+}
+
+void ContentManager::removeScanFileExtension(const std::string& extension)
+{
+    const auto found = std::find(_scanFileExtensions.begin(), _scanFileExtensions.end(), extension);
+    if (found != _scanFileExtensions.end())
+        _scanFileExtensions.erase(found);
+}
+
+bool ContentManager::isSupportedContentFile(const std::string& path) const
+{
+    const std::string extension = lowerExtension(path);
+    return std::find(_scanFileExtensions.begin(), _scanFileExtensions.end(), extension)
+        != _scanFileExtensions.end();
+}
+
+void ContentManager::registerVirtualFileSystem(VirtualFileSystem* fileSystem)
+{
+    _virtualFileSystems[fileSystem->name()] = fileSystem;
+}
+
+void ContentManager::unregisterVirtualFileSystem(VirtualFileSystem* fileSystem)
+{
+    _virtualFileSystems.erase(fileSystem->name());
+}
+
+FileReadStream* ContentManager::createFileReadStream(const std::string& path) const
+{
+    const Poco::Path parsed(path);
+    if (!_virtualFileSystems.empty() && parsed.depth() > 0) {
+        const auto found = _virtualFileSystems.find(parsed.directory(0));
+        if (found != _virtualFileSystems.end()) {
+            FileReadStream* stream = found->second->createReadStream(path);
+            if (!stream)
+                throw Poco::FileNotFoundException(path);
+            return stream;
+        }
+    }
+    auto stream = std::make_unique<FileReadStream>(path, std::ios::in | std::ios::binary);
+    stream->exceptions(std::ios::failbit | std::ios::badbit);
+    return stream.release();
+}
+
+std::string ContentManager::findResource(const std::string& name) const
+{
+    if (_resourcePath.empty() || !isPlainFileName(name))
+        return std::string();
+    const std::string path = Poco::Path(_resourcePath).makeDirectory().setFileName(name).toString();
+    return Poco::File(path).exists() ? path : std::string();
+}
+
+std::istream* ContentManager::createAssetStream(const std::string& name) const
+{
+    std::vector<std::string> candidates{name};
+    if (!_language.empty()) {
+        const Poco::StringTokenizer parts(_language, "-_");
+        const std::string base = Poco::Path(name).getBaseName();
+        auto variant = [&name, &base](const std::string& suffix) {
+            return Poco::Path(name).setBaseName(base + "-" + suffix).toString();
+        };
+        if (parts.count() > 1)
+            candidates.insert(candidates.begin(), variant(parts[0]));
+        candidates.insert(candidates.begin(), variant(_language));
+    }
+    for (const auto& candidate : candidates) {
+        if (std::istream* stream = doCreateAssetStream(candidate))
+            return stream;
+    }
+    return nullptr;
+}
+
+std::istream* ContentManager::doCreateAssetStream(const std::string& name) const
+{
+    const std::string path = findResource(name);
+    if (path.empty() || !Poco::File(path).isFile())
+        return nullptr;
+    return new Poco::FileInputStream(path, std::ios::in | std::ios::binary);
+}
+
+// --- language ----------------------------------------------------------------
+
+void ContentManager::setLanguage(const std::string& language)
+{
+    _language = language;
+    std::unique_ptr<std::istream> stream(createAssetStream("rzk.mo"));
+    Translations* translations = Translations::defaultTranslations();
+    if (!stream) {
+        translations->init(nullptr);
+        return;
+    }
+    try {
+        const StreamTranslationData data(*stream);
+        translations->init(&data);
+    } catch (const Poco::Exception& e) {
+        // A damaged catalogue leaves the library's texts untranslated.
+        Poco::Logger::get("ContentManager").error("Translations not loaded: " + e.displayText());
+    }
+}
+
+} // namespace Zida

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "item/ContentItemChange.h"
+#include "manager/ContentTask.h"
+#include "manager/UserAction.h"
+
+#include <Poco/BasicEvent.h>
+#include <Poco/Event.h>
+#include <Poco/Mutex.h>
+#include <Poco/RWLock.h>
+#include <Poco/TaskManager.h>
+#include <Poco/ThreadPool.h>
+#include <Poco/Timestamp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Poco { namespace Data { class Session; } }
+
+namespace Zida {
+
+class ContentItem;
+class FileReadStream;
+class Preferences;
+class UserData;
+class VirtualFileSystem;
+
+// Account type of the account row and sync key of the catalogue load.
+extern const std::string ACCOUNT_ZIMBREL;
+
+// The content library's facade: owns the catalogue database, every item,
+// the preferences and the user data, and publishes the library's state
+// through its events. Background work runs as named tasks on the manager's
+// own thread pool (the manager is their task manager).
+class ContentManager : public Poco::TaskManager {
+public:
+    enum Status { Created = 1, Initialising = 2, Updating = 3, Ready = 4 };
+    enum CloudStatus { CloudUnavailable = 0, CloudSignInRenewal = 1, CloudOffline = 2, CloudAvailable = 3 };
+    enum QueueStatus {
+        QueueIdle = 0,
+        QueueDownloading = 1,
+        QueuePausedByUser = 2,
+        QueuePausedByNetwork = 3,
+        QueueCancelRequested = 4,
+        QueueError = 5,
+        QueueFinished = 6
+    };
+    using ContentTaskResult = ContentTask::Result;
+
+    static const std::string TASK_INIT;
+    static const std::string TASK_ACCOUNT_UPDATE;
+    static const std::string TASK_UPDATE;
+    static const std::string TASK_REDEEM_CODE;
+    static const std::string TASK_PREPARE_DIALOG;
+    static const std::string TASK_EXECUTE_DIALOG;
+    static const std::string TASK_REGISTER_DEVICE;
+    static const std::string TASK_SUPPORT_REQUEST;
+
+    // Events are raised synchronously on the thread that publishes.
+    mutable Poco::BasicEvent<const ContentItemChange> itemChanged;
+    Poco::BasicEvent<const Status> statusChanged;
+    Poco::BasicEvent<const CloudStatus> cloudStatusChanged;
+    mutable Poco::BasicEvent<const UserAction> userActionRequired;
+    Poco::BasicEvent<const bool> categoriesUpdated;
+
+    ContentManager();
+    ~ContentManager();
+
+    // --- state -------------------------------------------------------------
+    Status status() const { return _status; }
+    CloudStatus cloudStatus() const { return _cloudStatus; }
+    QueueStatus queueStatus() const { return _queueStatus; }
+    std::string queueError() const;
+
+    // Stores the status and raises statusChanged when it differs; reaching
+    // Ready first releases a list reset owed to the itemChanged listeners.
+    void setStatus(Status status);
+    void setCloudStatus(CloudStatus status);
+    void setQueueStatus(QueueStatus status);
+
+    // Publishes one item change. While the manager initialises or updates,
+    // only download changes go out at once; the others are replaced by one
+    // list reset when the status returns to Ready. While changes are held
+    // (a sign-out) nothing goes out.
+    void notifyItemChange(ContentItem* item, ContentItemChange::ChangeType type,
+                          const std::string& message) const;
+    // Holds every item change until the hold ends and the status becomes
+    // Ready (used while signing out).
+    void holdItemChanges(bool hold);
+
+    void requestUserAction(UserAction::ActionType type, const std::string& message,
+                           const std::string& url) const;
+
+    // Created on first use, owned by the manager; exactly one of each.
+    Preferences* preferences() const;
+    UserData* userData() const;
+
+    // --- catalogue database ------------------------------------------------
+    // The one session on "content.db" in the status folder, opened on first
+    // use; callers copy it for their statements.
+    Poco::Data::Session& getSession() const;
+    // Held by every database writer and by every DBTransaction for its whole
+    // span. Recursive, so a transaction's owner can write inside it.
+    Poco::Mutex& databaseLock() const { return _databaseLock; }
+    // Creates or migrates the schema and loads all stored items.
+    void initDataBase();
+    void getSyncTime(const std::string& key, int& version, Poco::Timestamp& lastSync) const;
+    void updateSyncTime(const std::string& key, int version, const Poco::Timestamp& time) const;
+    // Service time minus local time in microseconds; added to stored sync times.
+    void setServerTimeOffset(Poco::Timestamp::TimeDiff offset) { _serverTimeOffset = offset; }
+
+    // --- item map ----------------------------------------------------------
+    // Takes ownership of a new item; with store set it writes its row first.
+    void addItem(ContentItem* item, bool store);
+    ContentItem* findItemByID(const std::string& contentId) const;
+    ContentItem* findItemByProjectId(std::uint64_t projectId) const;
+    // The first item whose local file is the path (letter case ignored).
+    ContentItem* findItem(const std::string& path) const;
+    // Deletes every item that fails its storage check; does nothing while
+    // the manager initialises or updates.
+    void clean();
+    std::set<std::uint32_t> categoryIdsInUse() const;
+
+    // --- folders and files -------------------------------------------------
+    void setContentPath(const std::string& path);
+    std::string contentPath() const { return _contentPath; }
+    void setStatusPath(const std::string& path) { _statusPath = path; }
+    std::string statusPath() const { return _statusPath; }
+    void setResourcePath(const std::string& path) { _resourcePath = path; }
+    std::string resourcePath() const { return _resourcePath; }
+    void addExternalContentPath(const std::string& path);
+    void clearExternalContentPaths();
+    const std::vector<std::string>& externalContentPaths() const { return _externalContentPaths; }
+
+    const std::vector<std::string>& scanFileExtensions() const { return _scanFileExtensions; }
+    const std::vector<std::string>& zipExtensions() const { return _zipExtensions; }
+    void removeScanFileExtension(const std::string& extension);
+    bool isSupportedContentFile(const std::string& path) const;
+
+    void registerVirtualFileSystem(VirtualFileSystem* fileSystem);
+    // Never deletes the file system.
+    void unregisterVirtualFileSystem(VirtualFileSystem* fileSystem);
+
+    // A read stream on a content file, owned by the caller: from the virtual
+    // file system registered for the path's first folder when there is one,
+    // else from the disk. Throws Poco::FileNotFoundException (or another
+    // file exception) when the file cannot be opened.
+    FileReadStream* createFileReadStream(const std::string& path) const;
+
+    // The full path of a resource file, or empty when there is none.
+    std::string findResource(const std::string& name) const;
+    // The language variant of a resource file ("rzk-de_DE.mo", "rzk-de.mo",
+    // "rzk.mo"), or null when none exists; the caller owns the stream.
+    std::istream* createAssetStream(const std::string& name) const;
+    std::istream* doCreateAssetStream(const std::string& name) const;
+
+    // --- language ----------------------------------------------------------
+    // Chooses the library's language and loads its catalogue "rzk.mo".
+    void setLanguage(const std::string& language);
+    std::string language() const { return _language; }
+
+    int imageSize() const { return _imageSize; }
+    void setImageSize(int size) { _imageSize = size; }
+
+private:
+    void publish(const ContentItemChange& change) const;
+
+    Poco::ThreadPool _taskPool;
+    std::atomic<Status> _status{Created};
+    std::atomic<CloudStatus> _cloudStatus{CloudUnavailable};
+    mutable std::atomic<QueueStatus> _queueStatus{QueueIdle};
+    mutable std::atomic<bool> _pendingReset{false};
+    std::atomic<bool> _holdChanges{false};
+    std::atomic<Poco::Timestamp::TimeDiff> _serverTimeOffset{0};
+
+    std::map<std::string, ContentItem*> _items;
+    mutable Poco::RWLock _itemsLock;
+    std::set<std::uint32_t> _categoryIds;
+
+    std::string _contentPath;
+    std::string _statusPath;
+    std::string _resourcePath;
+    std::vector<std::string> _externalContentPaths;
+    std::vector<std::string> _scanFileExtensions;
+    std::vector<std::string> _zipExtensions;
+    std::map<std::string, VirtualFileSystem*> _virtualFileSystems;
+    std::string _language;
+    int _imageSize = 128;
+
+    mutable Poco::Mutex _databaseLock;
+    mutable std::once_flag _sessionOnce;
+    mutable std::unique_ptr<Poco::Data::Session> _session;
+    mutable std::once_flag _preferencesOnce;
+    mutable std::unique_ptr<Preferences> _preferences;
+    mutable std::once_flag _userDataOnce;
+    mutable std::unique_ptr<UserData> _userData;
+
+    mutable Poco::Event _queueWake{Poco::Event::EVENT_AUTORESET};
+    mutable Poco::FastMutex _queueErrorLock;
+    mutable std::string _queueError;
+};
+
+} // namespace Zida

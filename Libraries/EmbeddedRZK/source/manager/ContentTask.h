@@ -1,0 +1,25 @@
+#pragma once
+
+#include <Poco/Task.h>
+
+#include <string>
+
+namespace Zida {
+
+// Base of every background task of the content manager. The task's result
+// and result text are read by observers once the task has finished.
+class ContentTask : public Poco::Task {
+public:
+    enum Result { Succeeded = 0, Failed = 1, ServiceFailed = 2, Finished = 3 };
+
+    explicit ContentTask(const std::string& name);
+
+    Result result() const { return _result; }
+    const std::string& message() const { return _message; }
+
+protected:
+    Result _result = Succeeded;
+    std::string _message;
+};
+
+} // namespace Zida

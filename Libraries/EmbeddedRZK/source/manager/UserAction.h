@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace Zida {
+
+// What the library asks of the user interface: a sign-in, a confirmation or
+// an error message. A plain value, copied into every listener's call.
+class UserAction {
+public:
+    enum ActionType {
+        None = 0,
+        SignInRequired = 1,
+        SignInFailed = 2,
+        ServiceError = 3,
+        LocalStorageScanError = 4,
+        SoftwareUpdateRequired = 5,
+        CredentialsStored = 6,
+        ShowSignIn = 7,
+        ShowRegistration = 8,
+        DownloadPausedOnMobileNetwork = 9
+    };
+
+    UserAction() = default;
+    UserAction(ActionType type, const std::string& message, const std::string& url);
+
+    ActionType type = None;
+    std::string message;
+    std::string url; // a link, or further text
+};
+
+} // namespace Zida

@@ -1,0 +1,55 @@
+#include "Platform/PrivateFiles.h"
+
+#include <Poco/Exception.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+void makeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return;
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return;
+    throw Poco::FileException("Cannot create folder " + path, std::strerror(error));
+}
+
+} // namespace
+
+void createPrivateFolder(const std::string& path)
+{
+    if (path.empty())
+        throw Poco::FileException("Cannot create a folder without a name");
+    // Every prefix ending before a separator is a parent to create first.
+    for (std::string::size_type slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (path[slash - 1] != '/')
+            makeFolder(path.substr(0, slash));
+    }
+    if (path.back() != '/')
+        makeFolder(path);
+}
+
+bool createPrivateFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    const int error = errno;
+    if (error == EEXIST)
+        return false;
+    throw Poco::FileException("Cannot create file " + path, std::strerror(error));
+}
+
+} // namespace Platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Files and folders that hold the account's data (tokens, user data) and so
+// must not be readable by other users of the machine.
+namespace Platform {
+
+// Creates the folder and any missing parent folders; every folder created
+// here is accessible to its owner only (0700). Existing folders are left as
+// they are. Throws Poco::FileException when a folder cannot be created or
+// the path names something other than a folder.
+void createPrivateFolder(const std::string& path);
+
+// Creates an empty file readable and writable by its owner only (0600) when
+// none exists; true when it was created. Throws Poco::FileException when it
+// can neither be found nor created.
+bool createPrivateFile(const std::string& path);
+
+} // namespace Platform

@@ -1,0 +1,53 @@
+// Fetches a 10,000-record catalogue from the local service stand-in page by
+// page, as the catalogue load asks for it, and reads every record's keys.
+// Reports records per second; writing the rows is measured elsewhere.
+#include "net/ContentHelperSOAP.h"
+#include "net/SOAPRequest.h"
+
+#include "support/service/ServiceStandIn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int catalogueSize = 10000;
+constexpr int pageSize = 1500;
+
+void fetchCatalogue(benchmark::State& state)
+{
+    VornTest::ServiceStandIn standIn;
+    standIn.editAccount([&](VornTest::ServiceAccount& account) {
+        account.addSampleContent(catalogueSize, standIn.rootURL());
+    });
+    const std::vector<std::string> types{"vornDVD", "vornPackagePDF", "vornPackageHTML", "AudioCollection",
+        "vornDVD_HD", "eBook", "vornDVD_VR"};
+    std::size_t records = 0;
+    for (auto _ : state) {
+        Zida::ContentHelperSOAP client(standIn.baseURL());
+        int unused = 0;
+        for (int start = 0;; start += pageSize) {
+            std::unique_ptr<Zida::SOAPRequest> page(
+                client.GetContent(types, start, start + pageSize, Poco::Timestamp::fromEpochTime(0), 0, 0, unused));
+            const Poco::JSON::Array::Ptr list = page->getResultArray();
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                const Poco::JSON::Object::Ptr record = list->getObject(static_cast<unsigned>(i));
+                benchmark::DoNotOptimize(record->getValue<std::string>("Title"));
+                benchmark::DoNotOptimize(record->getValue<Poco::Int64>("ProjectID"));
+                benchmark::DoNotOptimize(record->getObject("Tagging")->getArray("ChapterDetails")->size());
+            }
+            records += list->size();
+            if (list->size() < static_cast<std::size_t>(pageSize))
+                break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(records));
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(fetchCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,96 @@
+#include "support/service/ServiceAccount.h"
+
+#include <Poco/DateTimeFormat.h>
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/Format.h>
+
+namespace VornTest {
+
+namespace {
+
+const char* const contentTypes[] = {
+    "vornDVD", "vornPackagePDF", "vornPackageHTML", "AudioCollection", "vornDVD_HD", "eBook", "vornDVD_VR"};
+
+std::string isoTime(const Poco::Timestamp& time)
+{
+    return Poco::DateTimeFormatter::format(time, Poco::DateTimeFormat::ISO8601_FORMAT);
+}
+
+Poco::JSON::Object::Ptr object(std::initializer_list<std::pair<std::string, Poco::Dynamic::Var>> members)
+{
+    Poco::JSON::Object::Ptr result = new Poco::JSON::Object;
+    for (const auto& [name, value] : members)
+        result->set(name, value);
+    return result;
+}
+
+} // namespace
+
+ServiceContent ServiceAccount::contentRecord(
+    int index, const std::string& pictureBase, const Poco::Timestamp& modified, const std::string& contentType)
+{
+    const std::string type = contentType.empty() ? contentTypes[index % 7] : contentType;
+    Poco::JSON::Array::Ptr entries = new Poco::JSON::Array;
+    entries->add(object({{"Type", std::string("Author")}, {"Name", Poco::format("Author %d", index)}}));
+    entries->add(object({{"Type", std::string("Directors")}, {"Name", Poco::format("Director %d", index)}}));
+    Poco::JSON::Array::Ptr chapters = new Poco::JSON::Array;
+    for (int chapter = 1; chapter <= 3; ++chapter)
+        chapters->add(object({{"Name", Poco::format("Chapter %d", chapter)}, {"Runtime", chapter * 60000}}));
+    Poco::JSON::Array::Ptr categories = new Poco::JSON::Array;
+    categories->add(object({{"Category", 10 + index % 5}}));
+
+    Poco::JSON::Object::Ptr record = new Poco::JSON::Object;
+    record->set("LongProjectID", Poco::Int64(9000000000LL + index));
+    record->set("ContentType", type);
+    record->set("ProjectID", index + 1);
+    record->set("ShopID", 1 + index % 3);
+    record->set("DRM", index % 2 == 0);
+    record->set("Title", Poco::format("Title %d", index));
+    record->set("OrderDate", isoTime(Poco::Timestamp::fromEpochTime(1500000000 + index)));
+    record->set("ReleaseDate", isoTime(Poco::Timestamp::fromEpochTime(1400000000 + index)));
+    record->set("ContentModifiedDate", isoTime(modified));
+    record->set("PictureURL", Poco::format("%spictures/%d.jpg", pictureBase, index));
+    record->set("Description", Poco::format("Description of title %d", index));
+    record->set("AutoUpdate", 0);
+    record->set("Tagging",
+        object({{"Year", Poco::format("%d", 1990 + index % 30)}, {"Entries", entries}, {"ChapterDetails", chapters}}));
+    record->set("Categories", categories);
+    return ServiceContent{record, type, modified, std::string()};
+}
+
+void ServiceAccount::addSampleContent(int count, const std::string& pictureBase)
+{
+    const int first = static_cast<int>(content.size());
+    for (int index = first; index < first + count; ++index)
+        content.push_back(contentRecord(index, pictureBase));
+}
+
+ServiceAccount ServiceAccount::sample(int contentCount, const std::string& pictureBase)
+{
+    ServiceAccount account;
+    account.addSampleContent(contentCount, pictureBase);
+    account.invalidContent->add(object({{"ProjectID", 424242}}));
+    account.shops->add(object({{"ID", 1}, {"Title", std::string("Film Shop")},
+        {"Categories", Poco::JSON::Array::Ptr(new Poco::JSON::Array)}}));
+    account.shops->add(object({{"ID", 2}, {"Title", std::string("Audio Shop")},
+        {"Categories", Poco::JSON::Array::Ptr(new Poco::JSON::Array)}}));
+    account.subscriptions->add(object({{"ID", 7}, {"Title", std::string("Monthly")},
+        {"Description", std::string("All films")}, {"NextBillingDate", isoTime(Poco::Timestamp())},
+        {"ChargeForNextBillingDate", 999}, {"Currency", std::string("EUR")},
+        {"NextRenewalDue", isoTime(Poco::Timestamp())}, {"CancelationDate", Poco::Dynamic::Var()},
+        {"Status", std::string("Active")}, {"Active", true}}));
+    account.news->add(object({{"publishDate", isoTime(Poco::Timestamp())}, {"title", std::string("Welcome")},
+        {"internalURL", pictureBase + "news/1"}, {"webURL", pictureBase + "news/1/web"}}));
+    account.shopItems->add(object({{"Name", std::string("New")}, {"Items", Poco::JSON::Array::Ptr(new Poco::JSON::Array)}}));
+    Poco::JSON::Array::Ptr fields = new Poco::JSON::Array;
+    fields->add(object({{"ID", std::string("email")}, {"Type", std::string("EMail")}, {"Name", std::string("E-mail")},
+        {"Description", std::string("Your address")}, {"Values", std::string()}}));
+    account.dialogs["Register"] = object({{"title", std::string("Create an account")},
+        {"iconURL", pictureBase + "icons/register.png"}, {"buttonText", std::string("Register")},
+        {"fieldItems", fields}});
+    account.actionTokens["ABC123"] = {{"Action", "SignUp"}, {"EMail", "new@example.com"}};
+    account.redeemCodes["GIFT42"] = "Your code was redeemed.";
+    return account;
+}
+
+} // namespace VornTest

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/Timestamp.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace VornTest {
+
+// One content record of the account with the fields the stand-in filters on.
+struct ServiceContent {
+    Poco::JSON::Object::Ptr record;
+    std::string contentType;
+    Poco::Timestamp modified;
+    // The record as JSON text, made once when first sent, so large catalogues
+    // are served quickly; clear it after changing the record.
+    mutable std::string text;
+};
+
+// One synchronised user-data or annotation record.
+struct ServiceCloudRecord {
+    std::string ID;
+    std::string data;
+    Poco::Timestamp date;
+    std::string type;
+};
+
+// What the stand-in knows of one account. Plain data: tests fill it
+// directly or start from sample().
+struct ServiceAccount {
+    std::string user{"reader@example.com"};
+    std::string password{"correct horse"};
+    // Tokens the token endpoint issues; calls other than check_version must
+    // carry "Bearer " and the access token when requireAuthorization is set.
+    std::string accessToken{"access-token-1"};
+    std::string refreshToken{"refresh-token-1"};
+    int expiresIn = 3600;
+    bool requireAuthorization = false;
+
+    std::string versionStatus{"UpToDate"};
+    std::string updateURL;
+
+    std::vector<ServiceContent> content;
+    // Records of withdrawn content: objects with "ProjectID".
+    Poco::JSON::Array::Ptr invalidContent = new Poco::JSON::Array;
+    std::vector<ServiceCloudRecord> cloudData;
+    Poco::JSON::Array::Ptr shops = new Poco::JSON::Array;
+    Poco::JSON::Array::Ptr subscriptions = new Poco::JSON::Array;
+    Poco::JSON::Array::Ptr shopItems = new Poco::JSON::Array;
+    Poco::JSON::Array::Ptr news = new Poco::JSON::Array;
+    // Dialog name to the reply: "title", "iconURL", "buttonText", "fieldItems".
+    std::map<std::string, Poco::JSON::Object::Ptr> dialogs;
+    // Action token to its "Name"/"Value" pairs.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> actionTokens;
+    // Redeem code to the message of its success.
+    std::map<std::string, std::string> redeemCodes;
+    // Registered device guids.
+    std::vector<std::string> devices;
+    // Support requests as their JSON bodies.
+    std::vector<Poco::JSON::Object::Ptr> supportRequests;
+
+    // A content record with every key a catalogue item reads, for item
+    // number `index` (0-based); its picture lies below pictureBase.
+    static ServiceContent contentRecord(int index, const std::string& pictureBase,
+        const Poco::Timestamp& modified = Poco::Timestamp(), const std::string& contentType = std::string());
+    void addSampleContent(int count, const std::string& pictureBase);
+
+    // An account with a few of everything: records, shops, news, dialogs,
+    // subscriptions, an action token and a redeem code.
+    static ServiceAccount sample(int contentCount, const std::string& pictureBase);
+};
+
+} // namespace VornTest

@@ -1,0 +1,575 @@
+#include "support/service/ServiceStandIn.h"
+
+#include <Poco/DateTimeFormat.h>
+#include <Poco/DateTimeParser.h>
+#include <Poco/DeflatingStream.h>
+#include <Poco/Format.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/Net/HTMLForm.h>
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/SecureServerSocket.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/NumberParser.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/String.h>
+#include <Poco/Thread.h>
+#include <Poco/URI.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace VornTest {
+
+namespace {
+
+const std::string apiPrefix = "/api2/";
+
+std::string toJSON(const Poco::Dynamic::Var& value)
+{
+    std::ostringstream out;
+    Poco::JSON::Stringifier::stringify(value, out);
+    return out.str();
+}
+
+StandInReply jsonReply(const Poco::Dynamic::Var& value, int status = 200)
+{
+    StandInReply reply;
+    reply.status = status;
+    reply.body = toJSON(value);
+    return reply;
+}
+
+Poco::Timestamp parseTime(const std::string& text)
+{
+    int zone = 0;
+    Poco::DateTime time = Poco::DateTimeParser::parse(Poco::DateTimeFormat::ISO8601_FORMAT, text, zone);
+    time.makeUTC(zone);
+    return time.timestamp();
+}
+
+std::string formatTime(const Poco::Timestamp& time)
+{
+    return Poco::DateTimeFormatter::format(time, Poco::DateTimeFormat::ISO8601_FORMAT);
+}
+
+// The parameters of a call: the query of a GET, the JSON body otherwise.
+class CallParams {
+public:
+    explicit CallParams(const StandInRequest& request)
+        : values(new Poco::JSON::Object)
+    {
+        if (request.method == "GET") {
+            for (const auto& [name, value] : Poco::URI(request.target).getQueryParameters()) {
+                if (!value.empty() && value.front() == '[')
+                    values->set(name, Poco::JSON::Parser().parse(value));
+                else
+                    values->set(name, value);
+            }
+        } else if (!request.body.empty()) {
+            values = Poco::JSON::Parser().parse(request.body).extract<Poco::JSON::Object::Ptr>();
+        }
+    }
+
+    std::string text(const std::string& name) const
+    {
+        return values->has(name) ? values->get(name).convert<std::string>() : std::string();
+    }
+
+    int number(const std::string& name, int fallback = 0) const
+    {
+        int value = fallback;
+        Poco::NumberParser::tryParse(text(name), value);
+        return value;
+    }
+
+    Poco::JSON::Array::Ptr array(const std::string& name) const
+    {
+        return values->has(name) ? values->getArray(name) : Poco::JSON::Array::Ptr(new Poco::JSON::Array);
+    }
+
+    Poco::JSON::Object::Ptr values;
+};
+
+Poco::JSON::Object::Ptr object(std::initializer_list<std::pair<std::string, Poco::Dynamic::Var>> members)
+{
+    Poco::JSON::Object::Ptr result = new Poco::JSON::Object;
+    for (const auto& [name, value] : members)
+        result->set(name, value);
+    return result;
+}
+
+std::string compress(const std::string& body, StandInCompression compression)
+{
+    std::ostringstream out;
+    Poco::DeflatingOutputStream deflater(out,
+        compression == StandInCompression::Gzip ? Poco::DeflatingStreamBuf::STREAM_GZIP
+                                                : Poco::DeflatingStreamBuf::STREAM_ZLIB);
+    deflater << body;
+    deflater.close();
+    return out.str();
+}
+
+} // namespace
+
+StandInReply standInReply(int status, const std::string& body, const std::string& contentType,
+    const std::vector<std::pair<std::string, std::string>>& headers)
+{
+    return StandInReply{status, std::string(), contentType, body, headers};
+}
+
+class ServiceStandIn::Handler : public Poco::Net::HTTPRequestHandler {
+public:
+    explicit Handler(ServiceStandIn& owner)
+        : owner(owner)
+    {
+    }
+
+    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
+    {
+        StandInRequest received;
+        received.method = request.getMethod();
+        received.target = request.getURI();
+        received.path = Poco::URI(request.getURI()).getPath();
+        received.host = request.getHost();
+        for (const auto& [name, value] : request)
+            received.headers.add(name, value);
+        Poco::StreamCopier::copyToString(request.stream(), received.body);
+        received.secure = request.secure();
+        owner.log(received);
+
+        const Switches switches = owner.switches();
+        StandInReply reply;
+        try {
+            reply = owner.answer(received);
+        } catch (const Poco::Exception& error) {
+            reply = serviceError(400, error.displayText());
+        } catch (const std::exception& error) {
+            reply = serviceError(400, error.what());
+        }
+        if (switches.delay.totalMilliseconds() > 0)
+            Poco::Thread::sleep(static_cast<long>(switches.delay.totalMilliseconds()));
+
+        response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
+        response.setReason(reply.reason.empty()
+                ? Poco::Net::HTTPResponse::getReasonForStatus(
+                      static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status))
+                : reply.reason);
+        if (!reply.contentType.empty())
+            response.setContentType(reply.contentType);
+        for (const auto& [name, value] : reply.headers) {
+            if (Poco::icompare(name, std::string("Set-Cookie")) == 0)
+                response.add(name, value);
+            else
+                response.set(name, value);
+        }
+        if (!switches.cookie.empty())
+            response.add("Set-Cookie", switches.cookie);
+        if (switches.omitDate)
+            response.erase("Date");
+        else if (!response.has("Date"))
+            response.setDate(Poco::Timestamp());
+        std::string body = reply.body;
+        if (switches.compression != StandInCompression::None && !body.empty()) {
+            body = compress(body, switches.compression);
+            response.set("Content-Encoding", switches.compression == StandInCompression::Gzip ? "gzip" : "deflate");
+        }
+        response.setContentLength(static_cast<std::streamsize>(body.size()));
+        response.send() << body;
+    }
+
+private:
+    ServiceStandIn& owner;
+};
+
+class ServiceStandIn::HandlerFactory : public Poco::Net::HTTPRequestHandlerFactory {
+public:
+    explicit HandlerFactory(ServiceStandIn& owner)
+        : owner(owner)
+    {
+    }
+
+    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
+    {
+        return new Handler(owner);
+    }
+
+private:
+    ServiceStandIn& owner;
+};
+
+ServiceStandIn::ServiceStandIn()
+    : ServiceStandIn(Options())
+{
+}
+
+ServiceStandIn::ServiceStandIn(const Options& options)
+    : options(options)
+{
+    const Poco::Net::SocketAddress address(options.host, options.port);
+    std::unique_ptr<Poco::Net::ServerSocket> socket;
+    if (!options.certificateFile.empty() && !options.privateKeyFile.empty()) {
+        Poco::Net::Context::Params params;
+        params.privateKeyFile = options.privateKeyFile;
+        params.certificateFile = options.certificateFile;
+        params.verificationMode = Poco::Net::Context::VERIFY_NONE;
+        params.loadDefaultCAs = false;
+        Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, params);
+        socket = std::make_unique<Poco::Net::SecureServerSocket>(address, 64, context);
+    } else {
+        socket = std::make_unique<Poco::Net::ServerSocket>(address, 64);
+    }
+    boundPort = socket->address().port();
+    Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
+    params->setKeepAlive(true);
+    params->setMaxThreads(8);
+    params->setTimeout(Poco::Timespan(10, 0));
+    server = std::make_unique<Poco::Net::HTTPServer>(new HandlerFactory(*this), *socket, params);
+    server->start();
+}
+
+ServiceStandIn::~ServiceStandIn()
+{
+    server->stopAll(true);
+}
+
+Poco::UInt16 ServiceStandIn::port() const
+{
+    return boundPort;
+}
+
+std::string ServiceStandIn::rootURL() const
+{
+    const bool secure = !options.certificateFile.empty();
+    return Poco::format("%s://%s:%hu/", std::string(secure ? "https" : "http"), options.host, boundPort);
+}
+
+std::string ServiceStandIn::url(const std::string& path) const
+{
+    return rootURL() + (!path.empty() && path.front() == '/' ? path.substr(1) : path);
+}
+
+std::string ServiceStandIn::baseURL() const
+{
+    return url(apiPrefix);
+}
+
+std::string ServiceStandIn::tokenURL() const
+{
+    return url("/Token");
+}
+
+void ServiceStandIn::editAccount(const std::function<void(ServiceAccount&)>& f)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    f(account);
+}
+
+ServiceAccount ServiceStandIn::accountCopy() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return account;
+}
+
+void ServiceStandIn::setCompression(StandInCompression compression)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    current.compression = compression;
+}
+
+void ServiceStandIn::setOmitDate(bool omit)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    current.omitDate = omit;
+}
+
+void ServiceStandIn::setDelay(const Poco::Timespan& delay)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    current.delay = delay;
+}
+
+void ServiceStandIn::setCookie(const std::string& setCookieValue)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    current.cookie = setCookieValue;
+}
+
+void ServiceStandIn::failOperation(const std::string& operation, const StandInReply& reply)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    current.failures[operation] = reply;
+}
+
+void ServiceStandIn::clearFailures()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    current.failures.clear();
+}
+
+void ServiceStandIn::route(const std::string& path, const StandInReply& reply)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    current.routes[path] = reply;
+}
+
+std::vector<StandInRequest> ServiceStandIn::requests() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
+}
+
+StandInRequest ServiceStandIn::lastRequest() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return received.empty() ? StandInRequest() : received.back();
+}
+
+void ServiceStandIn::clearLog()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    received.clear();
+}
+
+StandInReply ServiceStandIn::serviceError(int status, const std::string& message)
+{
+    return jsonReply(object({{"Message", message}}), status);
+}
+
+void ServiceStandIn::log(const StandInRequest& request)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    received.push_back(request);
+}
+
+ServiceStandIn::Switches ServiceStandIn::switches() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return current;
+}
+
+StandInReply ServiceStandIn::answer(const StandInRequest& request)
+{
+    const bool isOperation = request.path.compare(0, apiPrefix.size(), apiPrefix) == 0
+        && Poco::endsWith(request.path, std::string(".json"));
+    const std::string operation = isOperation
+        ? request.path.substr(apiPrefix.size(), request.path.size() - apiPrefix.size() - 5)
+        : request.path;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto failure = current.failures.find(operation);
+        if (failure != current.failures.end())
+            return failure->second;
+        const auto route = current.routes.find(request.path);
+        if (route != current.routes.end())
+            return route->second;
+    }
+    if (isOperation)
+        return answerOperation(operation, request);
+    if (request.path == "/Token")
+        return answerToken(request);
+    if (request.path.compare(0, 10, "/redirect/") == 0)
+        return answerRedirect(request);
+    if (request.path == "/redirected" || request.path == "/echo") {
+        return jsonReply(object({{"method", request.method}, {"body", request.body},
+            {"cookie", request.headers.get("Cookie", "")},
+            {"authorization", request.headers.get("Authorization", "")}}));
+    }
+    return serviceError(404, "No such page");
+}
+
+StandInReply ServiceStandIn::answerRedirect(const StandInRequest& request)
+{
+    const Poco::URI target(request.target);
+    const int remaining = Poco::NumberParser::parse(request.path.substr(10));
+    std::string code = "302";
+    std::string finalLocation = "/redirected";
+    for (const auto& [name, value] : target.getQueryParameters()) {
+        if (name == "code")
+            code = value;
+        else if (name == "to")
+            finalLocation = value;
+    }
+    StandInReply reply;
+    reply.status = Poco::NumberParser::parse(code);
+    reply.contentType = "text/html";
+    reply.body = "<html>moved</html>";
+    std::string location = finalLocation;
+    if (remaining > 1) {
+        location = Poco::format("/redirect/%d", remaining - 1);
+        if (!target.getRawQuery().empty())
+            location += "?" + target.getRawQuery();
+    }
+    reply.headers.emplace_back("Location", location);
+    return reply;
+}
+
+StandInReply ServiceStandIn::answerToken(const StandInRequest& request)
+{
+    std::istringstream body(request.body);
+    Poco::Net::HTMLForm form;
+    form.read(body);
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::string grant = form.get("grant_type", "");
+    const bool passwordOK = grant == "password" && form.get("username", "") == account.user
+        && form.get("password", "") == account.password;
+    const bool refreshOK = grant == "refresh_token" && form.get("refresh_token", "") == account.refreshToken;
+    if (!passwordOK && !refreshOK) {
+        return jsonReply(object({{"error", std::string("invalid_grant")},
+                             {"error_description", std::string("The user name or password is incorrect.")}}),
+            400);
+    }
+    return jsonReply(object({{"access_token", account.accessToken}, {"token_type", std::string("bearer")},
+        {"expires_in", account.expiresIn}, {"refresh_token", account.refreshToken}, {"userName", account.user}}));
+}
+
+StandInReply ServiceStandIn::answerOperation(const std::string& operation, const StandInRequest& request)
+{
+    const CallParams params(request);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (account.requireAuthorization && operation != "check_version"
+        && request.headers.get("Authorization", "") != "Bearer " + account.accessToken)
+        return serviceError(401, "Authorization has been denied for this request.");
+
+    if (operation == "check_version")
+        return jsonReply(object({{"status", account.versionStatus}, {"url", account.updateURL}}));
+    if (operation == "login")
+        return jsonReply(object({{"user", account.user}}));
+    if (operation == "content") {
+        const Poco::JSON::Array::Ptr types = params.array("contentTypes");
+        std::vector<std::string> wanted;
+        for (const auto& type : *types)
+            wanted.push_back(type.convert<std::string>());
+        const Poco::Timestamp newerThen = parseTime(params.text("newerThen"));
+        const int start = std::max(0, params.number("startIndex"));
+        const int end = params.number("endIndex");
+        StandInReply page;
+        page.body = "[";
+        int index = 0;
+        for (const ServiceContent& entry : account.content) {
+            const bool typeWanted = std::find(wanted.begin(), wanted.end(), entry.contentType) != wanted.end();
+            if (!typeWanted || entry.modified <= newerThen)
+                continue;
+            if (index >= start && index < end) {
+                if (entry.text.empty())
+                    entry.text = toJSON(entry.record);
+                if (page.body.size() > 1)
+                    page.body += ",";
+                page.body += entry.text;
+            }
+            ++index;
+        }
+        page.body += "]";
+        return page;
+    }
+    if (operation == "invalid_content")
+        return jsonReply(account.invalidContent);
+    if (operation == "shops")
+        return jsonReply(account.shops);
+    if (operation == "subscriptions")
+        return jsonReply(account.subscriptions);
+    if (operation == "share_info") {
+        const std::string project = params.text("projectID");
+        return jsonReply(object({{"url", rootURL() + "titles/" + project},
+            {"imageURL", rootURL() + "pictures/" + project + ".jpg"},
+            {"defaultText", "I rated this " + params.text("rating") + " stars"},
+            {"defaultSubject", std::string("A title I like")},
+            {"postURL", rootURL() + "share?type=" + params.text("shareType") + "&project=" + project}}));
+    }
+    if (operation == "download") {
+        const std::string project = params.text("projectID");
+        return jsonReply(object({{"url", rootURL() + "files/" + project + "/" + params.text("localUploadType")},
+            {"fileType", std::string("zip")},
+            {"downloadInfos", object({{"ticket", "ticket-" + project}, {"reports", 0}})}}));
+    }
+    if (operation == "cast_token")
+        return jsonReply(object({{"token", "cast-" + params.text("projectID") + "-" + params.text("deviceId")}}));
+    if (operation == "report") {
+        Poco::JSON::Object::Ptr infos = params.values->has("downloadInfos") && !params.values->isNull("downloadInfos")
+            ? params.values->getObject("downloadInfos")
+            : Poco::JSON::Object::Ptr(new Poco::JSON::Object);
+        infos->set("reports", infos->optValue<int>("reports", 0) + 1);
+        return jsonReply(object({{"status", 1}, {"downloadInfos", infos}}));
+    }
+    if (operation == "register_device") {
+        const std::string guid = params.text("guid");
+        account.devices.erase(std::remove(account.devices.begin(), account.devices.end(), guid), account.devices.end());
+        if (params.text("register") == "true")
+            account.devices.push_back(guid);
+        return jsonReply(object({{"ok", true}}));
+    }
+    if (operation == "dialog") {
+        const auto dialog = account.dialogs.find(params.text("dialog"));
+        if (dialog == account.dialogs.end())
+            return serviceError(500, "An error has occurred. ---> Unknown dialog " + params.text("dialog"));
+        return jsonReply(dialog->second);
+    }
+    if (operation == "redeem_code") {
+        const auto code = account.redeemCodes.find(params.text("code"));
+        if (code == account.redeemCodes.end())
+            return jsonReply(object({{"ok", false}, {"message", std::string("This code is not valid.")}}));
+        return jsonReply(object({{"ok", true}, {"message", code->second}}));
+    }
+    if (operation == "cloud_data") {
+        const Poco::Timestamp since = parseTime(params.text("since"));
+        std::vector<std::pair<std::string, std::string>> sent;
+        for (const auto& item : *params.array("data")) {
+            const Poco::JSON::Object::Ptr record = item.extract<Poco::JSON::Object::Ptr>();
+            ServiceCloudRecord incoming{record->getValue<std::string>("ID"), record->getValue<std::string>("data"),
+                parseTime(record->getValue<std::string>("date")), record->getValue<std::string>("type")};
+            sent.emplace_back(incoming.type, incoming.ID);
+            auto existing = std::find_if(account.cloudData.begin(), account.cloudData.end(),
+                [&](const ServiceCloudRecord& r) { return r.ID == incoming.ID && r.type == incoming.type; });
+            if (existing == account.cloudData.end())
+                account.cloudData.push_back(incoming);
+            else if (existing->date <= incoming.date)
+                *existing = incoming;
+        }
+        Poco::JSON::Array::Ptr reply = new Poco::JSON::Array;
+        for (const ServiceCloudRecord& record : account.cloudData) {
+            const bool justSent =
+                std::find(sent.begin(), sent.end(), std::make_pair(record.type, record.ID)) != sent.end();
+            if (record.date > since && !justSent) {
+                reply->add(object({{"ID", record.ID}, {"data", record.data}, {"date", formatTime(record.date)},
+                    {"type", record.type}}));
+            }
+        }
+        return jsonReply(reply);
+    }
+    if (operation == "support_request") {
+        account.supportRequests.push_back(params.values);
+        return jsonReply(object({{"url", rootURL() + "support/1"},
+            {"message", std::string("Thank you, your request was received.")}}));
+    }
+    if (operation == "activate_action_token") {
+        const auto token = account.actionTokens.find(params.text("actionToken"));
+        if (token == account.actionTokens.end())
+            return serviceError(500, "An error has occurred. ---> The action token is not valid.");
+        Poco::JSON::Array::Ptr reply = new Poco::JSON::Array;
+        for (const auto& [name, value] : token->second)
+            reply->add(object({{"Name", name}, {"Value", value}}));
+        return jsonReply(reply);
+    }
+    if (operation == "shop_items") {
+        const int start = std::max(0, params.number("startIndex"));
+        const int count = params.number("maxCount");
+        Poco::JSON::Array::Ptr reply = new Poco::JSON::Array;
+        for (int i = start; i < static_cast<int>(account.shopItems->size()) && (count <= 0 || i < start + count); ++i)
+            reply->add(account.shopItems->get(i));
+        return jsonReply(reply);
+    }
+    if (operation == "blog_articles") {
+        const int count = params.number("numItems", 10);
+        Poco::JSON::Array::Ptr reply = new Poco::JSON::Array;
+        for (int i = 0; i < static_cast<int>(account.news->size()) && i < count; ++i)
+            reply->add(account.news->get(i));
+        return jsonReply(reply);
+    }
+    return serviceError(404, "Unknown operation " + operation);
+}
+
+} // namespace VornTest

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "support/service/ServiceAccount.h"
+
+#include <Poco/Net/NameValueCollection.h>
+#include <Poco/Timespan.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Poco::Net {
+class HTTPServer;
+}
+
+namespace VornTest {
+
+// A reply the stand-in sends as it is.
+struct StandInReply {
+    int status = 200;
+    std::string reason;  // empty: the standard phrase of the status
+    std::string contentType{"application/json"};
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+StandInReply standInReply(int status, const std::string& body, const std::string& contentType = "application/json",
+    const std::vector<std::pair<std::string, std::string>>& headers = {});
+
+// One request as the stand-in received it.
+struct StandInRequest {
+    std::string method;
+    std::string target;  // path and query as sent
+    std::string path;    // decoded
+    std::string host;    // the Host header
+    Poco::Net::NameValueCollection headers;
+    std::string body;
+    bool secure = false;
+};
+
+enum class StandInCompression { None, Gzip, Deflate };
+
+// A local stand-in of the online content service: Poco's HTTP server on
+// 127.0.0.1 speaking the JSON API ("/api2/<operation>.json"), the token
+// endpoint ("/Token"), fixed routes for request-level tests and redirect
+// chains ("/redirect/<n>" leads through n redirects to "/redirected";
+// "?code=" chooses the status, "?to=" a final location), backed by an
+// in-memory account, with switches for the failures clients must handle,
+// and a log of every request.
+class ServiceStandIn {
+public:
+    struct Options {
+        Poco::UInt16 port = 0;  // 0: any free port
+        // TLS when both are given (PEM files).
+        std::string certificateFile;
+        std::string privateKeyFile;
+        std::string host{"127.0.0.1"};
+    };
+
+    ServiceStandIn();
+    explicit ServiceStandIn(const Options& options);
+    ~ServiceStandIn();
+    ServiceStandIn(const ServiceStandIn&) = delete;
+    ServiceStandIn& operator=(const ServiceStandIn&) = delete;
+
+    Poco::UInt16 port() const;
+    // "http(s)://<host>:<port>/"
+    std::string rootURL() const;
+    // rootURL() + path without its leading "/"
+    std::string url(const std::string& path) const;
+    // The endpoint of the JSON API, ending in "/".
+    std::string baseURL() const;
+    std::string tokenURL() const;
+
+    // Runs f on the account while no request reads it.
+    void editAccount(const std::function<void(ServiceAccount&)>& f);
+    ServiceAccount accountCopy() const;
+
+    // Failure and transport switches; each holds until changed.
+    void setCompression(StandInCompression compression);
+    void setOmitDate(bool omit);
+    void setDelay(const Poco::Timespan& delay);
+    void setCookie(const std::string& setCookieValue);  // added to every reply as Set-Cookie
+    // Every call of the operation (or of a route path) gets this reply.
+    void failOperation(const std::string& operation, const StandInReply& reply);
+    void clearFailures();
+    // A fixed reply for a path outside the API.
+    void route(const std::string& path, const StandInReply& reply);
+
+    std::vector<StandInRequest> requests() const;
+    StandInRequest lastRequest() const;
+    void clearLog();
+
+    // Replies with the JSON of a "Message" as the service words its errors.
+    static StandInReply serviceError(int status, const std::string& message);
+
+private:
+    class Handler;
+    class HandlerFactory;
+    friend class Handler;
+
+    struct Switches {
+        StandInCompression compression = StandInCompression::None;
+        bool omitDate = false;
+        Poco::Timespan delay;
+        std::string cookie;
+        std::map<std::string, StandInReply> failures;
+        std::map<std::string, StandInReply> routes;
+    };
+
+    StandInReply answer(const StandInRequest& request);
+    StandInReply answerOperation(const std::string& operation, const StandInRequest& request);
+    StandInReply answerToken(const StandInRequest& request);
+    StandInReply answerRedirect(const StandInRequest& request);
+    void log(const StandInRequest& request);
+    Switches switches() const;
+
+    Options options;
+    mutable std::mutex mutex;
+    ServiceAccount account;
+    Switches current;
+    std::vector<StandInRequest> received;
+    std::unique_ptr<Poco::Net::HTTPServer> server;
+    Poco::UInt16 boundPort = 0;
+};
+
+} // namespace VornTest
