@@ -145,14 +145,28 @@ void BM_FinaliseHeader(benchmark::State& state)
 }
 BENCHMARK(BM_FinaliseHeader)->Unit(benchmark::kMillisecond);
 
+// A remuxed title ready to be read, or null after skipping the benchmark.
+struct OpenTitle {
+    CZIPFile zip;
+    CInfoFile reader;
+};
+
+std::unique_ptr<OpenTitle> openTitle(benchmark::State& state)
+{
+    auto open = std::make_unique<OpenTitle>();
+    if (!open->zip.OpenFile(title().package.c_str()) || !remux(open->zip, open->reader)) {
+        state.SkipWithError("title does not remux");
+        return nullptr;
+    }
+    return open;
+}
+
 void BM_FirstMiB(benchmark::State& state)
 {
-    CZIPFile zip;
-    auto reader = std::make_unique<CInfoFile>();
-    if (!zip.OpenFile(title().package.c_str()) || !remux(zip, *reader)) {
-        state.SkipWithError("title does not remux");
+    const auto open = openTitle(state);
+    if (!open)
         return;
-    }
+    CInfoFile* reader = &open->reader;
     std::vector<unsigned char> buffer(1 << 20);
     for (auto _ : state)
         benchmark::DoNotOptimize(reader->Read(buffer.data(), 0, unsigned(buffer.size())));
@@ -161,12 +175,10 @@ BENCHMARK(BM_FirstMiB)->Unit(benchmark::kMillisecond);
 
 void BM_SequentialVirtualFile(benchmark::State& state)
 {
-    CZIPFile zip;
-    auto reader = std::make_unique<CInfoFile>();
-    if (!zip.OpenFile(title().package.c_str()) || !remux(zip, *reader)) {
-        state.SkipWithError("title does not remux");
+    const auto open = openTitle(state);
+    if (!open)
         return;
-    }
+    CInfoFile* reader = &open->reader;
     std::vector<unsigned char> buffer(kBlock);
     const unsigned length = reader->FileLen();
     for (auto _ : state)

@@ -161,59 +161,51 @@ bool CCellInformation::ReadList(ListAt* list, int entryBytes)
     return (uint64_t)list->count * (uint64_t)entryBytes <= (uint64_t)(fileLength - list->position - 4);
 }
 
-bool CCellInformation::ReadVideoSection(long long position)
+// Walks the lists of a section that start at `at`: remembers where each one
+// lies and checks that its entries fit the file.
+bool CCellInformation::ReadLists(long long at, ListAt* const* lists, const int* entryBytes, int count)
 {
-    long long at = position + 4;
-    if (!ReadBytesAt(at, videoInfo, kVideoInfoSize) || InfoField(videoInfo, kVideoConfigLength) > kMaxConfigLength)
-        return false;
-    at += kVideoInfoSize;
-    ListAt* lists[7] = {&video.durations, &video.keyFrames, &video.sizes, &video.positions,
-                        &video.compositionOffsets, &video.nalUnits, &video.pieces};
-    const int entryBytes[7] = {8, 4, 4, 4, 8, 8, 6};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < count; ++i) {
         lists[i]->position = at;
         if (!ReadList(lists[i], entryBytes[i]))
             return false;
         at += 4 + (long long)lists[i]->count * entryBytes[i];
     }
-    video.present = true;
     return true;
+}
+
+bool CCellInformation::ReadVideoSection(long long position)
+{
+    const long long at = position + 4;
+    if (!ReadBytesAt(at, videoInfo, kVideoInfoSize) || InfoField(videoInfo, kVideoConfigLength) > kMaxConfigLength)
+        return false;
+    ListAt* const lists[7] = {&video.durations, &video.keyFrames, &video.sizes, &video.positions,
+                              &video.compositionOffsets, &video.nalUnits, &video.pieces};
+    const int entryBytes[7] = {8, 4, 4, 4, 8, 8, 6};
+    video.present = ReadLists(at + kVideoInfoSize, lists, entryBytes, 7);
+    return video.present;
 }
 
 bool CCellInformation::ReadAudioSection(int stream, long long position)
 {
-    long long at = position + 8;
+    const long long at = position + 8;
     unsigned char* info = audioInfo[stream];
     if (!ReadBytesAt(at, info, kAudioInfoSize) || InfoField(info, kAudioConfigLength) > kMaxConfigLength)
         return false;
-    at += kAudioInfoSize;
     Section& s = audio[stream];
-    ListAt* lists[4] = {&s.durations, &s.sizes, &s.positions, &s.pieces};
+    ListAt* const lists[4] = {&s.durations, &s.sizes, &s.positions, &s.pieces};
     const int entryBytes[4] = {8, 4, 4, 6};
-    for (int i = 0; i < 4; ++i) {
-        lists[i]->position = at;
-        if (!ReadList(lists[i], entryBytes[i]))
-            return false;
-        at += 4 + (long long)lists[i]->count * entryBytes[i];
-    }
-    s.present = true;
-    return true;
+    s.present = ReadLists(at + kAudioInfoSize, lists, entryBytes, 4);
+    return s.present;
 }
 
 bool CCellInformation::ReadSubpictureSection(int stream, long long position)
 {
-    long long at = position + 8 + kSubpictureInfoSize;
     Section& s = subpictures[stream];
-    ListAt* lists[4] = {&s.sizes, &s.positions, &s.startTimes, &s.pieces};
+    ListAt* const lists[4] = {&s.sizes, &s.positions, &s.startTimes, &s.pieces};
     const int entryBytes[4] = {4, 4, 4, 6};
-    for (int i = 0; i < 4; ++i) {
-        lists[i]->position = at;
-        if (!ReadList(lists[i], entryBytes[i]))
-            return false;
-        at += 4 + (long long)lists[i]->count * entryBytes[i];
-    }
-    s.present = true;
-    return true;
+    s.present = ReadLists(position + 8 + kSubpictureInfoSize, lists, entryBytes, 4);
+    return s.present;
 }
 
 // ---------------------------------------------------------------- checks

@@ -47,6 +47,7 @@ private:
     };
 
     bool ReadList(ListAt* list, int entryBytes);
+    bool ReadLists(long long at, ListAt* const* lists, const int* entryBytes, int count);
     bool ReadVideoSection(long long position);
     bool ReadAudioSection(int stream, long long position);
     bool ReadSubpictureSection(int stream, long long position);

@@ -109,18 +109,6 @@ void pieceList(std::string& out, const std::vector<Piece>& pieces)
     }
 }
 
-std::vector<uint32_t> runs(const std::vector<uint32_t>& perSample)
-{
-    std::vector<uint32_t> pairs;
-    for (uint32_t d : perSample) {
-        if (!pairs.empty() && pairs.back() == d)
-            ++pairs[pairs.size() - 2];
-        else
-            pairs.insert(pairs.end(), {1, d});
-    }
-    return pairs;
-}
-
 uint32_t sum(const std::vector<uint32_t>& values)
 {
     uint32_t total = 0;
@@ -229,6 +217,18 @@ std::string record(const TitleSpec& title, const CellSpec& cell, PendingStream& 
 }
 
 } // namespace
+
+std::vector<uint32_t> runs(const std::vector<uint32_t>& perSample)
+{
+    std::vector<uint32_t> pairs;
+    for (uint32_t d : perSample) {
+        if (!pairs.empty() && pairs.back() == d)
+            ++pairs[pairs.size() - 2];
+        else
+            pairs.insert(pairs.end(), {1, d});
+    }
+    return pairs;
+}
 
 TitleSet buildTitleSet(const TitleSpec& title)
 {

@@ -54,6 +54,9 @@ struct TitleSet {
 
 TitleSet buildTitleSet(const TitleSpec& title);
 
+// Per-sample values as a run-length list of pairs (sample count, value).
+std::vector<uint32_t> runs(const std::vector<uint32_t>& perSample);
+
 // A zip archive of stored entries (names with "/").
 std::string zipStored(const std::vector<std::pair<std::string, std::string>>& entries);
 

@@ -36,18 +36,6 @@ int run(const std::string& command, std::string* output)
     return pclose(pipe);
 }
 
-std::vector<uint32_t> runsOf(const std::vector<uint32_t>& perSample)
-{
-    std::vector<uint32_t> pairs;
-    for (uint32_t v : perSample) {
-        if (!pairs.empty() && pairs.back() == v)
-            ++pairs[pairs.size() - 2];
-        else
-            pairs.insert(pairs.end(), {1, v});
-    }
-    return pairs;
-}
-
 // The fixture streams as a title of two cells, split at a key frame.
 TitleSpec fixtureTitle(const FixtureStreams& streams)
 {
@@ -76,7 +64,7 @@ TitleSpec fixtureTitle(const FixtureStreams& streams)
         for (uint32_t key : streams.keyFrames)
             if (key > first && key <= end)
                 cell.keyFrames.push_back(uint32_t(key - first));
-        cell.compositionOffsets = runsOf(offsets);
+        cell.compositionOffsets = runs(offsets);
         StreamCell& audio = cell.audio[0];
         const size_t audioFirst = c == 0 ? 0 : audioSplit;
         const size_t audioEnd = c == 0 ? audioSplit : streams.audio.size();
