@@ -26,10 +26,20 @@ int ClampColour(float value)
     return v <= 0 ? 0 : v;
 }
 
-void FillPixels(unsigned char* row, int first, int end)
+// Writes one 32-bit pixel value into columns [first, end) of a row, doubling
+// the filled span with each copy.
+void FillPixels(unsigned char* row, int first, int end, unsigned value = kTransparentFill)
 {
-    for (int x = first; x < end; ++x)
-        memcpy(row + 4 * x, &kTransparentFill, 4);
+    if (end <= first)
+        return;
+    unsigned char* start = row + 4 * first;
+    const size_t total = 4 * static_cast<size_t>(end - first);
+    memcpy(start, &value, 4);
+    for (size_t done = 4; done < total;) {
+        const size_t n = done < total - done ? done : total - done;
+        memcpy(start + done, start, n);
+        done += n;
+    }
 }
 
 int Clamp(int value, int low, int high)
@@ -380,9 +390,7 @@ void CSubpictureDecoder::DrawLine(int y)
                 length = end - x;
         }
         if (uniform) {
-            const unsigned value = PixelValue(type, x, y, changes, 0);
-            for (int i = 0; i < length && x + i < kRowStride; ++i)
-                memcpy(row + 4 * (x + i), &value, 4);
+            FillPixels(row, x, x + length < kRowStride ? x + length : kRowStride, PixelValue(type, x, y, changes, 0));
         } else {
             for (int i = 0; i < length && x + i < kRowStride; ++i) {
                 const unsigned value = PixelValue(type, x + i, y, changes, changeCount);
