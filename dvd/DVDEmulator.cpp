@@ -71,16 +71,13 @@ void CDVDEmulator::InitializeRegisters()
 
 bool CDVDEmulator::SetDVDFilesFromZip(CZIPFile* zip)
 {
-    ReleaseTitleSets();
-    delete m_navigationInfo;
-    m_navigationInfo = nullptr;
-    m_vmg.Release();
+    ReleasePackage();
     m_zip = zip;
     if (!zip)
         return false;
     CVirtualFileSystem file(zip);
     if (!file.OpenFile("AV_TS\\VIDEO_TS.IFO") || !m_vmg.LoadFromFile(&file))
-        return false;
+        return ReleasePackage();
 
     unsigned char* mat = m_vmg.GetVMGI_MAT();
     bool authoringSystem = memcmp(mat + kProviderOffset, kAuthoringSystem, kProviderLength) == 0;
@@ -94,15 +91,24 @@ bool CDVDEmulator::SetDVDFilesFromZip(CZIPFile* zip)
             break;
         m_titleSets[n] = new (std::nothrow) CVTSI;
         if (!m_titleSets[n] || !m_titleSets[n]->LoadFromFile(&file))
-            return false;
+            return ReleasePackage();
     }
 
     if (!authoringSystem && file.OpenFile("AV_TS\\NavInfo.ifn")) {
         m_navigationInfo = new (std::nothrow) NavigationInfo;
         if (!m_navigationInfo || !m_navigationInfo->LoadNavigationInfo(&file))
-            return false;
+            return ReleasePackage();
     }
     return true;
+}
+
+bool CDVDEmulator::ReleasePackage()
+{
+    ReleaseTitleSets();
+    delete m_navigationInfo;
+    m_navigationInfo = nullptr;
+    m_vmg.Release();
+    return false;
 }
 
 CVTSI* CDVDEmulator::GetTitleSet(int titleSet) const
@@ -324,6 +330,12 @@ bool CDVDEmulator::EvaluateCompareBranchOption(const unsigned char* command)
     return Compare(operation, a, b);
 }
 
+void CDVDEmulator::StartList(int listState)
+{
+    m_registers.position.listState = listState;
+    m_registers.position.commandIndex = 0;
+}
+
 void CDVDEmulator::SetButton(const unsigned char* command)
 {
     if (command[6] != 0)
@@ -370,8 +382,7 @@ int CDVDEmulator::EvaluateBranchOption(const unsigned char* command)
         }
         case 13:
             SetButton(command);
-            p.listState = ListPostCommands;
-            p.commandIndex = 0;
+            StartList(ListPostCommands);
             return ResultContinue;
         default:
             return ResultNone;
@@ -382,8 +393,7 @@ int CDVDEmulator::EvaluateBranchOption(const unsigned char* command)
         if (!target)
             return ResultNone;
         p.pgcn = pgcn;
-        p.listState = ListPreCommands;
-        p.commandIndex = 0;
+        StartList(ListPreCommands);
         p.pgn = 1;
         p.cell = GetEntryCell(target, 1);
         return ResultNewPGC;
@@ -398,8 +408,7 @@ int CDVDEmulator::EvaluateBranchOption(const unsigned char* command)
         p.cell = cell;
         if ((command[1] & 0x0F) == 5)
             p.vtsTitle = program;
-        p.listState = ListPostCommands;
-        p.commandIndex = 0;
+        StartList(ListPostCommands);
         SetButton(command);
         return ResultPlayCells;
     }
@@ -410,8 +419,7 @@ int CDVDEmulator::EvaluateBranchOption(const unsigned char* command)
         p.cell = cell;
         p.pgn = GetProgramOfCell(pgc, cell);
         SetButton(command);
-        p.listState = ListCells;
-        p.commandIndex = 0;
+        StartList(ListCells);
         return ResultPlayCells;
     }
     default:
@@ -436,8 +444,7 @@ int CDVDEmulator::EnterTitle(int title, int titleSet, int vtsTitle, int chapter)
     p.vtsTitle = vtsTitle;
     p.pgcn = pgcn;
     p.pgn = pgn;
-    p.listState = ListPreCommands;
-    p.commandIndex = 0;
+    StartList(ListPreCommands);
     p.cell = cell;
     m_currentPGC = target;
     return ResultNewPGC;
@@ -521,8 +528,7 @@ int CDVDEmulator::EvaluateJumpSS(const unsigned char* command)
     p.domain = domain;
     p.titleSet = titleSet;
     p.pgcn = pgcn;
-    p.listState = ListPreCommands;
-    p.commandIndex = 0;
+    StartList(ListPreCommands);
     p.pgn = 1;
     p.cell = 1;
     p.menu = 1;
@@ -570,8 +576,7 @@ int CDVDEmulator::EvaluateCallSS(const unsigned char* command)
     p.titleSet = titleSet;
     p.pgcn = pgcn;
     p.cell = 1;
-    p.listState = ListPreCommands;
-    p.commandIndex = 0;
+    StartList(ListPreCommands);
     p.pgn = 1;
     p.menu = 1;
     m_currentPGC = target;
@@ -626,8 +631,7 @@ int CDVDEmulator::ExecuteGroup(const unsigned char* command)
             return ResultContinue;
         }
         case 2:
-            p.listState = ListCells;
-            p.commandIndex = 0;
+            StartList(ListCells);
             return ResultPlayCells;
         default:
             return ResultNone;
@@ -671,12 +675,10 @@ int CDVDEmulator::EndOfList(int kind)
     _DVDNavigationPosition& p = m_registers.position;
     switch (kind) {
     case KindCellCommand:
-        p.listState = ListPostCommands;
-        p.commandIndex = 0;
+        StartList(ListPostCommands);
         return ResultNone;
     case KindPreCommand:
-        p.listState = ListCells;
-        p.commandIndex = 0;
+        StartList(ListCells);
         return ResultPlayCells;
     case KindPostCommand: {
         if (p.menu != 0)
@@ -692,8 +694,7 @@ int CDVDEmulator::EndOfList(int kind)
         int chains = vts && vts->GetTitlePGCs() ? vts->GetTitlePGCs()->GetCount() : 0;
         if (p.pgcn == 0 || p.pgcn > chains)
             return ResultEnd;
-        p.listState = ListPreCommands;
-        p.commandIndex = 0;
+        StartList(ListPreCommands);
         p.cell = 1;
         return ResultNewPGC;
     }

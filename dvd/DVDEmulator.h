@@ -115,7 +115,11 @@ public:
 
 private:
     void ReleaseTitleSets();
+    // Drops every loaded table; false, for the failed load that calls it.
+    bool ReleasePackage();
     void SetButton(const unsigned char* command);
+    // Runs `listState`'s list from its first command.
+    void StartList(int listState);
     int ExecuteGroup(const unsigned char* command);
     int EndOfList(int kind);
     // Chapter `chapter` of title `vtsTitle` of title set `titleSet`.
@@ -129,5 +133,7 @@ private:
     CVTSM m_vmg;
     CVTSI* m_titleSets[kMaxTitleSets + 1];
     NavigationInfo* m_navigationInfo;
+    // the package the tables came from (not owned); its sample files are
+    // read while menus are shown
     CZIPFile* m_zip;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <new>
+
 class CVirtualFileSystem;
 
 // Helpers shared by the video manager and title set loaders.
@@ -23,5 +25,32 @@ TableLocation LocateTable(const unsigned char* data, int length, const int* poin
 // Reads the whole opened file (1 byte to 4 MiB) into a new buffer that the
 // caller deletes with delete[]; null when it cannot.
 unsigned char* ReadWholeFile(CVirtualFileSystem* file, int* length);
+
+// Reads the whole opened file and parses it with `model.Set`.
+template <class Model>
+bool LoadModel(Model& model, CVirtualFileSystem* file)
+{
+    int length = 0;
+    unsigned char* data = ReadWholeFile(file, &length);
+    if (!data)
+        return false;
+    bool ok = model.Set(data, length);
+    delete[] data;
+    return ok;
+}
+
+// Builds the table named by pointer `index` into `table` (further arguments
+// go to its Set). True when it was built or is absent.
+template <class Table, class... Extra>
+bool BuildTable(Table*& table, const unsigned char* data, int length, const int* pointerFields, int pointerCount,
+                int index, Extra... extra)
+{
+    int offset = 0;
+    TableLocation location = LocateTable(data, length, pointerFields, pointerCount, index, &offset);
+    if (location != TablePresent)
+        return location == TableAbsent;
+    table = new (std::nothrow) Table;
+    return table && table->Set(data + offset, length - offset, extra...);
+}
 
 } // namespace DVDInformationFile

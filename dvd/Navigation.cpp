@@ -39,8 +39,6 @@ CNavigation::CNavigation(CZIPFile* zip)
     OpenMainIFO();
 }
 
-CNavigation::~CNavigation() { m_vmg.Release(); }
-
 void CNavigation::OpenMainIFO()
 {
     m_titleCount = 0;

@@ -17,7 +17,6 @@ public:
     static const int kMaxAudioStreams = 8;
 
     explicit CNavigation(CZIPFile* zip);
-    ~CNavigation();
     CNavigation(const CNavigation&) = delete;
     CNavigation& operator=(const CNavigation&) = delete;
 

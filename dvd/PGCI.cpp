@@ -39,17 +39,21 @@ bool CPGCI::Set(const unsigned char* data, int length)
     if (commandTable != 0) {
         if (!Fits(commandTable, 1, 8, length))
             return false;
+        // The table holds the pre-, post- and cell commands in that order.
+        const int storedOrder[3] = {PreCommands, PostCommands, CellCommands};
         int total = 0;
-        for (int kind = 0; kind < 3; ++kind) {
-            m_commandCount[kind] = (int)BE16(data + commandTable + 2 * kind);
-            if (m_commandCount[kind] > kMaxCommands)
+        for (int i = 0; i < 3; ++i) {
+            int count = (int)BE16(data + commandTable + 2 * i);
+            if (count > kMaxCommands)
                 return false;
-            total += m_commandCount[kind];
+            m_commandCount[storedOrder[i]] = count;
+            total += count;
         }
         if (!Fits(commandTable + 8, total, kCommandSize, length))
             return false;
         const unsigned char* command = data + commandTable + 8;
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int i = 0; i < 3; ++i) {
+            int kind = storedOrder[i];
             memcpy(m_commands[kind], command, (size_t)m_commandCount[kind] * kCommandSize);
             command += m_commandCount[kind] * kCommandSize;
         }

@@ -35,16 +35,7 @@ void CVTSI::Release()
     m_menus = nullptr;
 }
 
-bool CVTSI::LoadFromFile(CVirtualFileSystem* file)
-{
-    int length = 0;
-    unsigned char* data = ReadWholeFile(file, &length);
-    if (!data)
-        return false;
-    bool ok = Set(data, length);
-    delete[] data;
-    return ok;
-}
+bool CVTSI::LoadFromFile(CVirtualFileSystem* file) { return LoadModel(*this, file); }
 
 bool CVTSI::Set(const unsigned char* data, int length)
 {
@@ -56,28 +47,9 @@ bool CVTSI::Set(const unsigned char* data, int length)
 
     // The title chains and the menus share one budget of chains per file.
     int chainBudget = CVTS_PGCITI::kChainBudgetPerFile;
-    int offset = 0;
-    TableLocation location = LocateTable(data, length, kPointerFields, kPointerCount, kChapterTable, &offset);
-    bool ok = location != TableBroken;
-    if (ok && location == TablePresent) {
-        m_chapters = new (std::nothrow) CVTS_PTT_SRPT;
-        ok = m_chapters && m_chapters->Set(data + offset, length - offset);
-    }
-
-    location = LocateTable(data, length, kPointerFields, kPointerCount, kTitleChains, &offset);
-    ok = ok && location != TableBroken;
-    if (ok && location == TablePresent) {
-        m_titlePGCs = new (std::nothrow) CVTS_PGCITI;
-        ok = m_titlePGCs && m_titlePGCs->Set(data + offset, length - offset, &chainBudget);
-    }
-
-    location = LocateTable(data, length, kPointerFields, kPointerCount, kMenus, &offset);
-    ok = ok && location != TableBroken;
-    if (ok && location == TablePresent) {
-        m_menus = new (std::nothrow) CVTSM_PGCI_UTI;
-        ok = m_menus && m_menus->Set(data + offset, length - offset, &chainBudget);
-    }
-
+    bool ok = BuildTable(m_chapters, data, length, kPointerFields, kPointerCount, kChapterTable) &&
+              BuildTable(m_titlePGCs, data, length, kPointerFields, kPointerCount, kTitleChains, &chainBudget) &&
+              BuildTable(m_menus, data, length, kPointerFields, kPointerCount, kMenus, &chainBudget);
     if (!ok)
         Release();
     return ok;

@@ -38,16 +38,7 @@ void CVTSM::Release()
     m_menus = nullptr;
 }
 
-bool CVTSM::LoadFromFile(CVirtualFileSystem* file)
-{
-    int length = 0;
-    unsigned char* data = ReadWholeFile(file, &length);
-    if (!data)
-        return false;
-    bool ok = Set(data, length);
-    delete[] data;
-    return ok;
-}
+bool CVTSM::LoadFromFile(CVirtualFileSystem* file) { return LoadModel(*this, file); }
 
 bool CVTSM::Set(const unsigned char* data, int length)
 {
@@ -63,22 +54,8 @@ bool CVTSM::Set(const unsigned char* data, int length)
         m_firstPlay = new (std::nothrow) CPGCI;
         ok = m_firstPlay && m_firstPlay->Set(data + kFirstPlayOffset, length - kFirstPlayOffset);
     }
-
-    int offset = 0;
-    TableLocation location = LocateTable(data, length, kPointerFields, kPointerCount, kTitleSearchPointers, &offset);
-    if (ok && location == TablePresent) {
-        m_titles = new (std::nothrow) CTTSRPT;
-        ok = m_titles && m_titles->Set(data + offset, length - offset);
-    }
-    ok = ok && location != TableBroken;
-
-    location = LocateTable(data, length, kPointerFields, kPointerCount, kMenus, &offset);
-    if (ok && location == TablePresent) {
-        m_menus = new (std::nothrow) CVTSM_PGCI_UTI;
-        ok = m_menus && m_menus->Set(data + offset, length - offset);
-    }
-    ok = ok && location != TableBroken;
-
+    ok = ok && BuildTable(m_titles, data, length, kPointerFields, kPointerCount, kTitleSearchPointers) &&
+         BuildTable(m_menus, data, length, kPointerFields, kPointerCount, kMenus);
     if (!ok)
         Release();
     return ok;

@@ -31,7 +31,7 @@ void write(const std::string& path, const std::string& bytes)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::cerr << "usage: dvd_fuzz_seeds <stream-information corpus> <sub-picture corpus>\n";
+        std::cerr << "usage: dvd_mp4_fuzz_seeds <stream-information corpus> <sub-picture corpus>\n";
         return 2;
     }
     using namespace DvdTest;
