@@ -54,15 +54,15 @@ const GeneratedTitle& title()
 {
     static const std::unique_ptr<GeneratedTitle> generated = [] {
         auto t = std::make_unique<GeneratedTitle>();
-        const DvdTest::FixtureStreams streams = DvdTest::loadFixtureStreams();
-        DvdTest::TitleSpec spec;
+        const Mp4Test::FixtureStreams streams = Mp4Test::loadFixtureStreams();
+        Mp4Test::TitleSpec spec;
         spec.width = 320;
         spec.height = 240;
         spec.avcConfig = streams.avcConfig;
         spec.audioConfig = streams.audioConfig;
         std::string h264, aac;
         for (int c = 0; c < kCells; ++c) {
-            DvdTest::CellSpec cell;
+            Mp4Test::CellSpec cell;
             cell.vob = 1;
             cell.cell = c + 1;
             std::vector<uint32_t> offsets;
@@ -84,10 +84,10 @@ const GeneratedTitle& title()
             cell.compositionOffsets = offsets;
             spec.cells.push_back(std::move(cell));
         }
-        const DvdTest::TitleSet set = DvdTest::buildTitleSet(spec);
+        const Mp4Test::TitleSet set = Mp4Test::buildTitleSet(spec);
         spec.cells.clear();
         t->package = t->dir.write("title.zip",
-                                  DvdTest::zipStored({{"AV_TS/VTS_01_1.ASI", set.info}, {"AV_TS/VTS_01_1.XVO", set.samples}}));
+                                  Mp4Test::zipStored({{"AV_TS/VTS_01_1.ASI", set.info}, {"AV_TS/VTS_01_1.XVO", set.samples}}));
         t->sampleFile = t->dir.write("samples.xvo", set.samples);
         t->videoStream = t->dir.write("video.h264", h264);
         t->audioStream = t->dir.write("audio.aac", aac);

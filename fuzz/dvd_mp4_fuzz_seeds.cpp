@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: dvd_mp4_fuzz_seeds <stream-information corpus> <sub-picture corpus>\n";
         return 2;
     }
-    using namespace DvdTest;
+    using namespace Mp4Test;
     TitleSpec title;
     title.cells.push_back(syntheticCell(1, 1, 14, {0, 1}, 1));
     title.cells.push_back(syntheticCell(1, 2, 6, {1}, 2));

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string info(reinterpret_cast<const char*>(data), size);
     std::istringstream package(
-        DvdTest::zipStored({{"AV_TS/VTS_01_1.ASI", info}, {"AV_TS/VTS_01_1.XVO", samples()}}));
+        Mp4Test::zipStored({{"AV_TS/VTS_01_1.ASI", info}, {"AV_TS/VTS_01_1.XVO", samples()}}));
     CZIPFile zip;
     if (!zip.OpenFile(&package))
         return 0;

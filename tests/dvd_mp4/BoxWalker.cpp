@@ -2,7 +2,7 @@
 
 #include <set>
 
-namespace DvdTest {
+namespace Mp4Test {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::string boxBytes(const std::string& bytes, const Box& box)
     return bytes.substr(box.offset, box.size);
 }
 
-} // namespace DvdTest
+} // namespace Mp4Test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace DvdTest {
+namespace Mp4Test {
 
 struct Box {
     std::string type;
@@ -38,4 +38,4 @@ std::string sampleTableFault(const std::string& bytes);
 // A whole box (size and type included) as bytes.
 std::string boxBytes(const std::string& bytes, const Box& box);
 
-} // namespace DvdTest
+} // namespace Mp4Test

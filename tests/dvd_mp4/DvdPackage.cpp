@@ -2,12 +2,12 @@
 
 #include "support/TempDir.h"
 
-#include <Poco/Checksum.h>
+#include "dvd/support/DvdPackageBuilder.h"
 
 #include <sstream>
 #include <stdexcept>
 
-namespace DvdTest {
+namespace Mp4Test {
 
 namespace {
 
@@ -261,47 +261,11 @@ TitleSet buildTitleSet(const TitleSpec& title)
 
 std::string zipStored(const std::vector<std::pair<std::string, std::string>>& entries)
 {
-    std::string zip, directory;
-    for (const auto& [name, data] : entries) {
-        Poco::Checksum crc(Poco::Checksum::TYPE_CRC32);
-        crc.update(data.data(), unsigned(data.size()));
-        const uint32_t offset = uint32_t(zip.size());
-        std::string fields;
-        le16(fields, 0);                    // method: stored
-        le16(fields, 0);                    // time
-        le16(fields, 0x21);                 // date
-        le32(fields, crc.checksum());
-        le32(fields, uint32_t(data.size()));
-        le32(fields, uint32_t(data.size()));
-        le16(fields, uint16_t(name.size()));
-        le16(fields, 0);                    // extra length
-        le32(zip, 0x04034b50);
-        le16(zip, 10);
-        le16(zip, 0);
-        zip += fields + name + data;
-        le32(directory, 0x02014b50);
-        le16(directory, 20);
-        le16(directory, 10);
-        le16(directory, 0);
-        directory += fields;
-        le16(directory, 0);                 // comment
-        le16(directory, 0);                 // disk
-        le16(directory, 0);                 // internal attributes
-        le32(directory, 0);                 // external attributes
-        le32(directory, offset);
-        directory += name;
-    }
-    const uint32_t directoryOffset = uint32_t(zip.size());
-    zip += directory;
-    le32(zip, 0x06054b50);
-    le16(zip, 0);
-    le16(zip, 0);
-    le16(zip, uint16_t(entries.size()));
-    le16(zip, uint16_t(entries.size()));
-    le32(zip, uint32_t(directory.size()));
-    le32(zip, directoryOffset);
-    le16(zip, 0);
-    return zip;
+    std::vector<DvdTest::ZipEntry> zipEntries;
+    for (const auto& [name, data] : entries)
+        zipEntries.emplace_back(name, DvdTest::Bytes(data.begin(), data.end()));
+    const DvdTest::Bytes zip = DvdTest::BuildZip(zipEntries);
+    return std::string(zip.begin(), zip.end());
 }
 
 std::string lengthPrefixed(const std::string& sample)
@@ -434,4 +398,4 @@ FixtureStreams loadFixtureStreams()
     return streams;
 }
 
-} // namespace DvdTest
+} // namespace Mp4Test

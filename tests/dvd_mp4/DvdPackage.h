@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace DvdTest {
+namespace Mp4Test {
 
 struct StreamCell {
     std::vector<std::string> samples;
@@ -80,4 +80,4 @@ struct FixtureStreams {
 };
 FixtureStreams loadFixtureStreams();
 
-} // namespace DvdTest
+} // namespace Mp4Test

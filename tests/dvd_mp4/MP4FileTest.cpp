@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-using DvdTest::be16;
-using DvdTest::be32;
-using DvdTest::find;
+using Mp4Test::be16;
+using Mp4Test::be32;
+using Mp4Test::find;
 
 namespace {
 
@@ -145,7 +145,7 @@ TEST_F(HeaderFixture, startsWithTheBrandsAndTheProfileBoxThenTheMovieAndTheMedia
     ASSERT_EQ(bytes.size(), 180u + moov + 8);
     EXPECT_EQ(bytes.substr(180 + moov + 4, 4), "mdat");
     EXPECT_EQ(be32(bytes, 180 + moov), 8u);
-    EXPECT_TRUE(DvdTest::sizesConsistent(bytes));
+    EXPECT_TRUE(Mp4Test::sizesConsistent(bytes));
     EXPECT_TRUE(find(bytes, "free").empty());
 }
 
@@ -176,7 +176,7 @@ TEST_F(HeaderFixture, movieHeaderAndObjectDescriptorAreExact)
     EXPECT_EQ(be32(bytes, mvhd[0].offset + 104), 11u);
     const auto iods = find(bytes, "moov/iods");
     ASSERT_EQ(iods.size(), 1u);
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, iods[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, iods[0])),
               "00000018" "696F6473" "00000000" "10" "80808007" "004F" "FFFF0000FF");
 }
 
@@ -234,21 +234,21 @@ TEST_F(HeaderFixture, streamInTheMaskWithoutDataBlocksHasNoTrackAndChangesNoOthe
 TEST_F(HeaderFixture, videoTrackBoxesAreExact)
 {
     const std::string bytes = build(0x1, 0);
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/stbl/stts")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/stbl/stts")[0])),
               "00000020" "73747473" "00000000" "00000002" "00000003" "00000FA4" "00000001" "00000FA4");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/stbl/ctts")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/stbl/ctts")[0])),
               "00000020" "63747473" "00000000" "00000002" "00000001" "00001F48" "00000003" "00000000");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/stbl/stss")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/stbl/stss")[0])),
               "00000018" "73747373" "00000000" "00000002" "00000001" "00000003");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/stbl/stsc")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/stbl/stsc")[0])),
               "0000001C" "73747363" "00000000" "00000001" "00000001" "00000001" "00000001");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/tref")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/tref")[0])),
               "00000014" "74726566" "0000000C" "63686170" "0000000A");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/vmhd")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/vmhd")[0])),
               "00000014" "766D6864" "00000001" "0000000000000000");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/dinf")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/dinf")[0])),
               "00000024" "64696E66" "0000001C" "64726566" "00000000" "00000001" "0000000C" "75726C20" "00000001");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/uuid")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/uuid")[0])),
               "00000034" "75756964" "55534D54" "21D24FCEBB88695CFAC9C740"
               "0000001C" "4D544454" "0001" "0012" "0000000A" "55C4" "0000" "00000001" "00000000");
 
@@ -276,9 +276,9 @@ TEST_F(HeaderFixture, audioTrackBoxesAreExact)
               "04" "80808014" "40" "15" "000000" "0002EE00" "0002EE00"
               "05" "80808002" "1190"
               "06" "01" "02");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/udta")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/udta")[0])),
               "00000016" "75647461" "0000000E" "6E616D65" "53746572656F");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/smhd")[0])),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/smhd")[0])),
               "00000010" "736D6864" "00000000" "00000000");
     const auto hdlrs = find(bytes, "moov/trak/mdia/hdlr");
     ASSERT_EQ(hdlrs.size(), 2u);
@@ -319,7 +319,7 @@ TEST_F(HeaderFixture, delaysBecomeEmptyEditsAndAStillTimeADwellEdit)
     const uint32_t extension = 1200000 - mediaEnd + 8008;
     const auto elsts = find(bytes, "moov/trak/edts/elst");
     ASSERT_EQ(elsts.size(), 2u);
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, elsts[0]).substr(8)),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, elsts[0]).substr(8)),
               "00000000" "00000003"
               "00001770" "FFFFFFFF" "00010000" +
               hex(std::string{char(mediaEnd >> 24), char(mediaEnd >> 16), char(mediaEnd >> 8), char(mediaEnd)}) +
@@ -327,7 +327,7 @@ TEST_F(HeaderFixture, delaysBecomeEmptyEditsAndAStillTimeADwellEdit)
               hex(std::string{char(extension >> 24), char(extension >> 16), char(extension >> 8), char(extension)}) +
               hex(std::string{char(mediaEnd >> 24), char(mediaEnd >> 16), char(mediaEnd >> 8), char(mediaEnd)}) +
               "00000000");
-    EXPECT_EQ(hex(DvdTest::boxBytes(bytes, elsts[1]).substr(8)),
+    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, elsts[1]).substr(8)),
               "00000000" "00000002" "00000BB8" "FFFFFFFF" "00010000" "00001400" "00000000" "00010000");
     const auto tkhd = find(bytes, "moov/trak/tkhd")[0];
     EXPECT_EQ(be32(bytes, tkhd.payload() + 20), 1200000u);

@@ -14,7 +14,7 @@
 #include <memory>
 #include <sstream>
 
-using namespace DvdTest;
+using namespace Mp4Test;
 
 namespace {
 
