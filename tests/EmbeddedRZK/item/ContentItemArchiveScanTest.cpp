@@ -270,26 +270,39 @@ INSTANTIATE_TEST_SUITE_P(Hrefs, EBookCover, ::testing::Values(
 
 // --- package metadata ------------------------------------------------------------
 
-TEST_F(ArchiveScan, aLocalPackageTakesItsTextsConvertedFromWindows1252)
+struct EncodingCase {
+    const char* info;     // the Info element, if any
+    const char* title;    // as stored in the file
+    const char* director; // as stored in the file
+    const char* expectedTitle;
+    const char* expectedDirector;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os)
 {
+    *os << c.info;
+}
+
+class PackageTexts : public ArchiveScan, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(PackageTexts, aLocalItemTakesTheTextsInTheirEncoding)
+{
+    const EncodingCase& c = GetParam();
     auto item = scanned({{"Version.xml", QT_VERSION},
-                         {"INFO/content.xml", contentXml("<Titles><Original>Caf\xe9 \x81</Original></Titles>"
-                                                         "<Year>1987</Year><Director>Ren\xe9</Director><Picture>front.jpg</Picture>")}});
-    EXPECT_EQ(item->Title, "Caf\xc3\xa9 ?");
-    EXPECT_EQ(item->Director, "Ren\xc3\xa9");
+                         {"INFO/content.xml", contentXml(std::string(c.info) + "<Titles><Original>" + c.title +
+                                                         "</Original></Titles><Year>1987</Year><Director>" + c.director +
+                                                         "</Director><Picture>front.jpg</Picture>")}});
+    EXPECT_EQ(item->Title, c.expectedTitle);
+    EXPECT_EQ(item->Director, c.expectedDirector);
     EXPECT_EQ(item->Year, 1987);
     EXPECT_EQ(item->ThumbFileName, "INFO/front.jpg");
 }
 
-TEST_F(ArchiveScan, utf8TextsAreTakenAsTheyAre)
-{
-    auto item = scanned({{"Version.xml", QT_VERSION},
-                         {"INFO/content.xml", contentXml("<Info><TextEncoding>UTF-8</TextEncoding></Info>"
-                                                         "<Titles><Original>Caf\xc3\xa9</Original></Titles>")}});
-    EXPECT_EQ(item->Title, "Caf\xc3\xa9");
-    EXPECT_EQ(item->Director, "");
-    EXPECT_EQ(item->Year, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Encodings, PackageTexts, ::testing::Values(
+    EncodingCase{"", "Caf\xe9 \x81", "Ren\xe9", "Caf\xc3\xa9 ?", "Ren\xc3\xa9"},
+    EncodingCase{"<Info><TextEncoding>windows-1252</TextEncoding></Info>", "\x80", "", "\xe2\x82\xac", ""},
+    EncodingCase{"<Info><TextEncoding>UTF-8</TextEncoding></Info>", "Caf\xc3\xa9", "", "Caf\xc3\xa9", ""},
+    EncodingCase{"<Info><TextEncoding>utf-8</TextEncoding></Info>", "", "D", "item", "D"}));
 
 TEST_F(ArchiveScan, aServiceItemKeepsItsTextsButTakesThePicture)
 {
