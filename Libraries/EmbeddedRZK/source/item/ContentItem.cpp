@@ -1,6 +1,7 @@
 #include "item/ContentItem.h"
 
 #include "files/XMLDoc.h"
+#include "files/Download.h"
 #include "files/FileReadStream.h"
 #include "manager/ContentManager.h"
 #include "manager/Translations.h"
@@ -595,15 +596,6 @@ void ContentItem::writeUserDataDate(const std::string& key, const Poco::Timestam
 }
 
 // --- content -----------------------------------------------------------------------
-
-std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::NameValueCollection*) const
-{
-    if (access == AccessRawData)
-        return manager->createFileReadStream(localFileName());
-    if (access == AccessRemuxedTitle && Type == DVDVideo)
-        throw Poco::NotImplementedException("remuxed DVD-Video titles", ContentId);
-    return nullptr;
-}
 
 // The scan reads the item's archive; without the archive reader there is
 // nothing it could learn, so it says so rather than leave the item unscanned
