@@ -8,6 +8,7 @@
 #include "files/FileReadStream.h"
 
 #include <Platform/FileSystem.h>
+#include <Poco/Delegate.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
@@ -21,6 +22,8 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <functional>
 #include <random>
 #include <thread>
@@ -29,6 +32,12 @@ using namespace DownloadTest;
 using Zida::Download;
 
 namespace {
+
+// The values a reader's waits report, on the reader's own thread.
+struct BufferingLog {
+    std::vector<int> values;
+    void onBuffering(const void*, const int& value) { values.push_back(value); }
+};
 
 class DownloadEngine : public testing::Test {
 protected:
@@ -243,8 +252,13 @@ TEST_F(DownloadEngine, AReaderFarAheadIsServedBeforeTheRest)
     server->bytesPerSecond = 8 * 1024 * 1024;
     auto download = startDownload(server->url(), contentPath());
     ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() > 0; }));
+    BufferingLog buffering;
+    download->bufferingProgress += Poco::delegate(&buffering, &BufferingLog::onBuffering);
     const Poco::UInt64 far = 20 * Poco::UInt64(chunk);
     EXPECT_EQ(readThroughStream(*download, far, 100), content->bytes(far, 100));
+    download->bufferingProgress -= Poco::delegate(&buffering, &BufferingLog::onBuffering);
+    // A wait of half a second or more is announced, and so is its end.
+    EXPECT_TRUE(buffering.values.empty() || buffering.values == (std::vector<int>{0, 100}));
     EXPECT_LT(download->getLoadedSize(), content->size());
     const auto ranges = server->ranges();
     EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) { return r.first == far; }));
@@ -500,4 +514,80 @@ TEST_F(DownloadEngine, HasNoRateForTwelveSecondsAfterItStarts)
     EXPECT_GT(untilFirstRate, 6000);
     EXPECT_THAT(download->progressText(), testing::MatchesRegex("[0-9]+ MB of 34 MB"));
     download->cancel();
+}
+
+struct DiskDamageCase {
+    const char* name;
+    Poco::UInt64 contentOffset; // of the damaged byte
+    Download::Status afterCheck;
+};
+
+void PrintTo(const DiskDamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DamageOnDisk : public DownloadEngine, public testing::WithParamInterface<DiskDamageCase> {};
+
+// The check reads only the partial chunks at an entry's ends and trusts the
+// CRCs recorded while whole chunks were fetched.
+TEST_P(DamageOnDisk, IsFoundWhereTheCheckReadsBytes)
+{
+    serve(6 * chunk);
+    std::string path;
+    Poco::UInt64 storagePosition = 0;
+    {
+        auto download = startDownload(server->url(), contentPath());
+        ASSERT_TRUE(waitUntilDone(*download));
+        ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED);
+        const Download::Chunk damaged = download->getChunks()[static_cast<std::size_t>(GetParam().contentOffset / chunk)];
+        storagePosition = download->getResumeHeaderSize() + Poco::UInt64(damaged.slot) * chunk
+            + GetParam().contentOffset - damaged.offset;
+        path = download->getPath();
+    }
+    {
+        Poco::FileStream file(path + ".dlcache", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(storagePosition));
+        file.put(static_cast<char>(~content->bytes(GetParam().contentOffset, 1)[0]));
+    }
+    { Poco::FileOutputStream marker(path + ".dlcache.verify"); }
+    Download reattached(Zida::URI(), path, "");
+    reattached.init();
+    reattached.resume();
+    ASSERT_TRUE(waitUntilDone(reattached));
+    EXPECT_EQ(reattached.getStatus(), GetParam().afterCheck) << reattached.statusText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verification, DamageOnDisk,
+    testing::Values(DiskDamageCase{"InTheEntrysFirstPartialChunk", 100, Download::STATUS_FAILED},
+                    DiskDamageCase{"InTheEntrysLastPartialChunk", 6ULL * chunk + 10, Download::STATUS_FAILED},
+                    DiskDamageCase{"InAWholeInnerChunk", 2ULL * chunk + 5, Download::STATUS_FINISHED}),
+    [](const testing::TestParamInfo<DiskDamageCase>& info) { return info.param.name; });
+
+// A file-size limit on the process makes writes past it fail as on a full
+// disk; the transfer retries, and once there is room again it completes
+// without a wrong byte.
+TEST_F(DownloadEngine, AFullDiskLosesNoByteAndTheDownloadContinuesWhenThereIsRoom)
+{
+    serve(6 * chunk);
+    struct rlimit original {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = original;
+    small.rlim_cur = 2 * chunk + chunk / 3;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    auto download = startDownload(server->url(), contentPath());
+    // The first range breaks off at the limit and is asked for again.
+    const bool retried = waitUntil([&] { return server->ranges().size() >= 3; }, 30);
+    const Poco::UInt64 storedWhileFull = download->getLoadedSize();
+    setrlimit(RLIMIT_FSIZE, &original);
+    signal(SIGXFSZ, previousHandler);
+
+    ASSERT_TRUE(retried);
+    EXPECT_LT(storedWhileFull, 3ULL * chunk);
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
 }
