@@ -10,11 +10,13 @@
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackHTTPServerParams.h"
 #include "playback/PlaybackInterfaceRequests.h"
+#include "playback/SocketSendStream.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
@@ -243,7 +245,16 @@ void PlaybackRequestHandler::handleContentRequest(Poco::Net::HTTPServerRequest& 
         out.flush();
         return;
     }
-    copyStreamData(*source.stream, out, source.offset + range.from, source.lock, range.length(), source.seekable);
+    // The head is on the wire once send returns; the body goes straight to
+    // the socket in whole blocks.
+    out.flush();
+    auto* connection = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request);
+    if (!connection) {
+        copyStreamData(*source.stream, out, source.offset + range.from, source.lock, range.length(), source.seekable);
+        return;
+    }
+    SocketSendStream body(connection->socket());
+    copyStreamData(*source.stream, body, source.offset + range.from, source.lock, range.length(), source.seekable);
 }
 
 bool PlaybackRequestHandler::copyStreamData(std::istream& in, std::ostream& out, Poco::Int64 position,
