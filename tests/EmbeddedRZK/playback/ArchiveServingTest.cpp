@@ -35,32 +35,37 @@ TEST_F(PackageTest, PlaybackURLNamesTheStartPage)
     EXPECT_EQ("http://127.0.0.1:5359" + base() + "index.html", params->_playbackURL);
 }
 
-TEST_F(PackageTest, StoredPageIsServedWithRanges)
+struct EntryCase {
+    const char* path;
+    const char* contentType;
+    const char* acceptRanges;
+    std::size_t from; // a range of ten bytes from here
+};
+
+class PackageEntryTest : public PackageTest, public ::testing::WithParamInterface<EntryCase> {};
+
+// Stored entries announce ranges; deflated ones are inflated, and a range
+// of them is still served exactly by reading forward.
+TEST_P(PackageEntryTest, EntryIsServedWholeAndInPart)
 {
-    const Reply whole = fetch(base() + "index.html");
+    const EntryCase& c = GetParam();
+    const std::string& content = std::string(c.path) == "index.html" ? page : style;
+    const Reply whole = fetch(base() + c.path);
     EXPECT_EQ(200, whole.status);
-    EXPECT_EQ(page, whole.body);
-    EXPECT_EQ("text/html", whole.header("Content-Type"));
-    EXPECT_EQ("bytes", whole.header("Accept-Ranges"));
+    EXPECT_EQ(content, whole.body);
+    EXPECT_EQ(c.contentType, whole.header("Content-Type"));
+    EXPECT_EQ(c.acceptRanges, whole.header("Accept-Ranges"));
 
-    const Reply part = fetch(base() + "index.html", {{"Range", "bytes=30000-30009"}});
+    const Reply part =
+        fetch(base() + c.path, {{"Range", "bytes=" + std::to_string(c.from) + "-" + std::to_string(c.from + 9)}});
     EXPECT_EQ(206, part.status);
-    EXPECT_EQ(page.substr(30000, 10), part.body);
-}
-
-TEST_F(PackageTest, DeflatedEntryIsInflatedAndRangesStillHold)
-{
-    const Reply whole = fetch(base() + "css/style.css");
-    EXPECT_EQ(200, whole.status);
-    EXPECT_EQ(style, whole.body);
-    EXPECT_EQ("<none>", whole.header("Accept-Ranges"));
-    EXPECT_EQ("text/css", whole.header("Content-Type"));
-
-    const Reply part = fetch(base() + "css/style.css", {{"Range", "bytes=29995-30004"}});
-    EXPECT_EQ(206, part.status);
-    EXPECT_EQ(style.substr(29995, 10), part.body);
+    EXPECT_EQ(content.substr(c.from, 10), part.body);
     EXPECT_EQ(10, part.contentLength);
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, PackageEntryTest,
+                         ::testing::Values(EntryCase{"index.html", "text/html", "bytes", 30000},
+                                           EntryCase{"css/style.css", "text/css", "<none>", 29995}));
 
 TEST_F(PackageTest, MissingEntryAndPreferencesNameAreNotFound)
 {
