@@ -65,7 +65,10 @@ TEST_P(PackageEntryTest, EntryIsServedWholeAndInPart)
 
 INSTANTIATE_TEST_SUITE_P(Entries, PackageEntryTest,
                          ::testing::Values(EntryCase{"index.html", "text/html", "bytes", 30000},
-                                           EntryCase{"css/style.css", "text/css", "<none>", 29995}));
+                                           EntryCase{"css/style.css", "text/css", "<none>", 29995}),
+                         [](const ::testing::TestParamInfo<EntryCase>& info) {
+                             return std::string(info.param.acceptRanges[0] == 'b' ? "Stored" : "Deflated");
+                         });
 
 TEST_F(PackageTest, MissingEntryAndPreferencesNameAreNotFound)
 {

@@ -22,6 +22,7 @@ protected:
 };
 
 struct Unauthorised {
+    const char* name;
     const char* method;
     const char* target;
     const char* body;
@@ -39,12 +40,13 @@ TEST_P(UnauthorisedTest, CallsWithoutTheItemsIdOrTokenAreRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, UnauthorisedTest,
-    ::testing::Values(Unauthorised{"GET", "/api2/annotations.json", ""},
-                      Unauthorised{"POST", "/api2/annotations.json", R"({"id":101,"valid":true})"},
-                      Unauthorised{"POST", "/api2/x/annotations.json", R"({"id":101,"valid":true})"},
-                      Unauthorised{"GET", "/api2/stream_auth.json?Token=/x/book.pdf", ""},
-                      Unauthorised{"GET", "/api2/resumedata.json?action=set&position=1", ""},
-                      Unauthorised{"POST", "/api2/annotations.json?apiToken=guess", R"({"id":101,"valid":true})"}));
+    ::testing::Values(Unauthorised{"ReadWithoutId", "GET", "/api2/annotations.json", ""},
+                      Unauthorised{"WriteWithoutId", "POST", "/api2/annotations.json", R"({"id":101,"valid":true})"},
+                      Unauthorised{"WriteWithUnknownId", "POST", "/api2/x/annotations.json", R"({"id":101,"valid":true})"},
+                      Unauthorised{"StreamWithoutId", "GET", "/api2/stream_auth.json?Token=/x/book.pdf", ""},
+                      Unauthorised{"ResumeWithoutId", "GET", "/api2/resumedata.json?action=set&position=1", ""},
+                      Unauthorised{"WriteWithWrongToken", "POST", "/api2/annotations.json?apiToken=guess", R"({"id":101,"valid":true})"}),
+    [](const ::testing::TestParamInfo<Unauthorised>& info) { return std::string(info.param.name); });
 
 TEST_F(InterfaceTest, AnnotationsAreStoredOnlyByChangingMethods)
 {

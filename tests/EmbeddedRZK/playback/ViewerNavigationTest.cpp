@@ -59,6 +59,7 @@ TEST_F(ViewerNavigationTest, PdfOtherThanTheItemHasNoAnnotations)
 }
 
 struct NavigationCase {
+    const char* name;
     const char* url;
     int kind;
     bool viewer;
@@ -82,13 +83,14 @@ TEST_P(NavigationTest, TellsHowToOpenAURL)
 
 INSTANTIATE_TEST_SUITE_P(
     URLs, NavigationTest,
-    ::testing::Values(NavigationCase{"ftp://127.0.0.1/a/doc.pdf", 4, false, false, false},
-                      NavigationCase{"https://example.com/page.html", 2, false, false, false},
-                      NavigationCase{"http://127.0.0.1:5359/a/DOC.PDF", 1, true, false, false},
-                      NavigationCase{"http://127.0.0.1:5359/a/clip.mp4", 3, true, false, false},
-                      NavigationCase{"http://127.0.0.1:5359/a/p.html?VPNav=1&VPHasToolbar=0", 0, false, true, false},
-                      NavigationCase{"http://127.0.0.1:5359/a/p.html", 0, false, false, false},
-                      NavigationCase{"http://127.0.0.1:5359/a/notes.txt", 4, false, true, false}));
+    ::testing::Values(NavigationCase{"OtherScheme", "ftp://127.0.0.1/a/doc.pdf", 4, false, false, false},
+                      NavigationCase{"OtherHost", "https://example.com/page.html", 2, false, false, false},
+                      NavigationCase{"UpperCasePdf", "http://127.0.0.1:5359/a/DOC.PDF", 1, true, false, false},
+                      NavigationCase{"Media", "http://127.0.0.1:5359/a/clip.mp4", 3, true, false, false},
+                      NavigationCase{"PageWithFlags", "http://127.0.0.1:5359/a/p.html?VPNav=1&VPHasToolbar=0", 0, false, true, false},
+                      NavigationCase{"PageWithoutFlags", "http://127.0.0.1:5359/a/p.html", 0, false, false, false},
+                      NavigationCase{"PlainText", "http://127.0.0.1:5359/a/notes.txt", 4, false, true, false}),
+    [](const ::testing::TestParamInfo<NavigationCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace PlaybackTest
