@@ -1,6 +1,7 @@
 #include "item/ContentItem.h"
 
 #include "files/XMLDoc.h"
+#include "files/Download.h"
 #include "files/FileReadStream.h"
 #include "manager/ContentManager.h"
 #include "manager/Translations.h"
@@ -595,17 +596,6 @@ void ContentItem::writeUserDataInt(const std::string& key, int value) const
 void ContentItem::writeUserDataDate(const std::string& key, const Poco::Timestamp& value) const
 {
     writeUserData(key, Poco::DateTimeFormatter::format(value, Poco::DateTimeFormat::ISO8601_FORMAT));
-}
-
-// --- content -----------------------------------------------------------------------
-
-std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::NameValueCollection*) const
-{
-    if (access == AccessRawData)
-        return manager->createFileReadStream(localFileName());
-    if (access == AccessRemuxedTitle && Type == DVDVideo)
-        throw Poco::NotImplementedException("remuxed DVD-Video titles", ContentId);
-    return nullptr;
 }
 
 } // namespace Zida
