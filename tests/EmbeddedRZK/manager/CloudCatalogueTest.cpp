@@ -11,6 +11,8 @@
 #include <Poco/File.h>
 #include <Poco/Thread.h>
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -255,13 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailedLoad,
             [](VornTest::ServiceStandIn& s) {
                 s.failOperation("invalid_content", VornTest::standInReply(200, "[7]"));
             }}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) {
-        std::string name = info.param.description;
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        return name;
-    });
+    VornTest::DescriptionName());
 
 TEST_F(CloudCatalogue, aServiceErrorCarriesTheServicesMessage)
 {
