@@ -12,43 +12,30 @@
 
 #include <zlib.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace DownloadTest;
 using Zida::Download;
 
 namespace {
 
-const char* const urlVariable = "VORN_DOWNLOAD_CHILD_URL";
-const char* const pathVariable = "VORN_DOWNLOAD_CHILD_PATH";
-
-// Runs this test program again, doing only DownloadChild.Run.
+// Starts the downloading child process (tests/EmbeddedRZK/download_child).
 pid_t spawnChild(const std::string& url, const std::string& path)
 {
-    std::string urlEntry = std::string(urlVariable) + "=" + url;
-    std::string pathEntry = std::string(pathVariable) + "=" + path;
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.push_back(*entry);
-    environment.push_back(&urlEntry[0]);
-    environment.push_back(&pathEntry[0]);
-    environment.push_back(nullptr);
-    std::string program = "/proc/self/exe";
-    std::string filter = "--gtest_filter=DownloadChild.Run";
-    char* arguments[] = {&program[0], &filter[0], nullptr};
+    std::string program = VORN_DOWNLOAD_CHILD;
+    std::string urlArgument = url;
+    std::string pathArgument = path;
+    char* arguments[] = {&program[0], &urlArgument[0], &pathArgument[0], nullptr};
     const pid_t pid = fork();
     if (pid == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
-        execve(program.c_str(), arguments, environment.data());
+        execv(program.c_str(), arguments);
         _exit(127);
     }
     return pid;
@@ -62,31 +49,6 @@ int waitForExit(pid_t pid)
 }
 
 } // namespace
-
-// The downloading process of DownloadKill; skipped when run on its own.
-TEST(DownloadChild, Run)
-{
-    const char* url = std::getenv(urlVariable);
-    const char* path = std::getenv(pathVariable);
-    if (!url || !path)
-        GTEST_SKIP() << "runs only as the child of DownloadKill";
-    std::unique_ptr<Download> download;
-    if (Poco::File(std::string(path) + ".dlcache").exists())
-        download = std::make_unique<Download>(Zida::URI(), path, "");
-    else
-        download = std::make_unique<Download>(Zida::URI(url), path, "KILLED-1");
-    download->init();
-    download->resume();
-    // One pause on the way saves the chunk table in the middle of a run.
-    const Poco::UInt64 start = download->getLoadedSize();
-    if (waitUntil([&] { return download->getLoadedSize() >= start + 2 * Poco::UInt64(chunk); }, 120)) {
-        download->suspend(true);
-        Poco::Thread::sleep(20);
-        download->resume();
-    }
-    ASSERT_TRUE(waitUntilDone(*download, 120));
-    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED);
-}
 
 TEST(DownloadKill, AProcessKilledAtAnyPointLosesNoByte)
 {
