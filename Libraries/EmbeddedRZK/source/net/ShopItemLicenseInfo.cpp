@@ -3,6 +3,7 @@
 #include "net/ContentHelperSOAP.h"
 #include "net/JSONFields.h"
 #include "net/ShopItemVendor.h"
+#include "net/ShopItemWebPurchaseInformation.h"
 #include "net/ShopItems.h"
 
 namespace Zida {

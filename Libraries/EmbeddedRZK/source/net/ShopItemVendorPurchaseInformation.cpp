@@ -9,9 +9,4 @@ ShopItemVendorPurchaseInformation::ShopItemVendorPurchaseInformation(const std::
 
 ShopItemVendorPurchaseInformation::~ShopItemVendorPurchaseInformation() = default;
 
-ShopItemWebPurchaseInformation::ShopItemWebPurchaseInformation(const std::string& price)
-    : ShopItemVendorPurchaseInformation(price)
-{
-}
-
 } // namespace Zida
