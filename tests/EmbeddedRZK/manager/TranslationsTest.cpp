@@ -2,8 +2,10 @@
 
 #include "manager/StreamTranslationData.h"
 #include "manager/Translations.h"
+#include "net/NetworkSettings.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Net/HTTPRequest.h>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,11 @@ void setWord(std::string& bytes, std::size_t offset, std::uint32_t value)
 // The process-wide catalogue is left empty for the next test.
 class TranslationsTest : public ::testing::Test {
 protected:
-    void TearDown() override { Translations::defaultTranslations()->abort(); }
+    void TearDown() override
+    {
+        Translations::defaultTranslations()->abort();
+        Zida::NetworkSettings::defaultSettings().setAcceptLanguage("");
+    }
 };
 
 } // namespace
@@ -163,3 +169,25 @@ TEST_F(TranslationsTest, aDamagedCatalogueLeavesTheLibraryUntranslated)
     EXPECT_NO_THROW(manager.setLanguage("de"));
     EXPECT_STREQ(Translations::get("Play"), "Play");
 }
+
+struct RequestLanguageCase {
+    const char* language;
+    const char* header;
+};
+
+void PrintTo(const RequestLanguageCase& c, std::ostream* os) { *os << '"' << c.language << '"'; }
+
+class RequestLanguage : public TranslationsTest, public ::testing::WithParamInterface<RequestLanguageCase> {};
+
+TEST_P(RequestLanguage, isTheLanguageInHTTPForm)
+{
+    Zida::ContentManager manager;
+    manager.setLanguage(GetParam().language);
+    Poco::Net::HTTPRequest request;
+    Zida::NetworkSettings::defaultSettings().prepareRequest(request, false);
+    EXPECT_EQ(request.get("Accept-Language", "(none)"), GetParam().header);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RequestLanguage, ::testing::Values(
+    RequestLanguageCase{"de_DE", "de-de"}, RequestLanguageCase{"pt-BR", "pt-br"},
+    RequestLanguageCase{"fr", "fr"}, RequestLanguageCase{"", "(none)"}));

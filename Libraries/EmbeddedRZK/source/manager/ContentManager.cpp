@@ -10,6 +10,7 @@
 #include "manager/Translations.h"
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
+#include "net/NetworkSettings.h"
 
 #include "Platform/PrivateFiles.h"
 
@@ -440,6 +441,11 @@ std::istream* ContentManager::doCreateAssetStream(const std::string& name) const
 void ContentManager::setLanguage(const std::string& language)
 {
     _language = language;
+    // Requests name the language the way HTTP does: "de-de" for "de_DE".
+    std::string requestLanguage = language;
+    Poco::replaceInPlace(requestLanguage, "_", "-");
+    NetworkSettings::defaultSettings().setAcceptLanguage(Poco::toLower(requestLanguage));
+
     std::unique_ptr<std::istream> stream(createAssetStream("rzk.mo"));
     Translations* translations = Translations::defaultTranslations();
     if (!stream) {
