@@ -272,6 +272,22 @@ TEST_F(ShopItemsRun, anUpdateCannotStartWhileOneRuns)
     EXPECT_THROW(items->update(), Poco::SystemException);
 }
 
+TEST_F(ShopItemsRun, aPurchaseCannotStartWhileOneRuns)
+{
+    store.purchase = VornTest::StoreVendor::Report::Never;
+    auto items = list(store);
+    auto purchase = [&] {
+        auto* next = new Zida::ShopItemPurchase;
+        next->item = new Zida::ShopItem(items.get(), *ServiceAccount::shopItem("Film", 101, {{"Store", ""}}));
+        next->license = next->item->licenses[0];
+        return next;
+    };
+    items->startPurchase(purchase());
+    std::unique_ptr<Zida::ShopItemPurchase> second(purchase());
+
+    EXPECT_THROW(items->startPurchase(second.get()), Poco::SystemException);
+}
+
 // Tearing a list down while its threads wait or work.
 class ShopItemsTeardown : public ShopItemsRun {};
 

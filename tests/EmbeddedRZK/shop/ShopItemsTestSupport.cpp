@@ -103,6 +103,7 @@ std::vector<std::pair<int, std::string>> RecordingPurchaseDelegate::statuses() c
 
 StoreVendor::~StoreVendor()
 {
+    reportLate();
     for (std::thread& reporter : reporters)
         reporter.join();
 }

@@ -69,7 +69,8 @@ private:
 };
 
 // A store back-end: prices of its own, reports on a thread of its own (or
-// never), pending transactions on demand.
+// not until asked, at the latest when it is destroyed), pending transactions
+// on demand.
 class StoreVendor : public Zida::ShopItemVendor {
 public:
     enum class Report { Succeed, Fail, Never };

@@ -59,6 +59,9 @@ void ShopItems::update()
 
 void ShopItems::startPurchase(ShopItemPurchase* purchase)
 {
+    // Refused before taking the purchase over, so that the caller still has it.
+    if (_purchaseActive)
+        throw Poco::SystemException("thread already running");
     {
         std::lock_guard<std::mutex> lock(_purchaseLock);
         _purchase.reset(purchase);

@@ -28,7 +28,8 @@ class ShopServiceAccess;
 // One page of a shop's offer, loaded on the list's update thread and
 // completed with prices by a purchase back-end; purchases of an option run
 // on its purchase thread. Destroying the list cancels what its threads wait
-// for and joins them, so it may be torn down while they run.
+// for and joins them, so it may be torn down while they run (but not from
+// within its own notifications, which run on those threads).
 class ShopItems {
 public:
     enum Status {
@@ -52,7 +53,9 @@ public:
     // (it is until it has published its final status) and from the list's
     // own notifications.
     void update();
-    // Takes over the purchase and starts the purchase thread.
+    // Takes over the purchase and starts the purchase thread;
+    // Poco::SystemException, leaving the purchase to the caller, while a
+    // purchase runs.
     void startPurchase(ShopItemPurchase* purchase);
     void processRestoreSignature(const std::string& signature);
     void processPendingTransactions(const std::map<std::string, std::string>& transactions);
