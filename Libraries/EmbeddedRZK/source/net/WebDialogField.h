@@ -4,6 +4,7 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/Net/NameValueCollection.h>
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
@@ -15,7 +16,8 @@ namespace Zida {
 // value text, which the user interface fills before the dialog is sent back.
 class WebDialogField {
 public:
-    enum FieldType { Text = 0, Password = 1, EMail = 2, CheckBox = 3, ComboBox = 4, Link = 5, Label = 6 };
+    // 32 bits wide, so any number a caller stores is a valid value.
+    enum FieldType : std::int32_t { Text = 0, Password = 1, EMail = 2, CheckBox = 3, ComboBox = 4, Link = 5, Label = 6 };
 
     WebDialogField() = default;
     WebDialogField(const std::string& id, FieldType type, const std::string& name, const std::string& description,
