@@ -1,5 +1,8 @@
 #include "files/StrictWindows1252Encoding.h"
 
+#include <Poco/TextConverter.h>
+#include <Poco/UTF8Encoding.h>
+
 namespace Zida {
 
 StrictWindows1252Encoding::StrictWindows1252Encoding()
@@ -50,6 +53,16 @@ int StrictWindows1252Encoding::queryConvert(const unsigned char* bytes, int leng
 int StrictWindows1252Encoding::sequenceLength(const unsigned char*, int) const
 {
     return 1;
+}
+
+std::string windows1252ToUTF8(const std::string& text)
+{
+    StrictWindows1252Encoding source;
+    Poco::UTF8Encoding target;
+    Poco::TextConverter converter(source, target, '?');
+    std::string converted;
+    converter.convert(text, converted);
+    return converted;
 }
 
 } // namespace Zida

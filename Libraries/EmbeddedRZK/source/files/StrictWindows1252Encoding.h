@@ -3,6 +3,8 @@
 #include <Poco/TextEncoding.h>
 #include <Poco/Windows1252Encoding.h>
 
+#include <string>
+
 namespace Zida {
 
 // windows-1252 as the code page defines it: the five bytes it leaves
@@ -27,5 +29,8 @@ private:
     Poco::Windows1252Encoding base;
     CharacterMap map;
 };
+
+// Text in windows-1252 as UTF-8; bytes without a character become '?'.
+std::string windows1252ToUTF8(const std::string& text);
 
 } // namespace Zida

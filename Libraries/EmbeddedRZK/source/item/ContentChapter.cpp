@@ -11,8 +11,8 @@
 
 namespace Zida {
 
-ContentChapter::ContentChapter(ContentItem* owner, std::string chapterTitle, int playingTime, int entryOffset,
-                               int byteLength, std::string entry)
+ContentChapter::ContentChapter(ContentItem* owner, std::string chapterTitle, int playingTime, Poco::Int64 entryOffset,
+                               Poco::Int64 byteLength, std::string entry)
     : item(owner)
     , title(std::move(chapterTitle))
     , runtime(playingTime)

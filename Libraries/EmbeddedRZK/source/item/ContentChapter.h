@@ -15,7 +15,8 @@ class ContentItem;
 // of the item's archive.
 class ContentChapter {
 public:
-    ContentChapter(ContentItem* item, std::string title, int runtime, int offset, int length, std::string entryName);
+    ContentChapter(ContentItem* item, std::string title, int runtime, Poco::Int64 offset, Poco::Int64 length,
+                   std::string entryName);
     ContentChapter(const ContentChapter&) = delete;
     ContentChapter& operator=(const ContentChapter&) = delete;
 

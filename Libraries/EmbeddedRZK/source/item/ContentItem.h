@@ -229,8 +229,16 @@ public:
     std::string getContentPresentationFileName(std::istream& data, bool noDefault) const;
     std::string getContentPresentationFileName() const;
     // Shows a hidden item again; scans a download whose type is not known yet.
+    // Audio collections also rebuild their chapters.
     void prepare();
     void preparePlayback();
+    // Replaces the chapters of an audio collection with those its
+    // description lists; chapters naming an entry the archive lacks are
+    // left out. Throws when the description is missing or malformed.
+    void prepareAudioChapters();
+    // The page of a served e-book that url addresses, as its position in
+    // documentList and in chapters (by entry name); -1 for none.
+    void getBookPosition(const std::string& url, int& documentIndex, int& chapterIndex) const;
     // A new parameter set (owned by the caller) and the URL it serves.
     std::string createPlaybackParams(ContentItemDataAccessType access, PlaybackHTTPServerParams** params);
     // The viewer package's set, or "" (out argument untouched) without it.

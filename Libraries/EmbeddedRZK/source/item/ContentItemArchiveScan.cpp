@@ -14,9 +14,7 @@
 #include <Poco/NumberFormatter.h>
 #include <Poco/NumberParser.h>
 #include <Poco/String.h>
-#include <Poco/TextConverter.h>
 #include <Poco/URI.h>
-#include <Poco/UTF8Encoding.h>
 
 #include <istream>
 #include <map>
@@ -98,16 +96,6 @@ int yearOf(const std::string& date, int current)
     if (Poco::DateTimeParser::tryParse(date, parsed, zone))
         return parsed.year();
     return 0;
-}
-
-std::string fromWindows1252(const std::string& text)
-{
-    StrictWindows1252Encoding source;
-    Poco::UTF8Encoding target;
-    Poco::TextConverter converter(source, target, '?');
-    std::string converted;
-    converter.convert(text, converted);
-    return converted;
 }
 
 Poco::Exception scanFailure(const char* text)
@@ -239,7 +227,7 @@ void ContentItem::parseVornMetaData(std::istream& contentXml)
             const bool utf8 = Poco::toLower(doc.get("/Movie/Info/TextEncoding")) == "utf-8";
             auto text = [&](const char* path) {
                 const std::string value = doc.get(path);
-                return utf8 ? value : fromWindows1252(value);
+                return utf8 ? value : windows1252ToUTF8(value);
             };
             const std::string title = text("/Movie/Titles/Original");
             if (!title.empty())

@@ -3,12 +3,24 @@
 #include "files/Download.h"
 #include "files/DownloadStream.h"
 #include "files/FileReadStream.h"
+#include "files/StrictWindows1252Encoding.h"
+#include "files/XMLDoc.h"
+#include "files/XMLEnum.h"
 #include "files/ZipArchive.h"
+#include "files/ZipArchiveFile.h"
+#include "item/ContentChapter.h"
 #include "item/ContentTypeUnsupportedException.h"
 #include "manager/ContentManager.h"
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackHTTPServerParams.h"
 
+#include <Poco/Exception.h>
+#include <Poco/Path.h>
+#include <Poco/String.h>
+#include <Poco/URI.h>
+
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace Zida {
@@ -22,6 +34,21 @@ const char* const defaultStartFiles[] = {
 };
 
 const std::string contentFolder = "CONTENT/";
+
+// The audio description is small; a larger claim (a deflated entry may
+// expand a thousandfold) is refused before it is read.
+const Poco::UInt64 maxAudioInfoSize = 16 << 20;
+
+// A chapter without a length of its own runs from its offset to the end of
+// its entry (all of it for offset 0); an offset outside the entry leaves
+// nothing.
+Poco::Int64 restOfEntry(const ZipArchiveFile& entry, Poco::Int64 offset)
+{
+    const Poco::UInt64 size = std::min<Poco::UInt64>(entry.uncompressedSize, std::numeric_limits<Poco::Int64>::max());
+    if (offset < 0 || Poco::UInt64(offset) >= size)
+        return 0;
+    return static_cast<Poco::Int64>(size - Poco::UInt64(offset));
+}
 
 } // namespace
 
@@ -75,6 +102,71 @@ void ContentItem::prepare()
     if (download && Type == UndeterminedType) {
         std::unique_ptr<std::istream> data(open(AccessRawData));
         refreshFileInformation(*data);
+    }
+    if (Type == AudioCollection)
+        prepareAudioChapters();
+}
+
+void ContentItem::prepareAudioChapters()
+{
+    std::unique_ptr<std::istream> data(open(AccessRawData));
+    if (!data)
+        throw Poco::FileNotFoundException("item data", ContentId);
+    const ZipArchive archive(*data);
+    const ZipArchiveFile* info = archive.findFile(FN_AUDIO_INFO);
+    if (!info)
+        throw Poco::FileNotFoundException("File not found", FN_AUDIO_INFO);
+    if (info->uncompressedSize > maxAudioInfoSize)
+        throw Poco::DataFormatException("Archive entry too large", FN_AUDIO_INFO);
+    const XMLDoc doc(info->getContentAsString(*data), false);
+
+    chapters.clear();
+    const bool utf8 = Poco::toLower(doc.get("/VornAudio/Info/ChapterTitleEncoding")) == "utf-8";
+    for (XMLEnum chapter(doc, "/VornAudio/Chapters/Chapter"); !chapter.done(); chapter.next()) {
+        const std::string source = chapter.get("Source");
+        const ZipArchiveFile* entry = source.empty() ? nullptr : archive.findFile(source);
+        if (!entry)
+            continue;
+        const Poco::Int64 offset = chapter.getInt("SourceOffset", 0);
+        Poco::Int64 length = chapter.getInt("SourceLength", 0);
+        if (length == 0)
+            length = restOfEntry(*entry, offset);
+        const std::string title = chapter.get("Title");
+        chapters.append(std::make_unique<ContentChapter>(this, utf8 ? title : windows1252ToUTF8(title),
+                                                         chapter.getInt("PlayLength", -1), offset, length, source));
+    }
+}
+
+void ContentItem::getBookPosition(const std::string& url, int& documentIndex, int& chapterIndex) const
+{
+    documentIndex = -1;
+    chapterIndex = -1;
+    std::string relative;
+    try {
+        const Poco::URI parsed(url);
+        if (parsed.getScheme() != "http" || parsed.getPath().empty())
+            return;
+        Poco::Path path(parsed.getPath().substr(1), Poco::Path::PATH_UNIX);
+        if (path.depth() < 1)
+            return;
+        // The first folder is the served item's request id.
+        path.popFrontDirectory();
+        relative = path.toString(Poco::Path::PATH_UNIX);
+    } catch (const Poco::SyntaxException&) {
+        return;
+    }
+    const auto document = std::find(documentList.begin(), documentList.end(), relative);
+    if (document != documentList.end())
+        documentIndex = static_cast<int>(document - documentList.begin());
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        try {
+            if (Poco::URI(chapters[i]->entryName).getPath() == relative) {
+                chapterIndex = static_cast<int>(i);
+                return;
+            }
+        } catch (const Poco::SyntaxException&) {
+            // An entry name that is no URI cannot name the page.
+        }
     }
 }
 

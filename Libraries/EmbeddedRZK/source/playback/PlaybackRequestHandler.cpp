@@ -3,6 +3,7 @@
 #include "files/ContentItemFileInputStream.h"
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveFile.h"
+#include "item/ContentChapter.h"
 #include "item/ContentItem.h"
 #include "net/URI.h"
 #include "playback/ArchiveEntryPath.h"
@@ -18,6 +19,7 @@
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/NumberParser.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
 
@@ -95,7 +97,36 @@ struct Source {
     Poco::Int64 offset = 0;
     Poco::Mutex* lock = nullptr;
     std::string contentType;
+
+    // The entry read through the item's data (a download still loading
+    // included); a deflated entry can only be read forward.
+    void openEntry(const PlaybackHTTPServerParams& params, const ZipArchiveFile& file)
+    {
+        data.reset(new PlaybackHTTPServerParams::Opened(params, nullptr));
+        entry.reset(new ContentItemFileInputStream(params._item, file, **data, nullptr));
+        stream = entry.get();
+        seekable = entry->isSeekable();
+        contentType = PlaybackRequestHandler::getMimeType(Poco::toLower(extensionOf(file.name)));
+    }
 };
+
+// The chapter named by the query's "chapter" (counted from 0), or null.
+const ContentChapter* requestedChapter(const ContentItem& item, const Poco::Net::HTMLForm& query)
+{
+    int number = -1;
+    if (!Poco::NumberParser::tryParse(query.get("chapter", std::string()), number, ',') || number < 0 ||
+        static_cast<std::size_t>(number) >= item.chapters.size())
+        return nullptr;
+    return item.chapters[static_cast<std::size_t>(number)];
+}
+
+// The chapter's stretch comes from the collection's description, so it is
+// checked against the entry before it decides what is read.
+bool chapterFitsEntry(const ContentChapter& chapter, const ZipArchiveFile& entry)
+{
+    return chapter.offset >= 0 && chapter.length >= 0 && Poco::UInt64(chapter.offset) <= entry.uncompressedSize &&
+           Poco::UInt64(chapter.length) <= entry.uncompressedSize - Poco::UInt64(chapter.offset);
+}
 
 } // namespace
 
@@ -196,20 +227,33 @@ void PlaybackRequestHandler::handleContentRequest(Poco::Net::HTTPServerRequest& 
             sendErrorResponse(request, response, Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
             return;
         }
-        source.data.reset(new PlaybackHTTPServerParams::Opened(*params, nullptr));
-        source.entry.reset(new ContentItemFileInputStream(params->_item, *entry, **source.data, nullptr));
-        source.stream = source.entry.get();
-        source.seekable = source.entry->isSeekable();
+        source.openEntry(*params, *entry);
         source.rangesAllowed = source.seekable;
         source.size = static_cast<Poco::Int64>(entry->uncompressedSize);
-        source.contentType = getMimeType(Poco::toLower(extensionOf(entry->name)));
         break;
     }
-    case ContentItem::AudioCollection:
-        // Chapter files are found through the item's chapter list, which
-        // this build does not read yet.
-        sendErrorResponse(request, response, Poco::Net::HTTPResponse::HTTP_NOT_IMPLEMENTED);
-        return;
+    case ContentItem::AudioCollection: {
+        const ContentChapter* chapter = requestedChapter(*params->_item, query);
+        if (!chapter) {
+            sendErrorResponse(request, response, Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+            return;
+        }
+        const ZipArchiveFile* entry = params->_archive ? params->_archive->findFile(chapter->entryName) : nullptr;
+        if (!entry) {
+            sendErrorResponse(request, response, Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
+            return;
+        }
+        if (!chapterFitsEntry(*chapter, *entry)) {
+            sendErrorResponse(request, response, Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+            return;
+        }
+        // A chapter is a stretch of its entry: several chapters may share
+        // one file of the collection.
+        source.openEntry(*params, *entry);
+        source.size = chapter->length;
+        source.offset = chapter->offset;
+        break;
+    }
     default:
         response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, "Unsupported");
         response.setContentLength(0);
