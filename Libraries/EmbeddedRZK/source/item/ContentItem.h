@@ -21,7 +21,10 @@ namespace Net { class NameValueCollection; }
 
 namespace Zida {
 
+class BookmarkList;
+class Bookmark;
 class ContentManager;
+class ShareInformation;
 
 // One entry of the library: content the user owns in the account, has on
 // disk, or both. The content manager creates, owns and deletes every item;
@@ -136,6 +139,30 @@ public:
     void writeUserData(const std::string& key, const std::string& value) const;
     void writeUserDataInt(const std::string& key, int value) const;
     void writeUserDataDate(const std::string& key, const Poco::Timestamp& value) const;
+
+    // --- user data, resume point and sharing ---------------------------------
+    // Missing or unreadable values read as 0, false, 0.0 or the epoch.
+    int readUserDataInt(const std::string& key) const;
+    bool readUserDataBool(const std::string& key) const;
+    double readUserDataFloat(const std::string& key) const;
+    Poco::Timestamp readUserDataDate(const std::string& key) const;
+    void writeUserDataBool(const std::string& key, bool value) const;
+    void writeUserDataFloat(const std::string& key, double value) const;
+    void setUserRating(double rating);
+    double getUserRating() const;
+    void setUserFeedbackIgnore(bool ignore);
+    // DVD-Video items keep their resume point in their Items row, all others
+    // in user data.
+    Bookmark getResumeBookmark() const;
+    void setResumeBookmark(const Bookmark& bookmark);
+    void saveBookmarks(const BookmarkList& bookmarks);
+    void loadBookmarks(BookmarkList& bookmarks) const;
+    // Takes visibility and last access from values that arrived from the
+    // account and rewrites the row; true when something changed.
+    bool updateFromCloudData();
+    // How to share the item, from the service; null without a project id or
+    // without stored credentials. The caller owns the result.
+    ShareInformation* getShareInformation() const;
 
     // --- content ----------------------------------------------------------
     // A new stream over the item's data that the caller deletes, or null for

@@ -11,6 +11,7 @@
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
 #include "net/NetworkSettings.h"
+#include "net/WebCache.h"
 
 #include "Platform/PrivateFiles.h"
 
@@ -82,6 +83,7 @@ ContentManager::~ContentManager()
     // items they may hold are deleted.
     cancelAll();
     joinAll();
+    _webCache.reset(); // its worker may look items up
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         for (auto& entry : _items)

@@ -13,6 +13,7 @@
 #include <Poco/Timestamp.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -26,11 +27,13 @@ namespace Poco { namespace Data { class Session; } }
 
 namespace Zida {
 
+class ContentHelperSOAP;
 class ContentItem;
 class FileReadStream;
 class Preferences;
 class UserData;
 class VirtualFileSystem;
+class WebCache;
 
 // Account type of the account row and sync key of the catalogue load.
 extern const std::string ACCOUNT_ZIMBREL;
@@ -169,6 +172,21 @@ public:
     int imageSize() const { return _imageSize; }
     void setImageSize(int size) { _imageSize = size; }
 
+    // --- service clients and the web cache ---------------------------------
+    // LoginRequired needs stored credentials; LoginOptional signs in when it
+    // can and stays anonymous otherwise.
+    enum LoginType { LoginRequired = 0, LoginNone = 1, LoginOptional = 2 };
+    // Makes a service client of a login type, or null when it cannot sign in.
+    using ContentHelperFactory = std::function<ContentHelperSOAP*(LoginType)>;
+    // The account sign-in installs how clients are made while credentials
+    // are stored, and removes it (an empty factory) when they are dropped.
+    void setContentHelperFactory(ContentHelperFactory factory);
+    bool hasUserCredentials() const;
+    // A new client owned by the caller; null without stored credentials.
+    ContentHelperSOAP* createContentHelper(LoginType login) const;
+    // Created on the first call (which starts its worker), owned by the manager.
+    WebCache* webCache();
+
 private:
     void publish(const ContentItemChange& change) const;
 
@@ -201,6 +219,11 @@ private:
     mutable std::unique_ptr<Preferences> _preferences;
     mutable std::once_flag _userDataOnce;
     mutable std::unique_ptr<UserData> _userData;
+
+    mutable std::mutex _contentHelperLock;
+    ContentHelperFactory _contentHelperFactory;
+    std::once_flag _webCacheOnce;
+    std::unique_ptr<WebCache> _webCache;
 
     mutable Poco::Event _queueWake{Poco::Event::EVENT_AUTORESET};
     mutable Poco::FastMutex _queueErrorLock;
