@@ -17,6 +17,7 @@
 #include <Poco/NumberParser.h>
 
 #include <memory>
+#include <regex>
 
 using namespace Poco::Data::Keywords;
 
@@ -52,9 +53,15 @@ double ContentItem::readUserDataFloat(const std::string& key) const
 
 Poco::Timestamp ContentItem::readUserDataDate(const std::string& key) const
 {
+    // The framework's parser accepts texts without any date in them; only
+    // what has the shape of an ISO 8601 date-time is taken as one.
+    static const std::regex iso8601(
+        R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})?)");
+    const std::string text = readUserData(key);
     Poco::DateTime date;
     int zone = 0;
-    if (!Poco::DateTimeParser::tryParse(Poco::DateTimeFormat::ISO8601_FORMAT, readUserData(key), date, zone))
+    if (!std::regex_match(text, iso8601)
+        || !Poco::DateTimeParser::tryParse(Poco::DateTimeFormat::ISO8601_FORMAT, text, date, zone))
         return Poco::Timestamp(0);
     date.makeUTC(zone);
     return date.timestamp();
