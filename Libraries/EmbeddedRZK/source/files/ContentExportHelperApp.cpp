@@ -77,10 +77,12 @@ void ContentExportHelperApp::extractArchive(const std::string& folder, const std
             ExportTarget::prepareFolder(folder, targets[i]);
             continue;
         }
-        const std::string target = ExportTarget::prepare(folder, targets[i]);
-        Poco::FileOutputStream out(target, std::ios::out | std::ios::trunc | std::ios::binary);
+        // Only stored entries are unpacked; a compressed one fails before
+        // its file is created.
         file.prepareStream(*data, false);
         ZipArchiveFileInputStream entry(*data, file);
+        const std::string target = ExportTarget::prepare(folder, targets[i]);
+        Poco::FileOutputStream out(target, std::ios::out | std::ios::trunc | std::ios::binary);
         if (!copyBlocks(entry, out, file.uncompressedSize, BLOCK_SIZE))
             break;
     }
