@@ -47,7 +47,7 @@ TEST_F(NewsPosts, withoutCredentialsNothingIsAskedAndTheListStays)
     signInTo(standIn);
     setNews({post("first", longAgo)});
     list.update(&manager);
-    manager.setContentHelperFactory(nullptr);
+    signOut();
     standIn.clearLog();
 
     list.update(&manager);

@@ -238,7 +238,7 @@ TEST_F(ItemUserData, noShareRequestWithoutProjectOrCredentials)
     EXPECT_EQ(item->getShareInformation(), nullptr);
     EXPECT_TRUE(standIn.requests().empty());
 
-    manager.setContentHelperFactory(nullptr);
+    signOut();
     item->ProjectId = 815;
     EXPECT_EQ(item->getShareInformation(), nullptr);
     EXPECT_TRUE(standIn.requests().empty());

@@ -3,8 +3,11 @@
 #include "manager/UserData.h"
 #include "net/ContentHelperSOAP.h"
 
+#include <Poco/Data/Session.h>
 #include <Poco/Delegate.h>
 #include <Poco/File.h>
+
+using namespace Poco::Data::Keywords;
 
 namespace PrepTest {
 
@@ -44,9 +47,25 @@ std::unique_ptr<Zida::ContentItem> Library::storedItem(Zida::ContentItem::Conten
 
 void Library::signInTo(VornTest::ServiceStandIn& standIn)
 {
-    const std::string url = standIn.baseURL();
-    manager.setContentHelperFactory(
-        [url](Zida::ContentManager::LoginType) { return new Zida::ContentHelperSOAP(url); });
+    manager.setServiceURL(standIn.baseURL());
+    manager.setStatus(Zida::ContentManager::Ready);
+    const VornTest::ServiceAccount account = standIn.accountCopy();
+    const Poco::Int64 expires = Poco::Timestamp().epochTime() + 3600;
+    Poco::Data::Session session(manager.getSession());
+    session << "INSERT OR REPLACE INTO Accounts (type, login, auth, token_type, access_token, refresh_token, "
+               "expires_at) VALUES ('zimbrel', ?, '', 'Bearer', ?, ?, ?)",
+        useRef(account.user), useRef(account.accessToken), useRef(account.refreshToken), useRef(expires), now;
+    // The first client of a run checks the service version and measures the
+    // service's clock; the tests want sync times exactly as stored.
+    delete manager.createContentHelper(Zida::ContentManager::LoginAnonymous);
+    manager.setServerTimeOffset(0);
+    standIn.clearLog();
+}
+
+void Library::signOut()
+{
+    Poco::Data::Session session(manager.getSession());
+    session << "DELETE FROM Accounts", now;
 }
 
 std::string Library::storedUserData(const std::string& name)

@@ -25,8 +25,11 @@ protected:
     // with the bytes when given).
     std::unique_ptr<Zida::ContentItem> storedItem(Zida::ContentItem::ContentType type,
         const std::string& fileName = "item.bin", const std::string* bytes = nullptr);
-    // Service clients of the manager talk to the stand-in from now on.
+    // The manager is ready, its service is the stand-in and the stand-in's
+    // account is stored as signing in leaves it; the version check is done
+    // and the stand-in's log is empty again.
     void signInTo(VornTest::ServiceStandIn& standIn);
+    void signOut();
     // The stored text of a user-data name; empty when there is none.
     std::string storedUserData(const std::string& name);
 

@@ -6,18 +6,15 @@
 #include "manager/ContentManager.h"
 #include "manager/UserData.h"
 #include "net/ContentHelperSOAP.h"
+#include "net/ISO8601.h"
 #include "net/ShareInformation.h"
 
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
-#include <Poco/DateTime.h>
-#include <Poco/DateTimeFormat.h>
-#include <Poco/DateTimeParser.h>
 #include <Poco/NumberFormatter.h>
 #include <Poco/NumberParser.h>
 
 #include <memory>
-#include <regex>
 
 using namespace Poco::Data::Keywords;
 
@@ -27,8 +24,6 @@ namespace {
 
 const std::string KEY_RATING = "rating";
 const std::string KEY_IGNORE_FEEDBACK = "ignore_feedback";
-const std::string KEY_LAST_ACCESS = "LastAccess";
-const std::string KEY_VISIBILITY = "Visibility";
 const std::string KEY_RESUME_BOOKMARK = "ResumeBookmark";
 const std::string KEY_BOOKMARKS = "bookmarks";
 
@@ -40,6 +35,32 @@ int ContentItem::readUserDataInt(const std::string& key) const
     return Poco::NumberParser::tryParse(readUserData(key), value, ',') ? value : 0;
 }
 
+Poco::Timestamp ContentItem::readUserDataDate(const std::string& key) const
+{
+    Poco::Timestamp time;
+    return ISO8601::tryParse(readUserData(key), time) ? time : Poco::Timestamp(0);
+}
+
+bool ContentItem::updateFromCloudData()
+{
+    const enum Visibility previous = Visibility;
+    // A value this version does not know shows the item rather than
+    // storing a state nothing else understands.
+    const int stored = readUserDataInt("Visibility");
+    Visibility = stored >= Shown && stored <= Expired ? static_cast<enum Visibility>(stored) : Shown;
+    bool changed = Visibility != previous;
+
+    const Poco::Timestamp lastAccess = readUserDataDate("LastAccess");
+    if (lastAccess.epochMicroseconds() >= Poco::Timestamp::resolution()) {
+        LastAccessDate = lastAccess;
+        changed = true;
+    }
+    DBinsert();
+    if (changed)
+        notifyChange(ContentItemChange::Changed, std::string());
+    return changed;
+}
+
 bool ContentItem::readUserDataBool(const std::string& key) const
 {
     return readUserDataInt(key) != 0;
@@ -49,22 +70,6 @@ double ContentItem::readUserDataFloat(const std::string& key) const
 {
     double value = 0.0;
     return Poco::NumberParser::tryParseFloat(readUserData(key), value, '.', ',') ? value : 0.0;
-}
-
-Poco::Timestamp ContentItem::readUserDataDate(const std::string& key) const
-{
-    // The framework's parser accepts texts without any date in them; only
-    // what has the shape of an ISO 8601 date-time is taken as one.
-    static const std::regex iso8601(
-        R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})?)");
-    const std::string text = readUserData(key);
-    Poco::DateTime date;
-    int zone = 0;
-    if (!std::regex_match(text, iso8601)
-        || !Poco::DateTimeParser::tryParse(Poco::DateTimeFormat::ISO8601_FORMAT, text, date, zone))
-        return Poco::Timestamp(0);
-    date.makeUTC(zone);
-    return date.timestamp();
 }
 
 void ContentItem::writeUserDataBool(const std::string& key, bool value) const
@@ -141,25 +146,6 @@ void ContentItem::saveBookmarks(const BookmarkList& bookmarks)
 void ContentItem::loadBookmarks(BookmarkList& bookmarks) const
 {
     bookmarks.load(readUserData(KEY_BOOKMARKS));
-}
-
-bool ContentItem::updateFromCloudData()
-{
-    const enum Visibility previous = Visibility;
-    const int stored = readUserDataInt(KEY_VISIBILITY);
-    Visibility = (stored == Hidden || stored == Expired) ? static_cast<enum Visibility>(stored) : Shown;
-    bool changed = Visibility != previous;
-
-    const Poco::Timestamp lastAccess = readUserDataDate(KEY_LAST_ACCESS);
-    if (lastAccess.epochMicroseconds() >= Poco::Timestamp::resolution()) {
-        LastAccessDate = lastAccess;
-        changed = true;
-    }
-
-    DBinsert();
-    if (changed)
-        notifyChange(ContentItemChange::Changed, std::string());
-    return changed;
 }
 
 ShareInformation* ContentItem::getShareInformation() const

@@ -12,6 +12,7 @@
 #include "manager/VirtualFileSystem.h"
 #include "net/NetworkSettings.h"
 #include "net/WebCache.h"
+#include "net/WebDataStore.h"
 
 #include "Platform/PrivateFiles.h"
 
