@@ -1,0 +1,241 @@
+#pragma once
+
+#include "files/DownloadChunk.h"
+#include "net/URI.h"
+
+#include <Poco/AutoPtr.h>
+#include <Poco/BasicEvent.h>
+#include <Poco/Event.h>
+#include <Poco/Mutex.h>
+#include <Poco/Notification.h>
+#include <Poco/NotificationQueue.h>
+#include <Poco/Path.h>
+#include <Poco/Runnable.h>
+#include <Poco/SharedPtr.h>
+#include <Poco/Timestamp.h>
+#include <Poco/Types.h>
+
+#include <atomic>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Poco {
+class Thread;
+namespace Net {
+class HTTPResponse;
+}
+}
+
+namespace Zida {
+
+class DownloadConnection;
+class DownloadDataFile;
+class FileReadStream;
+
+// The first free name for a file made from path: "<path>.<extension>",
+// then "<base> [1].<ext>.<extension>", "<base> [2]..." and so on.
+Poco::Path buildUniqueCacheName(const Poco::Path& path, const std::string& extension);
+
+// One content file fetched with HTTP range requests in 512 KiB chunks into
+// its data files ("<content>.dlcache", split into "<...>.dlcache.2" and so
+// on where the volume limits file sizes). It runs on a thread of its own,
+// survives restarts through the resume information at the start of the
+// first data file, and lets readers use the content while it loads: a
+// reader that needs missing bytes queues a request, and the transfer fetches
+// those first. A chunk counts as stored only after its bytes are flushed;
+// whatever happens to the process, the network or the disk, a chunk marked
+// complete holds exactly the server's bytes.
+class Download : public Poco::Runnable {
+public:
+    enum Status : Poco::Int32 {
+        STATUS_INITIALIZING = 0,
+        STATUS_PAUSED = 1,
+        STATUS_DOWNLOADING = 2,
+        STATUS_FINISHED = 3,
+        STATUS_FAILED = 4,
+        STATUS_VERIFYING = 5,
+    };
+
+    using Chunk = DownloadChunk;
+
+    // A reader's wish for the bytes [offset, offset + size). The event is
+    // the notification's own, so a reader that gives up never leaves the
+    // transfer a dangling event to set.
+    class RequestNotification : public Poco::Notification {
+    public:
+        using Ptr = Poco::AutoPtr<RequestNotification>;
+        RequestNotification(int id, Poco::UInt64 offset, Poco::UInt64 size);
+
+        const int id;
+        const Poco::UInt64 offset;
+        const Poco::UInt64 size;
+        Poco::Event event{Poco::Event::EVENT_AUTORESET};
+    };
+
+    static const std::string CACHE_FILE_EXT;
+    static constexpr Poco::Int32 DEFAULT_CHUNK_SIZE = 524288;
+
+    // With an empty address the data file "<path>.dlcache" is re-attached;
+    // otherwise a free name is chosen. An existing data file is loaded
+    // (its errors reach the caller). Unless the download is finished, its
+    // transfer thread starts and waits for resume().
+    Download(const URI& uri, const std::string& path, const std::string& contentId);
+    ~Download() override;
+    Download(const Download&) = delete;
+    Download& operator=(const Download&) = delete;
+
+    Poco::BasicEvent<const Status> statusChanged;
+    Poco::BasicEvent<const int> progressChanged;
+    Poco::BasicEvent<const int> bufferingProgress;
+
+    void setURL(const URI& uri);
+    // Learns the size, checks the free space and prepares the data files.
+    void init();
+    void resume();
+    void suspend(bool userRequest);
+    void cancel();
+    void setFailed(const std::string& text, int code);
+    void setStatus(Status newStatus);
+    void setDataSize(Poco::UInt64 size);
+    void closeFiles();
+
+    // Readers. request blocks until the range is stored; it raises
+    // Poco::Exception when the download fails, is stopped after repeated
+    // errors or is destroyed meanwhile.
+    void request(Poco::UInt64 offset, Poco::UInt64 size);
+    // Reads content bytes through the caller's streams on the data files
+    // (one per name of dataFileNames), waiting for missing ones. Returns the
+    // count, -1 when nothing lies at offset.
+    int readData(std::vector<Poco::SharedPtr<FileReadStream>>& files, Poco::UInt64 offset, int length, void* buffer);
+    // CRC-32 of a range of the content, combined from the stored chunk CRCs.
+    Poco::UInt32 getRangeChecksum(std::vector<Poco::SharedPtr<FileReadStream>>& files, Poco::UInt64 offset,
+                                  Poco::UInt64 length);
+    bool isRangeFilled(Poco::UInt64 offset, Poco::UInt64 size) const;
+    // The content size; waits until it is known unless the download failed.
+    Poco::UInt64 dataSize() const;
+    int progress() const;
+    int timeToNextTransferRateUpdate() const;
+    std::string statusText() const;
+    std::string progressText() const;
+    // Checks a finished content against the CRCs of its zip entries.
+    bool verify();
+
+    // Data files.
+    void buildDataFileNames();
+    void writeResumeHeader(std::ostream& out);
+    void saveResumeInfo(bool restorePosition);
+    void loadResumeInfo();
+    // Which data file holds a storage position, and where in it. Raises
+    // Poco::RangeException for a position past the last data file.
+    int getDataFileIndex(Poco::UInt64 storagePosition, Poco::UInt64& positionInFile) const;
+    Poco::UInt64 getResumeHeaderSize() const { return resumeHeaderSize; }
+    void removeFiles();
+
+    Status getStatus() const { return status; }
+    std::string getErrorText() const;
+    int getErrorCode() const { return errorCode; }
+    Poco::UInt64 getLoadedSize() const { return loadedSize; }
+    Poco::UInt64 getTotalSize() const { return totalSize; }
+    Poco::Int32 getChunkSize() const { return chunkSize; }
+    int getSpeed() const { return speed; }
+    int getRemainingSeconds() const { return remainingSeconds; }
+    URI getURI() const;
+    const std::string& getPath() const { return path; }
+    const std::string& getDataFilePath() const { return dataFilePath; }
+    std::string getContentId() const;
+    std::vector<std::string> getDataFileNames() const;
+    Poco::Int64 getMaxDataFileSize() const { return maxDataFileSize; }
+    std::vector<Chunk> getChunks() const;
+
+protected:
+    void run() override;
+
+private:
+    struct Range {
+        std::size_t firstChunk = 0;
+        Poco::UInt64 start = 0;
+        Poco::UInt64 size = 0;
+    };
+
+    void startThread();
+    void joinThread();
+    void transfer();
+    void fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot);
+    bool writeBlock(std::size_t& chunkIndex, int& slot, int& fileIndex, Poco::UInt64& position, const char* block,
+                    std::size_t count, bool moreToCome);
+    bool findRange(Range& range);
+    int slotForRange(Range& range) const;
+    bool findNextOpenRequest();
+    bool isCurrentRequestFilled();
+    void handleTransferError(const std::string& text, int code, int& errorCount);
+    void finishChunks();
+    void checkRangeAnswer(const Poco::Net::HTTPResponse& response, Poco::UInt64 start, Poco::UInt64 size) const;
+    void discardPartialChunks();
+    bool probe(Poco::UInt64& size);
+    bool failOrPause(const std::string& text, int code);
+    void startFresh(Poco::UInt64 size);
+    void openDataFiles();
+    void checkStoredSlots() const;
+    void resetRate();
+    void sampleRate();
+    void notifyProgress(bool force);
+    void throwIfReaderMustStop() const;
+    bool allChunksLoaded() const;
+    std::string journalPath() const;
+    std::string verifyMarkerPath() const;
+
+    std::atomic<bool> initialised{false};
+    URI uri;
+    std::atomic<int> requestCounter{0};
+    std::string path;
+    Poco::Int64 maxDataFileSize = 0;
+    std::string dataFilePath;
+    std::string contentId;
+    std::atomic<Status> status{STATUS_PAUSED};
+    std::atomic<bool> stopRequested{false};
+    Poco::Int32 chunkSize = DEFAULT_CHUNK_SIZE;
+    std::atomic<Poco::UInt64> totalSize{0};
+    std::atomic<Poco::UInt64> loadedSize{0};
+    // Written by the transfer thread (and init before it runs); readers
+    // look at it under chunkMutex.
+    std::vector<Chunk> chunks;
+    mutable Poco::FastMutex chunkMutex;
+    std::atomic<bool> threadRunning{false};
+    Poco::Event idleEvent{Poco::Event::EVENT_AUTORESET};
+    Poco::NotificationQueue requests;
+    Poco::Event runEvent{Poco::Event::EVENT_AUTORESET};
+    std::vector<Poco::SharedPtr<DownloadDataFile>> dataFiles;
+    std::vector<std::string> dataFileNames;
+    std::atomic<bool> dataFilesOpen{false};
+    std::unique_ptr<DownloadConnection> session;
+    Poco::Timestamp lastSave;
+    Poco::Timestamp lastProgressNotify;
+    std::string errorText;
+    std::atomic<int> errorCode{0};
+    RequestNotification::Ptr currentRequest;
+    mutable Poco::Event readyEvent{Poco::Event::EVENT_MANUALRESET};
+    Poco::Event wakeEvent{Poco::Event::EVENT_AUTORESET};
+    bool hasChecksums = true;
+    Poco::UInt64 resumeHeaderSize = 0;
+    std::atomic<int> remainingSeconds{-1};
+    std::atomic<int> speed{0};
+    // Microseconds since the epoch; written by the transfer thread, read by
+    // the owner's timers.
+    std::atomic<Poco::Timestamp::TimeVal> rateTime{0};
+    std::atomic<Poco::UInt64> rateLoaded{0};
+
+    // Guards errorText, uri and contentId, which other threads read.
+    mutable Poco::FastMutex textMutex;
+    // Serialises init, which the owner and the transfer thread may call.
+    Poco::FastMutex initMutex;
+    // A thread of the download's own: a shared pool could run out of
+    // threads when many downloads are unfinished.
+    std::unique_ptr<Poco::Thread> thread;
+    // Readers inside request or readData; the destructor waits for them to
+    // leave before the members they use go away.
+    mutable std::atomic<int> waitingReaders{0};
+};
+
+} // namespace Zida

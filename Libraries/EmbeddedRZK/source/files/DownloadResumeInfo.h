@@ -1,0 +1,62 @@
+#pragma once
+
+#include "files/DownloadChunk.h"
+
+#include <Poco/Types.h>
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Zida {
+
+// The resume information at the start of a download's first data file:
+// a 128-byte header (magic "DNFO", version, sizes, text lengths), the chunk
+// status table, the download address and the content id. Every number is
+// little-endian; the texts have no terminator.
+class DownloadResumeInfo {
+public:
+    static constexpr Poco::UInt32 MAGIC = 0x4F464E44;
+    static constexpr Poco::UInt32 VERSION = 4;
+    static constexpr Poco::UInt64 HEADER_SIZE = 128;
+    static constexpr Poco::UInt64 TABLE_OFFSET = HEADER_SIZE;
+    // No download this program writes uses more than 512 KiB; the bound keeps
+    // a damaged header from describing chunks nobody could buffer.
+    static constexpr Poco::Int32 MAX_CHUNK_SIZE = 64 * 1024 * 1024;
+
+    Poco::UInt32 version = VERSION;
+    Poco::Int32 chunkSize = 0;
+    Poco::UInt64 totalSize = 0;
+    Poco::Int64 maxDataFileSize = 0;
+    std::string uri;
+    std::string contentId;
+    std::vector<DownloadChunk> chunks;
+    bool hasChecksums = true;
+
+    // Bytes of one chunk table entry: 8 with checksums (version 4), else 4.
+    Poco::UInt64 tableEntrySize() const;
+    // Bytes of the whole resume information; storage slot 0 starts there.
+    Poco::UInt64 size() const;
+
+    // The whole resume information, always in the current version.
+    std::string encode() const;
+    // The chunk status table alone: slot and CRC of every complete chunk,
+    // -1 and 0 for every other.
+    static std::string encodeChunkTable(const std::vector<DownloadChunk>& chunks, bool withChecksums);
+
+    // Reads resume information of fileSize bytes and checks every field
+    // before it is used. Throws Poco::Exception with "Missing resume
+    // information" (too short), "Invalid resume information" (damaged) or
+    // "Invalid resume info version" (newer than this program).
+    static DownloadResumeInfo read(std::istream& in, Poco::UInt64 fileSize);
+
+    // Takes the loaded flags, slots and CRCs from an encoded chunk status
+    // table (as encodeChunkTable gives it). Throws "Invalid resume
+    // information" when its length or its slots do not fit.
+    void applyChunkTable(const std::string& table);
+
+private:
+    void checkSlots() const;
+};
+
+} // namespace Zida

@@ -1,0 +1,12 @@
+#include "files/DownloadStream.h"
+
+namespace Zida {
+
+DownloadStream::DownloadStream(Download& download) : std::istream(nullptr), buf(download)
+{
+    init(&buf);
+}
+
+DownloadStream::~DownloadStream() = default;
+
+} // namespace Zida

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <Poco/Types.h>
+
+#include <string>
+
+namespace Zida {
+
+// The words the user interface shows for a download, translated.
+
+// "Downloading", "Download paused", "Download Failed: <error>" and so on.
+// The status is a Download::Status value.
+std::string downloadStatusText(int status, const std::string& errorText);
+
+// "4 Minutes left -- 345 MB of 700 MB (1.2 MB/s)": sizes, the rate in KiB
+// per second when known (speed above 0) and the time left when it is more
+// than 20 seconds (remainingSeconds -1 when unknown).
+std::string downloadProgressText(Poco::UInt64 loadedSize, Poco::UInt64 totalSize, int speed, int remainingSeconds);
+
+} // namespace Zida

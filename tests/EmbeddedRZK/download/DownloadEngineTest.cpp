@@ -1,0 +1,593 @@
+#include "DownloadTestHelpers.h"
+#include "RangeServer.h"
+#include "ServedContent.h"
+#include "support/TempDir.h"
+
+#include "files/Download.h"
+#include "files/DownloadStream.h"
+#include "files/FileReadStream.h"
+
+#include <Platform/FileSystem.h>
+#include <Poco/Delegate.h>
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/FileStream.h>
+#include <Poco/Thread.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <zlib.h>
+
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
+#include <functional>
+#include <random>
+#include <thread>
+
+using namespace DownloadTest;
+using Zida::Download;
+
+namespace {
+
+// The values a reader's waits report, on the reader's own thread.
+struct BufferingLog {
+    std::vector<int> values;
+    void onBuffering(const void*, const int& value) { values.push_back(value); }
+};
+
+class DownloadEngine : public testing::Test {
+protected:
+    void serve(Poco::UInt64 dataSize, bool wrongCrc = false)
+    {
+        content = std::make_shared<ServedContent>(dataSize, "movie.mp4", wrongCrc);
+        server = std::make_unique<RangeServer>(content);
+    }
+
+    std::string contentPath() const { return dir.file("Movie.zip"); }
+
+    // Downloads at least `chunks` chunks, pauses and destroys the download
+    // (which keeps its data files); returns its content path.
+    std::string pausedDownload(int chunks)
+    {
+        server->holdAt = Poco::UInt64(chunks) * chunk + 1000;
+        auto download = startDownload(server->url(), contentPath());
+        EXPECT_TRUE(waitUntil([&] { return download->getLoadedSize() >= Poco::UInt64(chunks) * chunk; }));
+        download->suspend(true);
+        EXPECT_EQ(download->statusText(), "Download paused");
+        server->holdAt = ~Poco::UInt64(0);
+        return download->getPath();
+    }
+
+    // Starts the download (again) and checks that it ends with the served bytes.
+    void finishAndCheck(Download& download)
+    {
+        download.init();
+        download.resume();
+        ASSERT_TRUE(waitUntilDone(download));
+        ASSERT_EQ(download.getStatus(), Download::STATUS_FINISHED) << download.statusText();
+        expectWholeContent(download);
+    }
+
+    void expectWholeContent(Download& download)
+    {
+        const std::string bytes = readThroughStream(download, 0, static_cast<std::size_t>(content->size()));
+        ASSERT_EQ(bytes.size(), content->size());
+        EXPECT_TRUE(bytes == content->all()) << "the stored bytes differ from the served ones";
+    }
+
+    VornTest::TempDir dir;
+    std::shared_ptr<ServedContent> content;
+    std::unique_ptr<RangeServer> server;
+};
+
+} // namespace
+
+TEST_F(DownloadEngine, ProbesTheSizeThenFetchesEverythingInOneRangeAndVerifies)
+{
+    serve(3 * chunk + 12345);
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    EXPECT_EQ(download->statusText(), "Download finished");
+    EXPECT_EQ(download->getTotalSize(), content->size());
+    EXPECT_EQ(download->getChunks().size(), 4u);
+    EXPECT_EQ(download->getDataFilePath(), contentPath() + ".dlcache");
+    // The probe's two bytes were read, so the range could use the same
+    // connection without a failed first attempt.
+    const auto ranges = server->ranges();
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0], std::make_pair(Poco::UInt64(0), Poco::UInt64(1)));
+    EXPECT_EQ(ranges[1], std::make_pair(Poco::UInt64(0), content->size() - 1));
+    expectWholeContent(*download);
+    EXPECT_FALSE(Poco::File(download->getDataFilePath() + ".verify").exists());
+    EXPECT_FALSE(Poco::File(download->getDataFilePath() + ".table").exists());
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<void(RangeServer&)> arm;
+    bool redirect;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+
+class DownloadFaults : public DownloadEngine, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DownloadFaults, NeverStoreWrongBytes)
+{
+    serve(4 * chunk + 777);
+    server->bytesPerSecond = 0;
+    auto download = std::make_unique<Download>(
+        Zida::URI(GetParam().redirect ? server->redirectingUrl() : server->url()), contentPath(), "ITEM-1");
+    download->init();
+    ASSERT_EQ(download->getStatus(), Download::STATUS_INITIALIZING);
+    GetParam().arm(*server);
+    download->resume();
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+    if (GetParam().redirect) {
+        EXPECT_EQ(download->getURI().toString(), server->url());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, DownloadFaults,
+    testing::Values(FaultCase{"Redirect", [](RangeServer&) {}, true},
+                    FaultCase{"ServerErrors", [](RangeServer& s) { s.failNext = 2; }, false},
+                    FaultCase{"DroppedConnections", [](RangeServer& s) { s.dropNext = 2; }, false},
+                    FaultCase{"WrongContentRange", [](RangeServer& s) { s.shiftRangeNext = 1; }, false},
+                    FaultCase{"WholeContentForARange", [](RangeServer& s) { s.wholeContentNext = 1; }, false}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(DownloadEngine, ProbeAnsweredWithoutARangeFailsWithTheReason)
+{
+    serve(1000);
+    server->ignoreRanges = true;
+    auto download = startDownload(server->url(), contentPath());
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FAILED);
+    EXPECT_EQ(download->getErrorCode(), 200);
+    EXPECT_EQ(download->statusText(), "Download Failed: OK");
+}
+
+TEST_F(DownloadEngine, ProbeWithoutContentRangeFailsAsARequestError)
+{
+    serve(1000);
+    server->omitContentRange = true;
+    auto download = startDownload(server->url(), contentPath());
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FAILED);
+    EXPECT_THAT(download->statusText(), testing::StartsWith("Download Failed: Request Error: "));
+}
+
+TEST_F(DownloadEngine, WaitersForTheSizeAreReleasedWhenInitFails)
+{
+    serve(1000);
+    server->failNext = 1;
+    Download download(Zida::URI(server->url()), contentPath(), "ITEM-1");
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+        download.dataSize();
+        returned = true;
+    });
+    download.init();
+    EXPECT_EQ(download.getStatus(), Download::STATUS_FAILED);
+    EXPECT_TRUE(waitUntil([&] { return returned.load(); }, 10));
+    waiter.join();
+}
+
+TEST_F(DownloadEngine, CancelFailsTheDownloadAndItsDestructionRemovesTheDataFiles)
+{
+    serve(6 * chunk);
+    server->holdAt = content->size() / 2;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return server->bytesSent() >= content->size() / 2; }));
+    // A reader waiting for bytes that will never come is released.
+    std::string readerError;
+    std::thread reader([&] {
+        try {
+            readThroughStream(*download, content->size() - 10, 10);
+        } catch (const std::exception& e) {
+            readerError = e.what();
+        }
+    });
+    Poco::Thread::sleep(300);
+    download->cancel();
+    reader.join();
+    EXPECT_FALSE(readerError.empty());
+    EXPECT_EQ(download->statusText(), "Download Failed: Canceled");
+    const std::string dataFile = download->getDataFilePath();
+    EXPECT_TRUE(Poco::File(dataFile).exists());
+    server->holdAt = ~Poco::UInt64(0);
+    download.reset();
+    EXPECT_FALSE(Poco::File(dataFile).exists());
+}
+
+TEST_F(DownloadEngine, ReadingACancelledDownloadRaisesCanceled)
+{
+    serve(1000);
+    auto download = startDownload(server->url(), contentPath());
+    download->cancel();
+    Zida::DownloadStream stream(*download);
+    stream.exceptions(std::ios::badbit);
+    char byte = 0;
+    try {
+        stream.read(&byte, 1);
+        FAIL() << "read a cancelled download";
+    } catch (const Poco::Exception& e) {
+        EXPECT_EQ(e.message(), "Canceled");
+    }
+}
+
+TEST_F(DownloadEngine, APausedDownloadKeepsItsChunksAndContinuesAfterARestart)
+{
+    serve(8 * chunk + 99);
+    const std::string path = pausedDownload(3);
+    Download reattached(Zida::URI(), path, "");
+    EXPECT_EQ(reattached.getContentId(), "ITEM-1");
+    EXPECT_EQ(reattached.getURI().toString(), server->url());
+    EXPECT_GE(reattached.getLoadedSize(), 3 * Poco::UInt64(chunk));
+    const auto before = server->ranges().size();
+    reattached.init();
+    reattached.resume();
+    ASSERT_TRUE(waitUntilDone(reattached));
+    ASSERT_EQ(reattached.getStatus(), Download::STATUS_FINISHED) << reattached.statusText();
+    const auto ranges = server->ranges();
+    ASSERT_GT(ranges.size(), before + 1);
+    // After the new probe, the transfer asks only for what is missing.
+    EXPECT_GE(ranges[before + 1].first, 3 * Poco::UInt64(chunk));
+    expectWholeContent(reattached);
+}
+
+TEST_F(DownloadEngine, AReaderFarAheadIsServedBeforeTheRest)
+{
+    serve(24 * chunk);
+    server->bytesPerSecond = 8 * 1024 * 1024;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() > 0; }));
+    BufferingLog buffering;
+    download->bufferingProgress += Poco::delegate(&buffering, &BufferingLog::onBuffering);
+    const Poco::UInt64 far = 20 * Poco::UInt64(chunk);
+    EXPECT_EQ(readThroughStream(*download, far, 100), content->bytes(far, 100));
+    download->bufferingProgress -= Poco::delegate(&buffering, &BufferingLog::onBuffering);
+    // A wait of half a second or more is announced, and so is its end.
+    EXPECT_TRUE(buffering.values.empty() || buffering.values == (std::vector<int>{0, 100}));
+    EXPECT_LT(download->getLoadedSize(), content->size());
+    const auto ranges = server->ranges();
+    EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) { return r.first == far; }));
+    server->bytesPerSecond = 0;
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+}
+
+TEST_F(DownloadEngine, ReadersAtRandomPlacesGetExactlyTheSourceBytesWhileItLoads)
+{
+    serve(16 * chunk + 4321);
+    server->bytesPerSecond = 16 * 1024 * 1024;
+    auto download = startDownload(server->url(), contentPath());
+    std::vector<std::thread> readers;
+    std::atomic<int> mismatches{0};
+    std::atomic<int> reads{0};
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&, r] {
+            std::mt19937_64 random(static_cast<unsigned>(r + 1));
+            Zida::DownloadStream stream(*download);
+            stream.exceptions(std::ios::badbit);
+            for (int i = 0; i < 25; ++i) {
+                const Poco::UInt64 offset = random() % content->size();
+                const auto count = static_cast<std::size_t>(
+                    std::min<Poco::UInt64>(random() % 70000 + 1, content->size() - offset));
+                stream.clear();
+                stream.seekg(static_cast<std::streamoff>(offset));
+                std::string bytes(count, '\0');
+                stream.read(&bytes[0], static_cast<std::streamsize>(count));
+                if (bytes != content->bytes(offset, count))
+                    ++mismatches;
+                ++reads;
+            }
+        });
+    }
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(reads, 100);
+    EXPECT_EQ(mismatches, 0);
+    server->bytesPerSecond = 0;
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+}
+
+TEST_F(DownloadEngine, SplitsItsDataFilesOnSizeLimitedVolumesAndReadsAcrossThem)
+{
+    Platform::setMaxFileSizeProbe([](const std::string&) { return std::uint64_t(4) << 20; });
+    serve(5 * chunk + 5 * 1024 * 1024 / 2);
+    std::unique_ptr<Download> download;
+    download = startDownload(server->url(), contentPath());
+    Platform::setMaxFileSizeProbe(nullptr);
+    // 4 MiB less 2 MiB of room for the resume information.
+    EXPECT_EQ(download->getMaxDataFileSize(), 2 * 1024 * 1024);
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    const auto names = download->getDataFileNames();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[1], download->getDataFilePath() + ".2");
+    EXPECT_EQ(names[2], download->getDataFilePath() + ".3");
+    for (const auto& name : names)
+        EXPECT_TRUE(Poco::File(name).exists()) << name;
+    // Storage position 2 MiB is the first byte of the second file.
+    Poco::UInt64 position = 1;
+    EXPECT_EQ(download->getDataFileIndex(2 * 1024 * 1024, position), 1);
+    EXPECT_EQ(position, 0u);
+    EXPECT_THROW(download->getDataFileIndex(6 * 1024 * 1024, position), Poco::RangeException);
+    const Poco::UInt64 boundary = 2 * 1024 * 1024;
+    EXPECT_EQ(readThroughStream(*download, boundary - 10, 20), content->bytes(boundary - 10, 20));
+    expectWholeContent(*download);
+}
+
+TEST_F(DownloadEngine, AFinishedDataFileNeedsNoNetworkAfterARestart)
+{
+    serve(2 * chunk + 10);
+    std::string path;
+    {
+        auto download = startDownload(server->url(), contentPath());
+        ASSERT_TRUE(waitUntilDone(*download));
+        ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED);
+        path = download->getPath();
+    }
+    server.reset();
+    Download reattached(Zida::URI(), path, "");
+    EXPECT_EQ(reattached.getStatus(), Download::STATUS_FINISHED);
+    reattached.resume();
+    EXPECT_EQ(reattached.getStatus(), Download::STATUS_FINISHED);
+    expectWholeContent(reattached);
+}
+
+TEST_F(DownloadEngine, AnInterruptedVerificationRunsAgainOnTheNextStart)
+{
+    serve(3 * chunk);
+    std::string path;
+    {
+        auto download = startDownload(server->url(), contentPath());
+        ASSERT_TRUE(waitUntilDone(*download));
+        path = download->getPath();
+    }
+    server.reset();
+    // What a check cut short leaves behind.
+    { Poco::FileOutputStream marker(path + ".dlcache.verify"); }
+    Download reattached(Zida::URI(), path, "");
+    EXPECT_NE(reattached.getStatus(), Download::STATUS_FINISHED);
+    reattached.init();
+    reattached.resume();
+    ASSERT_TRUE(waitUntilDone(reattached));
+    EXPECT_EQ(reattached.getStatus(), Download::STATUS_FINISHED) << reattached.statusText();
+    EXPECT_FALSE(Poco::File(path + ".dlcache.verify").exists());
+}
+
+TEST_F(DownloadEngine, AWrongEntryChecksumFailsTheVerification)
+{
+    serve(3 * chunk, true);
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FAILED);
+    EXPECT_EQ(download->statusText(), "Download Failed: CRC Error in movie.mp4");
+}
+
+TEST_F(DownloadEngine, RangeChecksumsCombineStoredChunkChecksums)
+{
+    serve(6 * chunk);
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED);
+    Zida::DownloadStream stream(*download);
+    char byte = 0;
+    stream.read(&byte, 1);
+    auto& files = stream.rdbuf()->getFiles();
+    const std::vector<std::pair<Poco::UInt64, Poco::UInt64>> cases = {
+        {100, 1000},                           // inside one chunk
+        {chunk - 10, 20},                      // across one boundary, short
+        {Poco::UInt64(chunk), 3ULL * chunk + 10}, // three whole chunks and 10 bytes
+        {chunk + 5, 4ULL * chunk},             // partial ends, whole chunks between
+        {0, 0},                                // empty
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = content->bytes(c.first, static_cast<std::size_t>(c.second));
+        const auto expected = static_cast<Poco::UInt32>(
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        EXPECT_EQ(download->getRangeChecksum(files, c.first, c.second), expected)
+            << "offset " << c.first << " length " << c.second;
+    }
+}
+
+TEST_F(DownloadEngine, ManyUnfinishedDownloadsEachGetAThread)
+{
+    serve(100000);
+    std::vector<std::unique_ptr<Download>> downloads;
+    for (int i = 0; i < 24; ++i)
+        downloads.push_back(startDownload(server->url(), dir.file("Item" + std::to_string(i) + ".zip")));
+    for (auto& download : downloads) {
+        ASSERT_TRUE(waitUntilDone(*download));
+        EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    }
+}
+
+TEST_F(DownloadEngine, AFailedProbeOfADownloadWithStoredChunksPausesItAndKeepsThem)
+{
+    serve(8 * chunk);
+    const std::string path = pausedDownload(3);
+    server->failNext = 1;
+    Poco::UInt64 stored = 0;
+    {
+        Download offline(Zida::URI(), path, "");
+        stored = offline.getLoadedSize();
+        offline.init();
+        EXPECT_EQ(offline.getStatus(), Download::STATUS_PAUSED);
+        EXPECT_THAT(offline.statusText(), testing::StartsWith("Download Error: Request Error: "));
+    }
+    Download reattached(Zida::URI(), path, "");
+    EXPECT_EQ(reattached.getLoadedSize(), stored);
+    finishAndCheck(reattached);
+}
+
+TEST_F(DownloadEngine, ContentOfAnotherSizeOnTheServerStartsTheDownloadAfresh)
+{
+    serve(6 * chunk);
+    const std::string path = pausedDownload(2);
+    serve(5 * chunk + 3);
+    Download reattached(Zida::URI(), path, "");
+    // The re-attached file names the old address; the item gives the new one.
+    reattached.setURL(Zida::URI(server->url()));
+    reattached.init();
+    EXPECT_EQ(reattached.getTotalSize(), content->size());
+    EXPECT_EQ(reattached.getLoadedSize(), 0u);
+    finishAndCheck(reattached);
+}
+
+TEST_F(DownloadEngine, TwentyTransferErrorsInARowPauseTheDownloadAndReleaseItsReaders)
+{
+    serve(4 * chunk);
+    auto download = std::make_unique<Download>(Zida::URI(server->url()), contentPath(), "ITEM-1");
+    download->init();
+    server->failNext = 1000;
+    download->resume();
+    std::string readerError;
+    std::thread reader([&] {
+        try {
+            readThroughStream(*download, chunk, 10);
+        } catch (const std::exception& e) {
+            readerError = e.what();
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return download->getStatus() == Download::STATUS_PAUSED; }, 90));
+    reader.join();
+    EXPECT_EQ(download->statusText(), "Download Error: HTTP Exception: Internal Server Error");
+    EXPECT_EQ(download->getErrorCode(), 500);
+    EXPECT_FALSE(readerError.empty());
+
+    // The count of errors in a row goes on: one more failure pauses again.
+    server->failNext = 1;
+    const auto requestsBefore = server->ranges().size();
+    download->resume();
+    ASSERT_TRUE(waitUntil([&] {
+        return download->getStatus() == Download::STATUS_PAUSED && !download->getErrorText().empty();
+    }));
+    EXPECT_EQ(server->ranges().size(), requestsBefore + 1);
+
+    server->failNext = 0;
+    download->resume();
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+}
+
+TEST_F(DownloadEngine, TheFirstReadOfAPausedDownloadResumesIt)
+{
+    serve(4 * chunk);
+    server->holdAt = chunk + 1000;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getStatus() == Download::STATUS_DOWNLOADING; }));
+    download->suspend(true);
+    server->holdAt = ~Poco::UInt64(0);
+    EXPECT_EQ(download->getStatus(), Download::STATUS_PAUSED);
+    const Poco::UInt64 far = 3 * Poco::UInt64(chunk) + 7;
+    EXPECT_EQ(readThroughStream(*download, far, 1000), content->bytes(far, 1000));
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+}
+
+TEST_F(DownloadEngine, HasNoRateForTwelveSecondsAfterItStarts)
+{
+    serve(64 * chunk);
+    server->bytesPerSecond = 4 * 1024 * 1024;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getStatus() == Download::STATUS_DOWNLOADING; }));
+    EXPECT_EQ(download->getSpeed(), 0);
+    EXPECT_EQ(download->getRemainingSeconds(), -1);
+    const int untilFirstRate = download->timeToNextTransferRateUpdate();
+    EXPECT_LE(untilFirstRate, 12000);
+    EXPECT_GT(untilFirstRate, 6000);
+    EXPECT_THAT(download->progressText(), testing::MatchesRegex("[0-9]+ MB of 34 MB"));
+    download->cancel();
+}
+
+struct DiskDamageCase {
+    const char* name;
+    Poco::UInt64 contentOffset; // of the damaged byte
+    Download::Status afterCheck;
+};
+
+void PrintTo(const DiskDamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DamageOnDisk : public DownloadEngine, public testing::WithParamInterface<DiskDamageCase> {};
+
+// The check reads only the partial chunks at an entry's ends and trusts the
+// CRCs recorded while whole chunks were fetched.
+TEST_P(DamageOnDisk, IsFoundWhereTheCheckReadsBytes)
+{
+    serve(6 * chunk);
+    std::string path;
+    Poco::UInt64 storagePosition = 0;
+    {
+        auto download = startDownload(server->url(), contentPath());
+        ASSERT_TRUE(waitUntilDone(*download));
+        ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED);
+        const Download::Chunk damaged = download->getChunks()[static_cast<std::size_t>(GetParam().contentOffset / chunk)];
+        storagePosition = download->getResumeHeaderSize() + Poco::UInt64(damaged.slot) * chunk
+            + GetParam().contentOffset - damaged.offset;
+        path = download->getPath();
+    }
+    {
+        Poco::FileStream file(path + ".dlcache", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(storagePosition));
+        file.put(static_cast<char>(~content->bytes(GetParam().contentOffset, 1)[0]));
+    }
+    { Poco::FileOutputStream marker(path + ".dlcache.verify"); }
+    Download reattached(Zida::URI(), path, "");
+    reattached.init();
+    reattached.resume();
+    ASSERT_TRUE(waitUntilDone(reattached));
+    EXPECT_EQ(reattached.getStatus(), GetParam().afterCheck) << reattached.statusText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verification, DamageOnDisk,
+    testing::Values(DiskDamageCase{"InTheEntrysFirstPartialChunk", 100, Download::STATUS_FAILED},
+                    DiskDamageCase{"InTheEntrysLastPartialChunk", 6ULL * chunk + 10, Download::STATUS_FAILED},
+                    DiskDamageCase{"InAWholeInnerChunk", 2ULL * chunk + 5, Download::STATUS_FINISHED}),
+    [](const testing::TestParamInfo<DiskDamageCase>& info) { return info.param.name; });
+
+// A file-size limit on the process makes writes past it fail as on a full
+// disk; the transfer retries, and once there is room again it completes
+// without a wrong byte.
+TEST_F(DownloadEngine, AFullDiskLosesNoByteAndTheDownloadContinuesWhenThereIsRoom)
+{
+    serve(6 * chunk);
+    struct rlimit original {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = original;
+    small.rlim_cur = 2 * chunk + chunk / 3;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    auto download = startDownload(server->url(), contentPath());
+    // The first range breaks off at the limit and is asked for again.
+    const bool retried = waitUntil([&] { return server->ranges().size() >= 3; }, 30);
+    const Poco::UInt64 storedWhileFull = download->getLoadedSize();
+    setrlimit(RLIMIT_FSIZE, &original);
+    signal(SIGXFSZ, previousHandler);
+
+    ASSERT_TRUE(retried);
+    EXPECT_LT(storedWhileFull, 3ULL * chunk);
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+}

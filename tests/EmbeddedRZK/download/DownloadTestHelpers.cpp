@@ -1,0 +1,52 @@
+#include "DownloadTestHelpers.h"
+
+#include "files/DownloadStream.h"
+
+#include <Poco/Thread.h>
+#include <Poco/Timestamp.h>
+
+namespace DownloadTest {
+
+bool waitUntil(const std::function<bool()>& condition, int seconds)
+{
+    const Poco::Timestamp started;
+    while (!condition()) {
+        if (started.isElapsed(Poco::Timestamp::TimeDiff(seconds) * Poco::Timestamp::resolution()))
+            return false;
+        Poco::Thread::sleep(5);
+    }
+    return true;
+}
+
+bool waitUntilDone(const Zida::Download& download, int seconds)
+{
+    return waitUntil(
+        [&] {
+            const auto status = download.getStatus();
+            return status == Zida::Download::STATUS_FINISHED || status == Zida::Download::STATUS_FAILED;
+        },
+        seconds);
+}
+
+std::string readThroughStream(Zida::Download& download, Poco::UInt64 offset, std::size_t count)
+{
+    Zida::DownloadStream stream(download);
+    stream.exceptions(std::ios::badbit);
+    stream.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(count, '\0');
+    stream.read(&bytes[0], static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(stream.gcount()));
+    return bytes;
+}
+
+std::unique_ptr<Zida::Download> startDownload(const std::string& url, const std::string& path,
+                                              const std::string& contentId)
+{
+    auto download = std::make_unique<Zida::Download>(Zida::URI(url), path, contentId);
+    download->init();
+    if (download->getStatus() != Zida::Download::STATUS_FAILED)
+        download->resume();
+    return download;
+}
+
+} // namespace DownloadTest

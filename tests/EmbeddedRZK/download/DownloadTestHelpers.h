@@ -1,0 +1,28 @@
+#pragma once
+
+#include "files/Download.h"
+
+#include <Poco/Types.h>
+
+#include <functional>
+#include <string>
+
+namespace DownloadTest {
+
+constexpr Poco::Int32 chunk = 524288;
+
+// Polls the condition until it holds or the time is up (a bound against
+// hanging tests, not a timing check); returns whether it held.
+bool waitUntil(const std::function<bool()>& condition, int seconds = 60);
+
+// Waits for status 3 or 4 of a download.
+bool waitUntilDone(const Zida::Download& download, int seconds = 60);
+
+// Reads count bytes from offset through a DownloadStream of its own.
+std::string readThroughStream(Zida::Download& download, Poco::UInt64 offset, std::size_t count);
+
+// Constructs, initialises and resumes a download, as an item does.
+std::unique_ptr<Zida::Download> startDownload(const std::string& url, const std::string& path,
+                                              const std::string& contentId = "ITEM-1");
+
+} // namespace DownloadTest

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ServedContent.h"
+
+#include <Poco/Types.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Poco::Net {
+class HTTPServer;
+}
+
+namespace DownloadTest {
+
+// An HTTP server on 127.0.0.1 (a free port) that serves one content with
+// byte ranges, and misbehaves on request.
+class RangeServer {
+public:
+    explicit RangeServer(std::shared_ptr<const ServedContent> content);
+    ~RangeServer();
+
+    // The content's address; "/redirect" answers 302 pointing at it.
+    std::string url() const;
+    std::string redirectingUrl() const;
+
+    // Fault switches. The counted ones apply to that many answers.
+    std::atomic<bool> ignoreRanges{false};      // 200 with the whole content
+    std::atomic<bool> omitContentRange{false};  // 206 without Content-Range
+    std::atomic<int> failNext{0};               // 500 Internal Server Error
+    std::atomic<int> dropNext{0};               // half the body, then the connection closes
+    std::atomic<int> shiftRangeNext{0};         // the range less its first byte, said so
+    std::atomic<int> wholeContentNext{0};       // 200 and the whole content to a range request
+    std::atomic<Poco::UInt64> bytesPerSecond{0}; // 0: as fast as possible
+    // While set, answers stop sending once the served position reaches it.
+    std::atomic<Poco::UInt64> holdAt{~Poco::UInt64(0)};
+
+    // The ranges asked for, in order of arrival ("bytes=a-b" as {a, b}).
+    std::vector<std::pair<Poco::UInt64, Poco::UInt64>> ranges() const;
+    // Bytes of bodies sent so far.
+    Poco::UInt64 bytesSent() const { return sent; }
+
+    const ServedContent& content() const { return *served; }
+
+    // Used by the request handler.
+    void logRange(Poco::UInt64 first, Poco::UInt64 last);
+    void countSent(Poco::UInt64 n) { sent += n; }
+
+private:
+    std::shared_ptr<const ServedContent> served;
+    std::unique_ptr<Poco::Net::HTTPServer> server;
+    mutable std::mutex logMutex;
+    std::vector<std::pair<Poco::UInt64, Poco::UInt64>> log;
+    std::atomic<Poco::UInt64> sent{0};
+};
+
+} // namespace DownloadTest
