@@ -102,6 +102,16 @@ protected:
         return item;
     }
 
+    // A download job of an incomplete item on a mobile network, halted at 16.
+    std::unique_ptr<ContentItemData> haltedOnMobileNetwork(ContentItem& item)
+    {
+        Zida::NetworkSettings::defaultSettings().networkType = Zida::NetworkSettings::Mobile;
+        auto data = job(item, ContentItemData::AccessDownload);
+        data->prepare();
+        EXPECT_TRUE(log.awaitStatus(ContentItemData::StatusMobileDownloadNotAllowed));
+        return data;
+    }
+
     StatusLog log;
 };
 
@@ -171,11 +181,8 @@ TEST_F(Preparation, offlineWithAnIncompleteItemIsANetworkError)
 
 TEST_F(Preparation, aMobileNetworkHaltsUntilTheUserDecides)
 {
-    Zida::NetworkSettings::defaultSettings().networkType = Zida::NetworkSettings::Mobile;
     auto item = cloudOnly(ContentItem::VideoArchive);
-    auto data = job(*item, ContentItemData::AccessDownload);
-    data->prepare();
-    ASSERT_TRUE(log.awaitStatus(ContentItemData::StatusMobileDownloadNotAllowed));
+    auto data = haltedOnMobileNetwork(*item);
     EXPECT_EQ(log.statuses(), (std::vector<int>{16}));
     data->cancelPrepare();
     ASSERT_TRUE(log.awaitStatus(ContentItemData::StatusCancelled));
@@ -184,11 +191,8 @@ TEST_F(Preparation, aMobileNetworkHaltsUntilTheUserDecides)
 
 TEST_F(Preparation, destroyingAHaltedJobReturns)
 {
-    Zida::NetworkSettings::defaultSettings().networkType = Zida::NetworkSettings::Mobile;
     auto item = cloudOnly(ContentItem::VideoArchive);
-    auto data = job(*item, ContentItemData::AccessDownload);
-    data->prepare();
-    ASSERT_TRUE(log.awaitStatus(ContentItemData::StatusMobileDownloadNotAllowed));
+    auto data = haltedOnMobileNetwork(*item);
     data.reset(); // runs on to its end rather than waiting for the user
     EXPECT_EQ(log.statuses().front(), 16);
     EXPECT_GT(log.statuses().size(), 1u);

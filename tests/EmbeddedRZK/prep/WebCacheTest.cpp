@@ -191,6 +191,11 @@ struct BrokenReply {
     const char* raw;
 };
 
+void PrintTo(const BrokenReply& reply, std::ostream* os)
+{
+    *os << reply.name;
+}
+
 class BrokenReplies : public WebCacheFixture, public ::testing::WithParamInterface<BrokenReply> {};
 
 TEST_P(BrokenReplies, failAndStoreNothing)
