@@ -226,3 +226,14 @@ TEST_F(WebCacheFixture, destroyingWithAFullQueueReturns)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WebCacheFixture, theManagerOwnsOneCacheInItsContentFolder)
+{
+    Zida::WebCache* own = manager.webCache();
+    EXPECT_EQ(manager.webCache(), own);
+    EXPECT_EQ(own->databasePath(), dir.file("content/vp_thumbs.db"));
+}
+
+} // namespace
