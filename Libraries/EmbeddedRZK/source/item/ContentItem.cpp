@@ -167,7 +167,10 @@ ContentItem::ContentItem(ContentManager* owner, Poco::Data::RecordSet& row)
     readRow(row);
 }
 
-ContentItem::~ContentItem() = default;
+ContentItem::~ContentItem()
+{
+    chapters.clear();
+}
 
 void ContentItem::init()
 {
@@ -594,14 +597,6 @@ std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::Nam
     if (access == AccessRemuxedTitle && Type == DVDVideo)
         throw Poco::NotImplementedException("remuxed DVD-Video titles", ContentId);
     return nullptr;
-}
-
-// The scan reads the item's archive; without the archive reader there is
-// nothing it could learn, so it says so rather than leave the item unscanned
-// as if the file held no archive.
-void ContentItem::refreshFileInformation(std::istream&)
-{
-    throw Poco::NotImplementedException("archive scan", ContentId);
 }
 
 } // namespace Zida

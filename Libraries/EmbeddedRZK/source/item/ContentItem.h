@@ -1,5 +1,6 @@
 #pragma once
 
+#include "item/ContentChapterList.h"
 #include "item/ContentItemChange.h"
 #include "item/ContentItemDataAccessType.h"
 #include "net/URI.h"
@@ -185,8 +186,26 @@ public:
     // A new stream over the item's data that the caller deletes, or null for
     // an access type the item does not serve. Raw data is the file at uri.
     std::istream* open(ContentItemDataAccessType access, Poco::Net::NameValueCollection* parameters = nullptr) const;
-    // Reads the archive's description into the item.
+
+    // --- archive scan and metadata ------------------------------------------
+    // Scans the item's raw data (the stream is deleted also on failure).
+    void refreshFileInformation();
+    // Decides the type from the archive's decisive entry and reads its
+    // descriptive data; throws on unsupported or damaged content.
     void refreshFileInformation(std::istream& data);
+    void parseEPubMetaData(std::istream& opf);
+    void parseVornMetaData(std::istream& contentXml);
+    // "cmip://item/<ContentId>" for a local item with a cover in its archive,
+    // else the service's picture address for the size.
+    std::string getImageURL(ImageType size) const;
+    // The cover picture's bytes from the archive; empty when there is none.
+    std::vector<unsigned char> extractImageData(ImageType size) const;
+    // A whole page showing the summary with only the allowed markup.
+    std::string getSummaryHTML() const;
+    std::string getMetadataStr(const std::string& key) const;
+    // -1 when absent, empty or not a number.
+    int getMetadataInt(const std::string& key) const;
+    ContentChapterList chapters{this};
 
     ContentManager* manager; // not owned
     ContentType Type = UndeterminedType;
