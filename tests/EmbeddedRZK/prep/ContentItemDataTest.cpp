@@ -256,6 +256,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, InOrder,
     ::testing::Values(NextChapter{false, 0, 3, 1}, NextChapter{false, 2, 3, -1}, NextChapter{true, 2, 3, 0},
         NextChapter{false, 0, 0, -1}));
 
+TEST_F(Preparation, theItemsChaptersCountByDefault)
+{
+    auto item = storedItem(ContentItem::AudioCollection, "album.zip");
+    item->chapters.createLinearChapters(700); // 300, 300, 100
+    ContentItemData data(item.get(), ContentItemData::AccessPlay);
+    EXPECT_EQ(data.getNextPlaybackChapter(1), 2);
+    EXPECT_EQ(data.getNextPlaybackChapter(2), -1);
+}
+
 TEST_F(Preparation, shufflePlaysEveryChapterOnceThenEnds)
 {
     auto item = storedItem(ContentItem::AudioCollection, "album.zip");

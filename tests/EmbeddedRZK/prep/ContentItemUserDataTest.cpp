@@ -2,6 +2,7 @@
 
 #include "item/Bookmark.h"
 #include "item/BookmarkList.h"
+#include "item/ContentChapter.h"
 #include "manager/UserData.h"
 #include "net/ShareInformation.h"
 
@@ -205,6 +206,27 @@ TEST_F(ItemUserData, otherItemsKeepTheirResumePointInUserDataOnly)
     EXPECT_NE(storedUserData(name("ResumeBookmark")), "");
     EXPECT_EQ(item->getResumeBookmark(), resume);
     EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(ItemUserData, anAudioResumePointBeyondTheLastChapterStartsFromTheTop)
+{
+    auto album = storedItem(ContentItem::AudioCollection, "album.zip");
+    for (int i = 0; i < 10; ++i)
+        album->chapters.append(std::make_unique<Zida::ContentChapter>(album.get(), "T", 60, 0, 0, ""));
+    Zida::Bookmark last(300, 10);
+    last.setDataFromString("state");
+    album->setResumeBookmark(last);
+    EXPECT_EQ(album->getResumeBookmark(), last);
+
+    Zida::Bookmark beyond(300, 11);
+    beyond.title = "kept";
+    beyond.setDataFromString("state");
+    album->setResumeBookmark(beyond);
+    const Zida::Bookmark read = album->getResumeBookmark();
+    EXPECT_EQ(read.position, 0);
+    EXPECT_EQ(read.chapter, 0);
+    EXPECT_EQ(read.dataAsString(), "");
+    EXPECT_EQ(read.title, "kept");
 }
 
 TEST_F(ItemUserData, withoutRowTheResumePointIsTheDefault)

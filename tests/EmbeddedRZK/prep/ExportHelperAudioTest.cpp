@@ -2,6 +2,7 @@
 
 #include "files/ContentExportHelperAudio.h"
 #include "files/ContentExportHelperDelegate.h"
+#include "item/ContentChapter.h"
 
 #include <Poco/File.h>
 
@@ -123,10 +124,26 @@ TEST_F(AudioExport, cancellingDuringChapterThreeKeepsTwoFilesAndThreePlaylistEnt
             "001 - One.mp3=1", "002 - Two.mp3=2"}));
 }
 
-TEST_F(AudioExport, withoutChaptersTheExportSaysSo)
+TEST_F(AudioExport, theItemsChaptersAreCutFromTheirArchiveEntry)
+{
+    const std::string archive = PrepTest::zipOf({{"audio/tracks.bin", "AAAABBBBBB"}});
+    auto album = storedItem(ContentItem::AudioCollection, "real.zip", &archive);
+    album->Title = "Live";
+    album->chapters.append(std::make_unique<Zida::ContentChapter>(album.get(), "One", 10, 0, 4, "audio/tracks.bin"));
+    album->chapters.append(std::make_unique<Zida::ContentChapter>(album.get(), "Two", 20, 4, 6, "audio/tracks.bin"));
+    ContentExportHelperAudio helper(*album);
+    run(helper);
+    EXPECT_EQ(filesIn(exportFolder()),
+        (std::vector<std::string>{"000 - Live.m3u=#EXTM3U\r\n#EXTINF:10,One\r\n001 - One.mp3\r\n#EXTINF:20,Two\r\n"
+                                  "002 - Two.mp3\r\n",
+            "001 - One.mp3=AAAA", "002 - Two.mp3=BBBBBB"}));
+}
+
+TEST_F(AudioExport, withoutChaptersOnlyThePlaylistHeadIsWritten)
 {
     ContentExportHelperAudio helper(*item);
-    EXPECT_THROW(run(helper), Poco::NotImplementedException);
+    run(helper);
+    EXPECT_EQ(filesIn(exportFolder()), (std::vector<std::string>{"000 - Live.m3u=#EXTM3U\r\n"}));
 }
 
 // --- asynchronous export with a delegate ---------------------------------------------
@@ -173,12 +190,16 @@ TEST_F(AudioExport, theDelegateHearsTheEndAndFullProgress)
 
 TEST_F(AudioExport, theDelegateHearsTheError)
 {
-    ContentExportHelperAudio helper(*item);
+    const std::string archive = PrepTest::zipOf({{"audio/tracks.bin", "AAAA"}});
+    auto album = storedItem(ContentItem::AudioCollection, "real.zip", &archive);
+    album->chapters.append(std::make_unique<Zida::ContentChapter>(album.get(), "Gone", 10, 0, 4, "audio/missing.bin"));
+    ContentExportHelperAudio helper(*album);
     Recorder recorder;
     helper.setDelegate(&recorder);
     helper.exportContentAsync(exportFolder());
     ASSERT_TRUE(recorder.awaitFinish());
-    EXPECT_NE(recorder.error.find("chapters of audio collections"), std::string::npos);
+    EXPECT_NE(recorder.error, "");
+    EXPECT_EQ(filesIn(exportFolder()).size(), 1u); // the playlist only, no partial track
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ExportFixture.h"
 #include "PrepFixture.h"
 #include "RawReplyServer.h"
 
@@ -14,6 +15,7 @@
 
 using namespace Poco::Data::Keywords;
 using VornTest::ServiceStandIn;
+using Zida::ContentItem;
 
 namespace {
 
@@ -178,6 +180,23 @@ TEST_F(WebCacheFixture, missingFilesFailAndQueuedAreDropped)
     cache.request(missing, nullptr, &requesterA);
     cache.request(marker, nullptr, &requesterA);
     EXPECT_EQ(deliveries.awaitUrls(1), (std::vector<std::string>{marker}));
+}
+
+TEST_F(WebCacheFixture, coversComeOutOfTheItemsArchive)
+{
+    const std::string archive = PrepTest::zipOf({{"INFO/cover.jpg", "archive cover"}});
+    auto withCover = storedItem(ContentItem::Package, "covered.zip", &archive);
+    withCover->ThumbFileName = "INFO/cover.jpg";
+    const std::string coveredId = withCover->ContentId;
+    manager.addItem(withCover.release(), false);
+    auto without = storedItem(ContentItem::Package, "plain.zip", &archive);
+    const std::string plainId = without->ContentId;
+    manager.addItem(without.release(), false);
+
+    EXPECT_EQ(cache.requestData("cmip://item/" + coveredId), bytes("archive cover"));
+    EXPECT_EQ(cache.getCacheEntry("cmip://item/" + coveredId), bytes("archive cover"));
+    EXPECT_TRUE(cache.requestData("cmip://item/" + plainId).empty());
+    EXPECT_TRUE(cache.getCacheEntry("cmip://item/" + plainId).empty());
 }
 
 TEST_F(WebCacheFixture, coverOfAnUnknownItemYieldsNothing)

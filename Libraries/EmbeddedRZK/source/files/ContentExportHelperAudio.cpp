@@ -1,5 +1,6 @@
 #include "files/ContentExportHelperAudio.h"
 
+#include "item/ContentChapter.h"
 #include "item/ContentItem.h"
 
 #include <Poco/Exception.h>
@@ -29,12 +30,21 @@ void ContentExportHelperAudio::exportContentImpl(const std::string& folder)
     extractContentToFolder(folder);
 }
 
-// The item's chapter list is read by the archive scan of audio collections,
-// which this library does not have yet; an export says so rather than
-// write an empty playlist.
 std::vector<ContentExportHelperAudio::Track> ContentExportHelperAudio::tracks() const
 {
-    throw Poco::NotImplementedException("chapters of audio collections", item.ContentId);
+    std::vector<Track> list;
+    for (std::size_t i = 0; i < item.chapters.size(); ++i) {
+        ContentChapter* chapter = item.chapters[i];
+        if (chapter->length < 0)
+            throw Poco::DataException("Chapter with a negative length", chapter->title);
+        Track track;
+        track.title = chapter->title;
+        track.runtime = chapter->runtime;
+        track.length = static_cast<std::uint64_t>(chapter->length);
+        track.open = [chapter] { return chapter->open(); };
+        list.push_back(track);
+    }
+    return list;
 }
 
 void ContentExportHelperAudio::extractContentToFolder(const std::string& folder)

@@ -32,7 +32,8 @@ public:
 
 protected:
     void exportContentImpl(const std::string& folder) override;
-    // The item's chapters in play order.
+    // The item's chapters in play order; they must be ready (the archive
+    // scan or the preparation of the item builds them).
     virtual std::vector<Track> tracks() const;
 };
 

@@ -10,6 +10,7 @@
 #include "net/ContentHelperSOAP.h"
 #include "net/NetworkSettings.h"
 #include "net/StreamingMediaInfo.h"
+#include "net/WebCache.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -212,12 +213,9 @@ void ContentItemData::prepareLocal()
             item->setQueuePriority(ContentItem::Queued);
         throw Poco::NotImplementedException("Download queue");
     }
-    if (accessType != AccessDownload) {
-        std::unique_ptr<std::istream> data(item->open(AccessRawData));
-        if (!data)
-            throw Poco::FileNotFoundException("Item data not available", item->ContentId);
-        item->refreshFileInformation(*data);
-    }
+    if (accessType != AccessDownload)
+        item->refreshFileInformation();
+    loadPictures();
 
     if (manager.status() != ContentManager::Updating && manager.cloudStatus() == ContentManager::CloudAvailable
         && item->isCloudAvailable()) {
@@ -238,6 +236,19 @@ void ContentItemData::prepareLocal()
         accessType = AccessExport;
     setStatus(StatusPreparing);
     throw Poco::NotImplementedException("Preparing items for an action");
+}
+
+// Fills the web cache so that the player's covers come from it; a picture
+// that cannot be had is no reason to refuse the action.
+void ContentItemData::loadPictures()
+{
+    try {
+        WebCache* cache = item->manager->webCache();
+        cache->requestData(item->getImageURL(ContentItem::ImageNormal));
+        if (item->Type == ContentItem::AudioCollection)
+            cache->requestData(item->getImageURL(ContentItem::ImageLarge));
+    } catch (...) {
+    }
 }
 
 void ContentItemData::setUsageState(UsageState state)
@@ -262,6 +273,11 @@ void ContentItemData::setPlaybackRepeat(bool repeat)
 {
     playRepeat = repeat;
     item->manager->userData()->writeBool(GLOBAL_PLAY_REPEAT, repeat, false);
+}
+
+int ContentItemData::getNextPlaybackChapter(int current)
+{
+    return getNextPlaybackChapter(current, static_cast<int>(item->chapters.size()));
 }
 
 int ContentItemData::getNextPlaybackChapter(int current, int chapterCount)

@@ -78,7 +78,9 @@ public:
     void setUsageState(UsageState state);
     void setPlaybackShuffle(bool shuffle);
     void setPlaybackRepeat(bool repeat);
-    // The chapter to play after current among chapterCount, or -1 at the end.
+    // The chapter to play after current, or -1 at the end; the second form
+    // for a chapter count other than the item's.
+    int getNextPlaybackChapter(int current);
     int getNextPlaybackChapter(int current, int chapterCount);
     // Only at status 10; the caller owns the helper (null for types without one).
     ContentExportHelper* getExportHelper();
@@ -110,6 +112,7 @@ private:
     // True when the remote path handled the item.
     bool prepareRemote();
     void prepareLocal();
+    void loadPictures();
     void publishFinal(Status status);
     void addUsageLength();
 

@@ -117,6 +117,12 @@ Bookmark ContentItem::getResumeBookmark() const
     list.load(text);
     if (!list.empty())
         bookmark = list.front();
+    // A chapter the collection no longer has starts playback from the top.
+    if (Type == AudioCollection && bookmark.chapter > static_cast<int>(chapters.size())) {
+        bookmark.position = 0;
+        bookmark.chapter = 0;
+        bookmark.data = Poco::Data::BLOB();
+    }
     return bookmark;
 }
 

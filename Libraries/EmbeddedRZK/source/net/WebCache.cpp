@@ -172,14 +172,13 @@ std::vector<char> WebCache::fetch(const std::string& url, WebSession** sessionSl
     return readBody(body, static_cast<std::uint64_t>(length));
 }
 
-// Cover pictures inside an item's archive come from the archive scan, which
-// this library does not have yet; asking for one says so instead of
-// answering as if the item had no picture.
 std::vector<char> WebCache::readCover(const std::string& contentId) const
 {
-    if (!_contentManager || !_contentManager->findItemByID(contentId))
+    const ContentItem* item = _contentManager ? _contentManager->findItemByID(contentId) : nullptr;
+    if (!item)
         return std::vector<char>();
-    throw Poco::NotImplementedException("cover pictures inside item archives", contentId);
+    const std::vector<unsigned char> picture = item->extractImageData(ContentItem::ImageNormal);
+    return std::vector<char>(picture.begin(), picture.end());
 }
 
 bool WebCache::isOwnFile(const std::string& path) const
