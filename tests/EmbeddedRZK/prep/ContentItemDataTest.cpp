@@ -1,3 +1,4 @@
+#include "ExportFixture.h"
 #include "PrepFixture.h"
 
 #include "files/ContentExportHelper.h"
@@ -206,6 +207,55 @@ TEST_F(Preparation, anUndeterminedTypeIsNotAccessible)
     EXPECT_EQ(log.statuses(), (std::vector<int>{11}));
     EXPECT_EQ(data->errorText, "Invalid content type");
 }
+
+TEST_F(Preparation, aCompleteItemIsPreparedAndPresentedByItsType)
+{
+    auto film = storedItem(ContentItem::VideoArchive, "film.bin");
+    film->Visibility = ContentItem::Hidden;
+    auto data = job(*film, ContentItemData::AccessDownload);
+    runToEnd(*data);
+    EXPECT_EQ(log.statuses(), (std::vector<int>{1, 9, 10}));
+    EXPECT_EQ(data->presentationKind, ContentItemData::PresentVideo);
+    EXPECT_EQ(film->Visibility, ContentItem::Shown);
+    EXPECT_GT(film->LastAccessDate, Poco::Timestamp(0));
+    EXPECT_EQ(data->getExportHelper(), nullptr);
+}
+
+TEST_F(Preparation, playingAnExecutableBecomesAnExportWithItsHelper)
+{
+    const std::string program = "MZ a program";
+    auto setup = storedItem(ContentItem::Executable, "setup.exe", &program);
+    auto data = job(*setup, ContentItemData::AccessPlay);
+    runToEnd(*data);
+    ASSERT_EQ(log.statuses().back(), 10) << data->errorText;
+    EXPECT_EQ(data->accessType.load(), ContentItemData::AccessExport);
+    std::unique_ptr<Zida::ContentExportHelper> helper(data->getExportHelper());
+    EXPECT_NE(helper, nullptr);
+}
+
+struct StartFile {
+    const char* entry;
+    int kind;
+    const char* data;
+};
+
+class PackageStartFile : public Preparation, public ::testing::WithParamInterface<StartFile> {};
+
+TEST_P(PackageStartFile, decidesThePresentation)
+{
+    const std::string archive = PrepTest::zipOf({{GetParam().entry, "start"}, {"VornPackage.xml", "<x/>"}});
+    auto package = storedItem(ContentItem::Package, "package.zip", &archive);
+    package->metadata["PresentationFileName"] = std::string(GetParam().entry).substr(8);
+    auto data = job(*package, ContentItemData::AccessDownload);
+    runToEnd(*data);
+    EXPECT_EQ(log.statuses().back(), 10) << data->errorText;
+    EXPECT_EQ(data->presentationKind, GetParam().kind);
+    EXPECT_EQ(data->presentationData, GetParam().data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PackageStartFile,
+    ::testing::Values(StartFile{"CONTENT/docs/Manual.PDF", ContentItemData::PresentPDF, "CONTENT/docs/Manual.PDF"},
+        StartFile{"CONTENT/index.html", ContentItemData::PresentPackage, ""}));
 
 // --- usage time -------------------------------------------------------------------
 

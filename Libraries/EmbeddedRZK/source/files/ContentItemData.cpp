@@ -2,6 +2,7 @@
 
 #include "files/ContentExportHelperApp.h"
 #include "files/ContentExportHelperAudio.h"
+#include "files/Download.h"
 #include "item/ContentTypeUnsupportedException.h"
 #include "manager/ContentManager.h"
 #include "manager/Preferences.h"
@@ -15,6 +16,8 @@
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Net/NetException.h>
+#include <Poco/Path.h>
+#include <Poco/String.h>
 
 #include <algorithm>
 #include <memory>
@@ -72,6 +75,8 @@ ContentItemData::~ContentItemData()
     finishing = true;
     resumeEvent.set();
     thread.join();
+    if (!isComplete(*item) && item->download && item->QueuePriority == ContentItem::NotQueued)
+        item->download->suspend(true);
     item->manager->userData()->syncAsync();
 }
 
@@ -228,14 +233,56 @@ void ContentItemData::prepareLocal()
         }
     }
 
-    if (item->Type == ContentItem::UndeterminedType)
+    if (item->Type == ContentItem::UndeterminedType) {
+        if (item->StorageStatus == ContentItem::Downloading && item->download)
+            item->download->cancel();
         throw ContentTypeUnsupportedException("Invalid content type");
+    }
     setStatus(StatusContentTypeKnown);
     if (accessType == AccessPlay
         && (item->Type == ContentItem::SoftwareArchive || item->Type == ContentItem::Executable))
         accessType = AccessExport;
     setStatus(StatusPreparing);
-    throw Poco::NotImplementedException("Preparing items for an action");
+    item->prepare();
+    item->markAccess();
+    decidePresentation();
+    setStatus(StatusReady);
+}
+
+void ContentItemData::decidePresentation()
+{
+    switch (item->Type) {
+    case ContentItem::VideoArchive:
+    case ContentItem::PlainMediaFile:
+    case ContentItem::DVDVideo:
+        presentationKind = PresentVideo;
+        break;
+    case ContentItem::AudioCollection:
+        presentationKind = PresentAudio;
+        if (item->fileKind == 2) {
+            playShuffle = item->manager->userData()->readBool(GLOBAL_PLAY_SHUFFLE);
+            playRepeat = item->manager->userData()->readBool(GLOBAL_PLAY_REPEAT);
+        }
+        break;
+    case ContentItem::Package: {
+        const std::string startFile = item->getContentPresentationFileName();
+        if (Poco::icompare(Poco::Path(startFile, Poco::Path::PATH_UNIX).getExtension(), std::string("pdf")) == 0) {
+            presentationKind = PresentPDF;
+            presentationData = "CONTENT/" + Poco::Path(startFile).toString(Poco::Path::PATH_UNIX);
+        } else {
+            presentationKind = PresentPackage;
+        }
+        break;
+    }
+    case ContentItem::EBook:
+        presentationKind = PresentEBook;
+        break;
+    case ContentItem::VRVideo:
+        presentationKind = PresentVR;
+        break;
+    default:
+        break; // software archives and executables keep the kind
+    }
 }
 
 // Fills the web cache so that the player's covers come from it; a picture

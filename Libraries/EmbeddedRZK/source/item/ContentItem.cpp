@@ -3,6 +3,7 @@
 #include "item/CatalogueStatement.h"
 
 #include "files/XMLDoc.h"
+#include "files/Download.h"
 #include "files/FileReadStream.h"
 #include "manager/ContentManager.h"
 #include "manager/Translations.h"
@@ -586,17 +587,6 @@ void ContentItem::writeUserDataInt(const std::string& key, int value) const
 void ContentItem::writeUserDataDate(const std::string& key, const Poco::Timestamp& value) const
 {
     writeUserData(key, Poco::DateTimeFormatter::format(value, Poco::DateTimeFormat::ISO8601_FORMAT));
-}
-
-// --- content -----------------------------------------------------------------------
-
-std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::NameValueCollection*) const
-{
-    if (access == AccessRawData)
-        return manager->createFileReadStream(localFileName());
-    if (access == AccessRemuxedTitle && Type == DVDVideo)
-        throw Poco::NotImplementedException("remuxed DVD-Video titles", ContentId);
-    return nullptr;
 }
 
 } // namespace Zida

@@ -25,6 +25,9 @@ namespace Zida {
 class BookmarkList;
 class Bookmark;
 class ContentManager;
+class Download;
+class PlaybackHTTPServer;
+class PlaybackHTTPServerParams;
 class ShareInformation;
 
 // One entry of the library: content the user owns in the account, has on
@@ -182,11 +185,6 @@ public:
     // without stored credentials. The caller owns the result.
     ShareInformation* getShareInformation() const;
 
-    // --- content ----------------------------------------------------------
-    // A new stream over the item's data that the caller deletes, or null for
-    // an access type the item does not serve. Raw data is the file at uri.
-    std::istream* open(ContentItemDataAccessType access, Poco::Net::NameValueCollection* parameters = nullptr) const;
-
     // --- archive scan and metadata ------------------------------------------
     // Scans the item's raw data (the stream is deleted also on failure).
     void refreshFileInformation();
@@ -241,6 +239,30 @@ public:
     std::string Summary;
     bool MetaDataValid = false;
     std::map<std::string, std::string> metadata;
+
+    // Opening content and playback parameters
+    // A new stream over the item's data that the caller deletes, or null for
+    // an access type the item does not serve. Raw data is the download while
+    // the item has one (reads wait for bytes still loading), else the file
+    // at uri. Remuxed DVD-Video titles raise ContentTypeUnsupportedException.
+    std::istream* open(ContentItemDataAccessType access, Poco::Net::NameValueCollection* parameters = nullptr) const;
+    // The start page of a package or video archive below "CONTENT/" (without
+    // that prefix); "index.html", or "" with noDefault, when none is present.
+    std::string getContentPresentationFileName(std::istream& data, bool noDefault) const;
+    std::string getContentPresentationFileName() const;
+    // Shows a hidden item again; scans a download whose type is not known yet.
+    void prepare();
+    void preparePlayback();
+    // A new parameter set (owned by the caller) and the URL it serves.
+    std::string createPlaybackParams(ContentItemDataAccessType access, PlaybackHTTPServerParams** params);
+    // The viewer package's set, or "" (out argument untouched) without it.
+    std::string createViewerParams(const std::string& viewerName, PlaybackHTTPServerParams** params);
+    // A started server of the item's own on 127.0.0.1 (the caller owns it).
+    std::string createPlaybackServer(PlaybackHTTPServer** server, unsigned short port = 5359);
+    // Drops the data of a download that did not finish; never a finished one.
+    void finishPlayback();
+
+    Poco::SharedPtr<Download> download; // the current download, shared with readers
 
 private:
     void readRow(Poco::Data::RecordSet& row);

@@ -5,6 +5,7 @@
 #include "item/ContentItem.h"
 #include "manager/CatalogueSchema.h"
 #include "manager/DBTransaction.h"
+#include "manager/PreparedStatements.h"
 #include "manager/Preferences.h"
 #include "manager/StreamTranslationData.h"
 #include "manager/Translations.h"
@@ -92,6 +93,7 @@ ContentManager::~ContentManager()
         _items.clear();
     }
     _userData.reset(); // stops and joins its thread while the session still exists
+    _preparedStatements.reset(); // finalised before their connection closes
     _session.reset();
     _preferences.reset();
     Poco::Data::SQLite::Connector::unregisterConnector();
@@ -202,6 +204,14 @@ Poco::Data::Session& ContentManager::getSession() const
         _session = std::move(session);
     });
     return *_session;
+}
+
+PreparedStatements& ContentManager::preparedStatements() const
+{
+    Poco::Mutex::ScopedLock lock(_databaseLock);
+    if (!_preparedStatements)
+        _preparedStatements = std::make_unique<PreparedStatements>(getSession());
+    return *_preparedStatements;
 }
 
 void ContentManager::initDataBase()

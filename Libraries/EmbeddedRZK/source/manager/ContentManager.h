@@ -29,6 +29,7 @@ namespace Zida {
 class ContentHelperSOAP;
 class ContentItem;
 class FileReadStream;
+class PreparedStatements;
 class Preferences;
 class UserData;
 class VirtualFileSystem;
@@ -117,6 +118,9 @@ public:
     // Held by every database writer and by every DBTransaction for its whole
     // span. Recursive, so a transaction's owner can write inside it.
     Poco::Mutex& databaseLock() const { return _databaseLock; }
+    // Statements compiled once on the session; only for holders of the
+    // database lock.
+    PreparedStatements& preparedStatements() const;
     // Creates or migrates the schema and loads all stored items.
     void initDataBase();
     void getSyncTime(const std::string& key, int& version, Poco::Timestamp& lastSync) const;
@@ -250,6 +254,7 @@ private:
     mutable Poco::Mutex _databaseLock;
     mutable std::once_flag _sessionOnce;
     mutable std::unique_ptr<Poco::Data::Session> _session;
+    mutable std::unique_ptr<PreparedStatements> _preparedStatements; // guarded by _databaseLock
     mutable std::once_flag _preferencesOnce;
     mutable std::unique_ptr<Preferences> _preferences;
     mutable std::once_flag _userDataOnce;
