@@ -22,10 +22,13 @@ namespace Net { class NameValueCollection; }
 
 namespace Zida {
 
+class BookmarkList;
+class Bookmark;
 class ContentManager;
 class Download;
 class PlaybackHTTPServer;
 class PlaybackHTTPServerParams;
+class ShareInformation;
 
 // One entry of the library: content the user owns in the account, has on
 // disk, or both. The content manager creates, owns and deletes every item;
@@ -162,6 +165,25 @@ public:
     // account, rewrites the row, and publishes "changed" when the visibility
     // differs or a last access is present; true in that case.
     bool updateFromCloudData();
+
+    // --- user data, resume point and sharing ---------------------------------
+    // Missing or unreadable values read as false or 0.0.
+    bool readUserDataBool(const std::string& key) const;
+    double readUserDataFloat(const std::string& key) const;
+    void writeUserDataBool(const std::string& key, bool value) const;
+    void writeUserDataFloat(const std::string& key, double value) const;
+    void setUserRating(double rating);
+    double getUserRating() const;
+    void setUserFeedbackIgnore(bool ignore);
+    // DVD-Video items keep their resume point in their Items row, all others
+    // in user data.
+    Bookmark getResumeBookmark() const;
+    void setResumeBookmark(const Bookmark& bookmark);
+    void saveBookmarks(const BookmarkList& bookmarks);
+    void loadBookmarks(BookmarkList& bookmarks) const;
+    // How to share the item, from the service; null without a project id or
+    // without stored credentials. The caller owns the result.
+    ShareInformation* getShareInformation() const;
 
     // --- archive scan and metadata ------------------------------------------
     // Scans the item's raw data (the stream is deleted also on failure).

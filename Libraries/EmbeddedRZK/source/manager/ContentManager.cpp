@@ -12,6 +12,7 @@
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
 #include "net/NetworkSettings.h"
+#include "net/WebCache.h"
 #include "net/WebDataStore.h"
 
 #include "Platform/PrivateFiles.h"
@@ -84,6 +85,7 @@ ContentManager::~ContentManager()
     // items they may hold are deleted.
     cancelAll();
     joinAll();
+    _webCache.reset(); // its worker may look items up
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         for (auto& entry : _items)

@@ -33,6 +33,7 @@ class PreparedStatements;
 class Preferences;
 class UserData;
 class VirtualFileSystem;
+class WebCache;
 class WebDataStore;
 
 // Account type of the account row and sync key of the catalogue load.
@@ -211,6 +212,10 @@ public:
     int imageSize() const { return _imageSize; }
     void setImageSize(int size) { _imageSize = size; }
 
+    // --- web cache -----------------------------------------------------------
+    // Created on the first call (which starts its worker), owned by the manager.
+    WebCache* webCache();
+
 private:
     void publish(const ContentItemChange& change) const;
     void checkServiceVersion(ContentHelperSOAP& client) const;
@@ -254,6 +259,9 @@ private:
     mutable std::unique_ptr<Preferences> _preferences;
     mutable std::once_flag _userDataOnce;
     mutable std::unique_ptr<UserData> _userData;
+
+    std::once_flag _webCacheOnce;
+    std::unique_ptr<WebCache> _webCache;
 
     mutable Poco::Event _queueWake{Poco::Event::EVENT_AUTORESET};
     mutable Poco::FastMutex _queueErrorLock;
