@@ -1,6 +1,7 @@
 #include "PlaybackFixture.h"
 
 #include "item/Annotations.h"
+#include "item/Bookmark.h"
 
 namespace PlaybackTest {
 namespace {
@@ -101,6 +102,27 @@ TEST_F(InterfaceTest, StreamDescriptionNamesTheToken)
     const Reply empty = fetch(call("stream_auth.json"));
     EXPECT_NE(std::string::npos, empty.body.find(R"("contentType":"text/plain")"));
     EXPECT_NE(std::string::npos, empty.body.find(R"("downloadURL":"http://127.0.0.1:5359")"));
+}
+
+TEST_F(InterfaceTest, ResumePointIsStoredOnlyByChangingMethods)
+{
+    item->DBinsert();
+    const std::string start = R"({"chapter":0,"data":"","position":0})";
+    EXPECT_EQ(start, fetch(call("resumedata.json")).body);
+    // An address any page can embed only reads.
+    EXPECT_EQ(start, fetch(call("resumedata.json?action=set&position=5")).body);
+
+    const Reply stored = fetch(call("resumedata.json?action=set&position=1,200&chapter=3&data=abc"), {}, "POST");
+    EXPECT_EQ(200, stored.status);
+    EXPECT_EQ(R"({"chapter":3,"data":"abc","position":1200})", stored.body);
+    // Fields left out keep their values; another action only reads.
+    const std::string moved = R"({"chapter":3,"data":"abc","position":120})";
+    EXPECT_EQ(moved, fetch(call("resumedata.json?action=set&position=120"), {}, "POST").body);
+    EXPECT_EQ(moved, fetch(call("resumedata.json?action=SET&position=9"), {}, "POST").body);
+    EXPECT_EQ(120, item->getResumeBookmark().position);
+
+    EXPECT_EQ(500, fetch(call("resumedata.json?action=set&chapter=x"), {}, "POST").status);
+    EXPECT_EQ(3, item->getResumeBookmark().chapter);
 }
 
 TEST_F(InterfaceTest, OtherFilesAreNotFound)

@@ -1,6 +1,8 @@
 #include "playback/PlaybackInterfaceRequests.h"
 
 #include "item/Annotations.h"
+#include "item/Bookmark.h"
+#include "item/ContentItem.h"
 #include "net/URI.h"
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackHTTPServerParams.h"
@@ -9,6 +11,7 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Stringifier.h>
 #include <Poco/Net/HTMLForm.h>
+#include <Poco/NumberParser.h>
 #include <Poco/Path.h>
 
 #include <sstream>
@@ -70,6 +73,17 @@ std::string streamDescription(const std::string& token)
     return out.str();
 }
 
+std::string resumePoint(const Bookmark& bookmark)
+{
+    Poco::JSON::Object point;
+    point.set("chapter", bookmark.chapter);
+    point.set("data", bookmark.dataAsString());
+    point.set("position", bookmark.position);
+    std::ostringstream out;
+    Poco::JSON::Stringifier::stringify(point, out, 0);
+    return out.str();
+}
+
 } // namespace
 
 void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
@@ -127,8 +141,20 @@ void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
     } else if (fileName == "stream_auth.json") {
         sendJSON(response, streamDescription(query.get("Token", std::string())));
     } else if (fileName == "resumedata.json") {
-        // The item's resume point is not stored by this build yet.
-        PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_NOT_IMPLEMENTED);
+        Bookmark bookmark = params->_item->getResumeBookmark();
+        // Only a changing method stores: a page that merely embeds the
+        // address must not move the user's resume point.
+        const bool storing = !reading && method != Poco::Net::HTTPRequest::HTTP_HEAD;
+        if (storing && query.get("action", std::string()) == "set") {
+            if (query.has("position"))
+                bookmark.position = Poco::NumberParser::parse(query.get("position"), ',');
+            if (query.has("chapter"))
+                bookmark.chapter = Poco::NumberParser::parse(query.get("chapter"), ',');
+            if (query.has("data"))
+                bookmark.setDataFromString(query.get("data"));
+            params->_item->setResumeBookmark(bookmark);
+        }
+        sendJSON(response, resumePoint(bookmark));
     } else {
         PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_NOT_FOUND);
     }
