@@ -1,10 +1,15 @@
-// Fetches a 10,000-record catalogue from the local service stand-in page by
-// page, as the catalogue load asks for it, and reads every record's keys.
-// Reports records per second; writing the rows is measured elsewhere.
+// A 10,000-record catalogue from the local service stand-in: fetched page by
+// page with every record's keys read (fetchCatalogue), and loaded by the
+// content manager into a fresh catalogue database, items and rows included
+// (loadCatalogue). Both report records per second.
+#include "manager/ContentManager.h"
 #include "net/ContentHelperSOAP.h"
 #include "net/SOAPRequest.h"
 
 #include "support/service/ServiceStandIn.h"
+
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +52,36 @@ void fetchCatalogue(benchmark::State& state)
 }
 
 BENCHMARK(fetchCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void loadCatalogue(benchmark::State& state)
+{
+    VornTest::ServiceStandIn standIn;
+    standIn.editAccount([&](VornTest::ServiceAccount& account) {
+        account.addSampleContent(catalogueSize, standIn.rootURL());
+    });
+    std::size_t records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string statusPath = Poco::TemporaryFile::tempName();
+        {
+            Zida::ContentManager manager;
+            manager.setStatusPath(statusPath);
+            manager.initDataBase();
+            manager.setStatus(Zida::ContentManager::Updating);
+            Zida::ContentHelperSOAP client(standIn.baseURL());
+            state.ResumeTiming();
+            manager.loadCloudContent(&client, true);
+            state.PauseTiming();
+        }
+        Poco::File(statusPath).remove(true);
+        state.ResumeTiming();
+        records += catalogueSize;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(records));
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(loadCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

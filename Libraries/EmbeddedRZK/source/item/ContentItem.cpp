@@ -1,5 +1,7 @@
 #include "item/ContentItem.h"
 
+#include "item/CatalogueStatement.h"
+
 #include "files/XMLDoc.h"
 #include "files/FileReadStream.h"
 #include "manager/ContentManager.h"
@@ -115,18 +117,7 @@ private:
     Poco::Data::RecordSet& row;
 };
 
-// Runs one statement with the values bound in order, under the manager's
-// database lock, on a copy of its session.
-template <typename... Values>
-void execute(const ContentManager& manager, const std::string& sql, const Values&... values)
-{
-    Poco::Mutex::ScopedLock lock(manager.databaseLock());
-    Poco::Data::Session session(manager.getSession());
-    Poco::Data::Statement statement(session);
-    statement << sql;
-    (statement, ..., useRef(values));
-    statement.execute();
-}
+using CatalogueStatement::execute;
 
 bool isKnownContentType(Poco::Int64 value)
 {

@@ -137,6 +137,28 @@ public:
     void writeUserDataInt(const std::string& key, int value) const;
     void writeUserDataDate(const std::string& key, const Poco::Timestamp& value) const;
 
+    // --- service content record ---------------------------------------------
+    // A new cloud item for a content record that matches no item: its content
+    // id is the record's "LongProjectID"; the record is applied and the rows
+    // written, so the manager adds it without storing it again. A record
+    // that does not convert throws, and no item results.
+    ContentItem(ContentManager* manager, ContentType type, const Poco::JSON::Object& record);
+    // Applies a content record of the service and rewrites the item's Items
+    // and ItemChapters rows; publishes no change of its own. A missing or
+    // malformed required key throws (Poco conversion, bad-cast or
+    // null-pointer errors); members set before it keep their new values.
+    void updateWithServerData(const Poco::JSON::Object& record);
+
+    // --- user data from the account -----------------------------------------
+    // 0 when missing or not a number ("," as thousands separator).
+    int readUserDataInt(const std::string& key) const;
+    // The epoch when missing or not an ISO 8601 date.
+    Poco::Timestamp readUserDataDate(const std::string& key) const;
+    // Takes "Visibility" and "LastAccess" from values that arrived from the
+    // account, rewrites the row, and publishes "changed" when the visibility
+    // differs or a last access is present; true in that case.
+    bool updateFromCloudData();
+
     // --- content ----------------------------------------------------------
     // A new stream over the item's data that the caller deletes, or null for
     // an access type the item does not serve. Raw data is the file at uri.

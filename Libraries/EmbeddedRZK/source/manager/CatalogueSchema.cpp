@@ -27,6 +27,9 @@ const char* const CREATE_TABLES[] = {
     "Summary TEXT NULL, QueuePriority INTEGER NULL)",
     "CREATE TABLE IF NOT EXISTS ItemChapters (id INTEGER NOT NULL PRIMARY KEY, item INTEGER NOT NULL, "
     "title TEXT NOT NULL, runtime INTEGER NOT NULL)",
+    // Chapters are replaced and read per item; without the index each of
+    // those statements reads the whole table.
+    "CREATE INDEX IF NOT EXISTS ItemChaptersByItem ON ItemChapters (item)",
     "CREATE TABLE IF NOT EXISTS ShopCategories (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, Shop INTEGER NULL, "
     "Parent INTEGER NULL, CloudID INTEGER NULL, Name TEXT NULL)",
     "CREATE TABLE IF NOT EXISTS Shops (id INTEGER NOT NULL PRIMARY KEY, Title TEXT NULL, Description TEXT NULL, "

@@ -11,6 +11,7 @@
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
 #include "net/NetworkSettings.h"
+#include "net/WebDataStore.h"
 
 #include "Platform/PrivateFiles.h"
 

@@ -26,11 +26,13 @@ namespace Poco { namespace Data { class Session; } }
 
 namespace Zida {
 
+class ContentHelperSOAP;
 class ContentItem;
 class FileReadStream;
 class Preferences;
 class UserData;
 class VirtualFileSystem;
+class WebDataStore;
 
 // Account type of the account row and sync key of the catalogue load.
 extern const std::string ACCOUNT_ZIMBREL;
@@ -53,6 +55,11 @@ public:
         QueueFinished = 6
     };
     using ContentTaskResult = ContentTask::Result;
+    // What createContentHelper hands out: a signed-in client or none, an
+    // anonymous one, or a signed-in one when an account is stored.
+    enum LoginType { LoginRequired = 0, LoginAnonymous = 1, LoginWhenAvailable = 2 };
+    // Result of the once-per-run version check.
+    enum VersionState { VersionUnchecked = 0, VersionUpToDate = 1, VersionOutOfDate = 2, VersionIncompatible = 3 };
 
     static const std::string TASK_INIT;
     static const std::string TASK_ACCOUNT_UPDATE;
@@ -128,6 +135,37 @@ public:
     void clean();
     std::set<std::uint32_t> categoryIdsInUse() const;
 
+    // --- cloud catalogue ----------------------------------------------------
+    // Loads the account's catalogue (everything with full, else what changed
+    // since the last load) page by page in one transaction. On failure
+    // nothing of it is stored, the items it created are gone again and the
+    // synchronisation time stays where it was.
+    void loadCloudContent(ContentHelperSOAP* client, bool full);
+    // When the last catalogue load completed (the manager's creation before).
+    Poco::Timestamp lastCatalogueLoad() const;
+
+    // --- service clients ---------------------------------------------------
+    // A new client of the content service, owned by the caller, sharing the
+    // manager's cookie store; null for LoginRequired without a stored
+    // account (after asking the user to sign in). The first client of the
+    // run checks the service version; while the service refuses this
+    // version every call throws ContentSoftwareUpdateRequiredException.
+    ContentHelperSOAP* createContentHelper(LoginType login) const;
+    // Empty selects the client's built-in endpoint.
+    void setServiceURL(const std::string& url);
+    std::string serviceURL() const;
+    VersionState versionState() const { return _versionState; }
+    std::string updateURL() const;
+    // Asks for a software update and throws when the service refused this
+    // version; does nothing otherwise.
+    void checkCloudVersionStatus() const;
+    // The stored account's login; empty without one and while the manager
+    // is created or initialising.
+    std::string doGetUserCredentials() const;
+    bool hasUserCredentials() const;
+    // The cookie store every service client shares, created on first use.
+    WebDataStore* webDataStore() const;
+
     // --- folders and files -------------------------------------------------
     void setContentPath(const std::string& path);
     std::string contentPath() const { return _contentPath; }
@@ -171,6 +209,8 @@ public:
 
 private:
     void publish(const ContentItemChange& change) const;
+    void checkServiceVersion(ContentHelperSOAP& client) const;
+    void authenticateUser(ContentHelperSOAP& client) const;
 
     Poco::ThreadPool _taskPool;
     std::atomic<Status> _status{Created};
@@ -178,7 +218,15 @@ private:
     mutable std::atomic<QueueStatus> _queueStatus{QueueIdle};
     mutable std::atomic<bool> _pendingReset{false};
     std::atomic<bool> _holdChanges{false};
-    std::atomic<Poco::Timestamp::TimeDiff> _serverTimeOffset{0};
+    mutable std::atomic<Poco::Timestamp::TimeDiff> _serverTimeOffset{0};
+    std::atomic<Poco::Timestamp::TimeVal> _lastCatalogueLoad{Poco::Timestamp().epochMicroseconds()};
+
+    mutable std::atomic<VersionState> _versionState{VersionUnchecked};
+    mutable Poco::FastMutex _serviceLock; // guards the two texts below
+    std::string _serviceURL;
+    mutable std::string _updateURL;
+    mutable std::once_flag _dataStoreOnce;
+    mutable std::unique_ptr<WebDataStore> _dataStore;
 
     std::map<std::string, ContentItem*> _items;
     mutable Poco::RWLock _itemsLock;

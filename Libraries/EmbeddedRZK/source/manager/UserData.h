@@ -12,6 +12,7 @@
 
 namespace Zida {
 
+class ContentHelperSOAP;
 class ContentManager;
 
 // The user's own data about the catalogue (ratings, visibility, last access,
@@ -31,8 +32,8 @@ public:
 
     // Starts the synchronisation thread, which waits for the first write or
     // syncAsync(). When a synchronisation falls due, the thread runs the
-    // synchroniser (up to 10 attempts, 3 s apart); without one there is
-    // nothing to exchange with and the due time passes unused.
+    // synchroniser (up to 10 attempts, 3 s apart); without one it runs
+    // sync() with a client of its own.
     explicit UserData(ContentManager* manager, Synchroniser synchroniser = Synchroniser());
     // Ends the thread; an exchange in progress is completed first, a
     // pending one is dropped.
@@ -58,10 +59,21 @@ public:
     // Synchronise at once (on the thread); returns immediately.
     void syncAsync();
 
+    // One exchange with the account on the calling thread: sends the user
+    // data and annotations changed since the last exchange, applies what the
+    // service returns and refreshes the items it concerns. Without a client
+    // it makes a signed-in one. False without a stored account, and when the
+    // service could not be reached or asks for a newer application (nothing
+    // received is then applied); other failures throw.
+    bool sync(ContentHelperSOAP* helper);
+
 private:
     void handleChanges();
     bool dueNow() const;
     void waitForTrigger(long milliseconds);
+    bool exchange(ContentHelperSOAP& client, const Poco::Timestamp& lastSync, const Poco::Timestamp& syncTime);
+
+    Poco::FastMutex _syncMutex; // one exchange at a time
 
     std::atomic<bool> _running{true};
     ContentManager* _manager;

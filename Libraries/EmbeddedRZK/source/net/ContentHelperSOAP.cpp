@@ -1,15 +1,14 @@
 #include "net/ContentHelperSOAP.h"
 
+#include "net/ISO8601.h"
 #include "net/SOAPRequest.h"
 #include "net/ShareInformation.h"
 
 #include <Poco/DateTime.h>
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
-#include <Poco/DateTimeParser.h>
 #include <Poco/Dynamic/Struct.h>
 #include <Poco/JSON/Array.h>
-#include <Poco/RegularExpression.h>
 
 #include <memory>
 
@@ -93,18 +92,6 @@ std::string cloudDataType(const std::string& type)
 
 // The framework's parser takes almost any text and makes some date of it;
 // a record's date must really be one.
-Poco::Timestamp parseISO8601(const std::string& text)
-{
-    static const Poco::RegularExpression iso8601(
-        "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?(Z|[+-][0-9]{2}:?[0-9]{2})$");
-    if (!iso8601.match(text))
-        throw Poco::SyntaxException("Not an ISO 8601 date", text);
-    int zone = 0;
-    Poco::DateTime time = Poco::DateTimeParser::parse(Poco::DateTimeFormat::ISO8601_FORMAT, text, zone);
-    time.makeUTC(zone);
-    return time.timestamp();
-}
-
 // Present and not null, as text.
 std::string requiredText(const Poco::JSON::Object::Ptr& object, const std::string& key)
 {
@@ -292,7 +279,7 @@ std::vector<ContentHelperSOAP::CloudData> ContentHelperSOAP::SyncCloudData(
         CloudData record;
         record.ID = requiredText(object, "ID");
         record.data = requiredText(object, "data");
-        record.date = parseISO8601(requiredText(object, "date"));
+        record.date = ISO8601::parse(requiredText(object, "date"));
         record.type = cloudDataType(requiredText(object, "type"));
         received.push_back(record);
     }

@@ -1,0 +1,145 @@
+#include "manager/ContentManager.h"
+
+#include "item/ContentItem.h"
+#include "manager/DBTransaction.h"
+#include "net/ContentHelperSOAP.h"
+#include "net/SOAPRequest.h"
+
+#include <Poco/Exception.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Zida {
+
+namespace {
+
+const int PAGE_SIZE = 1500;
+
+const std::vector<std::string>& requestedContentTypes()
+{
+    static const std::vector<std::string> types{ContentHelperSOAP::ContentTypevornDVD,
+        ContentHelperSOAP::ContentTypeAudioCollection, ContentHelperSOAP::ContentTypevornPackagePDF,
+        ContentHelperSOAP::ContentTypevornPackageHTML, ContentHelperSOAP::ContentTypevornDVD_HD,
+        ContentHelperSOAP::ContentTypeeBook, ContentHelperSOAP::ContentTypeVR};
+    return types;
+}
+
+// Content types the service names; any other name is taken as a video archive.
+ContentItem::ContentType itemTypeOf(const std::string& serviceType)
+{
+    static const std::map<std::string, ContentItem::ContentType> types{
+        {ContentHelperSOAP::ContentTypevornDVD, ContentItem::DVDVideo},
+        {ContentHelperSOAP::ContentTypevornPackagePDF, ContentItem::Package},
+        {ContentHelperSOAP::ContentTypevornPackageHTML, ContentItem::Package},
+        {ContentHelperSOAP::ContentTypeAudioCollection, ContentItem::AudioCollection},
+        {ContentHelperSOAP::ContentTypevornDVD_HD, ContentItem::VideoArchive},
+        {ContentHelperSOAP::ContentTypeeBook, ContentItem::EBook},
+        {ContentHelperSOAP::ContentTypeVR, ContentItem::VRVideo}};
+    const auto found = types.find(serviceType);
+    return found == types.end() ? ContentItem::VideoArchive : found->second;
+}
+
+Poco::JSON::Object::Ptr recordAt(const Poco::JSON::Array& page, std::size_t index)
+{
+    const Poco::JSON::Object::Ptr record = page.getObject(static_cast<unsigned>(index));
+    if (!record)
+        throw Poco::BadCastException("Content record is not a JSON object");
+    return record;
+}
+
+} // namespace
+
+void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
+{
+    int version = 0;
+    Poco::Timestamp newerThen(0);
+    if (!full)
+        getSyncTime(ACCOUNT_ZIMBREL, version, newerThen);
+    // Taken before the first request: what the service changes while the
+    // pages are read is asked for again next time instead of being skipped.
+    const Poco::Timestamp syncTime;
+
+    // Items created by this load; if it fails, their rows are rolled back
+    // and so they leave the map again.
+    std::vector<ContentItem*> created;
+    std::set<std::uint32_t> newCategoryIds;
+    try {
+        DBTransaction transaction(*this);
+        int unused = 0;
+        for (int start = 0;; start += PAGE_SIZE) {
+            const std::unique_ptr<SOAPRequest> request(
+                client->GetContent(requestedContentTypes(), start, start + PAGE_SIZE, newerThen, 0, 0, unused));
+            const Poco::JSON::Array::Ptr page = request->getResultArray();
+            if (!page)
+                throw Poco::DataFormatException("Content reply without a record list");
+            for (std::size_t i = 0; i < page->size(); ++i) {
+                const Poco::JSON::Object::Ptr record = recordAt(*page, i);
+                const std::string contentId = record->get("LongProjectID").convert<std::string>();
+                if (ContentItem* item = findItemByID(contentId)) {
+                    item->updateWithServerData(*record);
+                    continue;
+                }
+                const Poco::Dynamic::Var serviceType = record->get("ContentType");
+                if (serviceType.isEmpty())
+                    throw Poco::BadCastException("Content record without \"ContentType\"");
+                auto* item = new ContentItem(this, itemTypeOf(serviceType.convert<std::string>()), *record);
+                addItem(item, false);
+                created.push_back(item);
+                newCategoryIds.insert(item->Categories.begin(), item->Categories.end());
+            }
+            if (page->size() < static_cast<std::size_t>(PAGE_SIZE))
+                break;
+        }
+
+        const std::unique_ptr<SOAPRequest> request(client->GetInvalidContent(requestedContentTypes(), newerThen));
+        const Poco::JSON::Array::Ptr withdrawn = request->getResultArray();
+        if (!withdrawn)
+            throw Poco::DataFormatException("Withdrawn content reply without a record list");
+        int invalidated = 0;
+        for (std::size_t i = 0; i < withdrawn->size(); ++i) {
+            const Poco::Dynamic::Var projectId = recordAt(*withdrawn, i)->get("ProjectID");
+            if (projectId.isEmpty())
+                throw Poco::BadCastException("Withdrawn content record without \"ProjectID\"");
+            ContentItem* item = findItemByProjectId(static_cast<std::uint64_t>(projectId.convert<Poco::Int64>()));
+            if (!item)
+                continue;
+            item->remove(false);
+            item->invalidate(false);
+            ++invalidated;
+        }
+        if (invalidated > 0) {
+            clean();
+            notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
+        }
+
+        updateSyncTime(ACCOUNT_ZIMBREL, version, syncTime);
+        transaction.commit();
+    } catch (...) {
+        {
+            Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+            for (ContentItem* item : created) {
+                _items.erase(item->ContentId);
+                delete item;
+            }
+        }
+        if (!created.empty())
+            notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
+        throw;
+    }
+    {
+        Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+        _categoryIds.insert(newCategoryIds.begin(), newCategoryIds.end());
+    }
+    _lastCatalogueLoad = Poco::Timestamp().epochMicroseconds();
+}
+
+Poco::Timestamp ContentManager::lastCatalogueLoad() const
+{
+    return Poco::Timestamp(_lastCatalogueLoad.load());
+}
+
+} // namespace Zida
