@@ -15,6 +15,7 @@
 
 #include "Platform/PrivateFiles.h"
 
+#include <Poco/Thread.h>
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/SQLite/Connector.h>
 #include <Poco/Data/Session.h>
@@ -75,6 +76,7 @@ ContentManager::ContentManager()
                       "zip", "obb", "epub", "vornvr"};
     _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
     Poco::Data::SQLite::Connector::registerConnector();
+    startDownloadQueue();
 }
 
 ContentManager::~ContentManager()
@@ -83,6 +85,7 @@ ContentManager::~ContentManager()
     // items they may hold are deleted.
     cancelAll();
     joinAll();
+    stopDownloadQueue();
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         for (auto& entry : _items)
