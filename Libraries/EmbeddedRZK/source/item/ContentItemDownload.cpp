@@ -64,18 +64,20 @@ std::unique_ptr<ContentHelperSOAP> signedInClient(const ContentManager& manager)
     return client;
 }
 
+struct DownloadHolder {
+    Poco::SharedPtr<Download> held;
+};
+
 // A download stream that keeps the download alive while it is read, even
-// when the item lets go of it meanwhile.
-class SharedDownloadStream : public DownloadStream {
+// when the item lets go of it meanwhile. The holder is a base listed first,
+// so the download outlives the stream's buffer, which unsubscribes from it.
+class SharedDownloadStream : private DownloadHolder, public DownloadStream {
 public:
-    explicit SharedDownloadStream(Poco::SharedPtr<Download> download)
-        : DownloadStream(*download.get())
-        , held(download)
+    explicit SharedDownloadStream(const Poco::SharedPtr<Download>& download)
+        : DownloadHolder{download}
+        , DownloadStream(*held.get())
     {
     }
-
-private:
-    Poco::SharedPtr<Download> held;
 };
 
 } // namespace
