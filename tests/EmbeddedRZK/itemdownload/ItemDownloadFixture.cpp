@@ -85,8 +85,7 @@ std::vector<std::string> ItemDownloads::reportStatuses() const
 {
     std::vector<std::string> statuses;
     for (const VornTest::StandInRequest& request : requestsOf("report")) {
-        const auto body = Poco::JSON::Parser().parse(request.body).extract<Poco::JSON::Object::Ptr>();
-        statuses.push_back(body->getValue<std::string>("status"));
+        statuses.push_back(bodyOf(request)->getValue<std::string>("status"));
     }
     return statuses;
 }
@@ -129,6 +128,11 @@ void ItemDownloads::onChange(const void*, const Zida::ContentItemChange& change)
 {
     std::lock_guard<std::mutex> lock(changesMutex);
     recorded.push_back(change);
+}
+
+Poco::JSON::Object::Ptr bodyOf(const VornTest::StandInRequest& request)
+{
+    return Poco::JSON::Parser().parse(request.body).extract<Poco::JSON::Object::Ptr>();
 }
 
 std::string readAll(std::istream& in)

@@ -7,6 +7,8 @@
 #include "support/range/RangeServer.h"
 #include "support/service/ServiceStandIn.h"
 
+#include <Poco/JSON/Object.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,6 +53,9 @@ private:
     mutable std::mutex changesMutex;
     std::vector<Zida::ContentItemChange> recorded;
 };
+
+// The JSON body of a request to the stand-in.
+Poco::JSON::Object::Ptr bodyOf(const VornTest::StandInRequest& request);
 
 // The whole byte content of a stream.
 std::string readAll(std::istream& in);

@@ -18,15 +18,6 @@ using Zida::ContentItem;
 using Zida::ContentItemChange;
 using Zida::Download;
 
-namespace {
-
-Poco::JSON::Object::Ptr bodyOf(const VornTest::StandInRequest& request)
-{
-    return Poco::JSON::Parser().parse(request.body).extract<Poco::JSON::Object::Ptr>();
-}
-
-} // namespace
-
 // --- upload type tables ----------------------------------------------------------
 
 struct UploadTypeCase {
