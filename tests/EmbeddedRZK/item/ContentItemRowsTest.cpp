@@ -2,6 +2,7 @@
 
 #include "manager/UserData.h"
 
+#include <Poco/Data/DataException.h>
 #include <Poco/Data/LOB.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Thread.h>
@@ -343,3 +344,18 @@ TEST_F(ItemRows, anItemWithoutRowKeepsItsValuesForTheFirstWriteAndHasNoUserData)
 }
 
 } // namespace
+
+TEST_F(ItemRows, aRefusedRowFailsWithTheDatabaseErrorAndLeavesTheStatementUsable)
+{
+    auto first = cloudItem(1);
+    auto twin = localItem("twin.mp4");
+    twin->ContentId = first->ContentId; // ContentId is unique in Items
+
+    EXPECT_THROW(twin->DBinsert(), Poco::Data::DataException);
+    EXPECT_EQ(twin->id, 0u);
+
+    twin->ContentId = "another";
+    twin->DBinsert();
+    EXPECT_NE(twin->id, 0u);
+    EXPECT_EQ(reload(twin->id)->ContentId, "another");
+}

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 using namespace Poco::Data::Keywords;
@@ -265,12 +267,6 @@ INSTANTIATE_TEST_SUITE_P(Records, BadRecord,
         BadRecordCase{"chapter without runtime", [](Poco::JSON::Object& r) {
             r.getObject("Tagging")->getArray("ChapterDetails")->getObject(0)->remove("Runtime");
         }}),
-    [](const ::testing::TestParamInfo<BadRecordCase>& info) {
-        std::string name = info.param.description;
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        return name;
-    });
+    VornTest::DescriptionName());
 
 } // namespace

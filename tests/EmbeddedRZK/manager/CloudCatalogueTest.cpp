@@ -11,6 +11,8 @@
 #include <Poco/File.h>
 #include <Poco/Thread.h>
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -255,13 +257,28 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailedLoad,
             [](VornTest::ServiceStandIn& s) {
                 s.failOperation("invalid_content", VornTest::standInReply(200, "[7]"));
             }}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) {
-        std::string name = info.param.description;
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        return name;
+    VornTest::DescriptionName());
+
+TEST_F(CloudCatalogue, aLoadThatCannotStoreItsTimeForgetsItsItemsEvenThoseItsCleanUpDeleted)
+{
+    addRecords(2);
+    standIn.editAccount([](ServiceAccount& account) {
+        Poco::JSON::Object::Ptr entry = new Poco::JSON::Object;
+        entry->set("ProjectID", 2);
+        account.invalidContent->add(entry);
     });
+    manager().setStatus(ContentManager::Ready); // so the load's clean-up deletes the withdrawn item at once
+    {
+        Poco::Data::Session session(manager().getSession());
+        session << "DROP TABLE Sync", now;
+    }
+
+    EXPECT_THROW(load(true), Poco::Exception);
+
+    EXPECT_EQ(manager().findItemByID(contentId(0)), nullptr);
+    EXPECT_EQ(manager().findItemByID(contentId(1)), nullptr);
+    EXPECT_EQ(rowCount("Items"), 0);
+}
 
 TEST_F(CloudCatalogue, aServiceErrorCarriesTheServicesMessage)
 {

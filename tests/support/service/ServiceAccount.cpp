@@ -70,10 +70,8 @@ ServiceAccount ServiceAccount::sample(int contentCount, const std::string& pictu
     ServiceAccount account;
     account.addSampleContent(contentCount, pictureBase);
     account.invalidContent->add(object({{"ProjectID", 424242}}));
-    account.shops->add(object({{"ID", 1}, {"Title", std::string("Film Shop")},
-        {"Categories", Poco::JSON::Array::Ptr(new Poco::JSON::Array)}}));
-    account.shops->add(object({{"ID", 2}, {"Title", std::string("Audio Shop")},
-        {"Categories", Poco::JSON::Array::Ptr(new Poco::JSON::Array)}}));
+    account.shops->add(shopRecord(1, "Film Shop", false));
+    account.shops->add(shopRecord(2, "Audio Shop", true));
     account.subscriptions->add(object({{"ID", 7}, {"Title", std::string("Monthly")},
         {"Description", std::string("All films")}, {"NextBillingDate", isoTime(Poco::Timestamp())},
         {"ChargeForNextBillingDate", 999}, {"Currency", std::string("EUR")},
@@ -81,7 +79,9 @@ ServiceAccount ServiceAccount::sample(int contentCount, const std::string& pictu
         {"Status", std::string("Active")}, {"Active", true}}));
     account.news->add(object({{"publishDate", isoTime(Poco::Timestamp())}, {"title", std::string("Welcome")},
         {"internalURL", pictureBase + "news/1"}, {"webURL", pictureBase + "news/1/web"}}));
-    account.shopItems->add(object({{"Name", std::string("New")}, {"Items", Poco::JSON::Array::Ptr(new Poco::JSON::Array)}}));
+    Poco::JSON::Array::Ptr items = new Poco::JSON::Array;
+    items->add(shopItem("A film", 101, {{"Web", "9,99 EUR"}}));
+    account.shopItems->add(shopItemCategory(1, "New", items));
     Poco::JSON::Array::Ptr fields = new Poco::JSON::Array;
     fields->add(object({{"ID", std::string("email")}, {"Type", std::string("EMail")}, {"Name", std::string("E-mail")},
         {"Description", std::string("Your address")}, {"Values", std::string()}}));
@@ -91,6 +91,36 @@ ServiceAccount ServiceAccount::sample(int contentCount, const std::string& pictu
     account.actionTokens["ABC123"] = {{"Action", "SignUp"}, {"EMail", "new@example.com"}};
     account.redeemCodes["GIFT42"] = "Your code was redeemed.";
     return account;
+}
+
+Poco::JSON::Object::Ptr ServiceAccount::shopRecord(int id, const std::string& title, bool inAppPurchase)
+{
+    return object({{"shopID", id}, {"shopTitle", title}, {"shopDescription", "About " + title},
+        {"shopUrl", Poco::format("http://shop.example/%d", id)}, {"shopIcon", std::string()}, {"categoryID", 10 + id},
+        {"category", std::string("Films")}, {"inAppPurchases", inAppPurchase},
+        {"categories", Poco::JSON::Array::Ptr(new Poco::JSON::Array)}});
+}
+
+Poco::JSON::Object::Ptr ServiceAccount::shopItemCategory(int id, const std::string& title, Poco::JSON::Array::Ptr items)
+{
+    return object({{"title", title}, {"description", "All of " + title}, {"id", id},
+        {"displayType", std::string("Default")}, {"hasMoreItems", false}, {"items", items}});
+}
+
+Poco::JSON::Object::Ptr ServiceAccount::shopItem(
+    const std::string& title, int projectID, const std::vector<std::pair<std::string, std::string>>& licences)
+{
+    Poco::JSON::Array::Ptr options = new Poco::JSON::Array;
+    int licenseID = projectID * 10;
+    for (const auto& [type, price] : licences) {
+        ++licenseID;
+        options->add(object({{"description", type + " licence"}, {"licenseID", licenseID},
+            {"vendorID", Poco::format("product.%d", licenseID)}, {"type", type}, {"price", price}}));
+    }
+    return object({{"title", title}, {"projectID", projectID},
+        {"imageURL", Poco::format("http://images.example/%d.jpg?id=%d", projectID, projectID)},
+        {"detailURL", Poco::format("http://shop.example/titles/%d", projectID)}, {"rating", 4.5},
+        {"trailerURL", std::string()}, {"licenseTypes", options}});
 }
 
 } // namespace VornTest

@@ -54,6 +54,8 @@ struct ServiceAccount {
     Poco::JSON::Array::Ptr news = new Poco::JSON::Array;
     // Dialog name to the reply: "title", "iconURL", "buttonText", "fieldItems".
     std::map<std::string, Poco::JSON::Object::Ptr> dialogs;
+    // Bodies of the dialogs sent back ("dialog", "deviceID", "fieldItems", ...).
+    std::vector<Poco::JSON::Object::Ptr> dialogSubmissions;
     // Action token to its "Name"/"Value" pairs.
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> actionTokens;
     // Redeem code to the message of its success.
@@ -72,6 +74,14 @@ struct ServiceAccount {
     // An account with a few of everything: records, shops, news, dialogs,
     // subscriptions, an action token and a redeem code.
     static ServiceAccount sample(int contentCount, const std::string& pictureBase);
+
+    // A shop as the "shops" operation sends it, without categories and icon.
+    static Poco::JSON::Object::Ptr shopRecord(int id, const std::string& title, bool inAppPurchase);
+    // A category of "shop_items" holding the given items; an item with its
+    // licence options (type and price text each).
+    static Poco::JSON::Object::Ptr shopItemCategory(int id, const std::string& title, Poco::JSON::Array::Ptr items);
+    static Poco::JSON::Object::Ptr shopItem(const std::string& title, int projectID,
+        const std::vector<std::pair<std::string, std::string>>& licences);
 };
 
 } // namespace VornTest

@@ -178,7 +178,14 @@ public:
             body = compress(body, switches.compression);
             response.set("Content-Encoding", switches.compression == StandInCompression::Gzip ? "gzip" : "deflate");
         }
-        response.setContentLength(static_cast<std::streamsize>(body.size()));
+        if (reply.chunked) {
+            response.setChunkedTransferEncoding(true);
+        } else if (reply.announcedLength >= 0) {
+            response.setContentLength(reply.announcedLength);
+            response.setKeepAlive(false);
+        } else {
+            response.setContentLength(static_cast<std::streamsize>(body.size()));
+        }
         response.send() << body;
     }
 
@@ -501,6 +508,10 @@ StandInReply ServiceStandIn::answerOperation(const std::string& operation, const
         if (params.text("register") == "true")
             account.devices.push_back(guid);
         return jsonReply(object({{"ok", true}}));
+    }
+    if (operation == "dialog" && request.method == "POST") {
+        account.dialogSubmissions.push_back(params.values);
+        return jsonReply(object({{"message", "Thank you, " + params.text("dialog") + " was received."}}));
     }
     if (operation == "dialog") {
         const auto dialog = account.dialogs.find(params.text("dialog"));

@@ -26,6 +26,11 @@ struct StandInReply {
     std::string contentType{"application/json"};
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // Sent without Content-Length, in chunks.
+    bool chunked = false;
+    // When not negative, the Content-Length sent instead of the body's; the
+    // connection closes after the body.
+    std::streamsize announcedLength = -1;
 };
 
 StandInReply standInReply(int status, const std::string& body, const std::string& contentType = "application/json",

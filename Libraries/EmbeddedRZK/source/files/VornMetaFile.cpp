@@ -11,12 +11,23 @@
 #include <Poco/Exception.h>
 #include <Poco/FileStream.h>
 #include <Poco/Path.h>
-#include <Poco/StreamCopier.h>
+#include <Poco/XML/XMLException.h>
 #include <Poco/String.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace Zida {
+
+namespace {
+
+// A meta file holds a handful of short elements. These bounds keep a hostile
+// medium from exhausting memory, and from nesting elements so deeply that
+// the document tree cannot be built or released without running out of stack.
+constexpr std::streamsize maxMetaFileSize = 1024 * 1024;
+constexpr std::ptrdiff_t maxMarkup = 10000;
+
+} // namespace
 
 const std::string VornMetaFile::VORN_VERSION_REQUIRED = "VersionNeeded";
 const std::string VornMetaFile::VORN_ACTION = "Action";
@@ -50,8 +61,13 @@ void VornMetaFile::loadUrl(const std::string& location)
         throw Poco::Exception("Unsupported URL scheme");
 
     Poco::FileInputStream in(location);
-    std::string xml;
-    Poco::StreamCopier::copyToString(in, xml);
+    // One byte more than allowed tells a file at the limit from a larger one
+    // (or an endless one, such as a device a link on the medium points to).
+    std::string xml(static_cast<std::size_t>(maxMetaFileSize) + 1, '\0');
+    in.read(&xml[0], static_cast<std::streamsize>(xml.size()));
+    xml.resize(static_cast<std::size_t>(in.gcount()));
+    if (static_cast<std::streamsize>(xml.size()) > maxMetaFileSize)
+        throw Poco::XML::XMLException("Meta file too large", location);
     loadData(xml);
 
     set(META_BASE_PATH, Poco::Path(location).parent().toString());
@@ -60,6 +76,8 @@ void VornMetaFile::loadUrl(const std::string& location)
 void VornMetaFile::loadData(const std::string& xml)
 {
     clear();
+    if (std::count(xml.begin(), xml.end(), '<') > maxMarkup)
+        throw Poco::XML::XMLException("Meta file has too much markup");
     Poco::XML::DOMParser parser;
     Poco::AutoPtr<Poco::XML::Document> document = parser.parseString(xml);
     if (!document)

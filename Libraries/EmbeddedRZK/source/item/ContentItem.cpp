@@ -4,6 +4,7 @@
 
 #include "files/Download.h"
 #include "files/XMLDoc.h"
+#include "files/Download.h"
 #include "files/FileReadStream.h"
 #include "manager/ContentManager.h"
 #include "manager/Translations.h"
@@ -170,6 +171,7 @@ ContentItem::ContentItem(ContentManager* owner, Poco::Data::RecordSet& row)
 
 ContentItem::~ContentItem()
 {
+    chapters.clear();
     setDownload(nullptr);
 }
 
@@ -602,25 +604,6 @@ void ContentItem::writeUserDataInt(const std::string& key, int value) const
 void ContentItem::writeUserDataDate(const std::string& key, const Poco::Timestamp& value) const
 {
     writeUserData(key, Poco::DateTimeFormatter::format(value, Poco::DateTimeFormat::ISO8601_FORMAT));
-}
-
-// --- content -----------------------------------------------------------------------
-
-std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::NameValueCollection*) const
-{
-    if (access == AccessRawData)
-        return download ? openDownload() : manager->createFileReadStream(localFileName());
-    if (access == AccessRemuxedTitle && Type == DVDVideo)
-        throw Poco::NotImplementedException("remuxed DVD-Video titles", ContentId);
-    return nullptr;
-}
-
-// The scan reads the item's archive; without the archive reader there is
-// nothing it could learn, so it says so rather than leave the item unscanned
-// as if the file held no archive.
-void ContentItem::refreshFileInformation(std::istream&)
-{
-    throw Poco::NotImplementedException("archive scan", ContentId);
 }
 
 } // namespace Zida

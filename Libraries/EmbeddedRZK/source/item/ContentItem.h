@@ -1,5 +1,6 @@
 #pragma once
 
+#include "item/ContentChapterList.h"
 #include "item/ContentItemChange.h"
 #include "item/ContentItemDataAccessType.h"
 #include "files/Download.h"
@@ -22,7 +23,13 @@ namespace Net { class NameValueCollection; }
 
 namespace Zida {
 
+class BookmarkList;
+class Bookmark;
 class ContentManager;
+class Download;
+class PlaybackHTTPServer;
+class PlaybackHTTPServerParams;
+class ShareInformation;
 
 // One entry of the library: content the user owns in the account, has on
 // disk, or both. The content manager creates, owns and deletes every item;
@@ -178,12 +185,44 @@ public:
     static ContentType localUploadTypeToContentType(const std::string& uploadType);
     bool isComplete() const { return StorageStatus == StoredLocally || StorageStatus == RemovableMedia; }
 
-    // --- content ----------------------------------------------------------
-    // A new stream over the item's data that the caller deletes, or null for
-    // an access type the item does not serve. Raw data is the file at uri.
-    std::istream* open(ContentItemDataAccessType access, Poco::Net::NameValueCollection* parameters = nullptr) const;
-    // Reads the archive's description into the item.
+    // --- user data, resume point and sharing ---------------------------------
+    // Missing or unreadable values read as false or 0.0.
+    bool readUserDataBool(const std::string& key) const;
+    double readUserDataFloat(const std::string& key) const;
+    void writeUserDataBool(const std::string& key, bool value) const;
+    void writeUserDataFloat(const std::string& key, double value) const;
+    void setUserRating(double rating);
+    double getUserRating() const;
+    void setUserFeedbackIgnore(bool ignore);
+    // DVD-Video items keep their resume point in their Items row, all others
+    // in user data.
+    Bookmark getResumeBookmark() const;
+    void setResumeBookmark(const Bookmark& bookmark);
+    void saveBookmarks(const BookmarkList& bookmarks);
+    void loadBookmarks(BookmarkList& bookmarks) const;
+    // How to share the item, from the service; null without a project id or
+    // without stored credentials. The caller owns the result.
+    ShareInformation* getShareInformation() const;
+
+    // --- archive scan and metadata ------------------------------------------
+    // Scans the item's raw data (the stream is deleted also on failure).
+    void refreshFileInformation();
+    // Decides the type from the archive's decisive entry and reads its
+    // descriptive data; throws on unsupported or damaged content.
     void refreshFileInformation(std::istream& data);
+    void parseEPubMetaData(std::istream& opf);
+    void parseVornMetaData(std::istream& contentXml);
+    // "cmip://item/<ContentId>" for a local item with a cover in its archive,
+    // else the service's picture address for the size.
+    std::string getImageURL(ImageType size) const;
+    // The cover picture's bytes from the archive; empty when there is none.
+    std::vector<unsigned char> extractImageData(ImageType size) const;
+    // A whole page showing the summary with only the allowed markup.
+    std::string getSummaryHTML() const;
+    std::string getMetadataStr(const std::string& key) const;
+    // -1 when absent, empty or not a number.
+    int getMetadataInt(const std::string& key) const;
+    ContentChapterList chapters{this};
 
     ContentManager* manager; // not owned
     ContentType Type = UndeterminedType;
@@ -211,7 +250,6 @@ public:
     bool progressPending = false;
     Poco::Timestamp lastProgressTime;
     mutable Poco::SharedPtr<Poco::JSON::Object> downloadInfo; // replaced by every report's answer
-    Poco::SharedPtr<Download> download; // replaced only through setDownload
     std::string Title;
     int Year = 0;
     std::string Director;
@@ -221,8 +259,31 @@ public:
     bool MetaDataValid = false;
     std::map<std::string, std::string> metadata;
 
+    // Opening content and playback parameters
+    // A new stream over the item's data that the caller deletes, or null for
+    // an access type the item does not serve. Raw data is the download while
+    // the item has one (reads wait for bytes still loading), else the file
+    // at uri. Remuxed DVD-Video titles raise ContentTypeUnsupportedException.
+    std::istream* open(ContentItemDataAccessType access, Poco::Net::NameValueCollection* parameters = nullptr) const;
+    // The start page of a package or video archive below "CONTENT/" (without
+    // that prefix); "index.html", or "" with noDefault, when none is present.
+    std::string getContentPresentationFileName(std::istream& data, bool noDefault) const;
+    std::string getContentPresentationFileName() const;
+    // Shows a hidden item again; scans a download whose type is not known yet.
+    void prepare();
+    void preparePlayback();
+    // A new parameter set (owned by the caller) and the URL it serves.
+    std::string createPlaybackParams(ContentItemDataAccessType access, PlaybackHTTPServerParams** params);
+    // The viewer package's set, or "" (out argument untouched) without it.
+    std::string createViewerParams(const std::string& viewerName, PlaybackHTTPServerParams** params);
+    // A started server of the item's own on 127.0.0.1 (the caller owns it).
+    std::string createPlaybackServer(PlaybackHTTPServer** server, unsigned short port = 5359);
+    // Drops the data of a download that did not finish; never a finished one.
+    void finishPlayback();
+
+    Poco::SharedPtr<Download> download; // the current download, shared with readers
+
 private:
-    std::istream* openDownload() const;
     void readRow(Poco::Data::RecordSet& row);
     void deleteRows();
 };

@@ -1,6 +1,5 @@
 #include "item/ContentItem.h"
 
-#include "files/DownloadStream.h"
 #include "files/FileUtilities.h"
 #include "manager/ContentManager.h"
 #include "net/ContentHelperSOAP.h"
@@ -63,22 +62,6 @@ std::unique_ptr<ContentHelperSOAP> signedInClient(const ContentManager& manager)
         throw Poco::NullPointerException("No signed-in service client");
     return client;
 }
-
-struct DownloadHolder {
-    Poco::SharedPtr<Download> held;
-};
-
-// A download stream that keeps the download alive while it is read, even
-// when the item lets go of it meanwhile. The holder is a base listed first,
-// so the download outlives the stream's buffer, which unsubscribes from it.
-class SharedDownloadStream : private DownloadHolder, public DownloadStream {
-public:
-    explicit SharedDownloadStream(const Poco::SharedPtr<Download>& download)
-        : DownloadHolder{download}
-        , DownloadStream(*held.get())
-    {
-    }
-};
 
 } // namespace
 
@@ -216,9 +199,7 @@ void ContentItem::onDownloadStatusChanged(const Download::Status& status)
         if (manager->status() == ContentManager::Initialising)
             break;
         try {
-            const std::unique_ptr<std::istream> data(open(AccessRawData));
-            if (data)
-                refreshFileInformation(*data);
+            refreshFileInformation();
         } catch (...) {
             // The scan only refines the item; a finished download stays finished.
         }
@@ -280,13 +261,6 @@ std::string ContentItem::getCastPlaybackToken() const
 {
     const std::unique_ptr<ContentHelperSOAP> client = signedInClient(*manager);
     return client->GetCastToken(static_cast<unsigned long>(ProjectId), static_cast<unsigned long>(manager->deviceId()));
-}
-
-std::istream* ContentItem::openDownload() const
-{
-    auto* stream = new SharedDownloadStream(download);
-    stream->exceptions(std::ios::failbit);
-    return stream;
 }
 
 } // namespace Zida

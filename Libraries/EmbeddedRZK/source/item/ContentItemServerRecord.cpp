@@ -5,8 +5,6 @@
 #include "manager/Preferences.h"
 #include "net/ISO8601.h"
 
-#include <Poco/Data/Session.h>
-#include <Poco/Data/Statement.h>
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
@@ -15,7 +13,6 @@
 namespace Zida {
 
 using CatalogueStatement::execute;
-using Poco::Data::Keywords::useRef;
 
 namespace {
 
@@ -129,22 +126,11 @@ void ContentItem::updateWithServerData(const Poco::JSON::Object& record)
     if (!tagging)
         return;
     const Poco::JSON::Array::Ptr chapters = requiredArray(*tagging, "ChapterDetails");
-    if (chapters->size() == 0)
-        return;
-    // One statement, prepared once and run per chapter with the values its
-    // bindings refer to.
-    std::string name;
-    Poco::Int64 runtime = 0;
-    Poco::Mutex::ScopedLock lock(manager->databaseLock());
-    Poco::Data::Session session(manager->getSession());
-    Poco::Data::Statement insert(session);
-    insert << "INSERT INTO ItemChapters (item,title,runtime) VALUES(?,?,?)", useRef(rowId), useRef(name),
-        useRef(runtime);
     for (unsigned i = 0; i < chapters->size(); ++i) {
         const Poco::JSON::Object::Ptr chapter = elementObject(*chapters, i);
-        name = requiredValue<std::string>(*chapter, "Name");
-        runtime = requiredValue<Poco::Int64>(*chapter, "Runtime");
-        insert.execute();
+        const std::string name = requiredValue<std::string>(*chapter, "Name");
+        const Poco::Int64 runtime = requiredValue<Poco::Int64>(*chapter, "Runtime");
+        execute(*manager, "INSERT INTO ItemChapters (item,title,runtime) VALUES(?,?,?)", rowId, name, runtime);
     }
 }
 

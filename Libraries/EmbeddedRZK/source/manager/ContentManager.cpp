@@ -5,12 +5,14 @@
 #include "item/ContentItem.h"
 #include "manager/CatalogueSchema.h"
 #include "manager/DBTransaction.h"
+#include "manager/PreparedStatements.h"
 #include "manager/Preferences.h"
 #include "manager/StreamTranslationData.h"
 #include "manager/Translations.h"
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
 #include "net/NetworkSettings.h"
+#include "net/WebCache.h"
 #include "net/WebDataStore.h"
 
 #include "Platform/PrivateFiles.h"
@@ -86,6 +88,7 @@ ContentManager::~ContentManager()
     cancelAll();
     joinAll();
     stopDownloadQueue();
+    _webCache.reset(); // its worker may look items up
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         for (auto& entry : _items)
@@ -93,6 +96,7 @@ ContentManager::~ContentManager()
         _items.clear();
     }
     _userData.reset(); // stops and joins its thread while the session still exists
+    _preparedStatements.reset(); // finalised before their connection closes
     _session.reset();
     _preferences.reset();
     Poco::Data::SQLite::Connector::unregisterConnector();
@@ -203,6 +207,14 @@ Poco::Data::Session& ContentManager::getSession() const
         _session = std::move(session);
     });
     return *_session;
+}
+
+PreparedStatements& ContentManager::preparedStatements() const
+{
+    Poco::Mutex::ScopedLock lock(_databaseLock);
+    if (!_preparedStatements)
+        _preparedStatements = std::make_unique<PreparedStatements>(getSession());
+    return *_preparedStatements;
 }
 
 void ContentManager::initDataBase()

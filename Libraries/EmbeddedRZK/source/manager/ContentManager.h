@@ -32,9 +32,11 @@ namespace Zida {
 class ContentHelperSOAP;
 class ContentItem;
 class FileReadStream;
+class PreparedStatements;
 class Preferences;
 class UserData;
 class VirtualFileSystem;
+class WebCache;
 class WebDataStore;
 
 // Account type of the account row and sync key of the catalogue load.
@@ -119,6 +121,9 @@ public:
     // Held by every database writer and by every DBTransaction for its whole
     // span. Recursive, so a transaction's owner can write inside it.
     Poco::Mutex& databaseLock() const { return _databaseLock; }
+    // Statements compiled once on the session; only for holders of the
+    // database lock.
+    PreparedStatements& preparedStatements() const;
     // Creates or migrates the schema and loads all stored items.
     void initDataBase();
     void getSyncTime(const std::string& key, int& version, Poco::Timestamp& lastSync) const;
@@ -231,6 +236,10 @@ public:
     int imageSize() const { return _imageSize; }
     void setImageSize(int size) { _imageSize = size; }
 
+    // --- web cache -----------------------------------------------------------
+    // Created on the first call (which starts its worker), owned by the manager.
+    WebCache* webCache();
+
 private:
     void publish(const ContentItemChange& change) const;
     void startDownloadQueue();
@@ -274,10 +283,14 @@ private:
     mutable Poco::Mutex _databaseLock;
     mutable std::once_flag _sessionOnce;
     mutable std::unique_ptr<Poco::Data::Session> _session;
+    mutable std::unique_ptr<PreparedStatements> _preparedStatements; // guarded by _databaseLock
     mutable std::once_flag _preferencesOnce;
     mutable std::unique_ptr<Preferences> _preferences;
     mutable std::once_flag _userDataOnce;
     mutable std::unique_ptr<UserData> _userData;
+
+    std::once_flag _webCacheOnce;
+    std::unique_ptr<WebCache> _webCache;
 
     mutable Poco::Event _queueWake{Poco::Event::EVENT_AUTORESET};
     mutable Poco::Event _queueAnswer{Poco::Event::EVENT_AUTORESET};

@@ -63,9 +63,10 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     // pages are read is asked for again next time instead of being skipped.
     const Poco::Timestamp syncTime;
 
-    // Items created by this load; if it fails, their rows are rolled back
-    // and so they leave the map again.
-    std::vector<ContentItem*> created;
+    // Content ids of the items this load created; if it fails, their rows
+    // are rolled back and so they leave the map again (unless a clean-up
+    // of the load has already deleted them).
+    std::vector<std::string> created;
     std::set<std::uint32_t> newCategoryIds;
     try {
         DBTransaction transaction(*this);
@@ -88,7 +89,7 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                     throw Poco::BadCastException("Content record without \"ContentType\"");
                 auto* item = new ContentItem(this, itemTypeOf(serviceType.convert<std::string>()), *record);
                 addItem(item, false);
-                created.push_back(item);
+                created.push_back(item->ContentId);
                 newCategoryIds.insert(item->Categories.begin(), item->Categories.end());
             }
             if (page->size() < static_cast<std::size_t>(PAGE_SIZE))
@@ -121,9 +122,12 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     } catch (...) {
         {
             Poco::RWLock::ScopedWriteLock lock(_itemsLock);
-            for (ContentItem* item : created) {
-                _items.erase(item->ContentId);
-                delete item;
+            for (const std::string& contentId : created) {
+                const auto found = _items.find(contentId);
+                if (found == _items.end())
+                    continue;
+                delete found->second;
+                _items.erase(found);
             }
         }
         if (!created.empty())

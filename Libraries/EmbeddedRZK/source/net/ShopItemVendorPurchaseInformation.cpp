@@ -1,0 +1,12 @@
+#include "net/ShopItemVendorPurchaseInformation.h"
+
+namespace Zida {
+
+ShopItemVendorPurchaseInformation::ShopItemVendorPurchaseInformation(const std::string& price)
+    : price(price)
+{
+}
+
+ShopItemVendorPurchaseInformation::~ShopItemVendorPurchaseInformation() = default;
+
+} // namespace Zida

@@ -1,0 +1,145 @@
+#include "playback/PlaybackInterfaceRequests.h"
+
+#include "item/Annotations.h"
+#include "net/URI.h"
+#include "playback/PlaybackHTTPServer.h"
+#include "playback/PlaybackHTTPServerParams.h"
+#include "playback/PlaybackRequestHandler.h"
+
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Stringifier.h>
+#include <Poco/Net/HTMLForm.h>
+#include <Poco/Path.h>
+
+#include <sstream>
+#include <vector>
+
+namespace Zida {
+
+namespace {
+
+// An annotation is a few hundred bytes; anything far larger is refused
+// before it is read into memory.
+const std::streamsize maxBodySize = 1 << 20;
+
+using Status = Poco::Net::HTTPResponse::HTTPStatus;
+
+bool readBody(Poco::Net::HTTPServerRequest& request, std::string& body)
+{
+    std::vector<char> buffer(4096);
+    std::istream& in = request.stream();
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        body.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+        if (static_cast<std::streamsize>(body.size()) > maxBodySize)
+            return false;
+    }
+    return true;
+}
+
+// The annotation of a request body; a body whose member "json" holds the
+// annotation as text stands for that annotation.
+Annotations::Annotation annotationOf(const std::string& body)
+{
+    Annotations::Annotation annotation = Annotations::strToStruct(body);
+    if (annotation.contains("json"))
+        annotation = Annotations::strToStruct(annotation["json"].convert<std::string>());
+    return annotation;
+}
+
+std::string streamDescription(const std::string& token)
+{
+    URI download;
+    download.setScheme("http");
+    download.setHost("127.0.0.1");
+    download.setPort(PlaybackHTTPServerParams::DEFAULT_PORT);
+    download.setPath(token);
+    const std::string extension = Poco::Path(token, Poco::Path::PATH_UNIX).getExtension();
+
+    Poco::JSON::Object::Ptr bookInfo = new Poco::JSON::Object;
+    bookInfo->set("fileName", "TODO Filename");
+    bookInfo->set("length", 0);
+    Poco::JSON::Object description;
+    description.set("vornPlayer", true);
+    description.set("downloadURL", download.toString());
+    description.set("contentType", PlaybackRequestHandler::getMimeType(extension));
+    description.set("errorMessage", "");
+    description.set("bookInfo", bookInfo);
+    std::ostringstream out;
+    Poco::JSON::Stringifier::stringify(description, out, 0);
+    return out.str();
+}
+
+} // namespace
+
+void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
+                                       Poco::Net::HTTPServerResponse& response)
+{
+    const URI uri(request.getURI());
+    Poco::Net::HTMLForm query;
+    query.read(uri.getRawQuery());
+    std::vector<std::string> segments;
+    uri.getPathSegments(segments);
+    const std::string fileName = segments.empty() ? std::string() : segments.back();
+
+    Poco::SharedPtr<PlaybackHTTPServerParams> params;
+    for (std::size_t i = 1; i + 1 < segments.size() && !params; ++i)
+        params = _server.findRequestId(segments[i]);
+    const std::string token = query.get("apiToken", std::string());
+    if (!params && !token.empty() && token == _server.interfaceToken())
+        params = _server.firstParams();
+    if (!params) {
+        PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_FORBIDDEN);
+        return;
+    }
+
+    const std::string& method = request.getMethod();
+    const bool reading = method == Poco::Net::HTTPRequest::HTTP_GET;
+    if (fileName == "annotations.json") {
+        Annotations annotations(params->_item);
+        if (reading) {
+            sendJSON(response, annotations.getAllAsString());
+            return;
+        }
+        const bool known = method == Poco::Net::HTTPRequest::HTTP_POST ||
+                           method == Poco::Net::HTTPRequest::HTTP_PUT ||
+                           method == Poco::Net::HTTPRequest::HTTP_DELETE;
+        if (!known) {
+            PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_NOT_FOUND);
+            return;
+        }
+        std::string body;
+        if (!readBody(request, body)) {
+            PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_REQUESTENTITYTOOLARGE);
+            return;
+        }
+        const Annotations::Annotation annotation = annotationOf(body);
+        if (method == Poco::Net::HTTPRequest::HTTP_POST) {
+            annotations.create(annotation);
+            sendJSON(response, Annotations::toJSON(annotation));
+        } else if (method == Poco::Net::HTTPRequest::HTTP_PUT) {
+            annotations.update(annotation);
+            sendJSON(response, "null");
+        } else {
+            annotations.remove(annotation);
+            sendJSON(response, "null");
+        }
+    } else if (fileName == "stream_auth.json") {
+        sendJSON(response, streamDescription(query.get("Token", std::string())));
+    } else if (fileName == "resumedata.json") {
+        // The item's resume point is not stored by this build yet.
+        PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_NOT_IMPLEMENTED);
+    } else {
+        PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_NOT_FOUND);
+    }
+}
+
+void PlaybackInterfaceRequests::sendJSON(Poco::Net::HTTPServerResponse& response, const std::string& json)
+{
+    response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_OK);
+    response.setContentType("application/json;charset=UTF-8");
+    response.setContentLength(static_cast<std::streamsize>(json.size()));
+    response.send() << json << std::flush;
+}
+
+} // namespace Zida
