@@ -17,6 +17,7 @@
 
 #include "Platform/PrivateFiles.h"
 
+#include <Poco/Thread.h>
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/SQLite/Connector.h>
 #include <Poco/Data/Session.h>
@@ -77,6 +78,7 @@ ContentManager::ContentManager()
                       "zip", "obb", "epub", "vornvr"};
     _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
     Poco::Data::SQLite::Connector::registerConnector();
+    startDownloadQueue();
 }
 
 ContentManager::~ContentManager()
@@ -85,6 +87,7 @@ ContentManager::~ContentManager()
     // items they may hold are deleted.
     cancelAll();
     joinAll();
+    stopDownloadQueue();
     _webCache.reset(); // its worker may look items up
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
