@@ -92,5 +92,22 @@ INSTANTIATE_TEST_SUITE_P(
                       NavigationCase{"PlainText", "http://127.0.0.1:5359/a/notes.txt", 4, false, true, false}),
     [](const ::testing::TestParamInfo<NavigationCase>& info) { return std::string(info.param.name); });
 
+TEST_F(ViewerNavigationTest, ContainerFileNamesComeFromServedPackageURLsOnly)
+{
+    const struct {
+        const char* url;
+        const char* name;
+    } cases[] = {
+        {"http://127.0.0.1:5359/abc/pages/one.html", "CONTENT/pages/one.html"},
+        {"http://127.0.0.1:5359/abc/index.html?x=1#top", "CONTENT/index.html"},
+        {"http://127.0.0.1:5359/abc", "CONTENT"},
+        {"https://127.0.0.1:5359/abc/pages/one.html", ""},
+        {"http://localhost:5359/abc/pages/one.html", ""},
+        {"http://example.com/abc/pages/one.html", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(server.getContainerFileNameFromURL(c.url), c.name) << c.url;
+}
+
 } // namespace
 } // namespace PlaybackTest

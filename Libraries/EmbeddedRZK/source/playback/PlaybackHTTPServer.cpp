@@ -17,6 +17,7 @@
 #include <Poco/UUIDGenerator.h>
 
 #include <algorithm>
+#include <vector>
 #include <csignal>
 
 namespace Zida {
@@ -229,6 +230,19 @@ std::string PlaybackHTTPServer::getViewerURL(const std::string& name, const std:
         viewer.addQueryParameter("externalPrintType", std::to_string(_externalPrintType));
     viewer.addQueryParameter("apiToken", _interfaceToken);
     return viewer.toString();
+}
+
+std::string PlaybackHTTPServer::getContainerFileNameFromURL(const std::string& url) const
+{
+    const URI target(url);
+    if (target.getScheme() != "http" || target.getHost() != "127.0.0.1")
+        return {};
+    std::vector<std::string> segments;
+    target.getPathSegments(segments);
+    std::string name = "CONTENT";
+    for (std::size_t i = 1; i < segments.size(); ++i)
+        name += "/" + segments[i];
+    return name;
 }
 
 PlaybackHTTPServer::NavigationInformation PlaybackHTTPServer::getNavigationInformation(const std::string& url) const

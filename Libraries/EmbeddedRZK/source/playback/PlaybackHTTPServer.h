@@ -72,6 +72,10 @@ public:
 
     std::string getViewerURL(const std::string& name, const std::string& url) const;
     NavigationInformation getNavigationInformation(const std::string& url) const;
+    // The archive entry a served package URL addresses: "CONTENT/" and the
+    // path after the request id ("/id/pages/one.html" gives
+    // "CONTENT/pages/one.html"); empty for URLs this server does not serve.
+    std::string getContainerFileNameFromURL(const std::string& url) const;
 
     int _externalPrintType = 0;
 
