@@ -1,6 +1,6 @@
 #include "DownloadTestHelpers.h"
-#include "RangeServer.h"
-#include "ServedContent.h"
+#include "support/range/RangeServer.h"
+#include "support/range/ServedContent.h"
 #include "support/TempDir.h"
 
 #include "files/Download.h"
@@ -29,6 +29,7 @@
 #include <thread>
 
 using namespace DownloadTest;
+using namespace VornTest;
 using Zida::Download;
 
 namespace {

@@ -1,6 +1,6 @@
 #include "DownloadTestHelpers.h"
-#include "RangeServer.h"
-#include "ServedContent.h"
+#include "support/range/RangeServer.h"
+#include "support/range/ServedContent.h"
 #include "support/TempDir.h"
 
 #include "files/Download.h"
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace DownloadTest;
+using namespace VornTest;
 using Zida::Download;
 
 namespace {

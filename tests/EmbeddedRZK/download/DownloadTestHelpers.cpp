@@ -7,17 +7,6 @@
 
 namespace DownloadTest {
 
-bool waitUntil(const std::function<bool()>& condition, int seconds)
-{
-    const Poco::Timestamp started;
-    while (!condition()) {
-        if (started.isElapsed(Poco::Timestamp::TimeDiff(seconds) * Poco::Timestamp::resolution()))
-            return false;
-        Poco::Thread::sleep(5);
-    }
-    return true;
-}
-
 bool waitUntilDone(const Zida::Download& download, int seconds)
 {
     return waitUntil(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/Download.h"
+#include "support/Polling.h"
 
 #include <Poco/Types.h>
 
@@ -11,9 +12,7 @@ namespace DownloadTest {
 
 constexpr Poco::Int32 chunk = 524288;
 
-// Polls the condition until it holds or the time is up (a bound against
-// hanging tests, not a timing check); returns whether it held.
-bool waitUntil(const std::function<bool()>& condition, int seconds = 60);
+using VornTest::waitUntil;
 
 // Waits for status 3 or 4 of a download.
 bool waitUntilDone(const Zida::Download& download, int seconds = 60);

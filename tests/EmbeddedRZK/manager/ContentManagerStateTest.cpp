@@ -94,8 +94,9 @@ TEST_P(ItemChangeHolding, deliversOnlyWhatTheStateAllows)
     manager.notifyItemChange(nullptr, c.type, "text");
 
     EXPECT_EQ(log.changes.size(), c.delivered ? 1u : 0u);
-    if (c.delivered)
+    if (c.delivered) {
         EXPECT_EQ(log.changes[0].message, "text");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ItemChangeHolding, ::testing::Values(

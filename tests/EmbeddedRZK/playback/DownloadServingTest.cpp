@@ -1,7 +1,7 @@
 #include "PlaybackFixture.h"
 
 #include "DownloadTestHelpers.h"
-#include "RangeServer.h"
+#include "support/range/RangeServer.h"
 
 #include <Poco/File.h>
 
@@ -17,7 +17,7 @@ const Poco::UInt64 MiB = 1 << 20;
 class DownloadServingTest : public PlaybackServerTest {
 protected:
     DownloadServingTest()
-        : content(std::make_shared<DownloadTest::ServedContent>(16 * MiB, "AV_TS.DAT"))
+        : content(std::make_shared<VornTest::ServedContent>(16 * MiB, "AV_TS.DAT"))
         , origin(content)
     {
         item = addItem("film.vornvideo", "", Zida::ContentItem::VideoArchive);
@@ -39,8 +39,8 @@ protected:
 
     std::string target() const { return "/" + params->requestId() + "/play.mov"; }
 
-    std::shared_ptr<DownloadTest::ServedContent> content;
-    DownloadTest::RangeServer origin;
+    std::shared_ptr<VornTest::ServedContent> content;
+    VornTest::RangeServer origin;
     Zida::ContentItem* item = nullptr;
     Poco::SharedPtr<Zida::PlaybackHTTPServerParams> params;
 };

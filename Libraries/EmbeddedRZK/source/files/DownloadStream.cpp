@@ -7,6 +7,12 @@ DownloadStream::DownloadStream(Download& download) : std::istream(nullptr), buf(
     init(&buf);
 }
 
+DownloadStream::DownloadStream(const Poco::SharedPtr<Download>& download)
+    : std::istream(nullptr), held(download), buf(*held.get())
+{
+    init(&buf);
+}
+
 DownloadStream::~DownloadStream() = default;
 
 } // namespace Zida

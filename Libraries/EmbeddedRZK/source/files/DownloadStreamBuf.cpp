@@ -21,7 +21,13 @@ bool isActive(Download::Status status)
 DownloadStreamBuf::DownloadStreamBuf(Download& download)
     : DataSourceStreamBuf(readBufferSize), download(download)
 {
-    download.statusChanged += Poco::delegate(this, &DownloadStreamBuf::onDownloadStatusChanged);
+    // A finished download never has to be waited for. Not listening to it
+    // also lets its own status handlers open streams on it: adding a
+    // delegate there would wait for an event lock that a thread detaching
+    // that very handler may hold.
+    listening = download.getStatus() != Download::STATUS_FINISHED;
+    if (listening)
+        download.statusChanged += Poco::delegate(this, &DownloadStreamBuf::onDownloadStatusChanged);
     if (isActive(download.getStatus()))
         statusEvent.set();
 }
@@ -29,7 +35,8 @@ DownloadStreamBuf::DownloadStreamBuf(Download& download)
 DownloadStreamBuf::~DownloadStreamBuf()
 {
     statusEvent.set();
-    download.statusChanged -= Poco::delegate(this, &DownloadStreamBuf::onDownloadStatusChanged);
+    if (listening)
+        download.statusChanged -= Poco::delegate(this, &DownloadStreamBuf::onDownloadStatusChanged);
     files.clear();
 }
 

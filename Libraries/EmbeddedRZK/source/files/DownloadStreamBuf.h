@@ -34,6 +34,7 @@ private:
     Download& download;
     std::vector<Poco::SharedPtr<FileReadStream>> files;
     bool filesOpen = false;
+    bool listening = false; // subscribed to the download's status event
     Poco::Event statusEvent{Poco::Event::EVENT_AUTORESET};
 };
 

@@ -2,6 +2,7 @@
 
 #include "item/CatalogueStatement.h"
 
+#include "files/Download.h"
 #include "files/XMLDoc.h"
 #include "files/Download.h"
 #include "files/FileReadStream.h"
@@ -171,6 +172,7 @@ ContentItem::ContentItem(ContentManager* owner, Poco::Data::RecordSet& row)
 ContentItem::~ContentItem()
 {
     chapters.clear();
+    setDownload(nullptr);
 }
 
 void ContentItem::init()
@@ -265,6 +267,8 @@ void ContentItem::generateContentId(bool force)
 
 std::string ContentItem::localFileName() const
 {
+    if (download)
+        return download->getPath();
     return uri.getPath();
 }
 
@@ -326,7 +330,10 @@ std::string ContentItem::storageStatusDescription() const
         break;
     case Downloading:
         // Without a running download the data on disk is incomplete.
-        text = translated("Incomplete download");
+        if (download && download->getStatus() == Download::STATUS_DOWNLOADING)
+            text = translated("Downloading");
+        else
+            text = translated("Incomplete download");
         break;
     case CloudOnly:
         text = translated("Available in cloud");
@@ -342,6 +349,8 @@ std::string ContentItem::storageStatusDescription() const
 
 std::uint64_t ContentItem::dataSize() const
 {
+    if (download)
+        return download->dataSize();
     if (StorageStatus != StoredLocally && StorageStatus != RemovableMedia)
         return 0;
     const std::string path = localFileName();
@@ -374,16 +383,24 @@ void ContentItem::remove(bool hide)
         notifyChange(ContentItemChange::Removed, std::string());
         return;
     }
-    if (StorageStatus != CloudOnly) {
-        const std::string path = localFileName();
+    // The sidecar lies beside the content file, wherever that is.
+    const std::string contentFile = localFileName();
+    const std::string sidecarPath = getMetadataFilename();
+    if (download) {
+        download->cancel();
+        setDownload(nullptr);
+    } else if (StorageStatus != CloudOnly) {
+        const std::string path = uri.getPath();
         if (!path.empty()) {
             Poco::File file(path);
             if (file.exists())
                 file.remove(false);
-            Poco::File sidecar(getMetadataFilename());
-            if (sidecar.exists())
-                sidecar.remove(false);
         }
+    }
+    if (StorageStatus != CloudOnly && !contentFile.empty()) {
+        Poco::File sidecar(sidecarPath);
+        if (sidecar.exists())
+            sidecar.remove(false);
     }
     if (ProjectId != 0) {
         setStorageStatus(CloudOnly);
@@ -409,7 +426,7 @@ void ContentItem::invalidate(bool forgetRow)
 
 bool ContentItem::checkStorage()
 {
-    if (!invalid && StorageStatus == StoredLocally) {
+    if (!invalid && StorageStatus == StoredLocally && !download) {
         const std::string path = localFileName();
         if (path.empty() || !Poco::File(path).exists()) {
             if (ProjectId != 0)

@@ -3,6 +3,7 @@
 #include "item/ContentChapterList.h"
 #include "item/ContentItemChange.h"
 #include "item/ContentItemDataAccessType.h"
+#include "files/Download.h"
 #include "net/URI.h"
 
 #include <Poco/SharedPtr.h>
@@ -22,10 +23,13 @@ namespace Net { class NameValueCollection; }
 
 namespace Zida {
 
+class BookmarkList;
+class Bookmark;
 class ContentManager;
 class Download;
 class PlaybackHTTPServer;
 class PlaybackHTTPServerParams;
+class ShareInformation;
 
 // One entry of the library: content the user owns in the account, has on
 // disk, or both. The content manager creates, owns and deletes every item;
@@ -163,6 +167,43 @@ public:
     // differs or a last access is present; true in that case.
     bool updateFromCloudData();
 
+    // --- download and storage state ----------------------------------------
+    // Attaches a download (null detaches): the item follows its status and
+    // progress from then on, starting with its current status at once.
+    void setDownload(const Poco::SharedPtr<Download>& newDownload);
+    // Delegates on the download's events; they run on the download's thread.
+    void onDownloadStatusChanged(const Download::Status& status);
+    void onDownloadProgressChanged(const int& percent);
+    // Asks the service where to fetch the item; its answer may correct Type.
+    std::string getDownloadURLAndContentType();
+    // Starts, restarts or resumes the download; throws when it cannot.
+    void startDownload();
+    // Sends one "report" to the service; false for local items and on error.
+    bool reportDownloadStatus(const std::string& status) const;
+    std::string getCastPlaybackToken() const;
+    static const std::string& contentTypeToLocalUploadType(ContentType type);
+    static ContentType localUploadTypeToContentType(const std::string& uploadType);
+    bool isComplete() const { return StorageStatus == StoredLocally || StorageStatus == RemovableMedia; }
+
+    // --- user data, resume point and sharing ---------------------------------
+    // Missing or unreadable values read as false or 0.0.
+    bool readUserDataBool(const std::string& key) const;
+    double readUserDataFloat(const std::string& key) const;
+    void writeUserDataBool(const std::string& key, bool value) const;
+    void writeUserDataFloat(const std::string& key, double value) const;
+    void setUserRating(double rating);
+    double getUserRating() const;
+    void setUserFeedbackIgnore(bool ignore);
+    // DVD-Video items keep their resume point in their Items row, all others
+    // in user data.
+    Bookmark getResumeBookmark() const;
+    void setResumeBookmark(const Bookmark& bookmark);
+    void saveBookmarks(const BookmarkList& bookmarks);
+    void loadBookmarks(BookmarkList& bookmarks) const;
+    // How to share the item, from the service; null without a project id or
+    // without stored credentials. The caller owns the result.
+    ShareInformation* getShareInformation() const;
+
     // --- archive scan and metadata ------------------------------------------
     // Scans the item's raw data (the stream is deleted also on failure).
     void refreshFileInformation();
@@ -208,7 +249,7 @@ public:
     std::vector<std::uint32_t> Categories;
     bool progressPending = false;
     Poco::Timestamp lastProgressTime;
-    Poco::SharedPtr<Poco::JSON::Object> downloadInfo;
+    mutable Poco::SharedPtr<Poco::JSON::Object> downloadInfo; // replaced by every report's answer
     std::string Title;
     int Year = 0;
     std::string Director;

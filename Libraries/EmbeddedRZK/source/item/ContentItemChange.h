@@ -26,6 +26,11 @@ struct ContentItemChange {
 
     // Download changes reach listeners even while the manager is busy.
     bool isDownloadChange() const { return type >= DownloadStarted && type <= DownloadError; }
+    // Whether the change should bring up the download status display: a
+    // download start, state or progress change of an item with a download,
+    // while others wait in the queue or the item's own download is queued
+    // and unfinished.
+    bool isDownloadStatusRequired() const;
 
     ContentItem* item = nullptr; // null for a list reset and for "all downloads finished"
     ChangeType type = ListReset;

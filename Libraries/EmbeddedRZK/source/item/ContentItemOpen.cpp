@@ -32,7 +32,7 @@ std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::Nam
         if (current) {
             // A failed read of a download throws rather than just ending the
             // stream, so that a reader can tell a broken transfer from the end.
-            std::unique_ptr<DownloadStream> stream(new DownloadStream(*current));
+            std::unique_ptr<DownloadStream> stream(new DownloadStream(current));
             stream->exceptions(std::ios::failbit);
             return stream.release();
         }

@@ -12,10 +12,12 @@
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
 #include "net/NetworkSettings.h"
+#include "net/WebCache.h"
 #include "net/WebDataStore.h"
 
 #include "Platform/PrivateFiles.h"
 
+#include <Poco/Thread.h>
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/SQLite/Connector.h>
 #include <Poco/Data/Session.h>
@@ -76,6 +78,7 @@ ContentManager::ContentManager()
                       "zip", "obb", "epub", "vornvr"};
     _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
     Poco::Data::SQLite::Connector::registerConnector();
+    startDownloadQueue();
 }
 
 ContentManager::~ContentManager()
@@ -84,6 +87,8 @@ ContentManager::~ContentManager()
     // items they may hold are deleted.
     cancelAll();
     joinAll();
+    stopDownloadQueue();
+    _webCache.reset(); // its worker may look items up
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         for (auto& entry : _items)

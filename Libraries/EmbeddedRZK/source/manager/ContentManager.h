@@ -22,7 +22,10 @@
 #include <string>
 #include <vector>
 
-namespace Poco { namespace Data { class Session; } }
+namespace Poco {
+class Thread;
+namespace Data { class Session; }
+} // namespace Poco
 
 namespace Zida {
 
@@ -33,6 +36,7 @@ class PreparedStatements;
 class Preferences;
 class UserData;
 class VirtualFileSystem;
+class WebCache;
 class WebDataStore;
 
 // Account type of the account row and sync key of the catalogue load.
@@ -170,6 +174,27 @@ public:
     // The cookie store every service client shares, created on first use.
     WebDataStore* webDataStore() const;
 
+    // --- download queue ----------------------------------------------------
+    // Asks the queue thread to handle the item next (null: just look again).
+    // With wait, returns once the thread has handled it and throws
+    // Poco::Exception with the stored error when the queue stopped on one.
+    // Never wait on the queue thread itself.
+    void checkDownloadQueue(ContentItem* item, bool wait);
+    // Items waiting in the queue whose download is not running.
+    unsigned getQueuedCount() const;
+    void cancelDownloadQueue();
+    // Run clears a pause or an error; otherwise the user pauses the queue.
+    void resumeDownloadQueue(bool run);
+    void toggleDownloadQueue();
+    bool queueCanBeToggled() const;
+
+    // --- this computer -----------------------------------------------------
+    // What identifies this computer to the service in download reports.
+    std::string getUniqueMachineId() const;
+    // The number the service assigned to this computer; 0 before signing in.
+    std::uint64_t deviceId() const { return _deviceId; }
+    void setDeviceId(std::uint64_t id) { _deviceId = id; }
+
     // --- folders and files -------------------------------------------------
     void setContentPath(const std::string& path);
     std::string contentPath() const { return _contentPath; }
@@ -211,8 +236,17 @@ public:
     int imageSize() const { return _imageSize; }
     void setImageSize(int size) { _imageSize = size; }
 
+    // --- web cache -----------------------------------------------------------
+    // Created on the first call (which starts its worker), owned by the manager.
+    WebCache* webCache();
+
 private:
     void publish(const ContentItemChange& change) const;
+    void startDownloadQueue();
+    void stopDownloadQueue();
+    void queueRun();
+    void cancelQueuedDownloads();
+    void startQueuedDownload(ContentItem* candidate);
     void checkServiceVersion(ContentHelperSOAP& client) const;
     void authenticateUser(ContentHelperSOAP& client) const;
 
@@ -255,7 +289,15 @@ private:
     mutable std::once_flag _userDataOnce;
     mutable std::unique_ptr<UserData> _userData;
 
+    std::once_flag _webCacheOnce;
+    std::unique_ptr<WebCache> _webCache;
+
     mutable Poco::Event _queueWake{Poco::Event::EVENT_AUTORESET};
+    mutable Poco::Event _queueAnswer{Poco::Event::EVENT_AUTORESET};
+    mutable std::atomic<ContentItem*> _queueCheckItem{nullptr};
+    std::atomic<bool> _queueStop{false};
+    std::unique_ptr<Poco::Thread> _queueThread;
+    std::atomic<std::uint64_t> _deviceId{0};
     mutable Poco::FastMutex _queueErrorLock;
     mutable std::string _queueError;
 };

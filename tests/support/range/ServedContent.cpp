@@ -1,4 +1,4 @@
-#include "ServedContent.h"
+#include "support/range/ServedContent.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace DownloadTest {
+namespace VornTest {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::string ServedContent::bytes(Poco::UInt64 offset, std::size_t count) const
     return out;
 }
 
-} // namespace DownloadTest
+} // namespace VornTest

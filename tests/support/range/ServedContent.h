@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace DownloadTest {
+namespace VornTest {
 
 // The bytes a test server hands out: a zip archive with one stored entry
 // whose data is computed from its position, so that large contents need no
@@ -34,4 +34,4 @@ private:
 // The entry data byte at a position of the entry.
 unsigned char generatedByte(Poco::UInt64 position);
 
-} // namespace DownloadTest
+} // namespace VornTest

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServedContent.h"
+#include "support/range/ServedContent.h"
 
 #include <Poco/Types.h>
 
@@ -15,7 +15,7 @@ namespace Poco::Net {
 class HTTPServer;
 }
 
-namespace DownloadTest {
+namespace VornTest {
 
 // An HTTP server on 127.0.0.1 (a free port) that serves one content with
 // byte ranges, and misbehaves on request.
@@ -46,7 +46,14 @@ public:
 
     const ServedContent& content() const { return *served; }
 
-    // Used by the request handler.
+    // Used by the request handler: the server waits for every handler to
+    // leave before it goes away.
+    struct ActiveHandler {
+        explicit ActiveHandler(RangeServer& server) : owner(server) { ++owner.activeHandlers; }
+        ~ActiveHandler() { --owner.activeHandlers; }
+        RangeServer& owner;
+    };
+    std::atomic<bool> stopping{false};
     void logRange(Poco::UInt64 first, Poco::UInt64 last);
     void countSent(Poco::UInt64 n) { sent += n; }
 
@@ -56,6 +63,7 @@ private:
     mutable std::mutex logMutex;
     std::vector<std::pair<Poco::UInt64, Poco::UInt64>> log;
     std::atomic<Poco::UInt64> sent{0};
+    std::atomic<int> activeHandlers{0};
 };
 
-} // namespace DownloadTest
+} // namespace VornTest

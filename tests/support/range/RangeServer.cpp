@@ -1,4 +1,4 @@
-#include "RangeServer.h"
+#include "support/range/RangeServer.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace DownloadTest {
+namespace VornTest {
 
 namespace {
 
@@ -35,6 +35,7 @@ public:
 
     void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
     {
+        const RangeServer::ActiveHandler active(owner);
         using Poco::Net::HTTPResponse;
         const ServedContent& content = owner.content();
         if (request.getURI() == "/redirect") {
@@ -94,8 +95,8 @@ private:
     void sendBody(std::ostream& out, Poco::UInt64 position, Poco::UInt64 count)
     {
         std::vector<char> block(16384);
-        while (count > 0 && out) {
-            while (position >= owner.holdAt)
+        while (count > 0 && out && !owner.stopping) {
+            while (position >= owner.holdAt && !owner.stopping)
                 Poco::Thread::sleep(5);
             const std::size_t n = static_cast<std::size_t>(std::min<Poco::UInt64>(
                 {count, block.size(), owner.holdAt - position}));
@@ -140,8 +141,12 @@ RangeServer::RangeServer(std::shared_ptr<const ServedContent> content) : served(
 
 RangeServer::~RangeServer()
 {
+    stopping = true;
     holdAt = ~Poco::UInt64(0);
     server->stopAll(true);
+    // A handler may still be between two blocks; it uses this object.
+    while (activeHandlers > 0)
+        Poco::Thread::sleep(5);
 }
 
 std::string RangeServer::url() const
@@ -166,4 +171,4 @@ void RangeServer::logRange(Poco::UInt64 first, Poco::UInt64 last)
     log.emplace_back(first, last);
 }
 
-} // namespace DownloadTest
+} // namespace VornTest

@@ -1,0 +1,266 @@
+#include "item/ContentItem.h"
+
+#include "files/FileUtilities.h"
+#include "manager/ContentManager.h"
+#include "net/ContentHelperSOAP.h"
+#include "net/DeviceDescription.h"
+#include "net/NetworkSettings.h"
+
+#include <Poco/Delegate.h>
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/Path.h>
+
+#include <memory>
+
+namespace Zida {
+
+namespace {
+
+// Speed reports to the service are at least this far apart.
+const Poco::Timestamp::TimeDiff SPEED_REPORT_INTERVAL = 120 * Poco::Timestamp::resolution();
+
+const char* const CANCELED = "Canceled";
+
+const char* downloadFileExtension(ContentItem::ContentType type)
+{
+    switch (type) {
+    case ContentItem::VideoArchive:
+        return "vornmobile";
+    case ContentItem::AudioCollection:
+        return "vornaudio";
+    case ContentItem::Package:
+        return "vornpackage";
+    case ContentItem::DVDVideo:
+        return "vorndvd";
+    case ContentItem::SoftwareArchive:
+        return "zip";
+    case ContentItem::EBook:
+        return "epub";
+    case ContentItem::VRVideo:
+        return "vornvr";
+    default:
+        return "";
+    }
+}
+
+// A title that cleans to nothing or to dots only would name the content
+// folder itself or its parent; such an item is named by its content id.
+std::string downloadFileBaseName(const ContentItem& item)
+{
+    const std::string name = buildFileNameFromStr(item.Title);
+    if (name.find_first_not_of('.') == std::string::npos)
+        return buildFileNameFromStr(item.ContentId);
+    return name;
+}
+
+std::unique_ptr<ContentHelperSOAP> signedInClient(const ContentManager& manager)
+{
+    std::unique_ptr<ContentHelperSOAP> client(manager.createContentHelper(ContentManager::LoginRequired));
+    if (!client)
+        throw Poco::NullPointerException("No signed-in service client");
+    return client;
+}
+
+} // namespace
+
+const std::string& ContentItem::contentTypeToLocalUploadType(ContentType type)
+{
+    switch (type) {
+    case VideoArchive:
+        return ContentHelperSOAP::lutMobileMovie;
+    case DVDVideo:
+        return ContentHelperSOAP::lutMovie;
+    case AudioCollection:
+        return ContentHelperSOAP::lutAudioCollection;
+    case Package:
+        return ContentHelperSOAP::lutVornPackage;
+    case SoftwareArchive:
+    case Executable:
+        return ContentHelperSOAP::lutSoftware;
+    case EBook:
+        return ContentHelperSOAP::lutEPub;
+    case VRVideo:
+        return ContentHelperSOAP::lutMovieVR;
+    default:
+        return ContentHelperSOAP::lutUnknown;
+    }
+}
+
+ContentItem::ContentType ContentItem::localUploadTypeToContentType(const std::string& uploadType)
+{
+    if (uploadType == ContentHelperSOAP::lutMobileMovie || uploadType == ContentHelperSOAP::lutMovieHD)
+        return VideoArchive;
+    if (uploadType == ContentHelperSOAP::lutMovie)
+        return DVDVideo;
+    if (uploadType == ContentHelperSOAP::lutAudioCollection)
+        return AudioCollection;
+    if (uploadType == ContentHelperSOAP::lutVornPackage)
+        return Package;
+    if (uploadType == ContentHelperSOAP::lutSoftware)
+        return SoftwareArchive;
+    if (uploadType == ContentHelperSOAP::lutEPub)
+        return EBook;
+    if (uploadType == ContentHelperSOAP::lutMovieVR)
+        return VRVideo;
+    return UndeterminedType;
+}
+
+void ContentItem::setDownload(const Poco::SharedPtr<Download>& newDownload)
+{
+    if (download) {
+        download->statusChanged -= Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
+        download->progressChanged -= Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
+    }
+    download = newDownload;
+    if (!download)
+        return;
+    onDownloadStatusChanged(download->getStatus());
+    download->statusChanged += Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
+    download->progressChanged += Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
+}
+
+std::string ContentItem::getDownloadURLAndContentType()
+{
+    const std::unique_ptr<ContentHelperSOAP> client = signedInClient(*manager);
+    const int screenSize = static_cast<int>(NetworkSettings::defaultSettings().screenSize) * 10;
+    std::string fileType;
+    const std::string url = client->GetDownload(static_cast<unsigned long>(ProjectId),
+        contentTypeToLocalUploadType(Type), screenSize, "Play", fileType, downloadInfo);
+    const ContentType answered = localUploadTypeToContentType(fileType);
+    if (answered != Type)
+        Type = answered;
+    return url;
+}
+
+void ContentItem::startDownload()
+{
+    if (StorageStatus == StoredLocally)
+        return;
+    if (download && download->getStatus() == Download::STATUS_DOWNLOADING)
+        return;
+    if (ProjectId != 0) {
+        const URI address(getDownloadURLAndContentType());
+        if (download) {
+            download->setURL(address);
+        } else {
+            Poco::File(manager->contentPath()).createDirectories();
+            Poco::Path path(manager->contentPath(), downloadFileBaseName(*this) + "." + downloadFileExtension(Type));
+            setDownload(new Download(address, path.toString(), ContentId));
+            setLocalFileName(download->getPath());
+            setStorageStatus(Downloading);
+        }
+    }
+    // Keep our own reference: the status delegates may detach the download.
+    Poco::SharedPtr<Download> current = download;
+    if (!current)
+        throw Poco::NullPointerException("Item has no download", ContentId);
+    current->init();
+    if (current->getStatus() != Download::STATUS_FAILED) {
+        current->resume();
+        markAccess();
+        if (StorageStatus == StoredLocally)
+            manager->checkDownloadQueue(nullptr, false);
+        return;
+    }
+    const std::string text = current->getErrorText();
+    const int code = current->getErrorCode();
+    if (current->getLoadedSize() == 0) {
+        current->cancel();
+        setDownload(nullptr);
+        if (ProjectId != 0)
+            setStorageStatus(CloudOnly);
+        notifyChange(ContentItemChange::DownloadStateChanged, std::string());
+    }
+    throw Poco::Exception(text, code);
+}
+
+void ContentItem::onDownloadStatusChanged(const Download::Status& status)
+{
+    switch (status) {
+    case Download::STATUS_INITIALIZING:
+    case Download::STATUS_DOWNLOADING:
+        notifyChange(ContentItemChange::DownloadStarted, std::string());
+        progressPending = false;
+        lastProgressTime.update();
+        break;
+    case Download::STATUS_PAUSED: {
+        const std::string text = download ? download->getErrorText() : std::string();
+        if (!text.empty())
+            notifyChange(ContentItemChange::DownloadError, text);
+        else
+            notifyChange(ContentItemChange::DownloadStateChanged, std::string());
+        break;
+    }
+    case Download::STATUS_FINISHED:
+        setQueuePriority(NotQueued);
+        setStorageStatus(StoredLocally);
+        if (manager->status() == ContentManager::Initialising)
+            break;
+        try {
+            refreshFileInformation();
+        } catch (...) {
+            // The scan only refines the item; a finished download stays finished.
+        }
+        reportDownloadStatus(ContentHelperSOAP::ReportStatusComplete);
+        notifyChange(ContentItemChange::DownloadStateChanged, std::string());
+        manager->checkDownloadQueue(nullptr, false);
+        break;
+    case Download::STATUS_FAILED: {
+        const std::string text = download ? download->getErrorText() : std::string();
+        if (download && download->dataSize() != 0 && !text.empty() && text != CANCELED) {
+            reportDownloadStatus(ContentHelperSOAP::ReportStatusFailed);
+            notifyChange(ContentItemChange::DownloadError, text);
+        } else {
+            notifyChange(ContentItemChange::DownloadStateChanged, std::string());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ContentItem::onDownloadProgressChanged(const int&)
+{
+    notifyChange(ContentItemChange::DownloadProgress, std::string());
+    if (ProjectId == 0 || progressPending)
+        return;
+    if (!lastProgressTime.isElapsed(SPEED_REPORT_INTERVAL))
+        return;
+    progressPending = true;
+    if (!reportDownloadStatus(ContentHelperSOAP::ReportStatusSpeed))
+        return;
+    progressPending = false;
+    lastProgressTime.update();
+    // The service asks for a fresh address: fetch it and go on with it.
+    download->suspend(false);
+    startDownload();
+}
+
+bool ContentItem::reportDownloadStatus(const std::string& status) const
+{
+    if (ProjectId == 0)
+        return false;
+    try {
+        if (!download)
+            throw Poco::NullPointerException("Item has no download", ContentId);
+        const std::unique_ptr<ContentHelperSOAP> client = signedInClient(*manager);
+        const DeviceDescription device = DeviceDescription::current();
+        const int answer = client->Report(static_cast<unsigned long>(ProjectId), contentTypeToLocalUploadType(Type),
+            static_cast<unsigned int>(download->dataSize()), device.machineName, device.guid, status,
+            static_cast<unsigned int>(download->getSpeed()), download->getURI().toString(), downloadInfo);
+        return answer != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string ContentItem::getCastPlaybackToken() const
+{
+    const std::unique_ptr<ContentHelperSOAP> client = signedInClient(*manager);
+    return client->GetCastToken(static_cast<unsigned long>(ProjectId), static_cast<unsigned long>(manager->deviceId()));
+}
+
+} // namespace Zida

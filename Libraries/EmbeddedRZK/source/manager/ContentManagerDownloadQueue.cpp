@@ -1,0 +1,201 @@
+#include "manager/ContentManager.h"
+
+#include "files/Download.h"
+#include "item/ContentItem.h"
+#include "manager/DBTransaction.h"
+#include "net/NetworkSettings.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Thread.h>
+
+#include <exception>
+
+namespace Zida {
+
+namespace {
+
+bool isRunning(const ContentItem* item)
+{
+    return item->download && item->download->getStatus() == Download::STATUS_DOWNLOADING;
+}
+
+bool isHalted(ContentManager::QueueStatus status)
+{
+    return status == ContentManager::QueuePausedByUser || status == ContentManager::QueuePausedByNetwork
+        || status == ContentManager::QueueError;
+}
+
+// How long a waiting caller sleeps between looks at whether the queue
+// thread has stopped meanwhile.
+const long ANSWER_WAIT_SLICE_MS = 100;
+
+} // namespace
+
+void ContentManager::startDownloadQueue()
+{
+    _queueThread = std::make_unique<Poco::Thread>("Download Queue");
+    _queueThread->startFunc([this] { queueRun(); });
+}
+
+void ContentManager::stopDownloadQueue()
+{
+    if (!_queueThread)
+        return;
+    _queueStop = true;
+    _queueStatus = QueuePausedByUser;
+    _queueWake.set();
+    _queueThread->join();
+    _queueThread.reset();
+    _queueAnswer.set();
+}
+
+void ContentManager::checkDownloadQueue(ContentItem* item, bool wait)
+{
+    _queueCheckItem = item;
+    _queueAnswer.reset();
+    _queueWake.set();
+    if (!wait)
+        return;
+    while (!_queueAnswer.tryWait(ANSWER_WAIT_SLICE_MS)) {
+        if (_queueStop)
+            return;
+    }
+    if (_queueStatus == QueueError)
+        throw Poco::Exception(queueError());
+}
+
+unsigned ContentManager::getQueuedCount() const
+{
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    unsigned count = 0;
+    for (const auto& entry : _items) {
+        const ContentItem* item = entry.second;
+        if (item->QueuePriority != ContentItem::NotQueued && !isRunning(item))
+            ++count;
+    }
+    return count;
+}
+
+void ContentManager::cancelDownloadQueue()
+{
+    setQueueStatus(QueueCancelRequested);
+}
+
+void ContentManager::resumeDownloadQueue(bool run)
+{
+    setQueueStatus(run ? QueueIdle : QueuePausedByUser);
+}
+
+void ContentManager::toggleDownloadQueue()
+{
+    const QueueStatus status = _queueStatus;
+    if (isHalted(status))
+        setQueueStatus(QueueIdle);
+    else
+        setQueueStatus(QueuePausedByUser);
+}
+
+bool ContentManager::queueCanBeToggled() const
+{
+    const QueueStatus status = _queueStatus;
+    return status != QueueIdle && status != QueueFinished;
+}
+
+void ContentManager::queueRun()
+{
+    while (!_queueStop) {
+        _queueWake.wait();
+        if (_queueStop)
+            return;
+        if (_queueStatus == QueueCancelRequested) {
+            cancelQueuedDownloads();
+            continue;
+        }
+
+        ContentItem* active = nullptr;
+        ContentItem* candidate = nullptr;
+        {
+            Poco::RWLock::ScopedReadLock lock(_itemsLock);
+            for (const auto& entry : _items) {
+                ContentItem* item = entry.second;
+                if (isRunning(item))
+                    active = item;
+                else if (!candidate && item->QueuePriority != ContentItem::NotQueued)
+                    candidate = item;
+            }
+        }
+        if (active && isHalted(_queueStatus))
+            active->download->suspend(true);
+
+        bool start = false;
+        if (ContentItem* requested = _queueCheckItem.exchange(nullptr)) {
+            if (active && active != requested)
+                active->download->suspend(false);
+            candidate = isRunning(requested) ? nullptr : requested;
+            const QueueStatus status = _queueStatus;
+            if ((status == QueueIdle || status == QueueFinished) && isRunning(requested)
+                && requested->QueuePriority != ContentItem::NotQueued) {
+                _queueStatus = QueueDownloading;
+                requested->notifyChange(ContentItemChange::DownloadStarted, std::string());
+                active = requested;
+            }
+            start = candidate != nullptr;
+        } else {
+            start = candidate && !active;
+        }
+
+        if (start) {
+            startQueuedDownload(candidate);
+        } else if (!active && _queueStatus == QueueDownloading) {
+            _queueStatus = QueueFinished;
+            notifyItemChange(nullptr, ContentItemChange::DownloadStateChanged, std::string());
+        }
+        _queueAnswer.set();
+    }
+}
+
+// Drops every item from the queue and throws away incomplete downloads.
+void ContentManager::cancelQueuedDownloads()
+{
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    DBTransaction transaction(*this);
+    for (const auto& entry : _items) {
+        ContentItem* item = entry.second;
+        item->setQueuePriority(ContentItem::NotQueued);
+        if (item->StorageStatus == ContentItem::Downloading)
+            item->remove(false);
+    }
+    _queueStatus = QueueIdle;
+    _queueWake.set();
+    transaction.commit();
+}
+
+void ContentManager::startQueuedDownload(ContentItem* candidate)
+{
+    if (_queueStatus == QueuePausedByUser)
+        return;
+    const NetworkSettings& network = NetworkSettings::defaultSettings();
+    if (network.networkType == NetworkSettings::Mobile && !network.allowMobileDownloads) {
+        if (!isHalted(_queueStatus))
+            _queueStatus = QueuePausedByNetwork;
+        requestUserAction(UserAction::DownloadPausedOnMobileNetwork, std::string(), std::string());
+    }
+    if (isHalted(_queueStatus))
+        return;
+    _queueStatus = QueueDownloading;
+    try {
+        candidate->startDownload();
+    } catch (const Poco::Exception& error) {
+        if (error.code() >= 400 && error.code() <= 499) {
+            candidate->setQueuePriority(ContentItem::NotQueued);
+            _queueWake.set();
+        } else {
+            notifyItemChange(candidate, ContentItemChange::DownloadError,
+                error.message().empty() ? error.displayText() : error.message());
+        }
+    } catch (const std::exception& error) {
+        notifyItemChange(candidate, ContentItemChange::DownloadError, error.what());
+    }
+}
+
+} // namespace Zida

@@ -1,0 +1,121 @@
+#include "ItemDownloadFixture.h"
+
+#include "files/Download.h"
+#include "support/Polling.h"
+
+#include <Poco/Exception.h>
+
+using namespace ItemDownloadTest;
+using Zida::ContentItem;
+using Zida::ContentItemChange;
+using Zida::ContentManager;
+using Zida::Download;
+
+namespace {
+
+bool hasFinishedQueueChange(const std::vector<ContentItemChange>& changes)
+{
+    for (const auto& change : changes) {
+        if (!change.item && change.type == ContentItemChange::DownloadStateChanged)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+using DownloadQueue = ItemDownloads;
+
+TEST_F(DownloadQueue, StartsQueuedItemsInContentIdOrderAndReportsTheEnd)
+{
+    ContentItem* second = addServiceItem("B", 2);
+    ContentItem* first = addServiceItem("A", 1);
+    second->setQueuePriority(ContentItem::Queued);
+    first->setQueuePriority(ContentItem::Queued);
+    EXPECT_EQ(manager->getQueuedCount(), 2u);
+
+    manager->checkDownloadQueue(nullptr, true);
+    const auto asked = requestsOf("download");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(bodyOf(asked[0])->getValue<Poco::UInt64>("projectID"), 1u);
+
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        return first->StorageStatus == ContentItem::StoredLocally && second->StorageStatus == ContentItem::StoredLocally
+            && manager->queueStatus() == ContentManager::QueueFinished;
+    }));
+    EXPECT_EQ(manager->getQueuedCount(), 0u);
+    EXPECT_TRUE(hasFinishedQueueChange(changes()));
+}
+
+TEST_F(DownloadQueue, ARequestedItemStartsEvenWhenNotQueued)
+{
+    ContentItem* item = addServiceItem("A", 1);
+    manager->checkDownloadQueue(item, true);
+    ASSERT_TRUE(item->download);
+    EXPECT_EQ(requestsOf("download").size(), 1u);
+}
+
+TEST_F(DownloadQueue, AClientErrorDropsTheItemSilently)
+{
+    standIn.route("/gone", VornTest::standInReply(404, "no"));
+    answerDownload(standIn.url("gone"));
+    ContentItem* item = addServiceItem("A", 1);
+    item->setQueuePriority(ContentItem::Queued);
+    manager->checkDownloadQueue(nullptr, true);
+    EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
+    EXPECT_NE(manager->queueStatus(), ContentManager::QueueError);
+    for (const auto& change : changes())
+        EXPECT_NE(change.type, ContentItemChange::DownloadError);
+}
+
+TEST_F(DownloadQueue, AServerErrorStopsTheQueueAndReachesAWaitingCaller)
+{
+    standIn.route("/broken", VornTest::standInReply(500, "no"));
+    answerDownload(standIn.url("broken"));
+    ContentItem* item = addServiceItem("A", 1);
+    item->setQueuePriority(ContentItem::Queued);
+    EXPECT_THROW(manager->checkDownloadQueue(item, true), Poco::Exception);
+    EXPECT_EQ(manager->queueStatus(), ContentManager::QueueError);
+    EXPECT_FALSE(manager->queueError().empty());
+    EXPECT_TRUE(manager->queueCanBeToggled());
+
+    // Retrying clears the error; nothing changed, so it stops again.
+    manager->toggleDownloadQueue();
+    EXPECT_THROW(manager->checkDownloadQueue(item, true), Poco::Exception);
+}
+
+TEST_F(DownloadQueue, APausedQueueStartsNothing)
+{
+    ContentItem* item = addServiceItem("A", 1);
+    item->setQueuePriority(ContentItem::Queued);
+    manager->resumeDownloadQueue(false);
+    manager->checkDownloadQueue(nullptr, true);
+    EXPECT_FALSE(item->download);
+    EXPECT_TRUE(requestsOf("download").empty());
+    EXPECT_EQ(manager->getQueuedCount(), 1u);
+}
+
+TEST_F(DownloadQueue, CancelDropsEveryQueuedItemAndItsPartialData)
+{
+    server->bytesPerSecond = 32 * 1024; // keeps the download from finishing
+    ContentItem* item = addServiceItem("A", 1);
+    item->setQueuePriority(ContentItem::Queued);
+    manager->checkDownloadQueue(nullptr, true);
+    ASSERT_TRUE(item->download);
+
+    manager->cancelDownloadQueue();
+    ASSERT_TRUE(VornTest::waitUntil([&] { return manager->queueStatus() == ContentManager::QueueIdle; }));
+    manager->checkDownloadQueue(nullptr, true);
+    EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
+    EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
+    EXPECT_FALSE(item->download);
+}
+
+TEST_F(DownloadQueue, TogglingFollowsTheQueueStatus)
+{
+    EXPECT_FALSE(manager->queueCanBeToggled());
+    manager->toggleDownloadQueue();
+    EXPECT_EQ(manager->queueStatus(), ContentManager::QueuePausedByUser);
+    manager->toggleDownloadQueue();
+    EXPECT_EQ(manager->queueStatus(), ContentManager::QueueIdle);
+}

@@ -1,0 +1,367 @@
+#include "ItemDownloadFixture.h"
+
+#include "files/Download.h"
+#include "net/ContentHelperSOAP.h"
+#include "support/Polling.h"
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/Path.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace ItemDownloadTest;
+using Zida::ContentItem;
+using Zida::ContentItemChange;
+using Zida::Download;
+
+// --- upload type tables ----------------------------------------------------------
+
+struct UploadTypeCase {
+    std::string name;
+    ContentItem::ContentType type;
+};
+
+class UploadTypeToContentType : public ::testing::TestWithParam<UploadTypeCase> {};
+
+TEST_P(UploadTypeToContentType, TranslatesExactNamesOnly)
+{
+    EXPECT_EQ(ContentItem::localUploadTypeToContentType(GetParam().name), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UploadTypeToContentType,
+    ::testing::Values(UploadTypeCase{"lutMobileMovie", ContentItem::VideoArchive},
+        UploadTypeCase{"lutMovieHD", ContentItem::VideoArchive}, UploadTypeCase{"lutMovie", ContentItem::DVDVideo},
+        UploadTypeCase{"lutAudioCollection", ContentItem::AudioCollection},
+        UploadTypeCase{"lutVornPackage", ContentItem::Package},
+        UploadTypeCase{"lutSoftware", ContentItem::SoftwareArchive}, UploadTypeCase{"lutEPub", ContentItem::EBook},
+        UploadTypeCase{"lutMovieVR", ContentItem::VRVideo}, UploadTypeCase{"lutUnknown", ContentItem::UndeterminedType},
+        UploadTypeCase{"lutTrailer", ContentItem::UndeterminedType},
+        UploadTypeCase{"lutMovieSmartTV_HD", ContentItem::UndeterminedType},
+        UploadTypeCase{"lutmovie", ContentItem::UndeterminedType}, UploadTypeCase{"", ContentItem::UndeterminedType},
+        UploadTypeCase{"zip", ContentItem::UndeterminedType}));
+
+class ContentTypeToUploadType : public ::testing::TestWithParam<UploadTypeCase> {};
+
+TEST_P(ContentTypeToUploadType, NamesEveryType)
+{
+    EXPECT_EQ(ContentItem::contentTypeToLocalUploadType(GetParam().type), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ContentTypeToUploadType,
+    ::testing::Values(UploadTypeCase{"lutMobileMovie", ContentItem::VideoArchive},
+        UploadTypeCase{"lutUnknown", ContentItem::PlainMediaFile},
+        UploadTypeCase{"lutAudioCollection", ContentItem::AudioCollection},
+        UploadTypeCase{"lutVornPackage", ContentItem::Package}, UploadTypeCase{"lutMovie", ContentItem::DVDVideo},
+        UploadTypeCase{"lutSoftware", ContentItem::SoftwareArchive},
+        UploadTypeCase{"lutSoftware", ContentItem::Executable}, UploadTypeCase{"lutEPub", ContentItem::EBook},
+        UploadTypeCase{"lutMovieVR", ContentItem::VRVideo},
+        UploadTypeCase{"lutUnknown", ContentItem::UndeterminedType},
+        UploadTypeCase{"lutUnknown", static_cast<ContentItem::ContentType>(9)}));
+
+// --- the address and the corrected type ----------------------------------------
+
+struct AnsweredTypeCase {
+    std::string fileType;
+    ContentItem::ContentType before;
+    ContentItem::ContentType after;
+};
+
+class AnsweredType : public ItemDownloads, public ::testing::WithParamInterface<AnsweredTypeCase> {};
+
+TEST_P(AnsweredType, CorrectsTheItemsType)
+{
+    answerDownload("http://127.0.0.1:1/file", GetParam().fileType);
+    ContentItem* item = addServiceItem("ITEM", 42, "Film", GetParam().before);
+    EXPECT_EQ(item->getDownloadURLAndContentType(), "http://127.0.0.1:1/file");
+    EXPECT_EQ(item->Type, GetParam().after);
+
+    const auto requests = requestsOf("download");
+    ASSERT_EQ(requests.size(), 1u);
+    const auto body = bodyOf(requests[0]);
+    EXPECT_EQ(body->getValue<Poco::UInt64>("projectID"), 42u);
+    EXPECT_EQ(body->getValue<std::string>("localUploadType"), ContentItem::contentTypeToLocalUploadType(GetParam().before));
+    EXPECT_EQ(body->getValue<std::string>("licenseType"), "Play");
+    ASSERT_TRUE(item->downloadInfo);
+    EXPECT_EQ(item->downloadInfo->getValue<std::string>("ticket"), "T-1");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileTypes, AnsweredType,
+    ::testing::Values(AnsweredTypeCase{"lutMovieHD", ContentItem::DVDVideo, ContentItem::VideoArchive},
+        AnsweredTypeCase{"lutMovie", ContentItem::DVDVideo, ContentItem::DVDVideo},
+        AnsweredTypeCase{"lutEPub", ContentItem::UndeterminedType, ContentItem::EBook},
+        AnsweredTypeCase{"something new", ContentItem::AudioCollection, ContentItem::UndeterminedType}));
+
+TEST_F(ItemDownloads, WithoutAStoredAccountNoAddressIsAsked)
+{
+    ContentItem* item = addServiceItem("ITEM", 42);
+    manager->setStatus(Zida::ContentManager::Initialising); // the account is not read while initialising
+    EXPECT_THROW(item->getDownloadURLAndContentType(), Poco::Exception);
+    EXPECT_FALSE(item->reportDownloadStatus("Complete"));
+    EXPECT_TRUE(requestsOf("download").empty());
+}
+
+// --- starting and finishing ------------------------------------------------------
+
+TEST_F(ItemDownloads, ADownloadRunsToTheEndAndCompletesTheItem)
+{
+    ContentItem* item = addServiceItem("ITEM", 42, "Film: Part 1 / Extended");
+    item->setQueuePriority(ContentItem::Queued);
+    item->startDownload();
+
+    ASSERT_TRUE(item->download);
+    EXPECT_EQ(item->localFileName(), Poco::Path(dir.file("Downloads"), "Film Part 1  Extended.vorndvd").toString());
+    ASSERT_TRUE(waitUntilDone(*item));
+    ASSERT_EQ(item->download->getStatus(), Download::STATUS_FINISHED);
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !reportStatuses().empty(); }));
+
+    EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
+    EXPECT_EQ(item->dataSize(), content->size());
+    const std::unique_ptr<std::istream> data(item->open(Zida::AccessRawData));
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(readAll(*data) == content->all());
+
+    EXPECT_EQ(reportStatuses(), std::vector<std::string>{"Complete"});
+    const auto report = bodyOf(requestsOf("report")[0]);
+    EXPECT_EQ(report->getValue<std::string>("guid"), "GUID-OF-THIS-COMPUTER");
+    EXPECT_EQ(report->getValue<std::string>("machineName"), "test-host");
+    EXPECT_EQ(report->getValue<Poco::UInt64>("downloadSize"), content->size());
+    EXPECT_EQ(report->getValue<std::string>("url"), server->url());
+    EXPECT_EQ(report->getObject("downloadInfos")->getValue<std::string>("ticket"), "T-1");
+    // The answer's object replaces the item's.
+    EXPECT_EQ(item->downloadInfo->getValue<int>("reports"), 1);
+
+    const auto types = changeTypesOf(item);
+    EXPECT_NE(std::find(types.begin(), types.end(), ContentItemChange::DownloadStarted), types.end());
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), ContentItemChange::DownloadStateChanged);
+}
+
+TEST_F(ItemDownloads, AFinishedDownloadCompletesTheItemWhileItIsAttached)
+{
+    ContentItem* first = addServiceItem("FIRST", 42);
+    first->startDownload();
+    ASSERT_TRUE(waitUntilDone(*first));
+    const std::string path = first->download->getPath();
+    first->download = nullptr; // as if the program had ended
+
+    ContentItem* item = addServiceItem("AGAIN", 43);
+    item->setStorageStatus(ContentItem::Downloading);
+    standIn.clearLog();
+    clearChanges();
+    item->setDownload(new Download(Zida::URI(), path, "AGAIN"));
+
+    EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(reportStatuses(), std::vector<std::string>{"Complete"});
+    EXPECT_EQ(changeTypesOf(item), std::vector<ContentItemChange::ChangeType>{ContentItemChange::DownloadStateChanged});
+}
+
+TEST_F(ItemDownloads, WhileTheManagerInitialisesAFinishedDownloadOnlySetsTheState)
+{
+    ContentItem* first = addServiceItem("FIRST", 42);
+    first->startDownload();
+    ASSERT_TRUE(waitUntilDone(*first));
+    const std::string path = first->download->getPath();
+    first->download = nullptr;
+
+    ContentItem* item = addServiceItem("AGAIN", 43);
+    item->setStorageStatus(ContentItem::Downloading);
+    item->setQueuePriority(ContentItem::Queued);
+    manager->setStatus(Zida::ContentManager::Initialising);
+    standIn.clearLog();
+    clearChanges();
+    item->setDownload(new Download(Zida::URI(), path, "AGAIN"));
+
+    EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
+    EXPECT_TRUE(requestsOf("report").empty());
+    EXPECT_TRUE(changeTypesOf(item).empty());
+}
+
+TEST_F(ItemDownloads, AStoredItemIsNotStartedAgain)
+{
+    ContentItem* item = addServiceItem("ITEM", 42);
+    item->setStorageStatus(ContentItem::StoredLocally);
+    item->startDownload();
+    EXPECT_FALSE(item->download);
+    EXPECT_TRUE(requestsOf("download").empty());
+}
+
+TEST_F(ItemDownloads, ALocalItemWithoutADownloadCannotStart)
+{
+    ContentItem* item = addServiceItem("LOCAL", 0);
+    item->setStorageStatus(ContentItem::Downloading);
+    EXPECT_THROW(item->startDownload(), Poco::NullPointerException);
+}
+
+TEST_F(ItemDownloads, ATitleWithoutUsableCharactersIsNamedByTheContentId)
+{
+    ContentItem* item = addServiceItem("ITEM-7", 42, "..", ContentItem::UndeterminedType);
+    answerDownload(server->url(), "unknown");
+    item->startDownload();
+    EXPECT_EQ(item->localFileName(), Poco::Path(dir.file("Downloads"), "ITEM-7.").toString());
+}
+
+struct FailedStartCase {
+    std::string name;
+    int status;
+};
+
+class FailedStart : public ItemDownloads, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(FailedStart, WithoutStoredBytesTheItemReturnsToTheCloud)
+{
+    standIn.route("/gone", VornTest::standInReply(GetParam().status, "no"));
+    answerDownload(standIn.url("gone"));
+    ContentItem* item = addServiceItem("ITEM", 42);
+    try {
+        item->startDownload();
+        FAIL() << "the start should fail";
+    } catch (const Poco::Exception& error) {
+        EXPECT_EQ(error.code(), GetParam().status);
+    }
+    EXPECT_FALSE(item->download);
+    EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
+    EXPECT_EQ(changeTypesOf(item).back(), ContentItemChange::DownloadStateChanged);
+    EXPECT_TRUE(requestsOf("report").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, FailedStart,
+    ::testing::Values(FailedStartCase{"NotFound", 404}, FailedStartCase{"ServerError", 500}),
+    [](const auto& info) { return info.param.name; });
+
+// --- the download's states become the item's changes --------------------------
+
+class AttachedDownload : public ItemDownloads {
+protected:
+    void SetUp() override
+    {
+        item = addServiceItem("ITEM", 42);
+        item->setStorageStatus(ContentItem::Downloading);
+        Poco::File(dir.file("Downloads")).createDirectories();
+        download = new Download(Zida::URI(server->url()), dir.file("Downloads/Film.vorndvd"), "ITEM");
+        download->init(); // learns the size, transfers nothing
+        ASSERT_NE(download->getStatus(), Download::STATUS_FAILED);
+        item->setDownload(download);
+        clearChanges();
+        standIn.clearLog();
+    }
+
+    ContentItem* item = nullptr;
+    Poco::SharedPtr<Download> download;
+};
+
+TEST_F(AttachedDownload, ACancelByTheUserIsAStateChangeNotAnError)
+{
+    download->cancel();
+    EXPECT_EQ(changeTypesOf(item), std::vector<ContentItemChange::ChangeType>{ContentItemChange::DownloadStateChanged});
+    EXPECT_TRUE(requestsOf("report").empty());
+}
+
+TEST_F(AttachedDownload, AFailureWithDataIsReportedAndShown)
+{
+    download->setFailed("Disk full", 0);
+    EXPECT_EQ(changeTypesOf(item), std::vector<ContentItemChange::ChangeType>{ContentItemChange::DownloadError});
+    EXPECT_EQ(changes().back().message, "Disk full");
+    EXPECT_EQ(reportStatuses(), std::vector<std::string>{"Failed"});
+    EXPECT_EQ(manager->queueStatus(), Zida::ContentManager::QueueError);
+}
+
+TEST_F(AttachedDownload, APauseWithoutErrorIsAStateChange)
+{
+    download->suspend(false);
+    EXPECT_EQ(changeTypesOf(item), std::vector<ContentItemChange::ChangeType>{ContentItemChange::DownloadStateChanged});
+}
+
+TEST_F(AttachedDownload, ADetachedDownloadNoLongerReachesTheItem)
+{
+    item->setDownload(nullptr);
+    download->cancel();
+    EXPECT_TRUE(changeTypesOf(item).empty());
+}
+
+TEST_F(AttachedDownload, TheItemDescribesItsDownload)
+{
+    EXPECT_EQ(item->localFileName(), download->getPath());
+    EXPECT_EQ(item->dataSize(), content->size());
+    EXPECT_EQ(item->storageStatusDescription(), "Incomplete download");
+    server->bytesPerSecond = 64 * 1024; // slow enough to be seen running
+    download->resume();
+    ASSERT_TRUE(VornTest::waitUntil([&] { return download->getStatus() == Download::STATUS_DOWNLOADING; }));
+    EXPECT_EQ(item->storageStatusDescription(), "Downloading");
+    item->setQueuePriority(ContentItem::Queued);
+    EXPECT_EQ(item->storageStatusDescription(), "Downloading (Queued)");
+}
+
+TEST_F(AttachedDownload, ASpeedReportThatAsksForMoreFetchesAFreshAddress)
+{
+    item->lastProgressTime = Poco::Timestamp() - 121 * Poco::Timestamp::resolution();
+    item->onDownloadProgressChanged(10);
+    EXPECT_EQ(reportStatuses(), std::vector<std::string>{"Speed"});
+    EXPECT_EQ(requestsOf("download").size(), 1u);
+    EXPECT_FALSE(item->progressPending);
+    EXPECT_TRUE(VornTest::waitUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }));
+}
+
+TEST_F(AttachedDownload, SpeedReportsAreTwoMinutesApartAndNeverForLocalItems)
+{
+    item->lastProgressTime = Poco::Timestamp() - 100 * Poco::Timestamp::resolution();
+    item->onDownloadProgressChanged(10);
+    item->ProjectId = 0;
+    item->lastProgressTime = Poco::Timestamp() - 200 * Poco::Timestamp::resolution();
+    item->onDownloadProgressChanged(20);
+    EXPECT_TRUE(requestsOf("report").empty());
+    EXPECT_EQ(changeTypesOf(item).size(), 0u); // progress notices only
+}
+
+TEST_F(AttachedDownload, ASpeedReportTheServiceIgnoresStopsFurtherOnes)
+{
+    standIn.failOperation("report", VornTest::standInReply(200, "{\"status\":0}"));
+    item->lastProgressTime = Poco::Timestamp() - 121 * Poco::Timestamp::resolution();
+    item->onDownloadProgressChanged(10);
+    item->onDownloadProgressChanged(11);
+    EXPECT_EQ(reportStatuses(), std::vector<std::string>{"Speed"});
+    EXPECT_TRUE(item->progressPending);
+    EXPECT_TRUE(requestsOf("download").empty());
+}
+
+// --- removal and reading ---------------------------------------------------------
+
+TEST_F(AttachedDownload, RemovalCancelsTheDownloadAndDropsItsData)
+{
+    const std::string dataFile = download->getDataFilePath();
+    ASSERT_TRUE(Poco::File(dataFile).exists());
+    download = nullptr; // the item holds the last reference
+    item->remove(false);
+    EXPECT_FALSE(item->download);
+    EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
+    EXPECT_FALSE(Poco::File(dataFile).exists());
+    EXPECT_TRUE(requestsOf("report").empty());
+}
+
+TEST_F(AttachedDownload, AStreamReadsTheDownloadWhileItLoads)
+{
+    server->bytesPerSecond = 4 * 1024 * 1024;
+    download->resume();
+    const std::unique_ptr<std::istream> data(item->open(Zida::AccessRawData));
+    ASSERT_TRUE(data);
+    const Poco::UInt64 offset = 2 * 524288 + 100;
+    data->seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(5000, '\0');
+    data->read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(bytes == content->bytes(offset, bytes.size()));
+}
+
+TEST_F(AttachedDownload, AStreamKeepsTheDownloadWhenTheItemLetsGo)
+{
+    download->resume();
+    const std::unique_ptr<std::istream> data(item->open(Zida::AccessRawData));
+    ASSERT_TRUE(data);
+    item->setDownload(nullptr);
+    download = nullptr;
+    EXPECT_TRUE(readAll(*data) == content->all());
+}

@@ -1,0 +1,76 @@
+#include "PrepFixture.h"
+
+#include "manager/UserData.h"
+#include "net/ContentHelperSOAP.h"
+
+#include <Poco/Data/Session.h>
+#include <Poco/Delegate.h>
+#include <Poco/File.h>
+
+using namespace Poco::Data::Keywords;
+
+namespace PrepTest {
+
+Library::Library()
+{
+    manager.setStatusPath(dir.file("status"));
+    Poco::File(dir.file("content")).createDirectories();
+    manager.setContentPath(dir.file("content"));
+    manager.initDataBase();
+    manager.itemChanged += Poco::delegate(this, &Library::onChange);
+}
+
+Library::~Library()
+{
+    manager.itemChanged -= Poco::delegate(this, &Library::onChange);
+}
+
+void Library::onChange(const void*, const Zida::ContentItemChange& change)
+{
+    changes.push_back(change);
+}
+
+std::unique_ptr<Zida::ContentItem> Library::storedItem(Zida::ContentItem::ContentType type,
+    const std::string& fileName, const std::string* bytes)
+{
+    const std::string path = dir.file("content/" + fileName);
+    if (bytes)
+        dir.write("content/" + fileName, *bytes);
+    Zida::URI uri;
+    uri.setScheme("file");
+    uri.setRawPath(path);
+    auto item = std::make_unique<Zida::ContentItem>(&manager, uri, type, false);
+    item->DBinsert();
+    changes.clear();
+    return item;
+}
+
+void Library::signInTo(VornTest::ServiceStandIn& standIn)
+{
+    manager.setServiceURL(standIn.baseURL());
+    manager.setStatus(Zida::ContentManager::Ready);
+    const VornTest::ServiceAccount account = standIn.accountCopy();
+    const Poco::Int64 expires = Poco::Timestamp().epochTime() + 3600;
+    Poco::Data::Session session(manager.getSession());
+    session << "INSERT OR REPLACE INTO Accounts (type, login, auth, token_type, access_token, refresh_token, "
+               "expires_at) VALUES ('zimbrel', ?, '', 'Bearer', ?, ?, ?)",
+        useRef(account.user), useRef(account.accessToken), useRef(account.refreshToken), useRef(expires), now;
+    // The first client of a run checks the service version and measures the
+    // service's clock; the tests want sync times exactly as stored.
+    delete manager.createContentHelper(Zida::ContentManager::LoginAnonymous);
+    manager.setServerTimeOffset(0);
+    standIn.clearLog();
+}
+
+void Library::signOut()
+{
+    Poco::Data::Session session(manager.getSession());
+    session << "DELETE FROM Accounts", now;
+}
+
+std::string Library::storedUserData(const std::string& name)
+{
+    return manager.userData()->read(name);
+}
+
+} // namespace PrepTest
