@@ -13,36 +13,41 @@ void JSONTreeHandler::reset()
     _result.empty();
 }
 
+template <typename Container>
+Container* JSONTreeHandler::open()
+{
+    Poco::SharedPtr<Container> container = new Container;
+    if (_open.empty())
+        _result = container;
+    else
+        add(container);
+    return container.get();
+}
+
+void JSONTreeHandler::close()
+{
+    if (!_open.empty())
+        _open.pop_back();
+}
+
 void JSONTreeHandler::startObject()
 {
-    Poco::JSON::Object::Ptr object = new Poco::JSON::Object;
-    if (_open.empty())
-        _result = object;
-    else
-        add(object);
-    _open.push_back({object.get(), nullptr});
+    _open.push_back({open<Poco::JSON::Object>(), nullptr});
 }
 
 void JSONTreeHandler::endObject()
 {
-    if (!_open.empty())
-        _open.pop_back();
+    close();
 }
 
 void JSONTreeHandler::startArray()
 {
-    Poco::JSON::Array::Ptr array = new Poco::JSON::Array;
-    if (_open.empty())
-        _result = array;
-    else
-        add(array);
-    _open.push_back({nullptr, array.get()});
+    _open.push_back({nullptr, open<Poco::JSON::Array>()});
 }
 
 void JSONTreeHandler::endArray()
 {
-    if (!_open.empty())
-        _open.pop_back();
+    close();
 }
 
 void JSONTreeHandler::key(const std::string& k)

@@ -41,6 +41,10 @@ private:
         Poco::JSON::Array* array;
     };
 
+    // A new container, added to the one around it (or the result).
+    template <typename Container>
+    Container* open();
+    void close();
     void add(const Poco::Dynamic::Var& value);
 
     std::vector<Open> _open;
