@@ -486,10 +486,7 @@ void ContentItem::DBinsert()
             ContentId, projectId, ServerXML, shopId, Protected, storageStatus, type, MetaDataValid, Title,
             localFile, Director, Year, ThumbURL, ThumbFileName, releaseDate, orderDate, categories, visibility,
             expirationDate, lastAccessDate, Summary, queuePriority);
-    Poco::Int64 rowId = 0;
-    Poco::Data::Session session(manager->getSession());
-    session << "SELECT last_insert_rowid()", into(rowId), now;
-    id = static_cast<std::uint32_t>(rowId);
+    id = static_cast<std::uint32_t>(manager->preparedStatements().lastInsertRowId());
 }
 
 void ContentItem::setQueuePriority(enum QueuePriority priority)

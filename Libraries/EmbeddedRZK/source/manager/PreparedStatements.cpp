@@ -31,6 +31,11 @@ PreparedStatements::Run PreparedStatements::start(const std::string& sql)
     return Run(_db, found->second);
 }
 
+Poco::Int64 PreparedStatements::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(_db);
+}
+
 PreparedStatements::Run::Run(sqlite3* db, sqlite3_stmt* statement)
     : _db(db)
     , _statement(statement)

@@ -51,6 +51,10 @@ public:
 
     Run start(const std::string& sql);
 
+    // The row id of the connection's latest INSERT, read without compiling
+    // a query for it.
+    Poco::Int64 lastInsertRowId() const;
+
 private:
     sqlite3* _db;
     std::map<std::string, sqlite3_stmt*> _statements;

@@ -1,24 +1,84 @@
 #include "net/ISO8601.h"
 
 #include <Poco/DateTime.h>
-#include <Poco/DateTimeFormat.h>
-#include <Poco/DateTimeParser.h>
 #include <Poco/Exception.h>
-#include <Poco/RegularExpression.h>
 
 namespace Zida {
 namespace ISO8601 {
 
+namespace {
+
+// Reads the `count` digits at `pos`; false where one of them is missing.
+bool digitsAt(const std::string& text, std::size_t pos, std::size_t count, int& value)
+{
+    if (pos + count > text.size())
+        return false;
+    value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+bool charAt(const std::string& text, std::size_t pos, char wanted)
+{
+    return pos < text.size() && text[pos] == wanted;
+}
+
+} // namespace
+
+// Read by hand rather than with a regular expression and the framework's
+// date parser: a catalogue load reads three dates for each of thousands of
+// records. It reads as that pair did: a fraction of a second is checked but
+// not kept, a month or day of 00 is the first, the offset is not
+// range-checked.
 bool tryParse(const std::string& text, Poco::Timestamp& time)
 {
-    // The framework's parser skips what it does not expect, so the form is
-    // checked first.
-    static const Poco::RegularExpression form(
-        "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?(Z|[+-][0-9]{2}:?[0-9]{2})$");
-    int zone = 0;
-    Poco::DateTime parsed;
-    if (!form.match(text) || !Poco::DateTimeParser::tryParse(Poco::DateTimeFormat::ISO8601_FORMAT, text, parsed, zone))
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!digitsAt(text, 0, 4, year) || !charAt(text, 4, '-') || !digitsAt(text, 5, 2, month) || !charAt(text, 7, '-')
+        || !digitsAt(text, 8, 2, day) || !charAt(text, 10, 'T') || !digitsAt(text, 11, 2, hour)
+        || !charAt(text, 13, ':') || !digitsAt(text, 14, 2, minute) || !charAt(text, 16, ':')
+        || !digitsAt(text, 17, 2, second))
         return false;
+    std::size_t pos = 19;
+    if (charAt(text, pos, '.')) {
+        const std::size_t fraction = ++pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+            ++pos;
+        if (pos == fraction)
+            return false;
+    }
+    int zone = 0;
+    if (charAt(text, pos, 'Z')) {
+        ++pos;
+    } else if (charAt(text, pos, '+') || charAt(text, pos, '-')) {
+        const int sign = text[pos] == '+' ? 1 : -1;
+        int zoneHours = 0;
+        int zoneMinutes = 0;
+        if (!digitsAt(text, pos + 1, 2, zoneHours))
+            return false;
+        pos += charAt(text, pos + 3, ':') ? 4 : 3;
+        if (!digitsAt(text, pos, 2, zoneMinutes))
+            return false;
+        pos += 2;
+        zone = sign * (zoneHours * 3600 + zoneMinutes * 60);
+    } else {
+        return false;
+    }
+    if (pos != text.size())
+        return false;
+    month = month == 0 ? 1 : month;
+    day = day == 0 ? 1 : day;
+    if (!Poco::DateTime::isValid(year, month, day, hour, minute, second))
+        return false;
+    Poco::DateTime parsed(year, month, day, hour, minute, second);
     parsed.makeUTC(zone);
     time = parsed.timestamp();
     return true;

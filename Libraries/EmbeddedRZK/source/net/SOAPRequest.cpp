@@ -1,5 +1,6 @@
 #include "net/SOAPRequest.h"
 
+#include "net/JSONTreeHandler.h"
 #include "net/SOAPException.h"
 #include "net/SOAPObject.h"
 #include "net/URI.h"
@@ -160,7 +161,7 @@ std::string serviceMessage(const Poco::Dynamic::Var& reply)
 // element of an array around it.
 Poco::Dynamic::Var parseReply(const std::string& body)
 {
-    Poco::JSON::Parser parser;
+    Poco::JSON::Parser parser(new JSONTreeHandler);
     parser.setDepth(SOAPRequest::MAX_REPLY_DEPTH);
     const std::size_t start = body.find_first_not_of(" \t\r\n");
     if (start != std::string::npos && (body[start] == '{' || body[start] == '['))
