@@ -55,11 +55,11 @@ const GeneratedTitle& title()
     static const std::unique_ptr<GeneratedTitle> generated = [] {
         auto t = std::make_unique<GeneratedTitle>();
         const Mp4Test::FixtureStreams streams = Mp4Test::loadFixtureStreams();
-        Mp4Test::TitleSpec spec;
-        spec.width = 320;
-        spec.height = 240;
-        spec.avcConfig = streams.avcConfig;
-        spec.audioConfig = streams.audioConfig;
+        Mp4Test::TitleSpec layout;
+        layout.width = 320;
+        layout.height = 240;
+        layout.avcConfig = streams.avcConfig;
+        layout.audioConfig = streams.audioConfig;
         std::string h264, aac;
         for (int c = 0; c < kCells; ++c) {
             Mp4Test::CellSpec cell;
@@ -82,10 +82,10 @@ const GeneratedTitle& title()
                 }
             }
             cell.compositionOffsets = offsets;
-            spec.cells.push_back(std::move(cell));
+            layout.cells.push_back(std::move(cell));
         }
-        const Mp4Test::TitleSet set = Mp4Test::buildTitleSet(spec);
-        spec.cells.clear();
+        const Mp4Test::TitleSet set = Mp4Test::buildTitleSet(layout);
+        layout.cells.clear();
         t->package = t->dir.write("title.zip",
                                   Mp4Test::zipStored({{"AV_TS/VTS_01_1.ASI", set.info}, {"AV_TS/VTS_01_1.XVO", set.samples}}));
         t->sampleFile = t->dir.write("samples.xvo", set.samples);

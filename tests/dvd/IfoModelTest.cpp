@@ -202,9 +202,9 @@ TEST(IfoModel, ProgramChainFieldsKeepTheirByteOrder)
 
 TEST(IfoModel, ChainWithoutCommandTableHasNoCommands)
 {
-    PgcSpec spec = RichChain();
-    spec.withCommandTable = false;
-    Bytes bytes = BuildPgc(spec);
+    PgcSpec layout = RichChain();
+    layout.withCommandTable = false;
+    Bytes bytes = BuildPgc(layout);
     CPGCI pgc;
     ASSERT_TRUE(pgc.Set(bytes.data(), (int)bytes.size()));
     for (int kind = 0; kind < 3; ++kind)
@@ -213,11 +213,11 @@ TEST(IfoModel, ChainWithoutCommandTableHasNoCommands)
 
 TEST(IfoModel, OnlyTheLowSevenBitsOfTheProgramCountCount)
 {
-    PgcSpec spec;
-    spec.programs = {1, 2, 3, 4, 5};
-    spec.cells.resize(5);
-    spec.programCountByte = 0x85;
-    Bytes bytes = BuildPgc(spec);
+    PgcSpec layout;
+    layout.programs = {1, 2, 3, 4, 5};
+    layout.cells.resize(5);
+    layout.programCountByte = 0x85;
+    Bytes bytes = BuildPgc(layout);
     CPGCI pgc;
     ASSERT_TRUE(pgc.Set(bytes.data(), (int)bytes.size()));
     EXPECT_EQ(5, pgc.GetNumberOfPrograms());
@@ -226,8 +226,8 @@ TEST(IfoModel, OnlyTheLowSevenBitsOfTheProgramCountCount)
 
 TEST(IfoModel, FirstPlayChainIsReadFromByte1024WhateverItsAddress)
 {
-    VideoManagerSpec spec = RichVideoManager();
-    Bytes file = BuildVideoManager(spec);
+    VideoManagerSpec layout = RichVideoManager();
+    Bytes file = BuildVideoManager(layout);
     PutBE32(file, 132, 0x777);
     CVTSM vmg;
     ASSERT_TRUE(vmg.Set(file.data(), (int)file.size()));
@@ -260,9 +260,9 @@ TEST(IfoModel, TableStartingWhereALaterOneStartsIsNotBuilt)
 
 TEST(IfoModel, TableAtTheFilesEndIsNotBuilt)
 {
-    TitleSetSpec spec = RichTitleSet();
-    spec.menus.clear();
-    Bytes file = BuildTitleSet(spec);
+    TitleSetSpec layout = RichTitleSet();
+    layout.menus.clear();
+    Bytes file = BuildTitleSet(layout);
     PutBE32(file, 208, (unsigned)(file.size() / 2048));
     CVTSI vts;
     ASSERT_TRUE(vts.Set(file.data(), (int)file.size()));
@@ -271,9 +271,9 @@ TEST(IfoModel, TableAtTheFilesEndIsNotBuilt)
 
 TEST(IfoModel, AbsentTablesAreNull)
 {
-    VideoManagerSpec spec;
-    spec.withTitleTable = false;
-    Bytes file = BuildVideoManager(spec);
+    VideoManagerSpec layout;
+    layout.withTitleTable = false;
+    Bytes file = BuildVideoManager(layout);
     CVTSM vmg;
     ASSERT_TRUE(vmg.Set(file.data(), (int)file.size()));
     EXPECT_EQ(nullptr, vmg.GetTitleSearchPointers());

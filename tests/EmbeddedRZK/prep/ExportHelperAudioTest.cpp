@@ -92,10 +92,10 @@ TEST_F(AudioExport, aTitleWithADotKeepsItsText)
 {
     item->Title = "Vol. 2";
     TrackExport helper(*item);
-    helper.add("Part 1.5", 1, "a");
+    helper.add("Side 1.5", 1, "a");
     run(helper);
     EXPECT_EQ(helper.resultPath(), exportFolder() + "/000 - Vol. 2.m3u");
-    EXPECT_TRUE(Poco::File(exportFolder() + "/001 - Part 1.5.mp3").exists());
+    EXPECT_TRUE(Poco::File(exportFolder() + "/001 - Side 1.5.mp3").exists());
 }
 
 TEST_F(AudioExport, numbersHaveAtLeastThreeDigits)

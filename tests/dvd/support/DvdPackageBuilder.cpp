@@ -160,41 +160,41 @@ std::array<unsigned char, 4> MenuCategory(int menuType, bool entry)
     return {(unsigned char)((entry ? 0x80 : 0) | (menuType & 0x0F)), 0, 0, 0};
 }
 
-Bytes BuildPgc(const PgcSpec& spec)
+Bytes BuildPgc(const PgcSpec& layout)
 {
     Bytes pgc(236, 0);
-    pgc[2] = (unsigned char)(spec.programCountByte >= 0 ? spec.programCountByte : (int)spec.programs.size());
-    pgc[3] = (unsigned char)spec.cells.size();
+    pgc[2] = (unsigned char)(layout.programCountByte >= 0 ? layout.programCountByte : (int)layout.programs.size());
+    pgc[3] = (unsigned char)layout.cells.size();
     for (int i = 0; i < 4; ++i)
-        pgc[4 + i] = spec.time[i];
-    for (int stream : spec.audioStreams)
+        pgc[4 + i] = layout.time[i];
+    for (int stream : layout.audioStreams)
         pgc.at(12 + 2 * stream) = (unsigned char)(0x80 | stream);
-    PutBE16(pgc, 156, (unsigned)spec.next);
-    PutBE16(pgc, 158, (unsigned)spec.previous);
-    PutBE16(pgc, 160, (unsigned)spec.goUp);
+    PutBE16(pgc, 156, (unsigned)layout.next);
+    PutBE16(pgc, 158, (unsigned)layout.previous);
+    PutBE16(pgc, 160, (unsigned)layout.goUp);
 
-    size_t commands = spec.pre.size() + spec.post.size() + spec.cellCommands.size();
-    if (spec.withCommandTable && commands > 0) {
+    size_t commands = layout.pre.size() + layout.post.size() + layout.cellCommands.size();
+    if (layout.withCommandTable && commands > 0) {
         PutBE16(pgc, 228, (unsigned)pgc.size());
         Bytes table(8, 0);
-        PutBE16(table, 0, (unsigned)spec.pre.size());
-        PutBE16(table, 2, (unsigned)spec.post.size());
-        PutBE16(table, 4, (unsigned)spec.cellCommands.size());
+        PutBE16(table, 0, (unsigned)layout.pre.size());
+        PutBE16(table, 2, (unsigned)layout.post.size());
+        PutBE16(table, 4, (unsigned)layout.cellCommands.size());
         PutBE16(table, 6, (unsigned)(8 + 8 * commands - 1));
-        for (const auto* list : {&spec.pre, &spec.post, &spec.cellCommands})
+        for (const auto* list : {&layout.pre, &layout.post, &layout.cellCommands})
             for (const Command& c : *list)
                 table.insert(table.end(), c.begin(), c.end());
         Append(pgc, table);
     }
-    if (!spec.programs.empty()) {
+    if (!layout.programs.empty()) {
         PutBE16(pgc, 230, (unsigned)pgc.size());
-        for (int entry : spec.programs)
+        for (int entry : layout.programs)
             pgc.push_back((unsigned char)entry);
         PadTo(pgc, 2);
     }
-    if (!spec.cells.empty()) {
+    if (!layout.cells.empty()) {
         PutBE16(pgc, 232, (unsigned)pgc.size());
-        for (const CellSpec& cell : spec.cells) {
+        for (const CellSpec& cell : layout.cells) {
             Bytes record(24, 0);
             record[0] = (unsigned char)(cell.blockMode << 6 | cell.blockType << 4);
             record[2] = (unsigned char)cell.stillTime;
@@ -208,7 +208,7 @@ Bytes BuildPgc(const PgcSpec& spec)
             Append(pgc, record);
         }
         PutBE16(pgc, 234, (unsigned)pgc.size());
-        for (const CellSpec& cell : spec.cells) {
+        for (const CellSpec& cell : layout.cells) {
             Bytes record(4, 0);
             PutBE16(record, 0, (unsigned)cell.vobId);
             record[3] = (unsigned char)cell.cellId;
@@ -292,54 +292,54 @@ Bytes BuildChapterTable(const std::vector<std::vector<Chapter>>& titles)
     return table;
 }
 
-Bytes BuildVideoManager(const VideoManagerSpec& spec)
+Bytes BuildVideoManager(const VideoManagerSpec& layout)
 {
     Bytes file = Header("DVDVIDEO-VMG");
-    for (size_t i = 0; i < spec.provider.size() && i < 32; ++i)
-        file[64 + i] = (unsigned char)spec.provider[i];
-    file[256] = spec.menuVideo[0];
-    file[257] = spec.menuVideo[1];
-    if (spec.firstPlay) {
-        Bytes pgc = BuildPgc(*spec.firstPlay);
+    for (size_t i = 0; i < layout.provider.size() && i < 32; ++i)
+        file[64 + i] = (unsigned char)layout.provider[i];
+    file[256] = layout.menuVideo[0];
+    file[257] = layout.menuVideo[1];
+    if (layout.firstPlay) {
+        Bytes pgc = BuildPgc(*layout.firstPlay);
         if (pgc.size() > 1024)
             throw std::length_error("first-play chain does not fit before the first table");
         PutBE32(file, 132, 1024);
         std::copy(pgc.begin(), pgc.end(), file.begin() + 1024);
     }
-    if (spec.withTitleTable)
-        PlaceTable(file, 196, BuildTitleSearchPointers(spec.titles));
-    if (!spec.menus.empty())
-        PlaceTable(file, 200, BuildMenuTable(spec.menus));
-    if (spec.standardTables)
-        PlaceTable(file, 208, BuildTitleSetAttributes(spec.titleSetCount));
+    if (layout.withTitleTable)
+        PlaceTable(file, 196, BuildTitleSearchPointers(layout.titles));
+    if (!layout.menus.empty())
+        PlaceTable(file, 200, BuildMenuTable(layout.menus));
+    if (layout.standardTables)
+        PlaceTable(file, 208, BuildTitleSetAttributes(layout.titleSetCount));
     PadTo(file, kSector);
-    if (spec.standardTables)
-        StandardHeader(file, true, spec.titleSetCount);
+    if (layout.standardTables)
+        StandardHeader(file, true, layout.titleSetCount);
     return file;
 }
 
-Bytes BuildTitleSet(const TitleSetSpec& spec)
+Bytes BuildTitleSet(const TitleSetSpec& layout)
 {
     Bytes file = Header("DVDVIDEO-VTS");
-    file[256] = spec.menuVideo[0];
-    file[257] = spec.menuVideo[1];
-    file[512] = spec.titleVideo[0];
-    file[513] = spec.titleVideo[1];
-    PutBE16(file, 514, (unsigned)spec.audio.size());
-    for (size_t i = 0; i < spec.audio.size() && i < 8; ++i)
-        std::copy(spec.audio[i].begin(), spec.audio[i].end(), file.begin() + 516 + 8 * i);
-    if (spec.withChapterTable)
-        PlaceTable(file, 200, BuildChapterTable(spec.chapters));
-    if (spec.withTitleChains)
-        PlaceTable(file, 204, BuildPgcTable(spec.titleChains));
-    if (!spec.menus.empty())
-        PlaceTable(file, 208, BuildMenuTable(spec.menus));
-    if (spec.standardTables) {
-        PlaceTable(file, 224, BuildCellAddresses(spec.titleChains));
+    file[256] = layout.menuVideo[0];
+    file[257] = layout.menuVideo[1];
+    file[512] = layout.titleVideo[0];
+    file[513] = layout.titleVideo[1];
+    PutBE16(file, 514, (unsigned)layout.audio.size());
+    for (size_t i = 0; i < layout.audio.size() && i < 8; ++i)
+        std::copy(layout.audio[i].begin(), layout.audio[i].end(), file.begin() + 516 + 8 * i);
+    if (layout.withChapterTable)
+        PlaceTable(file, 200, BuildChapterTable(layout.chapters));
+    if (layout.withTitleChains)
+        PlaceTable(file, 204, BuildPgcTable(layout.titleChains));
+    if (!layout.menus.empty())
+        PlaceTable(file, 208, BuildMenuTable(layout.menus));
+    if (layout.standardTables) {
+        PlaceTable(file, 224, BuildCellAddresses(layout.titleChains));
         PlaceTable(file, 228, BuildVobuAddresses());
     }
     PadTo(file, kSector);
-    if (spec.standardTables)
+    if (layout.standardTables)
         StandardHeader(file, false, 0);
     return file;
 }
@@ -451,35 +451,35 @@ Bytes BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& options)
     return zip;
 }
 
-std::vector<ZipEntry> PackageEntries(const PackageSpec& spec)
+std::vector<ZipEntry> PackageEntries(const PackageSpec& layout)
 {
     std::vector<ZipEntry> entries;
-    entries.push_back({"AV_TS/VIDEO_TS.IFO", BuildVideoManager(spec.vmg)});
-    for (size_t i = 0; i < spec.titleSets.size(); ++i) {
+    entries.push_back({"AV_TS/VIDEO_TS.IFO", BuildVideoManager(layout.vmg)});
+    for (size_t i = 0; i < layout.titleSets.size(); ++i) {
         char name[32];
         snprintf(name, sizeof(name), "AV_TS/VTS_%02d_0.IFO", (int)i + 1);
-        entries.push_back({name, BuildTitleSet(spec.titleSets[i])});
+        entries.push_back({name, BuildTitleSet(layout.titleSets[i])});
     }
-    if (spec.navInfo)
-        entries.push_back({"AV_TS/NavInfo.ifn", *spec.navInfo});
-    entries.insert(entries.end(), spec.files.begin(), spec.files.end());
+    if (layout.navInfo)
+        entries.push_back({"AV_TS/NavInfo.ifn", *layout.navInfo});
+    entries.insert(entries.end(), layout.files.begin(), layout.files.end());
     return entries;
 }
 
-Bytes BuildPackage(const PackageSpec& spec, const ZipOptions& options)
+Bytes BuildPackage(const PackageSpec& layout, const ZipOptions& options)
 {
-    return BuildZip(PackageEntries(spec), options);
+    return BuildZip(PackageEntries(layout), options);
 }
 
 PackageSpec OneTitlePackage(const PgcSpec& titleChain)
 {
-    PackageSpec spec;
-    spec.vmg.titles = {TitleRecord{}};
+    PackageSpec layout;
+    layout.vmg.titles = {TitleRecord{}};
     TitleSetSpec vts;
     vts.chapters = {{Chapter{1, 1}}};
     vts.titleChains = {ChainEntry{TitleCategory(1), titleChain}};
-    spec.titleSets = {vts};
-    return spec;
+    layout.titleSets = {vts};
+    return layout;
 }
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }

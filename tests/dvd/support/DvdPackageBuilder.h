@@ -82,7 +82,7 @@ struct Chapter {
     int pgcn = 1, pgn = 1;
 };
 
-Bytes BuildPgc(const PgcSpec& spec);
+Bytes BuildPgc(const PgcSpec& layout);
 Bytes BuildPgcTable(const std::vector<ChainEntry>& chains);
 Bytes BuildMenuTable(const std::vector<LanguageUnit>& units);
 Bytes BuildTitleSearchPointers(const std::vector<TitleRecord>& titles);
@@ -118,8 +118,8 @@ struct TitleSetSpec {
 // Table byte offsets of the file: the information file is laid out as its
 // 2048-byte header, then each present table from a sector boundary in the
 // order of the pointer fields.
-Bytes BuildVideoManager(const VideoManagerSpec& spec);
-Bytes BuildTitleSet(const TitleSetSpec& spec);
+Bytes BuildVideoManager(const VideoManagerSpec& layout);
+Bytes BuildTitleSet(const TitleSetSpec& layout);
 
 // The compact navigation-pack file: sections by header index (2n menu, 2n+1
 // title of title set n), records sorted by sector, chunks of data and gap.
@@ -163,8 +163,8 @@ struct PackageSpec {
     std::optional<Bytes> navInfo;
     std::vector<ZipEntry> files;
 };
-std::vector<ZipEntry> PackageEntries(const PackageSpec& spec);
-Bytes BuildPackage(const PackageSpec& spec, const ZipOptions& options = {});
+std::vector<ZipEntry> PackageEntries(const PackageSpec& layout);
+Bytes BuildPackage(const PackageSpec& layout, const ZipOptions& options = {});
 
 // A package with one title of one chain whose cells are given.
 PackageSpec OneTitlePackage(const PgcSpec& titleChain);

@@ -47,14 +47,14 @@ ByteRange ByteRange::parse(const std::string& header, bool present, Poco::Int64 
         return whole;
     if (header.compare(0, unitPrefix.size(), unitPrefix) != 0)
         return make(Malformed, 0, 0, size);
-    const std::string spec = header.substr(unitPrefix.size());
-    if (spec.find(',') != std::string::npos)
+    const std::string rangeText = header.substr(unitPrefix.size());
+    if (rangeText.find(',') != std::string::npos)
         return whole;
-    const std::string::size_type dash = spec.find('-');
+    const std::string::size_type dash = rangeText.find('-');
     if (dash == std::string::npos)
         return make(Malformed, 0, 0, size);
-    const std::string first = spec.substr(0, dash);
-    const std::string last = spec.substr(dash + 1);
+    const std::string first = rangeText.substr(0, dash);
+    const std::string last = rangeText.substr(dash + 1);
 
     if (first.empty()) {
         Poco::Int64 count = 0;
