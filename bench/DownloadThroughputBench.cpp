@@ -4,7 +4,7 @@
 // Size in MiB: VORN_BENCH_DOWNLOAD_MB (default 1024).
 
 #include "files/Download.h"
-#include "files/ZipCreator.h"
+#include "support/BenchArchive.h"
 
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
@@ -35,34 +35,6 @@ struct Setup {
 };
 
 Setup setup;
-
-Poco::UInt64 contentMegabytes()
-{
-    const char* value = std::getenv("VORN_BENCH_DOWNLOAD_MB");
-    return value ? std::strtoull(value, nullptr, 10) : 1024;
-}
-
-void writeArchive(const std::string& path, Poco::UInt64 size)
-{
-    Poco::FileOutputStream out(path, std::ios::binary | std::ios::trunc);
-    Zida::ZipCreator zip(out, true);
-    zip.addEntry("movie.mp4", size, Zida::ZipArchiveFile::COMPRESSION_STORED);
-    std::vector<Poco::UInt64> block(1 << 17);
-    Poco::UInt64 state = 0x9E3779B97F4A7C15ULL;
-    for (Poco::UInt64 written = 0; written < size;) {
-        for (auto& word : block) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            word = state;
-        }
-        const auto n = static_cast<std::streamsize>(
-            std::min<Poco::UInt64>(block.size() * sizeof(Poco::UInt64), size - written));
-        zip.write(reinterpret_cast<const char*>(block.data()), n);
-        written += static_cast<Poco::UInt64>(n);
-    }
-    zip.close();
-}
 
 Poco::UInt16 freePort()
 {
@@ -146,7 +118,8 @@ int main(int argc, char** argv)
     setup.folder = Poco::TemporaryFile::tempName();
     Poco::File(setup.folder + "/www").createDirectories();
     Poco::File(setup.folder + "/dl").createDirectories();
-    writeArchive(setup.folder + "/www/content.zip", contentMegabytes() * 1024 * 1024);
+    VornBench::writeStoredArchive(setup.folder + "/www/content.zip", "movie.mp4",
+                                  VornBench::environmentNumber("VORN_BENCH_DOWNLOAD_MB", 1024) * 1024 * 1024);
     setup.size = Poco::File(setup.folder + "/www/content.zip").getSize();
     const Poco::UInt16 port = freePort();
     setup.url = Poco::format("http://127.0.0.1:%hu/content.zip", port);

@@ -8,7 +8,7 @@
 
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveFile.h"
-#include "files/ZipCreator.h"
+#include "support/BenchArchive.h"
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "playback/PlaybackHTTPServer.h"
@@ -35,35 +35,6 @@
 namespace {
 
 const Poco::UInt64 MiB = 1 << 20;
-
-Poco::UInt64 environmentNumber(const char* name, Poco::UInt64 fallback)
-{
-    const char* value = std::getenv(name);
-    return value ? std::strtoull(value, nullptr, 10) : fallback;
-}
-
-// An archive whose stored entry "AV_TS.DAT" holds pseudo-random bytes.
-void writeArchive(const std::string& path, Poco::UInt64 size)
-{
-    Poco::FileOutputStream out(path, std::ios::binary | std::ios::trunc);
-    Zida::ZipCreator zip(out, true);
-    zip.addEntry("AV_TS.DAT", size, Zida::ZipArchiveFile::COMPRESSION_STORED);
-    std::vector<Poco::UInt64> block(1 << 17);
-    Poco::UInt64 state = 0x2545F4914F6CDD1DULL;
-    for (Poco::UInt64 written = 0; written < size;) {
-        for (auto& word : block) {
-            state ^= state >> 12;
-            state ^= state << 25;
-            state ^= state >> 27;
-            word = state * 0x2545F4914F6CDD1DULL;
-        }
-        const auto n = static_cast<std::streamsize>(
-            std::min<Poco::UInt64>(block.size() * sizeof(Poco::UInt64), size - written));
-        zip.write(reinterpret_cast<const char*>(block.data()), n);
-        written += static_cast<Poco::UInt64>(n);
-    }
-    zip.close();
-}
 
 Poco::UInt64 entryDataOffset(const std::string& path)
 {
@@ -154,13 +125,13 @@ Poco::UInt16 freePort()
 
 int main()
 {
-    const Poco::UInt64 size = environmentNumber("VORN_BENCH_PLAYBACK_MB", 1024) * MiB;
-    const Poco::UInt64 seconds = environmentNumber("VORN_BENCH_PLAYBACK_SECONDS", 10);
+    const Poco::UInt64 size = VornBench::environmentNumber("VORN_BENCH_PLAYBACK_MB", 1024) * MiB;
+    const Poco::UInt64 seconds = VornBench::environmentNumber("VORN_BENCH_PLAYBACK_SECONDS", 10);
     const std::string folder = Poco::TemporaryFile::tempName();
     const std::string documents = folder + "/www";
     Poco::File(documents).createDirectories();
     const std::string archivePath = documents + "/film.zip";
-    writeArchive(archivePath, size);
+    VornBench::writeStoredArchive(archivePath, "AV_TS.DAT", size);
     const Poco::UInt64 dataOffset = entryDataOffset(archivePath);
 
     Zida::ContentManager manager;
