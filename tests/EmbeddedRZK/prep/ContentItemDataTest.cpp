@@ -1,5 +1,5 @@
 #include "ExportFixture.h"
-#include "PrepFixture.h"
+#include "PreparationJobs.h"
 
 #include "files/ContentExportHelper.h"
 #include "files/ContentItemData.h"
@@ -8,14 +8,9 @@
 #include "net/NetworkSettings.h"
 #include "net/StreamingMediaInfo.h"
 
-#include <Poco/Delegate.h>
 #include <Poco/Thread.h>
 
 #include <gmock/gmock.h>
-
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 
 using Zida::ContentItem;
 using Zida::ContentItemData;
@@ -26,70 +21,8 @@ namespace {
 const char* const streamingAnswer =
     R"({"errorCode":0,"videoInfoBaseURL":"https://media.example.com/42/","videoInfo":{"titles":[{"contentURL":"a.mp4"}]}})";
 
-// Records the statuses of one job; an optional reaction runs on the job
-// thread for each status.
-class StatusLog {
-public:
-    void onStatus(const void*, const Status& status)
-    {
-        if (react)
-            react(status);
-        std::lock_guard<std::mutex> lock(mutex);
-        seen.push_back(status);
-        changed.notify_all();
-    }
-
-    // Waits (bounded) until the status has been published.
-    bool awaitStatus(Status status)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20),
-            [&] { return std::find(seen.begin(), seen.end(), status) != seen.end(); });
-    }
-
-    std::vector<int> statuses()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return std::vector<int>(seen.begin(), seen.end());
-    }
-
-    std::function<void(Status)> react;
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Status> seen;
-};
-
-class Preparation : public PrepTest::Library {
+class Preparation : public PrepTest::Jobs {
 protected:
-    ~Preparation() override { Zida::NetworkSettings::defaultSettings().networkType = Zida::NetworkSettings::Online; }
-
-    std::unique_ptr<ContentItemData> job(ContentItem& item, ContentItemData::AccessType access)
-    {
-        auto data = std::make_unique<ContentItemData>(&item, access);
-        data->statusChanged += Poco::delegate(&log, &StatusLog::onStatus);
-        return data;
-    }
-
-    // Runs the job to one of its final statuses.
-    void runToEnd(ContentItemData& data)
-    {
-        data.prepare();
-        ASSERT_TRUE(awaitFinal());
-    }
-
-    bool awaitFinal()
-    {
-        for (int i = 0; i < 2000; ++i) {
-            const auto seen = log.statuses();
-            if (!seen.empty() && (seen.back() == 10 || seen.back() == 11 || seen.back() == 12 || seen.back() == 13))
-                return true;
-            Poco::Thread::sleep(10);
-        }
-        return false;
-    }
-
     std::unique_ptr<ContentItem> streamedItem()
     {
         const std::string answer = streamingAnswer;
@@ -112,8 +45,6 @@ protected:
         EXPECT_TRUE(log.awaitStatus(ContentItemData::StatusMobileDownloadNotAllowed));
         return data;
     }
-
-    StatusLog log;
 };
 
 TEST_F(Preparation, aKeptStreamingAnswerIsReadAndPresented)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace VornTest {
@@ -82,6 +83,11 @@ ServedContent::ServedContent(Poco::UInt64 dataSize, const std::string& entryName
     append(trailer, central.size(), 4);
     append(trailer, header.size() + dataSize, 4);
     append(trailer, 0, 2);
+}
+
+ServedContent::ServedContent(std::string wholeContent)
+    : entrySize(0), crc(0), header(std::move(wholeContent))
+{
 }
 
 Poco::UInt64 ServedContent::size() const

@@ -9,10 +9,13 @@ namespace VornTest {
 
 // The bytes a test server hands out: a zip archive with one stored entry
 // whose data is computed from its position, so that large contents need no
-// stored file and a byte from the wrong place shows.
+// stored file and a byte from the wrong place shows; or a given archive.
 class ServedContent {
 public:
     ServedContent(Poco::UInt64 dataSize, const std::string& entryName = "movie.mp4", bool wrongCrc = false);
+    // Exactly these bytes (a whole archive made by the test); the data
+    // offset and size then describe nothing.
+    explicit ServedContent(std::string wholeContent);
 
     Poco::UInt64 size() const;
     void read(Poco::UInt64 offset, char* buffer, std::size_t count) const;

@@ -64,6 +64,12 @@ struct ServiceAccount {
     std::vector<std::string> devices;
     // Support requests as their JSON bodies.
     std::vector<Poco::JSON::Object::Ptr> supportRequests;
+    // Where "download" sends the client and the file type it names; an
+    // empty address: the stand-in's own "files/<project>/<type>".
+    std::string downloadURL;
+    std::string downloadFileType{"zip"};
+    // What "cast_token" hands out; empty: "cast-<project>-<device>".
+    std::string castToken;
 
     // A content record with every key a catalogue item reads, for item
     // number `index` (0-based); its picture lies below pictureBase.

@@ -489,12 +489,18 @@ StandInReply ServiceStandIn::answerOperation(const std::string& operation, const
     }
     if (operation == "download") {
         const std::string project = params.text("projectID");
-        return jsonReply(object({{"url", rootURL() + "files/" + project + "/" + params.text("localUploadType")},
-            {"fileType", std::string("zip")},
+        const std::string url = account.downloadURL.empty()
+            ? rootURL() + "files/" + project + "/" + params.text("localUploadType")
+            : account.downloadURL;
+        return jsonReply(object({{"url", url}, {"fileType", account.downloadFileType},
             {"downloadInfos", object({{"ticket", "ticket-" + project}, {"reports", 0}})}}));
     }
-    if (operation == "cast_token")
-        return jsonReply(object({{"token", "cast-" + params.text("projectID") + "-" + params.text("deviceId")}}));
+    if (operation == "cast_token") {
+        const std::string token = account.castToken.empty()
+            ? "cast-" + params.text("projectID") + "-" + params.text("deviceId")
+            : account.castToken;
+        return jsonReply(object({{"token", token}}));
+    }
     if (operation == "report") {
         Poco::JSON::Object::Ptr infos = params.values->has("downloadInfos") && !params.values->isNull("downloadInfos")
             ? params.values->getObject("downloadInfos")

@@ -32,6 +32,7 @@ const std::string GLOBAL_PLAY_SHUFFLE = "__global/playShuffle";
 const std::string GLOBAL_PLAY_REPEAT = "__global/playRepeat";
 const std::string USAGE_LENGTH = "UsageLength";
 constexpr long HALT_POLL_MILLISECONDS = 100;
+constexpr long SPEED_POLL_MILLISECONDS = 250;
 
 bool isFinal(ContentItemData::Status status)
 {
@@ -49,6 +50,36 @@ bool mobileDownloadRefused()
 {
     const NetworkSettings& network = NetworkSettings::defaultSettings();
     return network.networkType == NetworkSettings::Mobile && !network.allowMobileDownloads;
+}
+
+// The transfer rate in KiB/s below which playing while loading would stall.
+int playableTransferRate(ContentItem::ContentType type)
+{
+    switch (type) {
+    case ContentItem::VideoArchive:
+        return 750;
+    case ContentItem::AudioCollection:
+    case ContentItem::EBook:
+        return 50;
+    default:
+        return 300;
+    }
+}
+
+// Whether the item's missing bytes can still arrive: a reader of a download
+// that nobody resumes would wait for ever.
+bool dataCanArrive(const ContentItem& item, ContentManager::QueueStatus queue)
+{
+    if (queue != ContentManager::QueuePausedByUser && queue != ContentManager::QueuePausedByNetwork)
+        return true;
+    const Poco::SharedPtr<Download> download = item.download;
+    if (download) {
+        const Download::Status status = download->getStatus();
+        if (status == Download::STATUS_DOWNLOADING || status == Download::STATUS_VERIFYING
+            || status == Download::STATUS_FINISHED)
+            return true;
+    }
+    return isComplete(item);
 }
 
 } // namespace
@@ -75,8 +106,13 @@ ContentItemData::~ContentItemData()
     finishing = true;
     resumeEvent.set();
     thread.join();
-    if (!isComplete(*item) && item->download && item->QueuePriority == ContentItem::NotQueued)
-        item->download->suspend(true);
+    // Loading on for playing only ends with the playback; a queued item
+    // goes on loading.
+    Poco::SharedPtr<Download> download = item->download;
+    if (!isComplete(*item) && download && item->QueuePriority == ContentItem::NotQueued) {
+        download->suspend(true);
+        item->manager->checkDownloadQueue(nullptr, false);
+    }
     item->manager->userData()->syncAsync();
 }
 
@@ -123,8 +159,12 @@ void ContentItemData::setStatus(Status value)
         statusChanged.notify(this, value);
         return;
     }
-    if (autoPauseStatuses.count(value) && !finishing)
+    if (autoPauseStatuses.count(value) && !finishing) {
         resumeEvent.reset();
+        // A cancel that came before this status must not be waited out.
+        if (cancelRequested)
+            resumeEvent.set();
+    }
     statusChanged.notify(this, value);
     // A halt that began as the destructor released the thread must not
     // outlast it.
@@ -175,7 +215,7 @@ bool ContentItemData::prepareRemote()
     setStatus(StatusPreparing);
     item->markAccess();
     if (item->StorageStatus == ContentItem::CloudOnly)
-        throw Poco::NotImplementedException("Download information of items");
+        item->getDownloadURLAndContentType(); // corrects the content type; the address is not needed
     if (remoteMode == 0) {
         if (!streamedContentTypes.count(item->Type))
             return false;
@@ -188,7 +228,12 @@ bool ContentItemData::prepareRemote()
     if (accessType != AccessDownload && remoteMode == 3 && !localFile.empty() && Poco::File(localFile).exists()) {
         answerFile = localFile;
     } else {
-        throw Poco::NotImplementedException("Cast tokens of items");
+        token = item->getCastPlaybackToken();
+        // Only streaming keeps an answer; a cast stores nothing.
+        if (accessType == AccessDownload && remoteMode == 3) {
+            answerFile = StreamingMediaInfo::answerFilePath(item->manager->contentPath(), item->ContentId);
+            item->setLocalFileName(answerFile);
+        }
     }
 
     if (remoteMode == 3) {
@@ -216,7 +261,9 @@ void ContentItemData::prepareLocal()
         setStatus(StatusStartingDownload);
         if (accessType == AccessDownload)
             item->setQueuePriority(ContentItem::Queued);
-        throw Poco::NotImplementedException("Download queue");
+        manager.checkDownloadQueue(item, true);
+        if (!dataCanArrive(*item, manager.queueStatus()))
+            throw Poco::Exception("The download queue is paused");
     }
     if (accessType != AccessDownload)
         item->refreshFileInformation();
@@ -244,9 +291,47 @@ void ContentItemData::prepareLocal()
         accessType = AccessExport;
     setStatus(StatusPreparing);
     item->prepare();
+    if (accessType == AccessPlay) {
+        manager.reportItemPlaybackStarted(item);
+        if (!isComplete(*item))
+            checkConnectionSpeed();
+    }
     item->markAccess();
     decidePresentation();
     setStatus(StatusReady);
+}
+
+// Waits for the first transfer-rate measurement of the item's download and
+// asks the user whether to play while loading when it is too slow.
+void ContentItemData::checkConnectionSpeed()
+{
+    const Poco::SharedPtr<Download> download = item->download;
+    if (!download)
+        return;
+    progress = 0;
+    const int firstWait = download->timeToNextTransferRateUpdate();
+    while (!cancelRequested && !finishing && download->getSpeed() <= 0
+        && download->getStatus() == Download::STATUS_DOWNLOADING) {
+        if (firstWait != 0) {
+            const int done = static_cast<int>(
+                100.0 - 100.0 * download->timeToNextTransferRateUpdate() / static_cast<double>(firstWait));
+            progress = progress > done ? -1 : done;
+        }
+        Poco::Thread::sleep(SPEED_POLL_MILLISECONDS);
+    }
+    progress = 100;
+    if (download->getStatus() != Download::STATUS_DOWNLOADING || download->getSpeed() >= playableTransferRate(item->Type))
+        return;
+    try {
+        setStatus(StatusConnectionTooSlow);
+    } catch (const Poco::Exception&) {
+        // Refusing to play while loading still leaves the item to load.
+        if (cancelRequested && item->QueuePriority == ContentItem::NotQueued) {
+            item->setQueuePriority(ContentItem::Queued);
+            item->manager->checkDownloadQueue(item, false);
+        }
+        throw;
+    }
 }
 
 void ContentItemData::decidePresentation()

@@ -113,6 +113,7 @@ private:
     bool prepareRemote();
     void prepareLocal();
     void loadPictures();
+    void checkConnectionSpeed();
     void decidePresentation();
     void publishFinal(Status status);
     void addUsageLength();

@@ -188,6 +188,15 @@ public:
     void toggleDownloadQueue();
     bool queueCanBeToggled() const;
 
+    // --- feedback ------------------------------------------------------------
+    // Remembers the item whose playback starts now (or started at the time
+    // given), for the rating prompt after playback.
+    void reportItemPlaybackStarted(ContentItem* item, const Poco::Timestamp& started = Poco::Timestamp());
+    // The item to ask the user to rate once its playback stopped, or null:
+    // each playback is offered once, only for a service item that is not
+    // rated, not excluded from feedback and was played for 300 s or more.
+    ContentItem* requestItemForFeedback();
+
     // --- this computer -----------------------------------------------------
     // What identifies this computer to the service in download reports.
     std::string getUniqueMachineId() const;
@@ -300,6 +309,12 @@ private:
     std::atomic<std::uint64_t> _deviceId{0};
     mutable Poco::FastMutex _queueErrorLock;
     mutable std::string _queueError;
+
+    // Kept by content id, not pointer: the item may be gone by the time
+    // playback stops.
+    Poco::FastMutex _lastPlaybackLock; // guards the two below
+    std::string _lastPlayedItem;
+    Poco::Timestamp _lastPlaybackStart;
 };
 
 } // namespace Zida

@@ -1,0 +1,68 @@
+#include "PreparationJobs.h"
+
+#include "net/NetworkSettings.h"
+
+#include <Poco/Delegate.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using Zida::ContentItemData;
+
+namespace PrepTest {
+
+void StatusLog::onStatus(const void*, const ContentItemData::Status& status)
+{
+    if (react)
+        react(status);
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(status);
+    changed.notify_all();
+}
+
+bool StatusLog::awaitStatus(ContentItemData::Status status)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(60),
+        [&] { return std::find(seen.begin(), seen.end(), status) != seen.end(); });
+}
+
+std::vector<int> StatusLog::statuses()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::vector<int>(seen.begin(), seen.end());
+}
+
+Jobs::~Jobs()
+{
+    Zida::NetworkSettings::defaultSettings().networkType = Zida::NetworkSettings::Online;
+}
+
+std::unique_ptr<ContentItemData> Jobs::job(Zida::ContentItem& item, ContentItemData::AccessType access)
+{
+    auto data = std::make_unique<ContentItemData>(&item, access);
+    data->statusChanged += Poco::delegate(&log, &StatusLog::onStatus);
+    return data;
+}
+
+void Jobs::runToEnd(ContentItemData& data)
+{
+    data.prepare();
+    ASSERT_TRUE(awaitFinal());
+}
+
+bool Jobs::awaitFinal()
+{
+    const auto isLast = [](int status) { return status == 10 || status == 11 || status == 12 || status == 13; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto seen = log.statuses();
+        if (!seen.empty() && isLast(seen.back()))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace PrepTest
