@@ -313,6 +313,7 @@ TEST_F(RemotePreparation, aContentIdUnfitForAFileNameIsRefused)
     runToEnd(*data);
     EXPECT_EQ(log.statuses(), (std::vector<int>{9, 11}));
     EXPECT_EQ(data->errorText, "Content id unsuitable for a file name: ../film");
+    EXPECT_EQ(requestsOf("cast_token"), 0u);
     EXPECT_TRUE(media->requests().empty());
 }
 

@@ -228,12 +228,13 @@ bool ContentItemData::prepareRemote()
     if (accessType != AccessDownload && remoteMode == 3 && !localFile.empty() && Poco::File(localFile).exists()) {
         answerFile = localFile;
     } else {
-        token = item->getCastPlaybackToken();
         // Only streaming keeps an answer; a cast stores nothing.
-        if (accessType == AccessDownload && remoteMode == 3) {
+        const bool keepAnswer = accessType == AccessDownload && remoteMode == 3;
+        if (keepAnswer)
             answerFile = StreamingMediaInfo::answerFilePath(item->manager->contentPath(), item->ContentId);
+        token = item->getCastPlaybackToken();
+        if (keepAnswer)
             item->setLocalFileName(answerFile);
-        }
     }
 
     if (remoteMode == 3) {
