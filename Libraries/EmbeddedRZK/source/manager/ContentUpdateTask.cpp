@@ -1,0 +1,109 @@
+#include "manager/ContentUpdateTask.h"
+
+#include "manager/ContentManager.h"
+#include "manager/ContentSubscription.h"
+#include "manager/DBTransaction.h"
+#include "manager/UserData.h"
+#include "net/ContentHelperSOAP.h"
+#include "net/SOAPRequest.h"
+
+#include <Poco/Data/Session.h>
+#include <Poco/Data/Statement.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/Net/NetException.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Poco::Data::Keywords;
+
+namespace Zida {
+
+namespace {
+
+// Whatever way the update ends, the manager is ready again (and releases
+// the list reset owed by the changes of this run).
+class ReadyAtEnd {
+public:
+    explicit ReadyAtEnd(ContentManager& manager) : _manager(manager) {}
+    ~ReadyAtEnd() { _manager.setStatus(ContentManager::Ready); }
+    ReadyAtEnd(const ReadyAtEnd&) = delete;
+    ReadyAtEnd& operator=(const ReadyAtEnd&) = delete;
+
+private:
+    ContentManager& _manager;
+};
+
+} // namespace
+
+ContentUpdateTask::ContentUpdateTask(ContentManager& manager, bool fullReload)
+    : ContentTask(ContentManager::TASK_UPDATE)
+    , _manager(manager)
+    , _fullReload(fullReload)
+{
+}
+
+void ContentUpdateTask::runTask()
+{
+    ReadyAtEnd readyAtEnd(_manager);
+    _manager.setStatus(ContentManager::Updating);
+    _manager.scan();
+    std::unique_ptr<ContentHelperSOAP> client;
+    try {
+        client.reset(_manager.createContentHelper(ContentManager::LoginRequired));
+        if (!client) {
+            redeemPendingTokensAnonymously();
+            return;
+        }
+        loadAccount(*client);
+    } catch (const Poco::Net::NetException& error) {
+        // The service could not be reached; a sign-in being renewed has
+        // told the user already.
+        if (_manager.cloudStatus() != ContentManager::CloudSignInRenewal)
+            _manager.requestUserAction(UserAction::ServiceError, error.displayText(), std::string());
+        throw;
+    }
+    _manager.setCloudStatus(ContentManager::CloudAvailable);
+    _manager.updateRecommendations();
+    storeSubscriptions(*client);
+}
+
+void ContentUpdateTask::loadAccount(ContentHelperSOAP& client)
+{
+    _manager.activatePendingActionTokens(&client);
+    _manager.loadCloudContent(&client, _fullReload);
+    _manager.userData()->sync(&client);
+    _manager.checkDownloadQueue(nullptr, false);
+}
+
+void ContentUpdateTask::storeSubscriptions(ContentHelperSOAP& client)
+{
+    Poco::Data::Session session(_manager.getSession());
+    DBTransaction transaction(_manager);
+    session << "DELETE FROM Subscriptions", now;
+    const std::unique_ptr<SOAPRequest> answer(client.GetSubscriptions());
+    const Poco::JSON::Array::Ptr records = answer->getResultArray();
+    if (!records)
+        throw Poco::DataFormatException("Subscriptions without a list");
+    std::vector<ContentSubscription> subscriptions;
+    for (std::size_t i = 0; i < records->size(); ++i) {
+        const Poco::JSON::Object::Ptr record = records->getObject(static_cast<unsigned>(i));
+        if (!record)
+            throw Poco::DataFormatException("Subscription that is no object");
+        subscriptions.emplace_back(*record);
+    }
+    if (!subscriptions.empty())
+        session << "INSERT INTO Subscriptions VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", use(subscriptions), now;
+    transaction.commit();
+}
+
+void ContentUpdateTask::redeemPendingTokensAnonymously()
+{
+    if (!_manager.hasPendingActionTokens())
+        return;
+    std::unique_ptr<ContentHelperSOAP> client(_manager.createContentHelper(ContentManager::LoginAnonymous));
+    if (client)
+        _manager.activatePendingActionTokens(client.get());
+}
+
+} // namespace Zida
