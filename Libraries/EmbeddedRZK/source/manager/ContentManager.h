@@ -2,6 +2,7 @@
 
 #include "item/ContentItemChange.h"
 #include "manager/ContentTask.h"
+#include "net/BlogPost.h"
 #include "manager/UserAction.h"
 
 #include <Poco/BasicEvent.h>
@@ -31,13 +32,17 @@ namespace Zida {
 
 class ContentHelperSOAP;
 class ContentItem;
+class ContentManagerRecommendationDelegate;
 class FileReadStream;
 class PreparedStatements;
 class Preferences;
+class ShopItems;
+class ShopItemVendor;
 class UserData;
 class VirtualFileSystem;
 class WebCache;
 class WebDataStore;
+class WebDialogFields;
 
 // Account type of the account row and sync key of the catalogue load.
 extern const std::string ACCOUNT_ZIMBREL;
@@ -249,6 +254,39 @@ public:
     // Created on the first call (which starts its worker), owned by the manager.
     WebCache* webCache();
 
+    // --- dialogs, recommendations and activity ------------------------------
+    // The user came back to the window (at the time given): after 12 hours
+    // without a completed catalogue load a background update starts, when
+    // the manager is ready.
+    void reportUserActivity(const Poco::Timestamp& now = Poco::Timestamp());
+    // Switching starts a background update when the manager is ready; the
+    // update brings the recommendations and news in line.
+    void setRecommendationsEnabled(bool enabled);
+    bool recommendationsEnabled() const { return _recommendationsEnabled; }
+    // The vendor through which recommendations are requested; not owned.
+    void setShopItemVendor(ShopItemVendor* vendor) { _shopItemVendor = vendor; }
+    ShopItemVendor* shopItemVendor() const { return _shopItemVendor; }
+    // Run by the update task: creates the recommendations once per switching
+    // on (when shops are stored), drops them when switched off (one list
+    // reset), and refreshes or empties the news. Network failures of the
+    // news are ignored; other errors reach the caller.
+    void updateRecommendations();
+    // The recommendations once loaded with items in their first category;
+    // null otherwise. Owned by the manager.
+    ShopItems* getRecommendedItems() const;
+    BlogPostList& blogPosts() { return _blogPosts; }
+    const BlogPostList& blogPosts() const { return _blogPosts; }
+
+    // Loads a server-described dialog on the task pool (TASK_PREPARE_DIALOG);
+    // the finished task's result text is the key of the parked fields.
+    void prepareDialog(const std::string& name);
+    // Hands the parked fields of that key over and forgets them;
+    // Poco::Exception "Unknown dialogId" with the key when none are parked.
+    WebDialogFields getDialogFields(const std::string& key);
+    // Sends filled fields on the task pool (TASK_EXECUTE_DIALOG); the
+    // finished task's result text is the service's answer.
+    void executeDialog(const WebDialogFields& fields);
+
 private:
     void publish(const ContentItemChange& change) const;
     void startDownloadQueue();
@@ -315,6 +353,34 @@ private:
     Poco::FastMutex _lastPlaybackLock; // guards the two below
     std::string _lastPlayedItem;
     Poco::Timestamp _lastPlaybackStart;
+
+    // Dialogs, recommendations and activity
+    class ShopAccess;
+    friend class ContentPrepareDialogTask;
+    friend class ContentExecuteDialogTask;
+    // Moves the manager from Ready to Updating and starts the update task;
+    // does nothing in any other status.
+    void startBackgroundUpdate(bool fullReload);
+    // Parks the fields under "<dialog>_<number parked>" and returns the key.
+    std::string parkDialogFields(const WebDialogFields& fields);
+    // Takes the recommendations out under their lock; the caller destroys
+    // them outside it, since that joins a thread that may be reporting.
+    std::unique_ptr<ShopItems> takeRecommendations();
+    void setUserID(const std::string& userID);
+    std::string userID() const;
+    // Signs in with credentials that a dialog created or reset.
+    void storeDialogCredentials(const std::string& user, const std::string& password);
+
+    mutable Poco::FastMutex _dialogLock; // guards the two below
+    std::map<std::string, std::unique_ptr<WebDialogFields>> _preparedDialogs;
+    std::string _userID;
+    std::atomic<bool> _recommendationsEnabled{false};
+    std::atomic<ShopItemVendor*> _shopItemVendor{nullptr};
+    std::unique_ptr<ShopAccess> _shopAccess;
+    std::unique_ptr<ContentManagerRecommendationDelegate> _recommendationDelegate;
+    mutable Poco::FastMutex _recommendationsLock; // guards the pointer below
+    std::unique_ptr<ShopItems> _recommendations;
+    BlogPostList _blogPosts;
 };
 
 } // namespace Zida
