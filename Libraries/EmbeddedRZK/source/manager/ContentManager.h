@@ -358,8 +358,9 @@ private:
     class ShopAccess;
     friend class ContentPrepareDialogTask;
     friend class ContentExecuteDialogTask;
-    // Moves the manager from Ready to Updating and starts the update task;
-    // does nothing in any other status.
+    // Moves the manager from Ready to Updating for a background update; does
+    // nothing in any other status. Starting the update task itself is not
+    // wired in yet (see the definition).
     void startBackgroundUpdate(bool fullReload);
     // Parks the fields under "<dialog>_<number parked>" and returns the key.
     std::string parkDialogFields(const WebDialogFields& fields);

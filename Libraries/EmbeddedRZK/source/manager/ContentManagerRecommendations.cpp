@@ -19,17 +19,16 @@ const int RECOMMENDATIONS_COUNT = 4;
 
 } // namespace
 
-void ContentManager::startBackgroundUpdate(bool fullReload)
+void ContentManager::startBackgroundUpdate([[maybe_unused]] bool fullReload)
 {
     // One transition from Ready, so that two triggers at once start one update.
     Status ready = Ready;
     if (!_status.compare_exchange_strong(ready, Updating))
         return;
     statusChanged.notify(this, Updating);
-    // The update task (and with it the return to Ready) is started here by
-    // the update task's owner; until then a background update only announces
-    // itself through the status.
-    static_cast<void>(fullReload);
+    // Not wired yet: the update task, which loads the catalogue (with
+    // fullReload) and returns the manager to Ready, is started here by its
+    // owner when it is added. Until then the manager stays Updating.
 }
 
 void ContentManager::reportUserActivity(const Poco::Timestamp& now)
