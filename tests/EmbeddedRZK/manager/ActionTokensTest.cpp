@@ -122,13 +122,18 @@ protected:
             account.redeemCodes["GIFT42"] = "Your code was redeemed.";
         });
     }
+
+    VornTest::TaskRecorder::Outcome redeem(const std::string& code, const std::string& projectId)
+    {
+        VornTest::TaskRecorder tasks(manager());
+        manager().redeemCode(code, projectId);
+        return tasks.waitFor(ContentManager::TASK_REDEEM_CODE);
+    }
 };
 
 TEST_F(RedeemCode, aValidCodeSucceedsWithTheServiceMessage)
 {
-    VornTest::TaskRecorder tasks(manager());
-    manager().redeemCode("GIFT42", "12");
-    const auto outcome = tasks.waitFor(ContentManager::TASK_REDEEM_CODE);
+    const auto outcome = redeem("GIFT42", "12");
     EXPECT_FALSE(outcome.failed);
     EXPECT_EQ(outcome.result, Zida::ContentTask::Succeeded);
     EXPECT_EQ(outcome.message, "Your code was redeemed.");
@@ -140,9 +145,7 @@ TEST_F(RedeemCode, aValidCodeSucceedsWithTheServiceMessage)
 
 TEST_F(RedeemCode, aRefusedCodeEndsWithResultThreeAndTheMessage)
 {
-    VornTest::TaskRecorder tasks(manager());
-    manager().redeemCode("'; DROP TABLE Items; --", "");
-    const auto outcome = tasks.waitFor(ContentManager::TASK_REDEEM_CODE);
+    const auto outcome = redeem("'; DROP TABLE Items; --", "");
     EXPECT_FALSE(outcome.failed);
     EXPECT_EQ(outcome.result, Zida::ContentTask::Finished);
     EXPECT_EQ(outcome.message, "This code is not valid.");
@@ -152,9 +155,7 @@ TEST_F(RedeemCode, aRefusedCodeEndsWithResultThreeAndTheMessage)
 TEST_F(RedeemCode, aServiceErrorFailsTheTask)
 {
     standIn.failOperation("redeem_code", VornTest::ServiceStandIn::serviceError(500, "Redeeming is closed"));
-    VornTest::TaskRecorder tasks(manager());
-    manager().redeemCode("GIFT42", "");
-    const auto outcome = tasks.waitFor(ContentManager::TASK_REDEEM_CODE);
+    const auto outcome = redeem("GIFT42", "");
     EXPECT_TRUE(outcome.failed);
     EXPECT_NE(outcome.failure.find("Redeeming is closed"), std::string::npos) << outcome.failure;
 }
@@ -162,9 +163,7 @@ TEST_F(RedeemCode, aServiceErrorFailsTheTask)
 TEST_F(RedeemCode, anIncompatibleApplicationSendsNothing)
 {
     standIn.editAccount([](VornTest::ServiceAccount& account) { account.versionStatus = "Incompatible"; });
-    VornTest::TaskRecorder tasks(manager());
-    manager().redeemCode("GIFT42", "");
-    const auto outcome = tasks.waitFor(ContentManager::TASK_REDEEM_CODE);
+    const auto outcome = redeem("GIFT42", "");
     EXPECT_TRUE(outcome.failed);
     EXPECT_EQ(outcome.exceptionName, "ContentSoftwareUpdateRequiredException");
     EXPECT_TRUE(requestsOf("redeem_code").empty());

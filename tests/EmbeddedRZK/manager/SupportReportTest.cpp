@@ -359,3 +359,15 @@ TEST_F(SupportReport, aServiceErrorIsReportedUnchanged)
     EXPECT_EQ(outcome.failure.find("----"), std::string::npos) << outcome.failure;
     EXPECT_NE(outcome.failure.find("Support is closed"), std::string::npos) << outcome.failure;
 }
+
+TEST_F(SupportReport, aNetworkFailureEndsWithTheDiagnostics)
+{
+    standIn.failOperation("support_request", VornTest::standInReply(502, "<html>bad gateway</html>", "text/html"));
+    VornTest::TaskRecorder tasks(manager());
+    manager().sendSupportRequest("me@example.com", "Question", "How?", newReport().release());
+    const auto outcome = tasks.waitFor(ContentManager::TASK_SUPPORT_REQUEST);
+    ASSERT_TRUE(outcome.failed);
+    const std::string head = "HTTP Exception: Bad Gateway\n----\nUser Agent: ";
+    EXPECT_EQ(outcome.failure.substr(0, head.size()), head) << outcome.failure;
+    EXPECT_TRUE(Poco::File(reportPath()).exists());
+}

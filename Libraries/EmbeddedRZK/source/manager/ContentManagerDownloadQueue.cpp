@@ -152,7 +152,15 @@ std::string ContentManager::queueToggleText() const
 
 void ContentManager::networkTypeChanged(int networkType)
 {
-    const NetworkSettings& network = NetworkSettings::defaultSettings();
+    // Only a running queue is paused, and only a network pause is lifted:
+    // the user's pause and a download error stay as they are.
+    auto pauseRunningQueue = [this] {
+        QueueStatus running = QueueDownloading;
+        if (!_queueStatus.compare_exchange_strong(running, QueuePausedByNetwork))
+            return false;
+        _queueWake.set();
+        return true;
+    };
     switch (networkType) {
     case NetworkSettings::Online: {
         QueueStatus paused = QueuePausedByNetwork;
@@ -160,22 +168,13 @@ void ContentManager::networkTypeChanged(int networkType)
             _queueWake.set();
         break;
     }
-    case NetworkSettings::Mobile: {
-        if (network.allowMobileDownloads)
-            break;
-        QueueStatus running = QueueDownloading;
-        if (_queueStatus.compare_exchange_strong(running, QueuePausedByNetwork)) {
-            _queueWake.set();
+    case NetworkSettings::Mobile:
+        if (!NetworkSettings::defaultSettings().allowMobileDownloads && pauseRunningQueue())
             requestUserAction(UserAction::DownloadPausedOnMobileNetwork, std::string(), std::string());
-        }
         break;
-    }
-    case NetworkSettings::Offline: {
-        QueueStatus running = QueueDownloading;
-        if (_queueStatus.compare_exchange_strong(running, QueuePausedByNetwork))
-            _queueWake.set();
+    case NetworkSettings::Offline:
+        pauseRunningQueue();
         break;
-    }
     default:
         break;
     }
