@@ -149,6 +149,8 @@ protected:
         item->setQueuePriority(ContentItem::Queued);
         manager->checkDownloadQueue(nullptr, true);
         EXPECT_EQ(manager->queueStatus(), ContentManager::QueueDownloading);
+        EXPECT_TRUE(VornTest::waitUntil(
+            [&] { return item->download && item->download->getStatus() == Download::STATUS_DOWNLOADING; }));
         return item;
     }
 
