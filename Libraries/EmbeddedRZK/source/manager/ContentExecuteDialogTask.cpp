@@ -14,7 +14,7 @@ ContentExecuteDialogTask::ContentExecuteDialogTask(const WebDialogFields& fields
 
 void ContentExecuteDialogTask::runTask()
 {
-    ContentManager& owner = manager();
+    ContentManager& owner = contentManager();
     const std::string& dialog = _fields.dialogName;
     const std::unique_ptr<ContentHelperSOAP> client = createDialogClient(owner, dialog);
     if (!client)

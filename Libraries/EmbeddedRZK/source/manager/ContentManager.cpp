@@ -7,6 +7,7 @@
 #include "manager/ContentManagerRecommendationDelegate.h"
 #include "manager/ContentManagerShopAccess.h"
 #include "manager/DBTransaction.h"
+#include "manager/NetworkTypeWatch.h"
 #include "manager/PreparedStatements.h"
 #include "manager/Preferences.h"
 #include "manager/StreamTranslationData.h"
@@ -82,6 +83,7 @@ ContentManager::ContentManager()
                       "zip", "obb", "epub", "vornvr"};
     _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
     Poco::Data::SQLite::Connector::registerConnector();
+    _networkTypeWatch = std::make_unique<NetworkTypeWatch>(*this);
     _shopAccess = std::make_unique<ShopAccess>(*this);
     _recommendationDelegate = std::make_unique<ContentManagerRecommendationDelegate>(this);
     startDownloadQueue();
@@ -89,6 +91,7 @@ ContentManager::ContentManager()
 
 ContentManager::~ContentManager()
 {
+    _networkTypeWatch.reset();
     // Tasks are never interrupted: wait for every one to end before the
     // items they may hold are deleted.
     cancelAll();

@@ -41,13 +41,13 @@ WebDialogFields ContentManager::getDialogFields(const std::string& key)
 
 void ContentManager::setUserID(const std::string& userID)
 {
-    Poco::FastMutex::ScopedLock lock(_dialogLock);
+    Poco::FastMutex::ScopedLock lock(_userIDLock);
     _userID = userID;
 }
 
 std::string ContentManager::userID() const
 {
-    Poco::FastMutex::ScopedLock lock(_dialogLock);
+    Poco::FastMutex::ScopedLock lock(_userIDLock);
     return _userID;
 }
 

@@ -22,7 +22,7 @@ ContentPrepareDialogTask::ContentPrepareDialogTask(const std::string& dialogName
 
 void ContentPrepareDialogTask::runTask()
 {
-    ContentManager& owner = manager();
+    ContentManager& owner = contentManager();
     const std::unique_ptr<ContentHelperSOAP> client = createDialogClient(owner, _dialogName);
     if (!client)
         return;

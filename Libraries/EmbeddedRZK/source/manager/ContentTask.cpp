@@ -2,8 +2,6 @@
 
 #include "manager/ContentManager.h"
 
-#include <Poco/Exception.h>
-
 namespace Zida {
 
 ContentTask::ContentTask(const std::string& name)
@@ -11,13 +9,9 @@ ContentTask::ContentTask(const std::string& name)
 {
 }
 
-ContentManager& ContentTask::manager() const
+ContentManager& ContentTask::contentManager() const
 {
-    // Content tasks are started only by the content manager, their owner.
-    auto* owner = static_cast<ContentManager*>(getOwner());
-    if (!owner)
-        throw Poco::IllegalStateException("Content task " + name() + " is not running");
-    return *owner;
+    return *static_cast<ContentManager*>(getOwner());
 }
 
 } // namespace Zida

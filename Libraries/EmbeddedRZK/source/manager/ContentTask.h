@@ -20,9 +20,8 @@ public:
     const std::string& message() const { return _message; }
 
 protected:
-    // The manager running this task, read through the task's owner under
-    // the task's own lock; Poco::IllegalStateException before it is started.
-    ContentManager& manager() const;
+    // The manager that runs the task (its task manager); only while running.
+    ContentManager& contentManager() const;
 
     Result _result = Succeeded;
     std::string _message;
