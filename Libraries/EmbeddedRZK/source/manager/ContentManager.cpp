@@ -4,7 +4,10 @@
 #include "files/FileReadStream.h"
 #include "item/ContentItem.h"
 #include "manager/CatalogueSchema.h"
+#include "manager/ContentManagerRecommendationDelegate.h"
+#include "manager/ContentManagerShopAccess.h"
 #include "manager/DBTransaction.h"
+#include "manager/NetworkTypeWatch.h"
 #include "manager/PreparedStatements.h"
 #include "manager/Preferences.h"
 #include "manager/StreamTranslationData.h"
@@ -12,8 +15,10 @@
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
 #include "net/NetworkSettings.h"
+#include "net/ShopItems.h"
 #include "net/WebCache.h"
 #include "net/WebDataStore.h"
+#include "net/WebDialogFields.h"
 
 #include "Platform/PrivateFiles.h"
 
@@ -78,15 +83,21 @@ ContentManager::ContentManager()
                       "zip", "obb", "epub", "vornvr"};
     _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
     Poco::Data::SQLite::Connector::registerConnector();
+    _networkTypeWatch = std::make_unique<NetworkTypeWatch>(*this);
+    _shopAccess = std::make_unique<ShopAccess>(*this);
+    _recommendationDelegate = std::make_unique<ContentManagerRecommendationDelegate>(this);
     startDownloadQueue();
 }
 
 ContentManager::~ContentManager()
 {
+    _networkTypeWatch.reset();
     // Tasks are never interrupted: wait for every one to end before the
     // items they may hold are deleted.
     cancelAll();
     joinAll();
+    // Its update thread asks the manager for service clients.
+    takeRecommendations().reset();
     stopDownloadQueue();
     _webCache.reset(); // its worker may look items up
     {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "item/ContentItemChange.h"
+#include "manager/ContentSubscription.h"
 #include "manager/ContentTask.h"
+#include "net/BlogPost.h"
 #include "manager/UserAction.h"
 
 #include <Poco/BasicEvent.h>
@@ -29,15 +31,22 @@ namespace Data { class Session; }
 
 namespace Zida {
 
+class BaseContentItemList;
 class ContentHelperSOAP;
 class ContentItem;
+class ContentManagerRecommendationDelegate;
 class FileReadStream;
+class NetworkTypeWatch;
 class PreparedStatements;
 class Preferences;
+class ShopItems;
+class ShopItemVendor;
+class SupportReportCreator;
 class UserData;
 class VirtualFileSystem;
 class WebCache;
 class WebDataStore;
+class WebDialogFields;
 
 // Account type of the account row and sync key of the catalogue load.
 extern const std::string ACCOUNT_ZIMBREL;
@@ -249,6 +258,88 @@ public:
     // Created on the first call (which starts its worker), owned by the manager.
     WebCache* webCache();
 
+    // --- account services: subscriptions, action tokens, redeem codes,
+    // device registration, support requests and the queue's texts ----------
+    // The stored subscriptions ordered by title (upper case before lower).
+    std::vector<ContentSubscription> getSubscriptions() const;
+
+    // What the main window shows of the download queue, translated: the
+    // state, the number of waiting downloads and the pause/resume link.
+    std::string queueStatusDescriptionText() const;
+    std::string queueStatusDetailText() const;
+    std::string queueToggleText() const;
+    // A new network type (a NetworkSettings::NetworkType): going offline or
+    // onto a mobile network that may not be used pauses a running queue,
+    // coming back online resumes a queue the network paused.
+    void networkTypeChanged(int networkType);
+
+    // Registers this device with the signed-in account under the id, first
+    // withdrawing an earlier id; nothing is sent when the id is the one
+    // stored. Throws the service's errors, and
+    // Poco::Net::NotAuthenticatedException without an account.
+    void registerDevice(const std::string& machineName, const std::string& deviceId);
+    // The same on the task pool (task TASK_REGISTER_DEVICE).
+    void registerDeviceAsync(const std::string& machineName, const std::string& deviceId);
+    // Withdraws the id, or the stored one when it is empty, and forgets the
+    // stored id.
+    void unregisterDevice(const std::string& deviceId);
+    std::string getDeviceCloudType() const;
+    // Upper-case hexadecimal, a line feed after every 72 digits.
+    static std::string createDeviceId(const unsigned char* data, std::size_t length);
+
+    // Keeps a token (once) for the next update to activate at the service.
+    void activateActionToken(const std::string& token);
+    bool hasPendingActionTokens() const;
+    // Activates and forgets the pending tokens; one that fails is dropped.
+    // Without a stored account a sign-up or sign-in token asks for the
+    // registration or sign-in dialog for the address it names. The client
+    // must not be null.
+    void activatePendingActionTokens(ContentHelperSOAP* client);
+    // The stored login, else the address the last token or dialog named.
+    std::string getDisplayUserCredentials() const;
+    // Redeems the code on the task pool (task TASK_REDEEM_CODE).
+    void redeemCode(const std::string& code, const std::string& projectId);
+    // Sends a support request on the task pool (task TASK_SUPPORT_REQUEST),
+    // which takes over the report (null for none).
+    void sendSupportRequest(const std::string& email, const std::string& subject, const std::string& message,
+                            SupportReportCreator* report);
+    // Every item, hidden and expired ones too, in the order of the recently
+    // used view, as the support report lists them.
+    void listItemsByRecentUse(BaseContentItemList& list) const;
+
+    // --- dialogs, recommendations and activity ------------------------------
+    // The user came back to the window (at the time given): after 12 hours
+    // without a completed catalogue load a background update starts, when
+    // the manager is ready.
+    void reportUserActivity(const Poco::Timestamp& now = Poco::Timestamp());
+    // Switching starts a background update when the manager is ready; the
+    // update brings the recommendations and news in line.
+    void setRecommendationsEnabled(bool enabled);
+    bool recommendationsEnabled() const { return _recommendationsEnabled; }
+    // The vendor through which recommendations are requested; not owned.
+    void setShopItemVendor(ShopItemVendor* vendor) { _shopItemVendor = vendor; }
+    ShopItemVendor* shopItemVendor() const { return _shopItemVendor; }
+    // Run by the update task: creates the recommendations once per switching
+    // on (when shops are stored), drops them when switched off (one list
+    // reset), and refreshes or empties the news. Network failures of the
+    // news are ignored; other errors reach the caller.
+    void updateRecommendations();
+    // The recommendations once loaded with items in their first category;
+    // null otherwise. Owned by the manager.
+    ShopItems* getRecommendedItems() const;
+    BlogPostList& blogPosts() { return _blogPosts; }
+    const BlogPostList& blogPosts() const { return _blogPosts; }
+
+    // Loads a server-described dialog on the task pool (TASK_PREPARE_DIALOG);
+    // the finished task's result text is the key of the parked fields.
+    void prepareDialog(const std::string& name);
+    // Hands the parked fields of that key over and forgets them;
+    // Poco::Exception "Unknown dialogId" with the key when none are parked.
+    WebDialogFields getDialogFields(const std::string& key);
+    // Sends filled fields on the task pool (TASK_EXECUTE_DIALOG); the
+    // finished task's result text is the service's answer.
+    void executeDialog(const WebDialogFields& fields);
+
 private:
     void publish(const ContentItemChange& change) const;
     void startDownloadQueue();
@@ -315,6 +406,41 @@ private:
     Poco::FastMutex _lastPlaybackLock; // guards the two below
     std::string _lastPlayedItem;
     Poco::Timestamp _lastPlaybackStart;
+
+    // Account services and the queue's network watch
+    std::unique_ptr<NetworkTypeWatch> _networkTypeWatch;
+    mutable Poco::FastMutex _actionTokensLock; // the main thread adds, the update task empties
+    std::vector<std::string> _actionTokens;
+    mutable Poco::FastMutex _userIDLock;
+    std::string _userID;
+
+    // Dialogs, recommendations and activity
+    class ShopAccess;
+    friend class ContentPrepareDialogTask;
+    friend class ContentExecuteDialogTask;
+    // Moves the manager from Ready to Updating for a background update; does
+    // nothing in any other status. Starting the update task itself is not
+    // wired in yet (see the definition).
+    void startBackgroundUpdate(bool fullReload);
+    // Parks the fields under "<dialog>_<number parked>" and returns the key.
+    std::string parkDialogFields(const WebDialogFields& fields);
+    // Takes the recommendations out under their lock; the caller destroys
+    // them outside it, since that joins a thread that may be reporting.
+    std::unique_ptr<ShopItems> takeRecommendations();
+    void setUserID(const std::string& userID);
+    std::string userID() const;
+    // Signs in with credentials that a dialog created or reset.
+    void storeDialogCredentials(const std::string& user, const std::string& password);
+
+    mutable Poco::FastMutex _dialogLock; // guards the map below
+    std::map<std::string, std::unique_ptr<WebDialogFields>> _preparedDialogs;
+    std::atomic<bool> _recommendationsEnabled{false};
+    std::atomic<ShopItemVendor*> _shopItemVendor{nullptr};
+    std::unique_ptr<ShopAccess> _shopAccess;
+    std::unique_ptr<ContentManagerRecommendationDelegate> _recommendationDelegate;
+    mutable Poco::FastMutex _recommendationsLock; // guards the pointer below
+    std::unique_ptr<ShopItems> _recommendations;
+    BlogPostList _blogPosts;
 };
 
 } // namespace Zida
