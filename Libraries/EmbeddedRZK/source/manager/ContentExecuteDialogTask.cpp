@@ -32,7 +32,7 @@ void ContentExecuteDialogTask::runTask()
         const std::string user = owner.userID();
         if (!user.empty() && !password.empty()) {
             owner.storeDialogCredentials(user, password);
-            owner.startBackgroundUpdate(false);
+            owner.update(false);
         }
     }
 }

@@ -197,6 +197,18 @@ public:
     void toggleDownloadQueue();
     bool queueCanBeToggled() const;
 
+    // --- background tasks ------------------------------------------------------
+    // Starts the initialisation task once the listeners are in place; it
+    // makes the manager ready and starts the first update.
+    void activate();
+    // Starts an update task when the manager is ready (status 4 → 3); does
+    // nothing while it initialises or updates. Full reload loads the whole
+    // catalogue instead of the changes since the last load.
+    void update(bool fullReload);
+    // Scans the content folder and every external content folder for new
+    // content files, on the calling thread.
+    void scan();
+
     // --- feedback ------------------------------------------------------------
     // Remembers the item whose playback starts now (or started at the time
     // given), for the rating prompt after playback.
@@ -418,10 +430,6 @@ private:
     class ShopAccess;
     friend class ContentPrepareDialogTask;
     friend class ContentExecuteDialogTask;
-    // Moves the manager from Ready to Updating for a background update; does
-    // nothing in any other status. Starting the update task itself is not
-    // wired in yet (see the definition).
-    void startBackgroundUpdate(bool fullReload);
     // Parks the fields under "<dialog>_<number parked>" and returns the key.
     std::string parkDialogFields(const WebDialogFields& fields);
     // Takes the recommendations out under their lock; the caller destroys

@@ -22,9 +22,13 @@ std::string valueOf(const std::map<std::string, std::string>& answer, const std:
 
 void ContentManager::activateActionToken(const std::string& token)
 {
-    Poco::FastMutex::ScopedLock lock(_actionTokensLock);
-    if (std::find(_actionTokens.begin(), _actionTokens.end(), token) == _actionTokens.end())
-        _actionTokens.push_back(token);
+    {
+        Poco::FastMutex::ScopedLock lock(_actionTokensLock);
+        if (std::find(_actionTokens.begin(), _actionTokens.end(), token) == _actionTokens.end())
+            _actionTokens.push_back(token);
+    }
+    // Otherwise the token waits for the update that is on its way.
+    update(false);
 }
 
 bool ContentManager::hasPendingActionTokens() const

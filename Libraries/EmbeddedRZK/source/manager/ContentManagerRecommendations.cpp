@@ -19,30 +19,18 @@ const int RECOMMENDATIONS_COUNT = 4;
 
 } // namespace
 
-void ContentManager::startBackgroundUpdate([[maybe_unused]] bool fullReload)
-{
-    // One transition from Ready, so that two triggers at once start one update.
-    Status ready = Ready;
-    if (!_status.compare_exchange_strong(ready, Updating))
-        return;
-    statusChanged.notify(this, Updating);
-    // Not wired yet: the update task, which loads the catalogue (with
-    // fullReload) and returns the manager to Ready, is started here by its
-    // owner when it is added. Until then the manager stays Updating.
-}
-
 void ContentManager::reportUserActivity(const Poco::Timestamp& now)
 {
     if (now - lastCatalogueLoad() < IDLE_BEFORE_UPDATE)
         return;
-    startBackgroundUpdate(false);
+    update(false);
 }
 
 void ContentManager::setRecommendationsEnabled(bool enabled)
 {
     if (_recommendationsEnabled.exchange(enabled) == enabled)
         return;
-    startBackgroundUpdate(false);
+    update(false);
 }
 
 std::unique_ptr<ShopItems> ContentManager::takeRecommendations()

@@ -10,7 +10,7 @@ ContentHelperSOAP* ContentManager::ShopAccess::createContentHelper(LoginType log
 
 void ContentManager::ShopAccess::update(bool fullReload)
 {
-    _manager.startBackgroundUpdate(fullReload);
+    _manager.update(fullReload);
 }
 
 } // namespace Zida

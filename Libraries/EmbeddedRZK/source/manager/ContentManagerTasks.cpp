@@ -13,9 +13,11 @@ void ContentManager::activate()
 
 void ContentManager::update(bool fullReload)
 {
-    if (_status != Ready)
+    // One transition from Ready, so that two triggers at once start one update.
+    Status ready = Ready;
+    if (!_status.compare_exchange_strong(ready, Updating))
         return;
-    setStatus(Updating);
+    statusChanged.notify(this, Updating);
     start(new ContentUpdateTask(*this, fullReload));
 }
 

@@ -19,8 +19,12 @@ void ContentRedeemCodeTask::runTask()
     const std::unique_ptr<ContentHelperSOAP> client(
         contentManager().createContentHelper(ContentManager::LoginWhenAvailable));
     _message.clear();
-    if (!client->UnlockCode(_code, _message, _projectId))
+    if (!client->UnlockCode(_code, _message, _projectId)) {
         _result = Finished;
+        return;
+    }
+    // Loads the redeemed item; while an update runs, that one brings it.
+    contentManager().update(false);
 }
 
 } // namespace Zida
