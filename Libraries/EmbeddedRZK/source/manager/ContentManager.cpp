@@ -60,6 +60,20 @@ std::string lowerExtension(const std::string& path)
     return Poco::toLower(Poco::Path(path).getExtension());
 }
 
+// Whether the file lies in the folder or below it, letter case ignored. The
+// folder must end where a path component ends, so that "/media/disc 2/x"
+// is not taken as lying below "/media/disc".
+bool isBelowFolder(const std::string& file, const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const std::string lowerFile = Poco::UTF8::toLower(file);
+    std::string lowerFolder = Poco::UTF8::toLower(folder);
+    if (lowerFile.compare(0, lowerFolder.size(), lowerFolder) != 0)
+        return false;
+    return lowerFolder.back() == '/' || lowerFile.size() == lowerFolder.size() || lowerFile[lowerFolder.size()] == '/';
+}
+
 // A resource is named by a single file name; anything that could climb
 // out of the resource folder is not one.
 bool isPlainFileName(const std::string& name)
@@ -78,6 +92,8 @@ ContentManager::ContentManager()
                       "zip", "obb", "epub", "vornvr"};
     _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
     Poco::Data::SQLite::Connector::registerConnector();
+    for (ContentCategory::CategoryType type : {ContentCategory::Recent, ContentCategory::Titles, ContentCategory::Artists})
+        _rootCategory.children.emplace_back(&_rootCategory, type);
     startDownloadQueue();
 }
 
@@ -294,9 +310,12 @@ void ContentManager::addItem(ContentItem* item, bool store)
             throw;
         }
     }
+    const std::string disc = discPath();
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         _items[item->ContentId] = item;
+        if (isBelowFolder(item->localFileName(), disc))
+            item->StorageStatus = ContentItem::RemovableMedia;
     }
     if (_status != Initialising)
         notifyItemChange(item, ContentItemChange::Added, std::string());
@@ -360,9 +379,12 @@ std::set<std::uint32_t> ContentManager::categoryIdsInUse() const
 
 void ContentManager::setContentPath(const std::string& path)
 {
-    if (_status != Created)
+    const bool activated = _status != Created;
+    if (activated)
         clean();
     _contentPath = path;
+    if (activated)
+        syncDownloadFiles();
 }
 
 void ContentManager::addExternalContentPath(const std::string& path)
