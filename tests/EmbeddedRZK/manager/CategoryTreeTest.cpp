@@ -1,7 +1,10 @@
+#include "CloudTestSupport.h"
 #include "ManagerTestSupport.h"
 
+#include "files/ProtectedMediaHelper.h"
 #include "item/ContentCategory.h"
 #include "item/ContentItem.h"
+#include "net/ContentHelperSOAP.h"
 
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
@@ -218,6 +221,33 @@ TEST_F(CategoryTree, categoriesVanishWhenTheShopsAreGone)
     EXPECT_EQ(events, (std::vector<bool>{true, false}));
 }
 
+TEST_F(CategoryTree, aFailedReadKeepsTheShownCategoriesAndRaisesNoEvent)
+{
+    addShop(1, "Film Shop");
+    addShopCategory(1, 10, "Drama");
+    storeItemInCategories({10});
+    reopen();
+    manager().updateCategories();
+    {
+        Poco::Data::Session session(manager().getSession());
+        session << "DROP TABLE ShopCategories", now;
+    }
+    EXPECT_THROW(manager().updateCategories(), Poco::Exception);
+    EXPECT_EQ(tree(), (Category{"", {recent, titles, artists, Category{"categories", {Category{"Drama=10", {}}}}}}));
+    EXPECT_EQ(events, std::vector<bool>{true});
+}
+
+TEST_F(CategoryTree, aMediumWithMetaFilesSwitchesTheDiscViewOn)
+{
+    reopen();
+    const std::string medium = fixture.dir.file("media/DISC");
+    fixture.dir.write("media/DISC/film.vrxi", "<MetaVornDVD/>");
+    const Zida::ProtectedMediaHelper helper(&manager(), medium, "");
+    EXPECT_EQ(helper.metaFiles.size(), 1u);
+    EXPECT_EQ(manager().discPath(), medium);
+    EXPECT_EQ(tree(), (Category{"", {recent, titles, artists, disc}}));
+}
+
 TEST_F(CategoryTree, theDiscNodeStandsBetweenArtistsAndCategoriesWhileADiscIsActive)
 {
     addShop(1, "Film Shop");
@@ -270,6 +300,65 @@ TEST_F(CategoryTree, endingTheDiscViewDropsTheItemsOnTheMediumOnceReady)
     int rows = -1;
     session << "SELECT COUNT(*) FROM Items WHERE ContentId=?", bind(discId), into(rows), now;
     EXPECT_EQ(rows, 0);
+}
+
+// The tree after loads of the account's catalogue from the service stand-in.
+class CatalogueCategories : public VornTest::CloudManager {
+protected:
+    CatalogueCategories()
+    {
+        standIn.editAccount([this](VornTest::ServiceAccount& account) {
+            // Changed long ago, so that a later load gets nothing new; in
+            // the categories 10 and 11.
+            for (int index = 0; index < 2; ++index)
+                account.content.push_back(VornTest::ServiceAccount::contentRecord(
+                    index, standIn.rootURL(), Poco::Timestamp::fromEpochTime(1000000000)));
+            account.shops->add(shop(1, "Film Shop", {{10, "Drama"}, {12, "Unused"}}));
+            account.shops->add(shop(2, "Audio Shop", {{11, "Poetry"}}));
+        });
+        manager().categoriesUpdated += Poco::delegate(this, &CatalogueCategories::onUpdated);
+    }
+
+    ~CatalogueCategories() override
+    {
+        manager().categoriesUpdated -= Poco::delegate(this, &CatalogueCategories::onUpdated);
+    }
+
+    static Poco::JSON::Object::Ptr shop(int id, const std::string& title,
+                                        const std::vector<std::pair<int, std::string>>& categories)
+    {
+        Poco::JSON::Object::Ptr record = VornTest::ServiceAccount::shopRecord(id, title, false);
+        Poco::JSON::Array::Ptr list = new Poco::JSON::Array;
+        for (const auto& [categoryId, name] : categories) {
+            Poco::JSON::Object::Ptr category = new Poco::JSON::Object;
+            category->set("id", categoryId);
+            category->set("name", name);
+            list->add(category);
+        }
+        record->set("categories", list);
+        return record;
+    }
+
+    void onUpdated(const void*, const bool& shown) { events.push_back(shown); }
+
+    Zida::ContentHelperSOAP client{standIn.baseURL()};
+    std::vector<bool> events;
+};
+
+TEST_F(CatalogueCategories, aLoadThatBringsRecordsRefreshesTheShopsAndTheTree)
+{
+    manager().loadCloudContent(&client, false);
+
+    EXPECT_EQ(requestsOf("shops").size(), 1u);
+    EXPECT_EQ(shape(manager().rootCategory()),
+              (Category{"", {recent, titles, artists,
+                             Category{"categories", {Category{"Audio Shop=2", {Category{"Poetry=11", {}}}},
+                                                     Category{"Film Shop=1", {Category{"Drama=10", {}}}}}}}}));
+    EXPECT_EQ(events, std::vector<bool>{true});
+
+    manager().loadCloudContent(&client, false); // nothing new: shops and tree stay
+    EXPECT_EQ(requestsOf("shops").size(), 1u);
+    EXPECT_EQ(events, std::vector<bool>{true});
 }
 
 } // namespace

@@ -342,15 +342,23 @@ INSTANTIATE_TEST_SUITE_P(Policies, BadPolicy, ::testing::Values(
 // Download data files as a download leaves them in the content folder.
 class DownloadFiles : public LocalContent {
 protected:
-    std::string dataFile(const std::string& name, const std::string& contentId)
+    // An unfinished download of three megabytes with nothing loaded yet,
+    // or a finished one of a thousand bytes.
+    std::string dataFile(const std::string& name, const std::string& contentId, bool finished = false)
     {
         Zida::DownloadResumeInfo info;
         info.chunkSize = Zida::Download::DEFAULT_CHUNK_SIZE;
-        info.totalSize = 3 * 1000 * 1000;
+        info.totalSize = finished ? 1000 : 3 * 1000 * 1000;
         info.uri = "http://127.0.0.1:9/files/" + name;
         info.contentId = contentId;
         info.chunks = Zida::buildChunkTable(info.totalSize, info.chunkSize);
-        return put("Downloads/" + name + ".dlcache", info.encode());
+        std::string stored;
+        if (finished) {
+            info.chunks[0].loaded = 1;
+            info.chunks[0].slot = 0;
+            stored.assign(static_cast<std::size_t>(info.totalSize), 'x');
+        }
+        return put("Downloads/" + name + ".dlcache", info.encode() + stored);
     }
 };
 
@@ -358,16 +366,22 @@ TEST_F(DownloadFiles, areAttachedToTheirItemsAndBrokenOnesDeleted)
 {
     ContentItem* loading = accountItem("ITEM-A", ContentItem::Downloading);
     ContentItem* lost = accountItem("ITEM-B", ContentItem::Downloading);
+    ContentItem* done = accountItem("ITEM-C", ContentItem::Downloading);
     const std::string attached = dataFile("A.vornhd", "ITEM-A");
+    dataFile("C.vornhd", "ITEM-C", true);
     const std::string orphan = dataFile("Orphan.vornhd", "NOBODY");
     const std::string broken = put("Downloads/Broken.vornhd.dlcache", "DNFO\x04");
     const std::string outside = put("elsewhere/target.dlcache", "DNFO");
     std::filesystem::create_symlink(outside, fixture.dir.file("Downloads/Link.vornhd.dlcache"));
 
+    manager().setStatus(ContentManager::Initialising); // as at start-up
     manager().syncDownloadFiles();
 
     ASSERT_TRUE(loading->download);
     EXPECT_EQ(loading->download->getDataFilePath(), attached);
+    EXPECT_EQ(loading->StorageStatus, ContentItem::Downloading);
+    ASSERT_TRUE(done->download);
+    EXPECT_EQ(done->StorageStatus, ContentItem::StoredLocally);
     EXPECT_EQ(loading->localFileName(), fixture.dir.file("Downloads/A.vornhd"));
     EXPECT_FALSE(lost->download);
     EXPECT_EQ(lost->StorageStatus, ContentItem::CloudOnly);
