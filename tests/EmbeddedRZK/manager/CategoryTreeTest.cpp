@@ -96,6 +96,22 @@ protected:
         item.DBinsert();
     }
 
+    void execute(const std::string& sql)
+    {
+        Poco::Data::Session session(manager().getSession());
+        session << sql, now;
+    }
+
+    // One shop whose category "Drama" (10) an item carries, shown.
+    void showOneShopCategory()
+    {
+        addShop(1, "Film Shop");
+        addShopCategory(1, 10, "Drama");
+        storeItemInCategories({10});
+        reopen();
+        manager().updateCategories();
+    }
+
     // A fresh manager on the same catalogue, with its items (and the
     // category ids in use) loaded.
     void reopen()
@@ -134,6 +150,7 @@ const Category recent{"recent", {}};
 const Category titles{"titles", {}};
 const Category artists{"artists", {}};
 const Category disc{"disc", {}};
+const Category drama{"categories", {Category{"Drama=10", {}}}};
 
 TEST_F(CategoryTree, aNewManagerHoldsTheThreeFixedViews)
 {
@@ -206,16 +223,9 @@ TEST_F(CategoryTree, aCategoryAppearsOnceAnItemCarriesIt)
 
 TEST_F(CategoryTree, categoriesVanishWhenTheShopsAreGone)
 {
-    addShop(1, "Film Shop");
-    addShopCategory(1, 10, "Drama");
-    storeItemInCategories({10});
-    reopen();
-    manager().updateCategories();
-    {
-        Poco::Data::Session session(manager().getSession());
-        session << "DELETE FROM Shops", now;
-        session << "DELETE FROM ShopCategories", now;
-    }
+    showOneShopCategory();
+    execute("DELETE FROM Shops");
+    execute("DELETE FROM ShopCategories");
     manager().updateCategories();
     EXPECT_EQ(tree(), (Category{"", {recent, titles, artists}}));
     EXPECT_EQ(events, (std::vector<bool>{true, false}));
@@ -223,17 +233,10 @@ TEST_F(CategoryTree, categoriesVanishWhenTheShopsAreGone)
 
 TEST_F(CategoryTree, aFailedReadKeepsTheShownCategoriesAndRaisesNoEvent)
 {
-    addShop(1, "Film Shop");
-    addShopCategory(1, 10, "Drama");
-    storeItemInCategories({10});
-    reopen();
-    manager().updateCategories();
-    {
-        Poco::Data::Session session(manager().getSession());
-        session << "DROP TABLE ShopCategories", now;
-    }
+    showOneShopCategory();
+    execute("DROP TABLE ShopCategories");
     EXPECT_THROW(manager().updateCategories(), Poco::Exception);
-    EXPECT_EQ(tree(), (Category{"", {recent, titles, artists, Category{"categories", {Category{"Drama=10", {}}}}}}));
+    EXPECT_EQ(tree(), (Category{"", {recent, titles, artists, drama}}));
     EXPECT_EQ(events, std::vector<bool>{true});
 }
 
@@ -250,22 +253,17 @@ TEST_F(CategoryTree, aMediumWithMetaFilesSwitchesTheDiscViewOn)
 
 TEST_F(CategoryTree, theDiscNodeStandsBetweenArtistsAndCategoriesWhileADiscIsActive)
 {
-    addShop(1, "Film Shop");
-    addShopCategory(1, 10, "Drama");
-    storeItemInCategories({10});
-    reopen();
-    manager().updateCategories();
+    showOneShopCategory();
     manager().setStatus(ContentManager::Ready);
     changes.clear();
 
     manager().activateDiscCategory(fixture.dir.file("media/DISC"));
-    const Category categories{"categories", {Category{"Drama=10", {}}}};
-    EXPECT_EQ(tree(), (Category{"", {recent, titles, artists, disc, categories}}));
+    EXPECT_EQ(tree(), (Category{"", {recent, titles, artists, disc, drama}}));
     EXPECT_EQ(manager().discPath(), fixture.dir.file("media/DISC"));
     EXPECT_TRUE(changes.empty());
 
     manager().activateDiscCategory("");
-    EXPECT_EQ(tree(), (Category{"", {recent, titles, artists, categories}}));
+    EXPECT_EQ(tree(), (Category{"", {recent, titles, artists, drama}}));
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].type, ContentItemChange::Removed);
     EXPECT_EQ(changes[0].item, nullptr);

@@ -1,6 +1,7 @@
 #include "manager/ContentManager.h"
 
 #include "files/FileManager.h"
+#include "files/FileUtilities.h"
 #include "files/FileReadStream.h"
 #include "item/ContentItem.h"
 #include "manager/CatalogueSchema.h"
@@ -54,11 +55,6 @@ namespace {
 const char* const CATALOGUE_FILE = "content.db";
 const std::size_t CONNECTION_TIMEOUT_SECONDS = 60;
 const std::size_t ITEMS_PER_LOAD = 250;
-
-std::string lowerExtension(const std::string& path)
-{
-    return Poco::toLower(Poco::Path(path).getExtension());
-}
 
 // Whether the file lies in the folder or below it, letter case ignored. The
 // folder must end where a path component ends, so that "/media/disc 2/x"
@@ -406,7 +402,7 @@ void ContentManager::removeScanFileExtension(const std::string& extension)
 
 bool ContentManager::isSupportedContentFile(const std::string& path) const
 {
-    const std::string extension = lowerExtension(path);
+    const std::string extension = lowerCaseExtension(path);
     return std::find(_scanFileExtensions.begin(), _scanFileExtensions.end(), extension)
         != _scanFileExtensions.end();
 }

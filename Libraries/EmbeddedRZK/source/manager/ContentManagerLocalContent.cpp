@@ -45,11 +45,6 @@ std::string describe(const std::exception& e)
     return poco ? poco->displayText() : std::string(e.what());
 }
 
-std::string lowerExtension(const std::string& path)
-{
-    return Poco::toLower(Poco::Path(path).getExtension());
-}
-
 URI fileURI(const std::string& path)
 {
     URI uri;
@@ -171,7 +166,7 @@ void ContentManager::syncDownloadFiles()
 
     const std::string extension = "." + Download::CACHE_FILE_EXT;
     for (const std::string& dataFile : plainFilesIn(_contentPath)) {
-        if (lowerExtension(dataFile) != Download::CACHE_FILE_EXT)
+        if (lowerCaseExtension(dataFile) != Download::CACHE_FILE_EXT)
             continue;
         // A second download object on a data file in use would write to it
         // from two threads.
@@ -207,7 +202,7 @@ void ContentManager::syncDownloadFiles()
 void ContentManager::scanContentPath(const std::string& folder, bool skipArchives)
 {
     for (const std::string& path : plainFilesIn(folder)) {
-        const std::string extension = lowerExtension(path);
+        const std::string extension = lowerCaseExtension(path);
         if (std::find(_scanFileExtensions.begin(), _scanFileExtensions.end(), extension) == _scanFileExtensions.end())
             continue;
         if (skipArchives && (extension == "zip" || extension == "exe"))
@@ -247,7 +242,7 @@ ContentItem* ContentManager::requestItemForURL(const URI& uri, const std::string
 
     std::unique_ptr<ContentItem> item;
     if (uri.getScheme() == "file") {
-        const std::string extension = lowerExtension(uri.getPath());
+        const std::string extension = lowerCaseExtension(uri.getPath());
         if (std::find(_zipExtensions.begin(), _zipExtensions.end(), extension) != _zipExtensions.end()) {
             const ContentItem::ContentType type =
                 extension == "vornvr" ? ContentItem::VRVideo : ContentItem::UndeterminedType;
