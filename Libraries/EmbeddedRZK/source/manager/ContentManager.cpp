@@ -6,6 +6,7 @@
 #include "item/ContentItem.h"
 #include "manager/CatalogueSchema.h"
 #include "manager/DBTransaction.h"
+#include "manager/NetworkTypeWatch.h"
 #include "manager/PreparedStatements.h"
 #include "manager/Preferences.h"
 #include "manager/StreamTranslationData.h"
@@ -90,11 +91,13 @@ ContentManager::ContentManager()
     Poco::Data::SQLite::Connector::registerConnector();
     for (ContentCategory::CategoryType type : {ContentCategory::Recent, ContentCategory::Titles, ContentCategory::Artists})
         _rootCategory.children.emplace_back(&_rootCategory, type);
+    _networkTypeWatch = std::make_unique<NetworkTypeWatch>(*this);
     startDownloadQueue();
 }
 
 ContentManager::~ContentManager()
 {
+    _networkTypeWatch.reset();
     // Tasks are never interrupted: wait for every one to end before the
     // items they may hold are deleted.
     cancelAll();

@@ -2,6 +2,7 @@
 
 #include "item/ContentCategory.h"
 #include "item/ContentItemChange.h"
+#include "manager/ContentSubscription.h"
 #include "manager/ContentTask.h"
 #include "manager/UserAction.h"
 
@@ -34,9 +35,11 @@ class BaseContentItemList;
 class ContentHelperSOAP;
 class ContentItem;
 class FileReadStream;
+class NetworkTypeWatch;
 class PreparedStatements;
 class Preferences;
 class ShopInformation;
+class SupportReportCreator;
 class URI;
 class UserData;
 class VirtualFileSystem;
@@ -253,6 +256,55 @@ public:
     // Created on the first call (which starts its worker), owned by the manager.
     WebCache* webCache();
 
+    // --- account services: subscriptions, action tokens, redeem codes,
+    // device registration, support requests and the queue's texts ----------
+    // The stored subscriptions ordered by title (upper case before lower).
+    std::vector<ContentSubscription> getSubscriptions() const;
+
+    // What the main window shows of the download queue, translated: the
+    // state, the number of waiting downloads and the pause/resume link.
+    std::string queueStatusDescriptionText() const;
+    std::string queueStatusDetailText() const;
+    std::string queueToggleText() const;
+    // A new network type (a NetworkSettings::NetworkType): going offline or
+    // onto a mobile network that may not be used pauses a running queue,
+    // coming back online resumes a queue the network paused.
+    void networkTypeChanged(int networkType);
+
+    // Registers this device with the signed-in account under the id, first
+    // withdrawing an earlier id; nothing is sent when the id is the one
+    // stored. Throws the service's errors, and
+    // Poco::Net::NotAuthenticatedException without an account.
+    void registerDevice(const std::string& machineName, const std::string& deviceId);
+    // The same on the task pool (task TASK_REGISTER_DEVICE).
+    void registerDeviceAsync(const std::string& machineName, const std::string& deviceId);
+    // Withdraws the id, or the stored one when it is empty, and forgets the
+    // stored id.
+    void unregisterDevice(const std::string& deviceId);
+    std::string getDeviceCloudType() const;
+    // Upper-case hexadecimal, a line feed after every 72 digits.
+    static std::string createDeviceId(const unsigned char* data, std::size_t length);
+
+    // Keeps a token (once) for the next update to activate at the service.
+    void activateActionToken(const std::string& token);
+    bool hasPendingActionTokens() const;
+    // Activates and forgets the pending tokens; one that fails is dropped.
+    // Without a stored account a sign-up or sign-in token asks for the
+    // registration or sign-in dialog for the address it names. The client
+    // must not be null.
+    void activatePendingActionTokens(ContentHelperSOAP* client);
+    // The stored login, else the address the last token or dialog named.
+    std::string getDisplayUserCredentials() const;
+    // Redeems the code on the task pool (task TASK_REDEEM_CODE).
+    void redeemCode(const std::string& code, const std::string& projectId);
+    // Sends a support request on the task pool (task TASK_SUPPORT_REQUEST),
+    // which takes over the report (null for none).
+    void sendSupportRequest(const std::string& email, const std::string& subject, const std::string& message,
+                            SupportReportCreator* report);
+    // Every item, hidden and expired ones too, in the order of the recently
+    // used view, as the support report lists them.
+    void listItemsByRecentUse(BaseContentItemList& list) const;
+
     // --- local content, category tree and item lists ---------------------------
     // Which items the lists show: visible ones, visible ones not only in the
     // cloud, or all (hidden and expired included).
@@ -390,6 +442,13 @@ private:
     Poco::FastMutex _lastPlaybackLock; // guards the two below
     std::string _lastPlayedItem;
     Poco::Timestamp _lastPlaybackStart;
+
+    // Account services and the queue's network watch
+    std::unique_ptr<NetworkTypeWatch> _networkTypeWatch;
+    mutable Poco::FastMutex _actionTokensLock; // the main thread adds, the update task empties
+    std::vector<std::string> _actionTokens;
+    mutable Poco::FastMutex _userIDLock;
+    std::string _userID;
 
     // Local content, category tree and item lists
     ContentCategory _rootCategory;
