@@ -301,9 +301,6 @@ public:
     // which takes over the report (null for none).
     void sendSupportRequest(const std::string& email, const std::string& subject, const std::string& message,
                             SupportReportCreator* report);
-    // Every item, hidden and expired ones too, in the order of the recently
-    // used view, as the support report lists them.
-    void listItemsByRecentUse(BaseContentItemList& list) const;
 
     // --- local content, category tree and item lists ---------------------------
     // Which items the lists show: visible ones, visible ones not only in the
