@@ -208,10 +208,6 @@ public:
     // nothing while it initialises or updates. Full reload loads the whole
     // catalogue instead of the changes since the last load.
     void update(bool fullReload);
-    // Scans the content folder and every external content folder for new
-    // content files, on the calling thread.
-    void scan();
-
     // --- feedback ------------------------------------------------------------
     // Remembers the item whose playback starts now (or started at the time
     // given), for the rating prompt after playback.

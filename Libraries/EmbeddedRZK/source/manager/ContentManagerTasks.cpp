@@ -21,11 +21,4 @@ void ContentManager::update(bool fullReload)
     start(new ContentUpdateTask(*this, fullReload));
 }
 
-void ContentManager::scan()
-{
-    scanContentPath(_contentPath, false);
-    for (const std::string& path : _externalContentPaths)
-        scanContentPath(path, true);
-}
-
 } // namespace Zida

@@ -1,7 +1,7 @@
 #include "manager/ContentUpdateTask.h"
 
 #include "manager/ContentManager.h"
-#include "manager/ContentSubscription.h"
+#include "manager/ContentSubscriptionTypeHandler.h"
 #include "manager/DBTransaction.h"
 #include "manager/UserData.h"
 #include "net/ContentHelperSOAP.h"
@@ -76,11 +76,11 @@ void ContentUpdateTask::loadAccount(ContentHelperSOAP& client)
     _manager.checkDownloadQueue(nullptr, false);
 }
 
+// Replaces the stored subscriptions with the service's; a reply that cannot
+// be read leaves the stored ones. The request is made before the database
+// is locked, so that no writer waits for the network.
 void ContentUpdateTask::storeSubscriptions(ContentHelperSOAP& client)
 {
-    Poco::Data::Session session(_manager.getSession());
-    DBTransaction transaction(_manager);
-    session << "DELETE FROM Subscriptions", now;
     const std::unique_ptr<SOAPRequest> answer(client.GetSubscriptions());
     const Poco::JSON::Array::Ptr records = answer->getResultArray();
     if (!records)
@@ -92,6 +92,9 @@ void ContentUpdateTask::storeSubscriptions(ContentHelperSOAP& client)
             throw Poco::DataFormatException("Subscription that is no object");
         subscriptions.emplace_back(*record);
     }
+    Poco::Data::Session session(_manager.getSession());
+    DBTransaction transaction(_manager);
+    session << "DELETE FROM Subscriptions", now;
     if (!subscriptions.empty())
         session << "INSERT INTO Subscriptions VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", use(subscriptions), now;
     transaction.commit();
