@@ -117,7 +117,13 @@ void AuthToken::load(Poco::Data::Session session)
     if (tokenType.empty() && !auth.isNull() && auth.value().size() > 0) {
         const Poco::Data::BLOB& bytes = auth.value();
         const std::string protectedPassword(reinterpret_cast<const char*>(bytes.rawContent()), bytes.size());
-        Encryptor::DecryptString(protectedPassword, &password);
+        try {
+            Encryptor::DecryptString(protectedPassword, &password);
+        } catch (const Poco::Exception&) {
+            // A damaged value cannot sign in; the account then asks the user
+            // to sign in again instead of keeping the library from starting.
+            password.clear();
+        }
     }
 }
 
