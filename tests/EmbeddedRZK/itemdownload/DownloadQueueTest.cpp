@@ -1,9 +1,13 @@
 #include "ItemDownloadFixture.h"
 
 #include "files/Download.h"
+#include "net/NetworkSettings.h"
 #include "support/Polling.h"
 
+#include <Poco/Delegate.h>
 #include <Poco/Exception.h>
+
+#include <atomic>
 
 using namespace ItemDownloadTest;
 using Zida::ContentItem;
@@ -118,4 +122,92 @@ TEST_F(DownloadQueue, TogglingFollowsTheQueueStatus)
     EXPECT_EQ(manager->queueStatus(), ContentManager::QueuePausedByUser);
     manager->toggleDownloadQueue();
     EXPECT_EQ(manager->queueStatus(), ContentManager::QueueIdle);
+}
+
+// The queue follows the process-wide network type, which every test leaves
+// back online without mobile downloads.
+class NetworkDownloadQueue : public DownloadQueue {
+protected:
+    NetworkDownloadQueue()
+    {
+        manager->userActionRequired += Poco::delegate(this, &NetworkDownloadQueue::onAction);
+        server->bytesPerSecond = 32 * 1024; // keeps the download running
+    }
+
+    ~NetworkDownloadQueue() override
+    {
+        network().setNetworkType(Zida::NetworkSettings::Online);
+        network().setAllowMobileDownloads(false);
+        manager->userActionRequired -= Poco::delegate(this, &NetworkDownloadQueue::onAction);
+    }
+
+    static Zida::NetworkSettings& network() { return Zida::NetworkSettings::defaultSettings(); }
+
+    ContentItem* startSlowDownload()
+    {
+        ContentItem* item = addServiceItem("A", 1);
+        item->setQueuePriority(ContentItem::Queued);
+        manager->checkDownloadQueue(nullptr, true);
+        EXPECT_EQ(manager->queueStatus(), ContentManager::QueueDownloading);
+        EXPECT_TRUE(VornTest::waitUntil(
+            [&] { return item->download && item->download->getStatus() == Download::STATUS_DOWNLOADING; }));
+        return item;
+    }
+
+    int mobileActions() const { return mobilePauses; }
+
+private:
+    void onAction(const void*, const Zida::UserAction& action)
+    {
+        if (action.type == Zida::UserAction::DownloadPausedOnMobileNetwork)
+            ++mobilePauses;
+    }
+
+    std::atomic<int> mobilePauses{0};
+};
+
+TEST_F(NetworkDownloadQueue, GoingOfflinePausesAndComingBackResumes)
+{
+    ContentItem* item = startSlowDownload();
+    ASSERT_TRUE(item->download);
+    network().setNetworkType(Zida::NetworkSettings::Offline);
+    EXPECT_EQ(manager->queueStatus(), ContentManager::QueuePausedByNetwork);
+    EXPECT_EQ(manager->queueStatusDescriptionText(), "Download paused while offline");
+    EXPECT_EQ(manager->queueToggleText(), "Resume");
+    EXPECT_TRUE(VornTest::waitUntil([&] { return item->download->getStatus() == Download::STATUS_PAUSED; }));
+
+    network().setNetworkType(Zida::NetworkSettings::Online);
+    EXPECT_TRUE(VornTest::waitUntil([&] {
+        return manager->queueStatus() == ContentManager::QueueDownloading
+            && item->download->getStatus() == Download::STATUS_DOWNLOADING;
+    }));
+    EXPECT_EQ(mobileActions(), 0);
+}
+
+TEST_F(NetworkDownloadQueue, AMobileNetworkWithoutPermissionPausesAndAsksTheUser)
+{
+    startSlowDownload();
+    network().setNetworkType(Zida::NetworkSettings::Mobile);
+    EXPECT_EQ(manager->queueStatus(), ContentManager::QueuePausedByNetwork);
+    EXPECT_EQ(manager->queueStatusDescriptionText(), "Download paused on mobile network");
+    EXPECT_GE(mobileActions(), 1);
+}
+
+TEST_F(NetworkDownloadQueue, AMobileNetworkWithPermissionKeepsDownloading)
+{
+    startSlowDownload();
+    network().setAllowMobileDownloads(true);
+    network().setNetworkType(Zida::NetworkSettings::Mobile);
+    EXPECT_EQ(manager->queueStatus(), ContentManager::QueueDownloading);
+    EXPECT_EQ(mobileActions(), 0);
+}
+
+TEST_F(NetworkDownloadQueue, ARunningDownloadIsNotCountedAsQueued)
+{
+    startSlowDownload();
+    for (const char* id : {"B", "C"})
+        addServiceItem(id, 2)->setQueuePriority(ContentItem::Queued);
+    EXPECT_EQ(manager->queueStatusDescriptionText(), "Downloading");
+    EXPECT_EQ(manager->queueToggleText(), "Pause");
+    EXPECT_EQ(manager->queueStatusDetailText(), "2 downloads queued");
 }

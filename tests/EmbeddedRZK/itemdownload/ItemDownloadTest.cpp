@@ -301,10 +301,13 @@ TEST_F(AttachedDownload, ASpeedReportThatAsksForMoreFetchesAFreshAddress)
 {
     item->lastProgressTime = Poco::Timestamp() - 121 * Poco::Timestamp::resolution();
     item->onDownloadProgressChanged(10);
-    EXPECT_EQ(reportStatuses(), std::vector<std::string>{"Speed"});
     EXPECT_EQ(requestsOf("download").size(), 1u);
     EXPECT_FALSE(item->progressPending);
-    EXPECT_TRUE(VornTest::waitUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }));
+    // The download goes on with the fresh address and may finish at once,
+    // so its report of completion can follow the speed report at any time.
+    EXPECT_TRUE(VornTest::waitUntil([&] { return reportStatuses().size() >= 2; }));
+    EXPECT_EQ(reportStatuses(), (std::vector<std::string>{"Speed", "Complete"}));
+    EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
 }
 
 TEST_F(AttachedDownload, SpeedReportsAreTwoMinutesApartAndNeverForLocalItems)

@@ -180,6 +180,33 @@ TEST_F(SignOut, aFailingStepUndoesTheRowsAndStillEndsReady)
     EXPECT_EQ(timeline.back(), "status 4");
 }
 
+TEST_F(SignOut, withdrawsTheDeviceRegistrationWhileStillSignedIn)
+{
+    manager().preferences()->write("deviceId", "DEVICE-1");
+    manager().doLogout();
+    const auto withdrawals = requestsOf("register_device");
+    ASSERT_EQ(withdrawals.size(), 1u);
+    EXPECT_EQ(bodyOf(withdrawals[0])->getValue<std::string>("guid"), "DEVICE-1");
+    EXPECT_EQ(bodyOf(withdrawals[0])->getValue<std::string>("register"), "false");
+    EXPECT_EQ(withdrawals[0].headers.get("Authorization", ""), "Bearer access-token-1");
+    EXPECT_EQ(manager().preferences()->read("deviceId"), "");
+}
+
+TEST_F(SignOut, aFailingWithdrawalDoesNotStopIt)
+{
+    manager().preferences()->write("deviceId", "DEVICE-1");
+    standIn.failOperation("register_device", VornTest::ServiceStandIn::serviceError(503, "Down for maintenance"));
+    manager().doLogout();
+    EXPECT_FALSE(manager().hasUserCredentials());
+    EXPECT_EQ(manager().findItemByID("7"), nullptr);
+}
+
+TEST_F(SignOut, withoutARegistrationNothingIsWithdrawn)
+{
+    manager().doLogout();
+    EXPECT_TRUE(requestsOf("register_device").empty());
+}
+
 // --- choosing the service -----------------------------------------------------
 
 TEST_F(SignOut, choosingTheServiceAgainWhileReadySignsOut)

@@ -75,7 +75,7 @@ ServiceAccount ServiceAccount::sample(int contentCount, const std::string& pictu
     account.subscriptions->add(object({{"ID", 7}, {"Title", std::string("Monthly")},
         {"Description", std::string("All films")}, {"NextBillingDate", isoTime(Poco::Timestamp())},
         {"ChargeForNextBillingDate", 999}, {"Currency", std::string("EUR")},
-        {"NextRenewalDue", isoTime(Poco::Timestamp())}, {"CancelationDate", Poco::Dynamic::Var()},
+        {"NextRenewalDue", isoTime(Poco::Timestamp())}, {"CancelationDate", isoTime(Poco::Timestamp())},
         {"Status", std::string("Active")}, {"Active", true}}));
     account.news->add(object({{"publishDate", isoTime(Poco::Timestamp())}, {"title", std::string("Welcome")},
         {"internalURL", pictureBase + "news/1"}, {"webURL", pictureBase + "news/1/web"}}));

@@ -5,6 +5,7 @@
 #include "item/ContentItem.h"
 #include "manager/CatalogueSchema.h"
 #include "manager/DBTransaction.h"
+#include "manager/NetworkTypeWatch.h"
 #include "manager/PreparedStatements.h"
 #include "manager/Preferences.h"
 #include "manager/StreamTranslationData.h"
@@ -78,11 +79,13 @@ ContentManager::ContentManager()
                       "zip", "obb", "epub", "vornvr"};
     _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
     Poco::Data::SQLite::Connector::registerConnector();
+    _networkTypeWatch = std::make_unique<NetworkTypeWatch>(*this);
     startDownloadQueue();
 }
 
 ContentManager::~ContentManager()
 {
+    _networkTypeWatch.reset();
     // Tasks are never interrupted: wait for every one to end before the
     // items they may hold are deleted.
     cancelAll();

@@ -2,6 +2,7 @@
 
 #include "item/ContentItemChange.h"
 #include "manager/AuthToken.h"
+#include "manager/ContentSubscription.h"
 #include "manager/ContentTask.h"
 #include "manager/UserAction.h"
 
@@ -31,11 +32,14 @@ namespace Data { class Session; }
 
 namespace Zida {
 
+class BaseContentItemList;
 class ContentHelperSOAP;
 class ContentItem;
 class FileReadStream;
+class NetworkTypeWatch;
 class PreparedStatements;
 class Preferences;
+class SupportReportCreator;
 class UserData;
 class VirtualFileSystem;
 class WebCache;
@@ -251,6 +255,55 @@ public:
     // Created on the first call (which starts its worker), owned by the manager.
     WebCache* webCache();
 
+    // --- account services: subscriptions, action tokens, redeem codes,
+    // device registration, support requests and the queue's texts ----------
+    // The stored subscriptions ordered by title (upper case before lower).
+    std::vector<ContentSubscription> getSubscriptions() const;
+
+    // What the main window shows of the download queue, translated: the
+    // state, the number of waiting downloads and the pause/resume link.
+    std::string queueStatusDescriptionText() const;
+    std::string queueStatusDetailText() const;
+    std::string queueToggleText() const;
+    // A new network type (a NetworkSettings::NetworkType): going offline or
+    // onto a mobile network that may not be used pauses a running queue,
+    // coming back online resumes a queue the network paused.
+    void networkTypeChanged(int networkType);
+
+    // Registers this device with the signed-in account under the id, first
+    // withdrawing an earlier id; nothing is sent when the id is the one
+    // stored. Throws the service's errors, and
+    // Poco::Net::NotAuthenticatedException without an account.
+    void registerDevice(const std::string& machineName, const std::string& deviceId);
+    // The same on the task pool (task TASK_REGISTER_DEVICE).
+    void registerDeviceAsync(const std::string& machineName, const std::string& deviceId);
+    // Withdraws the id, or the stored one when it is empty, and forgets the
+    // stored id.
+    void unregisterDevice(const std::string& deviceId);
+    std::string getDeviceCloudType() const;
+    // Upper-case hexadecimal, a line feed after every 72 digits.
+    static std::string createDeviceId(const unsigned char* data, std::size_t length);
+
+    // Keeps a token (once) for the next update to activate at the service.
+    void activateActionToken(const std::string& token);
+    bool hasPendingActionTokens() const;
+    // Activates and forgets the pending tokens; one that fails is dropped.
+    // Without a stored account a sign-up or sign-in token asks for the
+    // registration or sign-in dialog for the address it names. The client
+    // must not be null.
+    void activatePendingActionTokens(ContentHelperSOAP* client);
+    // The stored login, else the address the last token or dialog named.
+    std::string getDisplayUserCredentials() const;
+    // Redeems the code on the task pool (task TASK_REDEEM_CODE).
+    void redeemCode(const std::string& code, const std::string& projectId);
+    // Sends a support request on the task pool (task TASK_SUPPORT_REQUEST),
+    // which takes over the report (null for none).
+    void sendSupportRequest(const std::string& email, const std::string& subject, const std::string& message,
+                            SupportReportCreator* report);
+    // Every item, hidden and expired ones too, in the order of the recently
+    // used view, as the support report lists them.
+    void listItemsByRecentUse(BaseContentItemList& list) const;
+
     // --- account sign-in, sign-out and service endpoints ------------------
     // Signs in with a password at the token endpoint and stores the account
     // (never the password). Signing in as another account than the stored
@@ -263,8 +316,6 @@ public:
     // Renews the stored token when it is about to run out and signs the
     // client in with it.
     void authenticateUser(ContentHelperSOAP* client) const;
-    // The stored login, else the e-mail address last named by the service.
-    std::string getDisplayUserCredentials() const;
     // SHA-1 of getDisplayUserCredentials() in lower-case hex; empty without one.
     std::string getUserID() const;
     // The explicit token endpoint, else the one of the service in use.
@@ -353,15 +404,18 @@ private:
     std::string _lastPlayedItem;
     Poco::Timestamp _lastPlaybackStart;
 
+    // Account services and the queue's network watch
+    std::unique_ptr<NetworkTypeWatch> _networkTypeWatch;
+    mutable Poco::FastMutex _actionTokensLock; // the main thread adds, the update task empties
+    std::vector<std::string> _actionTokens;
+    mutable Poco::FastMutex _userIDLock;
+    std::string _userID;
+
     // Account sign-in and sign-out
     friend class ContentAccountUpdateTask;
     // Where a sign-in hands over to the catalogue update. The update task
     // is not part of the library yet, so this does nothing for now.
     void startUpdateAfterSignIn();
-    // Where the sign-out withdraws this device's registration at the
-    // service. Device registration is not part of the library yet, so this
-    // does nothing for now.
-    void withdrawDeviceRegistration();
     void renewToken() const;
     void cancelDownloadsForSignOut();
     // Deletes every item that fails its storage check, whatever the status.
@@ -372,9 +426,6 @@ private:
     mutable std::unique_ptr<AuthToken> _authToken{new AuthToken};
     mutable Poco::RWLock _tokenLock; // guards _authToken; taken before the database lock
     std::string _tokenURL; // guarded by _serviceLock
-    // The e-mail address the service last named (sign-up, action tokens,
-    // dialogs); guarded by _serviceLock.
-    std::string _userID;
 };
 
 } // namespace Zida

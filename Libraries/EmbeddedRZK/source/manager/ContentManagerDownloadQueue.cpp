@@ -3,9 +3,11 @@
 #include "files/Download.h"
 #include "item/ContentItem.h"
 #include "manager/DBTransaction.h"
+#include "manager/Translations.h"
 #include "net/NetworkSettings.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Format.h>
 #include <Poco/Thread.h>
 
 #include <exception>
@@ -99,6 +101,83 @@ bool ContentManager::queueCanBeToggled() const
 {
     const QueueStatus status = _queueStatus;
     return status != QueueIdle && status != QueueFinished;
+}
+
+std::string ContentManager::queueStatusDescriptionText() const
+{
+    switch (_queueStatus.load()) {
+    case QueueIdle:
+        return Translations::get("No active downloads");
+    case QueueDownloading:
+        return Translations::get("Downloading");
+    case QueuePausedByUser:
+        return Translations::get("Download paused");
+    case QueuePausedByNetwork:
+        return NetworkSettings::defaultSettings().networkType == NetworkSettings::Offline
+            ? Translations::get("Download paused while offline")
+            : Translations::get("Download paused on mobile network");
+    case QueueError:
+        return queueError();
+    case QueueFinished:
+        return Translations::get("Download finished");
+    case QueueCancelRequested:
+        break;
+    }
+    return std::string();
+}
+
+std::string ContentManager::queueStatusDetailText() const
+{
+    const unsigned count = getQueuedCount();
+    if (count == 0)
+        return std::string();
+    if (count == 1)
+        return Translations::get("1 download queued");
+    // The format comes from the translation catalogue: Poco::format marks a
+    // mismatching one in the text instead of reading past its arguments.
+    return Poco::format(Translations::get("%d downloads queued"), static_cast<int>(count));
+}
+
+std::string ContentManager::queueToggleText() const
+{
+    switch (_queueStatus.load()) {
+    case QueueDownloading:
+        return Translations::get("Pause");
+    case QueueError:
+        return Translations::get("Retry");
+    default:
+        return Translations::get("Resume");
+    }
+}
+
+void ContentManager::networkTypeChanged(int networkType)
+{
+    // Only a running queue is paused, and only a network pause is lifted:
+    // the user's pause and a download error stay as they are.
+    auto pauseRunningQueue = [this] {
+        QueueStatus running = QueueDownloading;
+        if (!_queueStatus.compare_exchange_strong(running, QueuePausedByNetwork))
+            return false;
+        _queueWake.set();
+        return true;
+    };
+    switch (networkType) {
+    case NetworkSettings::Online: {
+        QueueStatus paused = QueuePausedByNetwork;
+        if (_queueStatus.compare_exchange_strong(paused, QueueIdle))
+            _queueWake.set();
+        break;
+    }
+    case NetworkSettings::Mobile:
+        if (!NetworkSettings::defaultSettings().allowMobileDownloads && pauseRunningQueue())
+            requestUserAction(UserAction::DownloadPausedOnMobileNetwork, std::string(), std::string());
+        break;
+    case NetworkSettings::Offline:
+        pauseRunningQueue();
+        break;
+    default:
+        break;
+    }
 }
 
 void ContentManager::queueRun()

@@ -145,15 +145,6 @@ void ContentManager::storeAuthToken() const
     _authToken->store(getSession());
 }
 
-std::string ContentManager::getDisplayUserCredentials() const
-{
-    const std::string login = doGetUserCredentials();
-    if (!login.empty())
-        return login;
-    Poco::FastMutex::ScopedLock lock(_serviceLock);
-    return _userID;
-}
-
 std::string ContentManager::getUserID() const
 {
     const std::string name = getDisplayUserCredentials();

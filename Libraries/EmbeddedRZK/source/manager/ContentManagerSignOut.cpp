@@ -26,7 +26,7 @@ void ContentManager::doLogout()
     try {
         cancelDownloadsForSignOut();
         try {
-            withdrawDeviceRegistration();
+            unregisterDevice(std::string());
         } catch (...) {
             // The account is signed out here whatever the service says.
         }
@@ -88,13 +88,6 @@ void ContentManager::cancelDownloadsForSignOut()
     setQueueStatus(QueueCancelRequested);
     while (_queueStatus == QueueCancelRequested && _queueThread && _queueThread->isRunning())
         Poco::Thread::sleep(QUEUE_POLL_MS);
-}
-
-void ContentManager::withdrawDeviceRegistration()
-{
-    // Intentionally empty until device registration exists: it is to
-    // withdraw the stored registration here (unregisterDevice with an
-    // empty id).
 }
 
 } // namespace Zida

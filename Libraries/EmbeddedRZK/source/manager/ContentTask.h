@@ -6,6 +6,8 @@
 
 namespace Zida {
 
+class ContentManager;
+
 // Base of every background task of the content manager. The task's result
 // and result text are read by observers once the task has finished.
 class ContentTask : public Poco::Task {
@@ -18,6 +20,9 @@ public:
     const std::string& message() const { return _message; }
 
 protected:
+    // The manager that runs the task (its task manager); only while running.
+    ContentManager& contentManager() const;
+
     Result _result = Succeeded;
     std::string _message;
 };
