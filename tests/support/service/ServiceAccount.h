@@ -60,6 +60,9 @@ struct ServiceAccount {
     std::map<std::string, Poco::JSON::Object::Ptr> dialogs;
     // Bodies of the dialogs sent back ("dialog", "deviceID", "fieldItems", ...).
     std::vector<Poco::JSON::Object::Ptr> dialogSubmissions;
+    // Dialog name to the "message" its sending answers; a dialog not named
+    // here is thanked for.
+    std::map<std::string, std::string> dialogAnswers;
     // Action token to its "Name"/"Value" pairs.
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> actionTokens;
     // Redeem code to the message of its success.

@@ -522,6 +522,9 @@ StandInReply ServiceStandIn::answerOperation(const std::string& operation, const
     }
     if (operation == "dialog" && request.method == "POST") {
         account.dialogSubmissions.push_back(params.values);
+        const auto answer = account.dialogAnswers.find(params.text("dialog"));
+        if (answer != account.dialogAnswers.end())
+            return jsonReply(object({{"message", answer->second}}));
         return jsonReply(object({{"message", "Thank you, " + params.text("dialog") + " was received."}}));
     }
     if (operation == "dialog") {

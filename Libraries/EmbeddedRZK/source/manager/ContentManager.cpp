@@ -4,6 +4,8 @@
 #include "files/FileReadStream.h"
 #include "item/ContentItem.h"
 #include "manager/CatalogueSchema.h"
+#include "manager/ContentManagerRecommendationDelegate.h"
+#include "manager/ContentManagerShopAccess.h"
 #include "manager/DBTransaction.h"
 #include "manager/NetworkTypeWatch.h"
 #include "manager/PreparedStatements.h"
@@ -13,8 +15,10 @@
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
 #include "net/NetworkSettings.h"
+#include "net/ShopItems.h"
 #include "net/WebCache.h"
 #include "net/WebDataStore.h"
+#include "net/WebDialogFields.h"
 
 #include "Platform/PrivateFiles.h"
 
@@ -80,6 +84,8 @@ ContentManager::ContentManager()
     _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
     Poco::Data::SQLite::Connector::registerConnector();
     _networkTypeWatch = std::make_unique<NetworkTypeWatch>(*this);
+    _shopAccess = std::make_unique<ShopAccess>(*this);
+    _recommendationDelegate = std::make_unique<ContentManagerRecommendationDelegate>(this);
     startDownloadQueue();
 }
 
@@ -90,6 +96,8 @@ ContentManager::~ContentManager()
     // items they may hold are deleted.
     cancelAll();
     joinAll();
+    // Its update thread asks the manager for service clients.
+    takeRecommendations().reset();
     stopDownloadQueue();
     _webCache.reset(); // its worker may look items up
     {

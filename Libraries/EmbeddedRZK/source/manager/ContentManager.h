@@ -4,6 +4,7 @@
 #include "manager/AuthToken.h"
 #include "manager/ContentSubscription.h"
 #include "manager/ContentTask.h"
+#include "net/BlogPost.h"
 #include "manager/UserAction.h"
 
 #include <Poco/BasicEvent.h>
@@ -35,15 +36,19 @@ namespace Zida {
 class BaseContentItemList;
 class ContentHelperSOAP;
 class ContentItem;
+class ContentManagerRecommendationDelegate;
 class FileReadStream;
 class NetworkTypeWatch;
 class PreparedStatements;
 class Preferences;
+class ShopItems;
+class ShopItemVendor;
 class SupportReportCreator;
 class UserData;
 class VirtualFileSystem;
 class WebCache;
 class WebDataStore;
+class WebDialogFields;
 
 // Account type of the account row and sync key of the catalogue load.
 extern const std::string ACCOUNT_ZIMBREL;
@@ -304,6 +309,39 @@ public:
     // used view, as the support report lists them.
     void listItemsByRecentUse(BaseContentItemList& list) const;
 
+    // --- dialogs, recommendations and activity ------------------------------
+    // The user came back to the window (at the time given): after 12 hours
+    // without a completed catalogue load a background update starts, when
+    // the manager is ready.
+    void reportUserActivity(const Poco::Timestamp& now = Poco::Timestamp());
+    // Switching starts a background update when the manager is ready; the
+    // update brings the recommendations and news in line.
+    void setRecommendationsEnabled(bool enabled);
+    bool recommendationsEnabled() const { return _recommendationsEnabled; }
+    // The vendor through which recommendations are requested; not owned.
+    void setShopItemVendor(ShopItemVendor* vendor) { _shopItemVendor = vendor; }
+    ShopItemVendor* shopItemVendor() const { return _shopItemVendor; }
+    // Run by the update task: creates the recommendations once per switching
+    // on (when shops are stored), drops them when switched off (one list
+    // reset), and refreshes or empties the news. Network failures of the
+    // news are ignored; other errors reach the caller.
+    void updateRecommendations();
+    // The recommendations once loaded with items in their first category;
+    // null otherwise. Owned by the manager.
+    ShopItems* getRecommendedItems() const;
+    BlogPostList& blogPosts() { return _blogPosts; }
+    const BlogPostList& blogPosts() const { return _blogPosts; }
+
+    // Loads a server-described dialog on the task pool (TASK_PREPARE_DIALOG);
+    // the finished task's result text is the key of the parked fields.
+    void prepareDialog(const std::string& name);
+    // Hands the parked fields of that key over and forgets them;
+    // Poco::Exception "Unknown dialogId" with the key when none are parked.
+    WebDialogFields getDialogFields(const std::string& key);
+    // Sends filled fields on the task pool (TASK_EXECUTE_DIALOG); the
+    // finished task's result text is the service's answer.
+    void executeDialog(const WebDialogFields& fields);
+
     // --- account sign-in, sign-out and service endpoints ------------------
     // Signs in with a password at the token endpoint and stores the account
     // (never the password). Signing in as another account than the stored
@@ -410,6 +448,34 @@ private:
     std::vector<std::string> _actionTokens;
     mutable Poco::FastMutex _userIDLock;
     std::string _userID;
+
+    // Dialogs, recommendations and activity
+    class ShopAccess;
+    friend class ContentPrepareDialogTask;
+    friend class ContentExecuteDialogTask;
+    // Moves the manager from Ready to Updating for a background update; does
+    // nothing in any other status. Starting the update task itself is not
+    // wired in yet (see the definition).
+    void startBackgroundUpdate(bool fullReload);
+    // Parks the fields under "<dialog>_<number parked>" and returns the key.
+    std::string parkDialogFields(const WebDialogFields& fields);
+    // Takes the recommendations out under their lock; the caller destroys
+    // them outside it, since that joins a thread that may be reporting.
+    std::unique_ptr<ShopItems> takeRecommendations();
+    void setUserID(const std::string& userID);
+    std::string userID() const;
+    // Signs in with credentials that a dialog created or reset.
+    void storeDialogCredentials(const std::string& user, const std::string& password);
+
+    mutable Poco::FastMutex _dialogLock; // guards the map below
+    std::map<std::string, std::unique_ptr<WebDialogFields>> _preparedDialogs;
+    std::atomic<bool> _recommendationsEnabled{false};
+    std::atomic<ShopItemVendor*> _shopItemVendor{nullptr};
+    std::unique_ptr<ShopAccess> _shopAccess;
+    std::unique_ptr<ContentManagerRecommendationDelegate> _recommendationDelegate;
+    mutable Poco::FastMutex _recommendationsLock; // guards the pointer below
+    std::unique_ptr<ShopItems> _recommendations;
+    BlogPostList _blogPosts;
 
     // Account sign-in and sign-out
     friend class ContentAccountUpdateTask;

@@ -2,6 +2,7 @@
 
 #include "item/ContentItem.h"
 #include "manager/DBTransaction.h"
+#include "net/ShopItems.h"
 #include "net/WebDataStore.h"
 
 #include <Poco/Data/Session.h>
@@ -69,6 +70,8 @@ void ContentManager::doLogout()
         // waits for a quiet status would keep the account's items; they go
         // now, before the list reset tells listeners to rebuild.
         removeFailedItems();
+        // Destroyed outside the recommendations' lock: that joins their thread.
+        takeRecommendations().reset();
         setCloudStatus(CloudUnavailable);
         notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
         requestUserAction(UserAction::SignInRequired, std::string(), std::string());

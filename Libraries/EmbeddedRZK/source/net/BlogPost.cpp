@@ -79,6 +79,12 @@ void BlogPostList::update(ContentManager* manager)
     manager->updateSyncTime(SYNC_BLOG_POST, version, Poco::Timestamp());
 }
 
+void BlogPostList::clear()
+{
+    std::lock_guard<std::mutex> lock(_lock);
+    _posts.clear();
+}
+
 std::size_t BlogPostList::newCount() const
 {
     std::lock_guard<std::mutex> lock(_lock);

@@ -39,6 +39,8 @@ public:
     // taken so far and does not move the refresh time.
     void update(ContentManager* manager);
 
+    void clear();
+
     std::size_t newCount() const;
     void markAsRead();
     std::vector<BlogPost> posts() const;
