@@ -124,6 +124,9 @@ protected:
 
 TEST_F(SignIn, aPasswordSignInStoresTheTokenButNeverThePassword)
 {
+    manager().setStatus(ContentManager::Ready);
+    manager().setFilter(ContentManager::FilterAll);
+    changes.clear();
     const Poco::Int64 before = Poco::Timestamp().epochTime();
     manager().setUserCredentials(account().user, account().password);
 
@@ -155,6 +158,8 @@ TEST_F(SignIn, aPasswordSignInStoresTheTokenButNeverThePassword)
     EXPECT_LE(row.expiresAt, Poco::Timestamp().epochTime() + 3600);
     EXPECT_TRUE(manager().hasUserCredentials());
     EXPECT_EQ(actionsOf(UserAction::CredentialsStored), 1);
+    EXPECT_EQ(manager().filter(), ContentManager::FilterVisible);
+    EXPECT_TRUE(changes.empty()) << "the filter is reset without a list reset";
 
     const auto client = create(ContentManager::LoginRequired);
     ASSERT_NE(client, nullptr);

@@ -54,6 +54,7 @@ protected:
         manager().statusChanged += Poco::delegate(this, &SignOut::onStatus);
         manager().cloudStatusChanged += Poco::delegate(this, &SignOut::onCloudStatus);
         manager().itemChanged += Poco::delegate(this, &SignOut::onChange);
+        manager().categoriesUpdated += Poco::delegate(this, &SignOut::onCategories);
         changes.clear();
         actions.clear();
     }
@@ -63,6 +64,7 @@ protected:
         manager().statusChanged -= Poco::delegate(this, &SignOut::onStatus);
         manager().cloudStatusChanged -= Poco::delegate(this, &SignOut::onCloudStatus);
         manager().itemChanged -= Poco::delegate(this, &SignOut::onChange);
+        manager().categoriesUpdated -= Poco::delegate(this, &SignOut::onCategories);
     }
 
     ContentItem* addItem(const std::string& contentId, std::uint64_t projectId, enum ContentItem::StorageStatus status,
@@ -111,6 +113,8 @@ protected:
         timeline.push_back("change " + std::to_string(change.type) + (change.item ? " item" : ""));
     }
 
+    void onCategories(const void*, const bool&) { timeline.push_back("categories"); }
+
     ContentItem* downloaded = nullptr;
     ContentItem* localOnly = nullptr;
     ContentItem* onDisc = nullptr;
@@ -153,7 +157,8 @@ TEST_F(SignOut, removesTheAccountAndKeepsWhatIsNotItsOwn)
 TEST_F(SignOut, isAnnouncedByOneListResetBeforeTheStatusReturnsToReady)
 {
     manager().doLogout();
-    EXPECT_EQ(timeline, (std::vector<std::string>{"status 3", "cloud 0", "change 0", "status 4"}));
+    EXPECT_EQ(timeline,
+        (std::vector<std::string>{"status 3", "categories", "cloud 0", "change 0", "status 4"}));
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].type, UserAction::SignInRequired);
 }

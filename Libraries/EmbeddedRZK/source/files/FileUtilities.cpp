@@ -2,6 +2,9 @@
 
 #include "Platform/FileSystem.h"
 
+#include <Poco/Path.h>
+#include <Poco/String.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -16,6 +19,11 @@ std::uint64_t getAvailableStorageSize(const char* path)
 std::uint64_t getMaxFileSize(const std::string& path)
 {
     return Platform::maxFileSize(path);
+}
+
+std::string lowerCaseExtension(const std::string& path)
+{
+    return Poco::toLower(Poco::Path(path).getExtension());
 }
 
 void getOpticalDriveRoots(std::vector<std::string>& roots)

@@ -14,6 +14,10 @@ std::uint64_t getAvailableStorageSize(const char* path);
 // not matter; download data files are split only when this is not 0.
 std::uint64_t getMaxFileSize(const std::string& path);
 
+// The text after the path's last dot, ASCII letters in lower case; content
+// files are recognised by it.
+std::string lowerCaseExtension(const std::string& path);
+
 // Replaces the contents of roots with the mount points of removable media
 // (discs, USB sticks), where disc images are looked for.
 void getOpticalDriveRoots(std::vector<std::string>& roots);

@@ -1,6 +1,7 @@
 #include "files/ProtectedMediaHelper.h"
 
 #include "files/VornMetaFile.h"
+#include "manager/ContentManager.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -65,6 +66,8 @@ ProtectedMediaHelper::ProtectedMediaHelper(ContentManager* contentManager, const
     , basePath(basePath)
     , activateDisc(std::move(activateDisc))
 {
+    if (!this->activateDisc && contentManager)
+        this->activateDisc = [contentManager](const std::string& path) { contentManager->activateDiscCategory(path); };
     scanContentPath();
 }
 

@@ -17,7 +17,8 @@ class VornMetaFile;
 class ProtectedMediaHelper {
 public:
     // Tells the catalogue that a disc with meta files was found (the path
-    // of its category).
+    // of its category); without one, the content manager's disc category is
+    // switched to it.
     using DiscActivation = std::function<void(const std::string& path)>;
 
     ProtectedMediaHelper(ContentManager* contentManager, const std::string& contentPath,

@@ -1,6 +1,7 @@
 #include "manager/ContentManager.h"
 
 #include "files/FileManager.h"
+#include "files/FileUtilities.h"
 #include "files/FileReadStream.h"
 #include "item/ContentItem.h"
 #include "manager/CatalogueSchema.h"
@@ -60,9 +61,18 @@ const char* const CATALOGUE_FILE = "content.db";
 const std::size_t CONNECTION_TIMEOUT_SECONDS = 60;
 const std::size_t ITEMS_PER_LOAD = 250;
 
-std::string lowerExtension(const std::string& path)
+// Whether the file lies in the folder or below it, letter case ignored. The
+// folder must end where a path component ends, so that "/media/disc 2/x"
+// is not taken as lying below "/media/disc".
+bool isBelowFolder(const std::string& file, const std::string& folder)
 {
-    return Poco::toLower(Poco::Path(path).getExtension());
+    if (folder.empty())
+        return false;
+    const std::string lowerFile = Poco::UTF8::toLower(file);
+    std::string lowerFolder = Poco::UTF8::toLower(folder);
+    if (lowerFile.compare(0, lowerFolder.size(), lowerFolder) != 0)
+        return false;
+    return lowerFolder.back() == '/' || lowerFile.size() == lowerFolder.size() || lowerFile[lowerFolder.size()] == '/';
 }
 
 // A resource is named by a single file name; anything that could climb
@@ -83,6 +93,8 @@ ContentManager::ContentManager()
                       "zip", "obb", "epub", "vornvr"};
     _scanFileExtensions.insert(_scanFileExtensions.end(), _zipExtensions.begin(), _zipExtensions.end());
     Poco::Data::SQLite::Connector::registerConnector();
+    for (ContentCategory::CategoryType type : {ContentCategory::Recent, ContentCategory::Titles, ContentCategory::Artists})
+        _rootCategory.children.emplace_back(&_rootCategory, type);
     _networkTypeWatch = std::make_unique<NetworkTypeWatch>(*this);
     _shopAccess = std::make_unique<ShopAccess>(*this);
     _recommendationDelegate = std::make_unique<ContentManagerRecommendationDelegate>(this);
@@ -310,9 +322,12 @@ void ContentManager::addItem(ContentItem* item, bool store)
             throw;
         }
     }
+    const std::string disc = discPath();
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         _items[item->ContentId] = item;
+        if (isBelowFolder(item->localFileName(), disc))
+            item->StorageStatus = ContentItem::RemovableMedia;
     }
     if (_status != Initialising)
         notifyItemChange(item, ContentItemChange::Added, std::string());
@@ -381,9 +396,12 @@ std::set<std::uint32_t> ContentManager::categoryIdsInUse() const
 
 void ContentManager::setContentPath(const std::string& path)
 {
-    if (_status != Created)
+    const bool activated = _status != Created;
+    if (activated)
         clean();
     _contentPath = path;
+    if (activated)
+        syncDownloadFiles();
 }
 
 void ContentManager::addExternalContentPath(const std::string& path)
@@ -405,7 +423,7 @@ void ContentManager::removeScanFileExtension(const std::string& extension)
 
 bool ContentManager::isSupportedContentFile(const std::string& path) const
 {
-    const std::string extension = lowerExtension(path);
+    const std::string extension = lowerCaseExtension(path);
     return std::find(_scanFileExtensions.begin(), _scanFileExtensions.end(), extension)
         != _scanFileExtensions.end();
 }

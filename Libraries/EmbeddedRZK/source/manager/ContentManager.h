@@ -1,5 +1,6 @@
 #pragma once
 
+#include "item/ContentCategory.h"
 #include "item/ContentItemChange.h"
 #include "manager/AuthToken.h"
 #include "manager/ContentSubscription.h"
@@ -41,9 +42,11 @@ class FileReadStream;
 class NetworkTypeWatch;
 class PreparedStatements;
 class Preferences;
-class ShopItems;
+class ShopInformation;
 class ShopItemVendor;
+class ShopItems;
 class SupportReportCreator;
+class URI;
 class UserData;
 class VirtualFileSystem;
 class WebCache;
@@ -305,9 +308,77 @@ public:
     // which takes over the report (null for none).
     void sendSupportRequest(const std::string& email, const std::string& subject, const std::string& message,
                             SupportReportCreator* report);
-    // Every item, hidden and expired ones too, in the order of the recently
-    // used view, as the support report lists them.
-    void listItemsByRecentUse(BaseContentItemList& list) const;
+
+    // --- local content, category tree and item lists ---------------------------
+    // Which items the lists show: visible ones, visible ones not only in the
+    // cloud, or all (hidden and expired included).
+    enum Filter { FilterVisible = 0, FilterNotCloudOnly = 1, FilterAll = 2 };
+    // Bits of the flags of getItemList.
+    enum ItemListFlags { ListAllItems = 1, ListVideoOnly = 2, ListPlayableOnly = 4 };
+    // Why a list came back empty (ListFilled when it did not).
+    enum ItemListResult {
+        ListFilled = 0,
+        ListNoItemsCloudUnavailable = 1,
+        ListNoItems = 2,
+        ListNoSearchMatch = 3,
+        ListNoCategoryMatch = 4,
+        ListShopCategoryEmpty = 5
+    };
+
+    // Rebuilds the disc node and the shop categories of the tree from the
+    // stored shops, their categories and the category ids the items carry,
+    // then raises categoriesUpdated. A database error leaves the shop
+    // categories as they were and reaches the caller without an event.
+    void updateCategories();
+    // Appends the shop's stored categories that some item carries to parent.
+    void addShopCategories(Poco::Data::Session& session, const ShopInformation& shop,
+                           ContentCategory& parent) const;
+    // Makes path the active disc (its items count as on removable media);
+    // an empty path ends the disc view and drops the items of the medium.
+    void activateDiscCategory(const std::string& path);
+    std::string discPath() const;
+    // The category tree. It is rebuilt on the thread that calls
+    // updateCategories; a reader on another thread holds categoriesLock().
+    const ContentCategory& rootCategory() const { return _rootCategory; }
+    Poco::Mutex& categoriesLock() const { return _categoriesLock; }
+
+    // Gives every item that has a download back to the cloud and detaches
+    // the download, so that nothing keeps a file of the content folder open.
+    void closeContentPath();
+    // Attaches the download data files of the content folder to the items
+    // they belong to; a data file that cannot be read or attached is deleted,
+    // one of an unknown item stays. Items left downloading without a
+    // download fall back to the cloud.
+    void syncDownloadFiles();
+    // Enters the content files directly inside the folder as items (with
+    // skipArchives, "zip" and "exe" files are left out). Entries that are
+    // not plain files, symbolic links among them, are passed over, and an
+    // entry whose item cannot be made is skipped.
+    void scanContentPath(const std::string& folder, bool skipArchives);
+    // Scans the content folder, then the further folders without archives.
+    void scan();
+    // The item for a "file" or "disc" address: an existing one unchanged,
+    // else a new one, entered (unless noAdd) and marked as accessed. Null
+    // for an archive that is not readable content and for a disc without
+    // image; throws "Invalid protocol" for other schemes and passes on the
+    // errors of making executables and plain media files.
+    ContentItem* requestItemForURL(const URI& uri, const std::string& contentId, bool noAdd, bool store);
+    ContentItem* requestItemForFileName(const std::string& path, bool store);
+    // The image file that a mounted volume's "LDC/ldc.policy" names for the
+    // disc id; empty when no volume has it. Throws "Invalid image format"
+    // for another image type and "Invalid image file name" for a name that
+    // leads off the volume.
+    std::string findDiscImage(const std::string& discId) const;
+
+    // Stores the filter; a change publishes one list reset.
+    void setFilter(Filter filter);
+    Filter filter() const { return _filter; }
+    // Fills the list with the items of the category (a path such as
+    // "/recent"; empty or unknown: all items) that pass the filter, the
+    // search text and the flags, and returns an ItemListResult.
+    int getItemList(const std::string& searchText, const std::string& categoryPath, int flags,
+                    BaseContentItemList& list) const;
+    int getItemList(const std::string& searchText, int flags, BaseContentItemList& list) const;
 
     // --- dialogs, recommendations and activity ------------------------------
     // The user came back to the window (at the time given): after 12 hours
@@ -476,6 +547,12 @@ private:
     mutable Poco::FastMutex _recommendationsLock; // guards the pointer below
     std::unique_ptr<ShopItems> _recommendations;
     BlogPostList _blogPosts;
+
+    // Local content, category tree and item lists
+    ContentCategory _rootCategory;
+    mutable Poco::Mutex _categoriesLock; // guards _rootCategory and _discPath
+    std::string _discPath;
+    std::atomic<Filter> _filter{FilterVisible};
 
     // Account sign-in and sign-out
     friend class ContentAccountUpdateTask;

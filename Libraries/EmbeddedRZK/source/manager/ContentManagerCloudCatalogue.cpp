@@ -4,6 +4,7 @@
 #include "manager/DBTransaction.h"
 #include "net/ContentHelperSOAP.h"
 #include "net/SOAPRequest.h"
+#include "net/ShopList.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
@@ -68,6 +69,7 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     // of the load has already deleted them).
     std::vector<std::string> created;
     std::set<std::uint32_t> newCategoryIds;
+    bool anyRecord = false;
     try {
         DBTransaction transaction(*this);
         int unused = 0;
@@ -92,6 +94,8 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 created.push_back(item->ContentId);
                 newCategoryIds.insert(item->Categories.begin(), item->Categories.end());
             }
+            if (page->size() > 0)
+                anyRecord = true;
             if (page->size() < static_cast<std::size_t>(PAGE_SIZE))
                 break;
         }
@@ -134,9 +138,16 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
         throw;
     }
+    bool mapEmpty = false;
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         _categoryIds.insert(newCategoryIds.begin(), newCategoryIds.end());
+        mapEmpty = _items.empty();
+    }
+    if (anyRecord || mapEmpty) {
+        ShopList shops(*this, true);
+        shops.onlineUpdate(client, ContentHelperSOAP::VendorTypeWeb);
+        updateCategories();
     }
     _lastCatalogueLoad = Poco::Timestamp().epochMicroseconds();
 }

@@ -55,8 +55,11 @@ void ContentManager::setUserCredentials(const std::string& user, const std::stri
         if (!user.empty())
             storeAuthToken();
     }
-    if (!user.empty())
+    if (!user.empty()) {
+        // A new account starts with its visible items, without a list reset.
+        _filter = FilterVisible;
         requestUserAction(UserAction::CredentialsStored, std::string(), std::string());
+    }
 }
 
 void ContentManager::login(const std::string& user, const std::string& password)

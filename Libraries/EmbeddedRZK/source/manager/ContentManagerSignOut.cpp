@@ -61,6 +61,7 @@ void ContentManager::doLogout()
             }
             transaction.commit();
         }
+        updateCategories();
         webDataStore()->reset();
         {
             Poco::RWLock::ScopedWriteLock lock(_tokenLock);

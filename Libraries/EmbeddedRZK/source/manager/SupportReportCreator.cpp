@@ -370,7 +370,7 @@ void SupportReportCreator::addContentManager(const ContentManager& manager)
     out << CRLF;
 
     ContentItemList items;
-    manager.listItemsByRecentUse(items);
+    manager.getItemList(std::string(), "/recent", ContentManager::ListAllItems, items);
     out << items.size() << " Items:" << CRLF;
     out << "================" << CRLF;
     ContentChecks checks;

@@ -1,0 +1,427 @@
+#include "ManagerTestSupport.h"
+
+#include "ItemArchive.h"
+
+#include "files/Download.h"
+#include "files/DownloadResumeInfo.h"
+#include "item/ContentItem.h"
+
+#include <Platform/FileSystem.h>
+#include <Poco/Data/Session.h>
+#include <Poco/Data/Statement.h>
+#include <Poco/Delegate.h>
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Poco::Data::Keywords;
+using Zida::ContentItem;
+using Zida::ContentItemChange;
+using Zida::ContentManager;
+
+namespace {
+
+const char* const QT_VERSION = "<versioninfo><videoformat>QT</videoformat><audioformat>AAC</audioformat></versioninfo>";
+const char* const DVD_VERSION = "<versioninfo><videoformat>MPEG2</videoformat><audioformat>AAC</audioformat></versioninfo>";
+
+std::string videoArchive()
+{
+    return ItemTest::zipOf({{"Version.xml", QT_VERSION}});
+}
+
+std::string dvdArchive()
+{
+    return ItemTest::zipOf({{"Version.xml", DVD_VERSION}});
+}
+
+std::string epubArchive()
+{
+    return ItemTest::zipOf({{"META-INF/container.xml",
+                             "<container><rootfiles><rootfile full-path='content.opf' "
+                             "media-type='application/oebps-package+xml'/></rootfiles></container>"},
+                            {"content.opf", "<package xmlns:dc='http://purl.org/dc/elements/1.1/'><metadata>"
+                                            "<dc:title>A Book</dc:title></metadata><manifest/></package>"}});
+}
+
+std::string sidecar(const std::string& contentId)
+{
+    return "<metadata><ContentID>" + contentId + "</ContentID></metadata>";
+}
+
+// A manager on a fresh catalogue whose content folder is "Downloads" in a
+// temporary folder, recording the item changes it publishes.
+class LocalContent : public ::testing::Test {
+protected:
+    LocalContent()
+    {
+        manager().initDataBase();
+        manager().itemChanged += Poco::delegate(this, &LocalContent::onChange);
+    }
+
+    ~LocalContent() override { manager().itemChanged -= Poco::delegate(this, &LocalContent::onChange); }
+
+    ContentManager& manager() { return *fixture.manager; }
+    std::string put(const std::string& name, const std::string& bytes) { return fixture.dir.write(name, bytes); }
+
+    // An item of the account, stored in Items and entered in the map.
+    ContentItem* accountItem(const std::string& contentId, enum ContentItem::StorageStatus status)
+    {
+        auto* item = new ContentItem(&manager());
+        item->ContentId = contentId;
+        item->ProjectId = 77;
+        item->Title = "Account item " + contentId;
+        item->StorageStatus = status;
+        manager().addItem(item, true);
+        return item;
+    }
+
+    std::size_t rowCount()
+    {
+        Poco::Data::Session session(manager().getSession());
+        return static_cast<std::size_t>(VornTest::rowCount(session, "Items"));
+    }
+
+    void onChange(const void*, const ContentItemChange& change) { changes.push_back(change); }
+
+    VornTest::ManagerFixture fixture;
+    std::vector<ContentItemChange> changes;
+};
+
+TEST_F(LocalContent, theScanEntersTheContentFilesDirectlyInTheFolder)
+{
+    const std::string film = put("Downloads/Film.MP4", "film");
+    const std::string book = put("Downloads/Book.epub", epubArchive());
+    const std::string notes = put("Downloads/notes.txt", "notes");
+    const std::string inner = put("Downloads/sub/inner.mp4", "film");
+    const std::string damaged = put("Downloads/damaged.vornhd", "PK\x03\x04 not really");
+    const std::string outside = put("elsewhere/secret.mp4", "secret");
+    const std::string link = fixture.dir.file("Downloads/link.mp4");
+    std::filesystem::create_symlink(outside, link);
+    const std::string pipe = fixture.dir.file("Downloads/pipe.mp4");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0); // opening it would wait forever
+    Poco::File(fixture.dir.file("Downloads/folder.mp4")).createDirectories();
+
+    manager().scanContentPath(manager().contentPath(), false);
+
+    ContentItem* filmItem = manager().findItem(film);
+    ContentItem* bookItem = manager().findItem(book);
+    ASSERT_NE(filmItem, nullptr);
+    ASSERT_NE(bookItem, nullptr);
+    EXPECT_EQ(filmItem->Type, ContentItem::PlainMediaFile);
+    EXPECT_EQ(bookItem->Type, ContentItem::EBook);
+    EXPECT_EQ(bookItem->Title, "A Book");
+    EXPECT_NE(filmItem->LastAccessDate, Poco::Timestamp(0));
+    for (const std::string& skipped : {notes, inner, damaged, outside, link, pipe})
+        EXPECT_EQ(manager().findItem(skipped), nullptr) << skipped;
+    EXPECT_EQ(rowCount(), 2u);
+
+    manager().scanContentPath(manager().contentPath(), false);
+    EXPECT_EQ(rowCount(), 2u);
+    EXPECT_EQ(manager().findItem(film), filmItem);
+}
+
+TEST_F(LocalContent, furtherFoldersAreScannedWithoutZipArchivesAndExecutables)
+{
+    const std::string setup = put("More/setup.exe", "MZ");
+    const std::string bundle = put("More/bundle.zip", videoArchive());
+    const std::string film = put("More/film.mov", "film");
+    const std::string show = put("More/show.vornvr", videoArchive());
+    const std::string download = put("Downloads/tool.exe", "MZ");
+    manager().addExternalContentPath(fixture.dir.file("More"));
+    manager().addExternalContentPath(fixture.dir.file("Missing"));
+
+    manager().scan();
+
+    EXPECT_EQ(manager().findItem(setup), nullptr);
+    EXPECT_EQ(manager().findItem(bundle), nullptr);
+    ASSERT_NE(manager().findItem(film), nullptr);
+    ASSERT_NE(manager().findItem(show), nullptr);
+    ASSERT_NE(manager().findItem(download), nullptr);
+    EXPECT_EQ(manager().findItem(film)->Type, ContentItem::PlainMediaFile);
+    EXPECT_EQ(manager().findItem(show)->Type, ContentItem::VRVideo);
+    EXPECT_EQ(manager().findItem(download)->Type, ContentItem::Executable);
+}
+
+TEST_F(LocalContent, aKnownFileIsNotEnteredAgainAndAnItemInTheCloudComesBack)
+{
+    const std::string film = put("Downloads/film.mp4", "film");
+    ContentItem* item = manager().requestItemForFileName(film, true);
+    ASSERT_NE(item, nullptr);
+    item->StorageStatus = ContentItem::CloudOnly; // as a service item loaded with its old file name
+
+    manager().scanContentPath(manager().contentPath(), false);
+
+    EXPECT_EQ(manager().findItem(film), item);
+    EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(rowCount(), 1u);
+}
+
+struct TakeOverCase {
+    const char* name;
+    enum ContentItem::StorageStatus serviceItemStatus;
+    bool takenOver;
+};
+
+void PrintTo(const TakeOverCase& c, std::ostream* out) { *out << c.name; }
+
+class ArchiveOfAServiceItem : public LocalContent, public ::testing::WithParamInterface<TakeOverCase> {};
+
+TEST_P(ArchiveOfAServiceItem, becomesItsLocalCopyOnlyWhileItIsInTheCloud)
+{
+    ContentItem* service = accountItem("9000000001", GetParam().serviceItemStatus);
+    const std::string archive = put("Downloads/Film.vornhd", videoArchive());
+    put("Downloads/Film.vornhd.vmd", sidecar("9000000001"));
+    manager().setStatus(ContentManager::Ready);
+    changes.clear();
+
+    ContentItem* item = manager().requestItemForFileName(archive, false);
+
+    ASSERT_NE(item, nullptr);
+    if (GetParam().takenOver) {
+        EXPECT_EQ(item, service);
+        EXPECT_EQ(service->StorageStatus, ContentItem::StoredLocally);
+        EXPECT_EQ(service->localFileName(), archive);
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].type, ContentItemChange::Changed);
+        EXPECT_EQ(changes[0].item, service);
+        int status = -1;
+        std::string stored;
+        Poco::Data::Session session(manager().getSession());
+        session << "SELECT StorageStatus, LocalFileName FROM Items WHERE ContentId='9000000001'", into(status),
+            into(stored), now;
+        EXPECT_EQ(status, ContentItem::StoredLocally);
+        EXPECT_EQ(stored, archive);
+    } else {
+        EXPECT_NE(item, service);
+        EXPECT_NE(item->ContentId, "9000000001");
+        EXPECT_EQ(manager().findItemByID(item->ContentId), item);
+        EXPECT_EQ(manager().findItemByID("9000000001"), service);
+        EXPECT_EQ(item->Type, ContentItem::VideoArchive);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ArchiveOfAServiceItem, ::testing::Values(
+    TakeOverCase{"InTheCloud", ContentItem::CloudOnly, true},
+    TakeOverCase{"StoredLocally", ContentItem::StoredLocally, false},
+    TakeOverCase{"Downloading", ContentItem::Downloading, false}));
+
+TEST_F(LocalContent, aSidecarNamingAnotherItemsIdGivesTheNewItemAnIdOfItsOwn)
+{
+    ContentItem* service = accountItem("9000000002", ContentItem::CloudOnly);
+    const std::string film = put("Downloads/film.mp4", "film");
+    put("Downloads/film.mp4.vmd", sidecar("9000000002"));
+
+    ContentItem* item = manager().requestItemForFileName(film, false);
+
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(item, service);
+    EXPECT_EQ(manager().findItemByID("9000000002"), service);
+    EXPECT_EQ(manager().findItemByID(item->ContentId), item);
+}
+
+TEST_F(LocalContent, itemRequestsByAddress)
+{
+    const std::string noExtension = put("Downloads/README", "film");
+    ContentItem* plain = manager().requestItemForFileName(noExtension, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->Type, ContentItem::PlainMediaFile);
+    EXPECT_EQ(manager().requestItemForFileName(noExtension, false), plain);
+    EXPECT_EQ(rowCount(), 0u); // single files are not stored
+
+    try {
+        manager().requestItemForURL(Zida::URI("http://127.0.0.1/film.mp4"), "", false, false);
+        FAIL() << "a web address was accepted";
+    } catch (const Poco::Exception& e) {
+        EXPECT_EQ(e.message(), "Invalid protocol");
+    }
+    EXPECT_THROW(manager().requestItemForFileName(fixture.dir.file("Downloads/missing.mp4"), false),
+                 Poco::FileNotFoundException);
+    EXPECT_EQ(manager().requestItemForFileName(put("Downloads/broken.epub", "not a zip"), false), nullptr);
+    EXPECT_EQ(manager().requestItemForFileName(fixture.dir.file("Downloads/missing.vornhd"), false), nullptr);
+}
+
+TEST_F(LocalContent, aRequestWithNoAddLeavesTheItemToTheCaller)
+{
+    const std::string film = put("Downloads/film.mp4", "film");
+    Zida::URI uri;
+    uri.setScheme("file");
+    uri.setRawPath(film);
+    std::unique_ptr<ContentItem> item(manager().requestItemForURL(uri, "", true, false));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(manager().findItemByID(item->ContentId), nullptr);
+    EXPECT_NE(item->LastAccessDate, Poco::Timestamp(0));
+}
+
+// Mounted volumes in a temporary folder: a mount table naming them and the
+// removable-media settings pointing there for the test's time.
+class DiscImages : public LocalContent {
+protected:
+    DiscImages() : saved(Platform::removableMediaSettings())
+    {
+        Platform::RemovableMediaSettings settings;
+        settings.roots = {fixture.dir.file("media")};
+        std::string table;
+        for (const char* volume : {"VOL1", "VOL2"}) {
+            Poco::File(volume_(volume)).createDirectories();
+            table += "/dev/sr0 " + volume_(volume) + " udf ro 0 0\n";
+        }
+        settings.mountTable = put("mounts", table);
+        Platform::setRemovableMediaSettings(settings);
+    }
+
+    ~DiscImages() override { Platform::setRemovableMediaSettings(saved); }
+
+    std::string volume_(const std::string& name) const { return fixture.dir.file("media/" + name); }
+
+    void policy(const std::string& volume, const std::string& discId, const std::string& image,
+                const std::string& type = "VORNDVD")
+    {
+        put("media/" + volume + "/LDC/ldc.policy", "<?xml version='1.0'?><policy><discid>" + discId +
+            "</discid><imagefilename>" + image + "</imagefilename><imagetype>" + type + "</imagetype></policy>");
+    }
+
+    Platform::RemovableMediaSettings saved;
+};
+
+TEST_F(DiscImages, theMatchingVolumesPolicyNamesTheImage)
+{
+    put("media/VOL1/LDC/ldc.policy", "<policy><discid>ABC-123"); // damaged: passed over
+    policy("VOL2", "abc-123", "\\DVD\\MOVIE.vorndvd");
+    put("media/VOL2/DVD/MOVIE.vorndvd", dvdArchive());
+
+    EXPECT_EQ(manager().findDiscImage("ABC-123"), volume_("VOL2") + "/DVD/MOVIE.vorndvd");
+    EXPECT_EQ(manager().findDiscImage("XYZ"), "");
+
+    ContentItem* item = manager().requestItemForURL(Zida::URI("disc://ABC-123"), "", false, false);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Type, ContentItem::DVDVideo);
+    EXPECT_EQ(item->localFileName(), volume_("VOL2") + "/DVD/MOVIE.vorndvd");
+    EXPECT_EQ(manager().requestItemForURL(Zida::URI("disc://XYZ"), "", false, false), nullptr);
+}
+
+struct PolicyCase {
+    const char* name;
+    const char* image;
+    const char* type;
+    const char* error;
+};
+
+void PrintTo(const PolicyCase& c, std::ostream* out) { *out << c.name; }
+
+class BadPolicy : public DiscImages, public ::testing::WithParamInterface<PolicyCase> {};
+
+TEST_P(BadPolicy, isRefusedWithAClearError)
+{
+    put("secret.vorndvd", dvdArchive());
+    Poco::File(volume_("VOL1") + "/DVD").createDirectories();
+    std::filesystem::create_symlink(fixture.dir.file("secret.vorndvd"), volume_("VOL1") + "/DVD/link.vorndvd");
+    policy("VOL1", "DISC", GetParam().image, GetParam().type);
+    try {
+        manager().findDiscImage("disc");
+        FAIL() << "accepted";
+    } catch (const Poco::Exception& e) {
+        const std::string expected = GetParam().error;
+        EXPECT_EQ(e.message().substr(0, expected.size()), expected) << e.message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, BadPolicy, ::testing::Values(
+    PolicyCase{"OtherImageType", "\\DVD\\MOVIE.iso", "ISO", "Invalid image format"},
+    PolicyCase{"ClimbsOffTheVolume", "\\..\\..\\..\\secret.vorndvd", "VORNDVD", "Invalid image file name"},
+    PolicyCase{"LinkOffTheVolume", "\\DVD\\link.vorndvd", "VORNDVD", "Invalid image file name"},
+    PolicyCase{"NoName", "\\", "VORNDVD", "Invalid image file name"}));
+
+// Download data files as a download leaves them in the content folder.
+class DownloadFiles : public LocalContent {
+protected:
+    // An unfinished download of three megabytes with nothing loaded yet,
+    // or a finished one of a thousand bytes.
+    std::string dataFile(const std::string& name, const std::string& contentId, bool finished = false)
+    {
+        Zida::DownloadResumeInfo info;
+        info.chunkSize = Zida::Download::DEFAULT_CHUNK_SIZE;
+        info.totalSize = finished ? 1000 : 3 * 1000 * 1000;
+        info.uri = "http://127.0.0.1:9/files/" + name;
+        info.contentId = contentId;
+        info.chunks = Zida::buildChunkTable(info.totalSize, info.chunkSize);
+        std::string stored;
+        if (finished) {
+            info.chunks[0].loaded = 1;
+            info.chunks[0].slot = 0;
+            stored.assign(static_cast<std::size_t>(info.totalSize), 'x');
+        }
+        return put("Downloads/" + name + ".dlcache", info.encode() + stored);
+    }
+};
+
+TEST_F(DownloadFiles, areAttachedToTheirItemsAndBrokenOnesDeleted)
+{
+    ContentItem* loading = accountItem("ITEM-A", ContentItem::Downloading);
+    ContentItem* lost = accountItem("ITEM-B", ContentItem::Downloading);
+    ContentItem* done = accountItem("ITEM-C", ContentItem::Downloading);
+    const std::string attached = dataFile("A.vornhd", "ITEM-A");
+    dataFile("C.vornhd", "ITEM-C", true);
+    const std::string orphan = dataFile("Orphan.vornhd", "NOBODY");
+    const std::string broken = put("Downloads/Broken.vornhd.dlcache", "DNFO\x04");
+    const std::string outside = put("elsewhere/target.dlcache", "DNFO");
+    std::filesystem::create_symlink(outside, fixture.dir.file("Downloads/Link.vornhd.dlcache"));
+
+    manager().setStatus(ContentManager::Initialising); // as at start-up
+    manager().syncDownloadFiles();
+
+    ASSERT_TRUE(loading->download);
+    EXPECT_EQ(loading->download->getDataFilePath(), attached);
+    EXPECT_EQ(loading->StorageStatus, ContentItem::Downloading);
+    ASSERT_TRUE(done->download);
+    EXPECT_EQ(done->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(loading->localFileName(), fixture.dir.file("Downloads/A.vornhd"));
+    EXPECT_FALSE(lost->download);
+    EXPECT_EQ(lost->StorageStatus, ContentItem::CloudOnly);
+    EXPECT_TRUE(Poco::File(orphan).exists());
+    EXPECT_FALSE(Poco::File(broken).exists());
+    EXPECT_TRUE(Poco::File(fixture.dir.file("Downloads/Link.vornhd.dlcache")).exists());
+    EXPECT_EQ(VornTest::readFile(outside), "DNFO");
+
+    // Again: the data file in use gets no second download object.
+    const Zida::Download* first = loading->download.get();
+    manager().syncDownloadFiles();
+    EXPECT_EQ(loading->download.get(), first);
+}
+
+TEST_F(DownloadFiles, closingTheContentFolderDetachesThemAndSettingItAgainReattaches)
+{
+    ContentItem* loading = accountItem("ITEM-A", ContentItem::Downloading);
+    const std::string attached = dataFile("A.vornhd", "ITEM-A");
+    manager().syncDownloadFiles();
+    ASSERT_TRUE(loading->download);
+    manager().setStatus(ContentManager::Ready);
+
+    manager().closeContentPath();
+    EXPECT_FALSE(loading->download);
+    EXPECT_EQ(loading->StorageStatus, ContentItem::CloudOnly);
+    EXPECT_TRUE(Poco::File(attached).exists());
+
+    manager().setContentPath(manager().contentPath());
+    ASSERT_TRUE(loading->download);
+    EXPECT_EQ(loading->download->getContentId(), "ITEM-A");
+}
+
+TEST_F(DownloadFiles, aMissingContentFolderChangesNothing)
+{
+    ContentItem* loading = accountItem("ITEM-A", ContentItem::StoredLocally);
+    manager().setContentPath(fixture.dir.file("Nowhere"));
+    manager().syncDownloadFiles();
+    manager().scanContentPath(manager().contentPath(), false);
+    EXPECT_EQ(loading->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(rowCount(), 1u);
+}
+
+} // namespace
