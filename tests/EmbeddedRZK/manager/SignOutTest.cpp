@@ -154,6 +154,17 @@ TEST_F(SignOut, removesTheAccountAndKeepsWhatIsNotItsOwn)
     EXPECT_TRUE(tokenRequests().empty());
 }
 
+TEST_F(SignOut, anUnfinishedDownloadIsCancelledAndItsDataDeleted)
+{
+    ContentItem* loading = addItem("13", 13, ContentItem::Downloading, "partial.vornpackage");
+    loading->setQueuePriority(ContentItem::Queued);
+    const std::string partial = loading->localFileName();
+    manager().doLogout();
+    EXPECT_EQ(manager().findItemByID("13"), nullptr);
+    EXPECT_FALSE(Poco::File(partial).exists());
+    EXPECT_EQ(manager().getQueuedCount(), 0u);
+}
+
 TEST_F(SignOut, isAnnouncedByOneListResetBeforeTheStatusReturnsToReady)
 {
     manager().doLogout();
