@@ -24,15 +24,13 @@ ItemDownloads::ItemDownloads()
     manager->setStatusPath(dir.file("Status"));
     manager->setContentPath(dir.file("Downloads"));
     manager->setServiceURL(standIn.baseURL());
+    manager->setTokenURL(standIn.tokenURL());
     manager->initDataBase();
     manager->setStatus(Zida::ContentManager::Ready);
 
     const VornTest::ServiceAccount account = standIn.accountCopy();
-    const Poco::Int64 expires = Poco::Timestamp().epochTime() + 3600;
-    Poco::Data::Session session(manager->getSession());
-    session << "INSERT OR REPLACE INTO Accounts (type, login, auth, token_type, access_token, refresh_token, "
-               "expires_at) VALUES ('zimbrel', ?, '', 'Bearer', ?, ?, ?)",
-        useRef(account.user), useRef(account.accessToken), useRef(account.refreshToken), useRef(expires), now;
+    manager->setUserCredentials(account.user, account.password);
+    standIn.clearLog();
 
     Zida::DeviceDescription::setCurrent({"test-host", "GUID-OF-THIS-COMPUTER"});
     answerDownload(server->url());

@@ -83,7 +83,7 @@ TEST_F(ActionTokens, aSignInTokenAsksForTheSignInDialog)
 
 TEST_F(ActionTokens, withAStoredAccountTokensAreOnlyActivated)
 {
-    storeAccount();
+    signIn();
     manager().activateActionToken("SIGNUP");
     activatePending();
     EXPECT_EQ(activated(), std::vector<std::string>{"SIGNUP"});

@@ -14,6 +14,7 @@ namespace VornTest {
 CloudManager::CloudManager()
 {
     manager().setServiceURL(standIn.baseURL());
+    manager().setTokenURL(standIn.tokenURL());
     manager().initDataBase();
     manager().setStatus(Zida::ContentManager::Updating);
     manager().itemChanged += Poco::delegate(this, &CloudManager::onChange);
@@ -26,14 +27,25 @@ CloudManager::~CloudManager()
     manager().userActionRequired -= Poco::delegate(this, &CloudManager::onAction);
 }
 
-void CloudManager::storeAccount(int expiresInSeconds)
+void CloudManager::signIn(int expiresInSeconds)
 {
+    standIn.editAccount([&](ServiceAccount& account) { account.expiresIn = expiresInSeconds; });
     const ServiceAccount account = standIn.accountCopy();
-    const Poco::Int64 expires = Poco::Timestamp().epochTime() + expiresInSeconds;
-    Poco::Data::Session session(manager().getSession());
-    session << "INSERT OR REPLACE INTO Accounts (type, login, auth, token_type, access_token, refresh_token, "
-               "expires_at) VALUES ('zimbrel', ?, '', 'Bearer', ?, ?, ?)",
-        useRef(account.user), useRef(account.accessToken), useRef(account.refreshToken), useRef(expires), now;
+    manager().setUserCredentials(account.user, account.password);
+    standIn.editAccount([](ServiceAccount& account) { account.expiresIn = 3600; });
+    standIn.clearLog();
+    changes.clear();
+    actions.clear();
+}
+
+std::vector<StandInRequest> CloudManager::tokenRequests() const
+{
+    std::vector<StandInRequest> matching;
+    for (const StandInRequest& request : standIn.requests()) {
+        if (request.path == "/Token")
+            matching.push_back(request);
+    }
+    return matching;
 }
 
 std::vector<StandInRequest> CloudManager::requestsOf(const std::string& operation) const

@@ -23,9 +23,12 @@ protected:
     ~CloudManager() override;
 
     Zida::ContentManager& manager() { return *fixture.manager; }
-    // Stores the account row as signing in leaves it; the token expires
-    // the given number of seconds from now.
-    void storeAccount(int expiresInSeconds = 3600);
+    // Signs the stand-in's account in with its password; the token expires
+    // the given number of seconds from now. Leaves the request log and the
+    // recorded changes and actions empty.
+    void signIn(int expiresInSeconds = 3600);
+    // The requests to the token endpoint, in the order received.
+    std::vector<StandInRequest> tokenRequests() const;
     // The requests of one operation, in the order received.
     std::vector<StandInRequest> requestsOf(const std::string& operation) const;
     static Poco::JSON::Object::Ptr bodyOf(const StandInRequest& request);

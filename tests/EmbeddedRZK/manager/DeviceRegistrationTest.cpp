@@ -14,7 +14,7 @@ protected:
     DeviceRegistration()
     {
         manager().setStatus(ContentManager::Ready);
-        storeAccount();
+        signIn();
     }
 
     std::string storedId() { return manager().preferences()->read("deviceId"); }

@@ -78,7 +78,7 @@ protected:
             post->set("webURL", "http://news.example/1/web");
             account.news->add(post);
         });
-        storeAccount();
+        signIn();
     }
 
     void storeShops()

@@ -150,7 +150,7 @@ TEST_F(ServerDialog, resettingWithoutAStoredLoginPreparesPlainly)
 
 TEST_F(ServerDialog, resettingTheStoredLoginRequestsTheMailAndShowsTheAnswer)
 {
-    storeAccount();
+    signIn();
     standIn.editAccount([](VornTest::ServiceAccount& account) {
         account.dialogAnswers["RequestResetPassword"] = "We sent you a mail.";
     });
@@ -168,7 +168,7 @@ TEST_F(ServerDialog, resettingTheStoredLoginRequestsTheMailAndShowsTheAnswer)
 
 TEST_F(ServerDialog, anEmptyResetAnswerAddsNoLabel)
 {
-    storeAccount();
+    signIn();
     standIn.editAccount([](VornTest::ServiceAccount& account) { account.dialogAnswers["RequestResetPassword"] = ""; });
     const WebDialogFields fields = manager().getDialogFields(prepare("ExecuteResetPassword"));
     EXPECT_EQ(submissions().size(), 1u);
@@ -204,26 +204,38 @@ TEST_F(ServerDialog, aServiceErrorFailsTheExecution)
     EXPECT_TRUE(failed);
 }
 
-// Signing in with a password is not part of the library yet: credentials
-// that a dialog created must not be dropped silently.
-TEST_F(ServerDialog, newCredentialsThatCannotBeStoredFailTheTask)
+TEST_F(ServerDialog, registeringSignsInWithTheNewCredentials)
 {
-    bool failed = false;
+    bool failed = true;
     execute(filled("Register", "new@example.com", "secret"), &failed);
-    EXPECT_TRUE(failed);
+    EXPECT_TRUE(failed) << "the service does not know the account yet";
     EXPECT_EQ(rowCount("Accounts"), 0);
+
+    standIn.editAccount([](VornTest::ServiceAccount& account) {
+        account.user = "new@example.com";
+        account.password = "secret";
+    });
+    execute(filled("Register", "new@example.com", "secret"), &failed);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(manager().doGetUserCredentials(), "new@example.com");
 }
 
 TEST_F(ServerDialog, aPasswordResetSignsInWithTheAddressOfItsRequest)
 {
+    standIn.editAccount([](VornTest::ServiceAccount& account) {
+        account.user = "me@example.com";
+        account.password = "new secret";
+    });
     bool failed = true;
     execute(filled("ExecuteResetPassword", "", "new secret"), &failed);
     EXPECT_FALSE(failed) << "no address was requested, so there is no sign-in";
+    EXPECT_EQ(rowCount("Accounts"), 0);
 
     execute(filled("RequestResetPassword", "me@example.com", ""), &failed);
     EXPECT_FALSE(failed);
     execute(filled("ExecuteResetPassword", "", "new secret"), &failed);
-    EXPECT_TRUE(failed) << "the requested address and the new password are used to sign in";
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(manager().doGetUserCredentials(), "me@example.com");
 }
 
 struct DialogLogin {
@@ -242,7 +254,7 @@ class DialogClient : public ServerDialog, public ::testing::WithParamInterface<D
 // signed in when an account is stored.
 TEST_P(DialogClient, signsInOnlyWhereTheDialogNeedsIt)
 {
-    storeAccount();
+    signIn();
     prepare(GetParam().name);
     const auto loads = requestsOf("dialog");
     ASSERT_FALSE(loads.empty());

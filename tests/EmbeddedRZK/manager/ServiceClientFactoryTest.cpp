@@ -102,7 +102,7 @@ TEST_F(ServiceClientFactory, aFailedCheckIsRepeatedWithTheNextClient)
 
 TEST_F(ServiceClientFactory, aStoredTokenSignsTheClientIn)
 {
-    storeAccount();
+    signIn();
     standIn.editAccount([](ServiceAccount& account) { account.requireAuthorization = true; });
     for (const auto login : {ContentManager::LoginRequired, ContentManager::LoginWhenAvailable}) {
         const auto client = create(login);
@@ -118,7 +118,7 @@ TEST_F(ServiceClientFactory, aStoredTokenSignsTheClientIn)
 
 TEST_F(ServiceClientFactory, aRejectedTokenFailsTheCreation)
 {
-    storeAccount();
+    signIn();
     standIn.editAccount([](ServiceAccount& account) {
         account.requireAuthorization = true;
         account.accessToken = "another";
@@ -126,16 +126,9 @@ TEST_F(ServiceClientFactory, aRejectedTokenFailsTheCreation)
     EXPECT_THROW(create(ContentManager::LoginRequired), Poco::Exception);
 }
 
-TEST_F(ServiceClientFactory, aTokenDueForRenewalIsNotSentOut)
-{
-    storeAccount(30);
-    EXPECT_THROW(create(ContentManager::LoginRequired), Poco::NotImplementedException);
-    EXPECT_TRUE(requestsOf("login").empty());
-}
-
 TEST_F(ServiceClientFactory, noAccountIsKnownWhileTheManagerStarts)
 {
-    storeAccount();
+    signIn();
     EXPECT_TRUE(manager().hasUserCredentials());
     manager().setStatus(ContentManager::Initialising);
     EXPECT_FALSE(manager().hasUserCredentials());

@@ -237,7 +237,7 @@ TEST_F(SupportReport, anUnreachableHostGivesExceptionLines)
 
 TEST_F(SupportReport, theManagerStateListsItsItemsAndChecksFourArchives)
 {
-    storeAccount();
+    signIn();
     Zida::NetworkSettings::defaultSettings().setProxy(true, "proxy.local", 3128, "proxyuser", "proxy-secret");
     for (const char* id : {"a", "b", "c", "d", "e"})
         addLocalItem(id, zipWith("CONTENT/index.html", std::string("page ") + id));
@@ -299,7 +299,7 @@ TEST_F(SupportReport, theManagerStateListsItsItemsAndChecksFourArchives)
 
 TEST_F(SupportReport, isSentWithTheRequestAndRemovedAfterwards)
 {
-    storeAccount();
+    signIn();
     fixture.dir.write("app.log", "application log");
     auto report = newReport();
     report->add(fixture.dir.file("app.log"), "");

@@ -31,7 +31,7 @@ class UserDataSync : public VornTest::CloudManager {
 protected:
     void SetUp() override
     {
-        storeAccount();
+        signIn();
         standIn.editAccount([](ServiceAccount& account) { account.requireAuthorization = true; });
     }
 

@@ -48,16 +48,12 @@ std::unique_ptr<Zida::ContentItem> Library::storedItem(Zida::ContentItem::Conten
 void Library::signInTo(VornTest::ServiceStandIn& standIn)
 {
     manager.setServiceURL(standIn.baseURL());
+    manager.setTokenURL(standIn.tokenURL());
     manager.setStatus(Zida::ContentManager::Ready);
     const VornTest::ServiceAccount account = standIn.accountCopy();
-    const Poco::Int64 expires = Poco::Timestamp().epochTime() + 3600;
-    Poco::Data::Session session(manager.getSession());
-    session << "INSERT OR REPLACE INTO Accounts (type, login, auth, token_type, access_token, refresh_token, "
-               "expires_at) VALUES ('zimbrel', ?, '', 'Bearer', ?, ?, ?)",
-        useRef(account.user), useRef(account.accessToken), useRef(account.refreshToken), useRef(expires), now;
-    // The first client of a run checks the service version and measures the
+    // Signing in checks the service version first, which measures the
     // service's clock; the tests want sync times exactly as stored.
-    delete manager.createContentHelper(Zida::ContentManager::LoginAnonymous);
+    manager.setUserCredentials(account.user, account.password);
     manager.setServerTimeOffset(0);
     standIn.clearLog();
 }

@@ -40,6 +40,10 @@ struct ServiceAccount {
     std::string refreshToken{"refresh-token-1"};
     int expiresIn = 3600;
     bool requireAuthorization = false;
+    // When set, every token issued replaces the previous pair: the old
+    // access and refresh tokens stop working ("-2", "-3", ... follow "-1").
+    bool rotateTokens = false;
+    int tokenGeneration = 1;
 
     std::string versionStatus{"UpToDate"};
     std::string updateURL;

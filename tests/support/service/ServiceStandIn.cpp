@@ -430,7 +430,12 @@ StandInReply ServiceStandIn::answerToken(const StandInRequest& request)
                              {"error_description", std::string("The user name or password is incorrect.")}}),
             400);
     }
-    return jsonReply(object({{"access_token", account.accessToken}, {"token_type", std::string("bearer")},
+    if (account.rotateTokens) {
+        ++account.tokenGeneration;
+        account.accessToken = "access-token-" + std::to_string(account.tokenGeneration);
+        account.refreshToken = "refresh-token-" + std::to_string(account.tokenGeneration);
+    }
+    return jsonReply(object({{"access_token", account.accessToken}, {"token_type", std::string("Bearer")},
         {"expires_in", account.expiresIn}, {"refresh_token", account.refreshToken}, {"userName", account.user}}));
 }
 

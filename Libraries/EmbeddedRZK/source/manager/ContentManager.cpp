@@ -251,6 +251,11 @@ void ContentManager::initDataBase()
     }
 
     {
+        Poco::RWLock::ScopedWriteLock lock(_tokenLock);
+        _authToken = std::make_unique<AuthToken>();
+        _authToken->load(session);
+    }
+    {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         _categoryIds.clear();
     }
@@ -361,6 +366,11 @@ void ContentManager::clean()
 {
     if (_status == Initialising || _status == Updating)
         return;
+    removeFailedItems();
+}
+
+void ContentManager::removeFailedItems()
+{
     // The storage checks write to the database. The database lock is always
     // taken before the item-map lock, never after it, so that a transaction
     // that looks items up cannot deadlock with a clean-up.

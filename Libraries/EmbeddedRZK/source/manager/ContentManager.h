@@ -2,6 +2,7 @@
 
 #include "item/ContentCategory.h"
 #include "item/ContentItemChange.h"
+#include "manager/AuthToken.h"
 #include "manager/ContentSubscription.h"
 #include "manager/ContentTask.h"
 #include "net/BlogPost.h"
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Poco {
@@ -419,6 +421,40 @@ public:
     // finished task's result text is the service's answer.
     void executeDialog(const WebDialogFields& fields);
 
+    // --- account sign-in, sign-out and service endpoints ------------------
+    // Signs in with a password at the token endpoint and stores the account
+    // (never the password). Signing in as another account than the stored
+    // one signs that account out first. Throws Poco::Net::NetException with
+    // the service's reason and the HTTP status as code when the sign-in is
+    // refused; nothing is changed then.
+    void setUserCredentials(const std::string& user, const std::string& password);
+    // Starts the account update task (sign in, then update) and returns.
+    void login(const std::string& user, const std::string& password);
+    // Renews the stored token when it is about to run out and signs the
+    // client in with it.
+    void authenticateUser(ContentHelperSOAP* client) const;
+    // SHA-1 of getDisplayUserCredentials() in lower-case hex; empty without one.
+    std::string getUserID() const;
+    // The explicit token endpoint, else the one of the service in use.
+    std::string getTokenURL() const;
+    void setTokenURL(const std::string& url);
+    // Removes everything of the signed-in account: its token, rows, local
+    // copies of its items, cookies and device registration. Local content
+    // that is not the account's stays. The status passes through Updating
+    // back to Ready, also when a step fails (the exception is rethrown).
+    void doLogout();
+
+    enum URLType { URLHelp = 0 };
+    std::string getURL(URLType type) const;
+    // (name, service URL) of every environment the service can be used in.
+    std::vector<std::pair<std::string, std::string>> getAvailableEnvironments() const;
+    // The environment's name for the service URL in use, its host when it
+    // is none of them, empty for the default service.
+    std::string getDisplayEnvironment() const;
+    // Runs the version check when it has not run yet; throws like
+    // checkCloudVersionStatus for a refused version.
+    bool isCloudVersionUpToDate() const;
+
 private:
     void publish(const ContentItemChange& change) const;
     void startDownloadQueue();
@@ -427,7 +463,6 @@ private:
     void cancelQueuedDownloads();
     void startQueuedDownload(ContentItem* candidate);
     void checkServiceVersion(ContentHelperSOAP& client) const;
-    void authenticateUser(ContentHelperSOAP& client) const;
 
     Poco::ThreadPool _taskPool;
     std::atomic<Status> _status{Created};
@@ -522,6 +557,22 @@ private:
     mutable Poco::Mutex _categoriesLock; // guards _rootCategory and _discPath
     std::string _discPath;
     std::atomic<Filter> _filter{FilterVisible};
+
+    // Account sign-in and sign-out
+    friend class ContentAccountUpdateTask;
+    // Where a sign-in hands over to the catalogue update. The update task
+    // is not part of the library yet, so this does nothing for now.
+    void startUpdateAfterSignIn();
+    void renewToken() const;
+    void cancelDownloadsForSignOut();
+    // Deletes every item that fails its storage check, whatever the status.
+    void removeFailedItems();
+    std::string storedLogin() const;
+    void storeAuthToken() const; // with _tokenLock held for writing
+
+    mutable std::unique_ptr<AuthToken> _authToken{new AuthToken};
+    mutable Poco::RWLock _tokenLock; // guards _authToken; taken before the database lock
+    std::string _tokenURL; // guarded by _serviceLock
 };
 
 } // namespace Zida

@@ -51,12 +51,9 @@ std::string ContentManager::userID() const
     return _userID;
 }
 
-void ContentManager::storeDialogCredentials(const std::string&, const std::string&)
+void ContentManager::storeDialogCredentials(const std::string& user, const std::string& password)
 {
-    // Signing in with a password belongs to the account sign-in, which is
-    // not part of this library yet. The dialog's task fails with this
-    // rather than leaving the user believing they are signed in.
-    throw Poco::NotImplementedException("Signing in with the new credentials");
+    setUserCredentials(user, password);
 }
 
 } // namespace Zida

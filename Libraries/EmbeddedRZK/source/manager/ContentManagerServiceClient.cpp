@@ -2,15 +2,19 @@
 
 #include "manager/ContentSoftwareUpdateRequiredException.h"
 #include "net/ContentHelperSOAP.h"
+#include "net/NetworkSettings.h"
+#include "net/URI.h"
 #include "net/WebDataStore.h"
 #include "net/WebRequestPoco.h"
 
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/Exception.h>
+#include <Poco/Net/HTMLForm.h>
 #include <Poco/Nullable.h>
 
 #include <memory>
+#include <sstream>
 
 using namespace Poco::Data::Keywords;
 
@@ -18,8 +22,12 @@ namespace Zida {
 
 namespace {
 
-// A token with less than this left is renewed before it is used.
-const Poco::Timestamp::TimeDiff TOKEN_RENEWAL_MARGIN = 60 * Poco::Timestamp::resolution();
+// The development service; its token endpoint is chosen by this prefix.
+const std::string DEVELOPMENT_SERVICE_PREFIX = "https://device-dev2.vorn-media.example/";
+const std::string DEVELOPMENT_SERVICE_URL = DEVELOPMENT_SERVICE_PREFIX + "api2/";
+const std::string DEVELOPMENT_TOKEN_URL = DEVELOPMENT_SERVICE_PREFIX + "Token";
+const std::string PRODUCTION_TOKEN_URL = "https://device.vorn-media.example/Token";
+const std::string HELP_PAGE_URL = "https://" + NetworkSettings::ServiceWebHost + "/vornplayer_help.html";
 
 } // namespace
 
@@ -34,8 +42,15 @@ ContentHelperSOAP* ContentManager::createContentHelper(LoginType login) const
     client->dataStore = webDataStore();
     if (_versionState == VersionUnchecked)
         checkServiceVersion(*client);
-    if (login != LoginAnonymous)
-        authenticateUser(*client);
+    if (login == LoginAnonymous)
+        return client.release();
+    bool signedIn = hasUserCredentials();
+    if (!signedIn) {
+        Poco::RWLock::ScopedReadLock lock(_tokenLock);
+        signedIn = !_authToken->accessToken.empty();
+    }
+    if (signedIn)
+        authenticateUser(client.get());
     return client.release();
 }
 
@@ -69,35 +84,15 @@ void ContentManager::checkCloudVersionStatus() const
     throw ContentSoftwareUpdateRequiredException("Software update required");
 }
 
-// Puts the stored account's token on the client and proves it with the
-// service. Renewing a token and signing in with a stored password belong to
-// the sign-in, which is not part of this library yet: a client that would
-// need either is refused rather than sent out with a token that cannot work.
-void ContentManager::authenticateUser(ContentHelperSOAP& client) const
-{
-    Poco::Nullable<std::string> tokenType;
-    Poco::Nullable<std::string> accessToken;
-    Poco::Nullable<Poco::Int64> expiresAt;
-    Poco::Data::Session session(getSession());
-    session << "SELECT token_type, access_token, expires_at FROM Accounts WHERE type=:type",
-        into(tokenType), into(accessToken), into(expiresAt), useRef(ACCOUNT_ZIMBREL), now;
-    if (accessToken.isNull() || accessToken.value().empty()) {
-        if (hasUserCredentials())
-            throw Poco::NotImplementedException("Signing in with the stored password");
-        return;
-    }
-    const Poco::Timestamp expires(expiresAt.isNull() ? 0 : expiresAt.value() * Poco::Timestamp::resolution());
-    if (expires - Poco::Timestamp() < TOKEN_RENEWAL_MARGIN)
-        throw Poco::NotImplementedException("Renewing the access token");
-    client.headers.set("Authorization", (tokenType.isNull() ? std::string() : tokenType.value()) + " "
-        + accessToken.value());
-    client.Login(std::string(), std::string());
-}
-
 std::string ContentManager::doGetUserCredentials() const
 {
     if (_status == Created || _status == Initialising)
         return std::string();
+    return storedLogin();
+}
+
+std::string ContentManager::storedLogin() const
+{
     Poco::Nullable<std::string> login;
     Poco::Data::Session session(getSession());
     session << "SELECT login FROM Accounts WHERE type=:type", into(login), useRef(ACCOUNT_ZIMBREL), now;
@@ -111,12 +106,69 @@ bool ContentManager::hasUserCredentials() const
 
 void ContentManager::setServiceURL(const std::string& url)
 {
-    // A new service means a new account; until signing out exists, the
-    // service can be chosen only before the manager starts.
+    // An account belongs to one service: once the manager runs, choosing a
+    // service (even the same one again) signs the account out. A failed
+    // sign-out keeps the service as it was.
     if (_status != Created && _status != Initialising)
-        throw Poco::NotImplementedException("Changing the service after start-up needs a sign-out");
+        doLogout();
     Poco::FastMutex::ScopedLock lock(_serviceLock);
     _serviceURL = url;
+}
+
+void ContentManager::setTokenURL(const std::string& url)
+{
+    Poco::FastMutex::ScopedLock lock(_serviceLock);
+    _tokenURL = url;
+}
+
+std::string ContentManager::getTokenURL() const
+{
+    Poco::FastMutex::ScopedLock lock(_serviceLock);
+    if (!_tokenURL.empty())
+        return _tokenURL;
+    if (_serviceURL.compare(0, DEVELOPMENT_SERVICE_PREFIX.size(), DEVELOPMENT_SERVICE_PREFIX) == 0)
+        return DEVELOPMENT_TOKEN_URL;
+    return PRODUCTION_TOKEN_URL;
+}
+
+std::vector<std::pair<std::string, std::string>> ContentManager::getAvailableEnvironments() const
+{
+    return {{"Default", std::string()}, {"Development 2", DEVELOPMENT_SERVICE_URL}};
+}
+
+std::string ContentManager::getDisplayEnvironment() const
+{
+    const std::string url = serviceURL();
+    if (url.empty())
+        return std::string();
+    for (const auto& [name, environmentURL] : getAvailableEnvironments()) {
+        if (environmentURL == url)
+            return name;
+    }
+    return URI(url).getHost();
+}
+
+std::string ContentManager::getURL(URLType) const
+{
+    Poco::Net::HTMLForm form;
+    form.setEncoding(Poco::Net::HTMLForm::ENCODING_URL);
+    {
+        const NetworkSettings& settings = NetworkSettings::defaultSettings();
+        Poco::FastMutex::ScopedLock lock(settings.valuesMutex);
+        form.add("AppID", settings.appID);
+        form.add("AppVersion", settings.appVersion);
+    }
+    if (!doGetUserCredentials().empty())
+        form.add("UserSignedIn", "1");
+    std::ostringstream query;
+    form.write(query);
+    return HELP_PAGE_URL + "?" + query.str();
+}
+
+bool ContentManager::isCloudVersionUpToDate() const
+{
+    delete createContentHelper(LoginAnonymous);
+    return _versionState == VersionUpToDate;
 }
 
 std::string ContentManager::serviceURL() const

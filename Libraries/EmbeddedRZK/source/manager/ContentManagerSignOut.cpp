@@ -1,0 +1,97 @@
+#include "manager/ContentManager.h"
+
+#include "item/ContentItem.h"
+#include "manager/DBTransaction.h"
+#include "net/ShopItems.h"
+#include "net/WebDataStore.h"
+
+#include <Poco/Data/Session.h>
+#include <Poco/Data/Statement.h>
+#include <Poco/Thread.h>
+
+using namespace Poco::Data::Keywords;
+
+namespace Zida {
+
+namespace {
+
+const long QUEUE_POLL_MS = 25;
+
+} // namespace
+
+void ContentManager::doLogout()
+{
+    if (_status != Updating)
+        setStatus(Updating);
+    holdItemChanges(true);
+    try {
+        cancelDownloadsForSignOut();
+        try {
+            unregisterDevice(std::string());
+        } catch (...) {
+            // The account is signed out here whatever the service says.
+        }
+        {
+            DBTransaction transaction(*this);
+            Poco::Data::Session& session = transaction.session();
+            session << "DELETE FROM Shops", now;
+            session << "DELETE FROM ShopCategories", now;
+            session << "DELETE FROM Subscriptions", now;
+            session << "DELETE FROM Accounts WHERE type=:type", useRef(ACCOUNT_ZIMBREL), now;
+            session << "DELETE FROM Sync", now;
+            const int storedLocally = ContentItem::StoredLocally;
+            session << "DELETE FROM Items WHERE StorageStatus<>:status", bind(storedLocally), now;
+            session << "DELETE FROM ItemChapters WHERE item NOT IN (SELECT id FROM Items)", now;
+            session << "DELETE FROM Annotations2", now;
+            session << "DELETE FROM UserData", now;
+            {
+                Poco::RWLock::ScopedReadLock lock(_itemsLock);
+                for (const auto& entry : _items) {
+                    ContentItem* item = entry.second;
+                    if (item->isCloudAvailable() && item->StorageStatus != ContentItem::RemovableMedia) {
+                        item->remove(false);
+                        item->invalidate(false);
+                    }
+                }
+            }
+            session << "UPDATE Items SET ProjectId=0", now;
+            {
+                Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+                _categoryIds.clear();
+            }
+            transaction.commit();
+        }
+        updateCategories();
+        webDataStore()->reset();
+        {
+            Poco::RWLock::ScopedWriteLock lock(_tokenLock);
+            _authToken->clear();
+        }
+        // The sign-out holds status Updating itself, so the clean-up that
+        // waits for a quiet status would keep the account's items; they go
+        // now, before the list reset tells listeners to rebuild.
+        removeFailedItems();
+        // Destroyed outside the recommendations' lock: that joins their thread.
+        takeRecommendations().reset();
+        setCloudStatus(CloudUnavailable);
+        notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
+        requestUserAction(UserAction::SignInRequired, std::string(), std::string());
+    } catch (...) {
+        holdItemChanges(false);
+        setStatus(Ready);
+        throw;
+    }
+    holdItemChanges(false);
+    setStatus(Ready);
+}
+
+// Asks the queue thread to cancel and waits until it has taken the request
+// (it drops every queued item and deletes unfinished downloads).
+void ContentManager::cancelDownloadsForSignOut()
+{
+    setQueueStatus(QueueCancelRequested);
+    while (_queueStatus == QueueCancelRequested && _queueThread && _queueThread->isRunning())
+        Poco::Thread::sleep(QUEUE_POLL_MS);
+}
+
+} // namespace Zida
