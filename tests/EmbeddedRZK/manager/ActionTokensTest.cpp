@@ -12,9 +12,10 @@ namespace {
 
 class ActionTokens : public VornTest::CloudManager {
 protected:
+    // The manager stays updating, so that handing in a token starts no
+    // update of its own and each test activates the tokens itself.
     ActionTokens()
     {
-        manager().setStatus(ContentManager::Ready);
         standIn.editAccount([](VornTest::ServiceAccount& account) {
             account.actionTokens["SIGNUP"] = {{"action", "signup"}, {"email", "new@example.com"}, {"updateShops", "1"}};
             account.actionTokens["SIGNIN"] = {{"action", "signin"}, {"email", "known@example.com"}};

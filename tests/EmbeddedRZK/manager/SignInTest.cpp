@@ -477,7 +477,7 @@ protected:
     void runLogin(const std::string& user, const std::string& password)
     {
         manager().login(user, password);
-        manager().joinAll();
+        manager().waitForTasks();
     }
 
     void onFailed(const Poco::AutoPtr<Poco::TaskFailedNotification>& notification)
@@ -494,7 +494,10 @@ TEST_F(AccountTask, signsInAndStoresTheAccount)
     runLogin(account().user, account().password);
     EXPECT_TRUE(failures.empty());
     EXPECT_TRUE(manager().hasUserCredentials());
-    EXPECT_EQ(requestsOf("login").size(), 1u);
+    // The sign-in's own client, then the catalogue update it starts.
+    EXPECT_EQ(requestsOf("login").size(), 2u);
+    EXPECT_FALSE(requestsOf("content").empty());
+    EXPECT_EQ(manager().status(), ContentManager::Ready);
 }
 
 TEST_F(AccountTask, aRefusedSignInFailsTheTaskWithTheServicesText)
@@ -513,7 +516,7 @@ TEST_F(AccountTask, withoutAPasswordTheStoredAccountIsSignedInWithItsToken)
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(tokenRequests().size(), 1u);
     EXPECT_EQ(formOf(tokenRequests()[0]).get("grant_type"), "refresh_token");
-    EXPECT_EQ(requestsOf("login").size(), 1u);
+    EXPECT_EQ(requestsOf("login").size(), 2u); // the sign-in and the update it starts
 }
 
 TEST_F(AccountTask, withoutAPasswordOrStoredAccountItAsksForASignIn)

@@ -16,7 +16,7 @@ TaskRecorder::TaskRecorder(Zida::ContentManager& manager)
 
 TaskRecorder::~TaskRecorder()
 {
-    manager.joinAll();
+    manager.waitForTasks();
     manager.removeObserver(
         Poco::NObserver<TaskRecorder, Poco::TaskFailedNotification>(*this, &TaskRecorder::onFailed));
     manager.removeObserver(
@@ -25,7 +25,7 @@ TaskRecorder::~TaskRecorder()
 
 TaskRecorder::Outcome TaskRecorder::waitFor(const std::string& name)
 {
-    manager.joinAll();
+    manager.waitForTasks();
     std::lock_guard<std::mutex> lock(mutex);
     for (auto outcome = outcomes.rbegin(); outcome != outcomes.rend(); ++outcome) {
         if (outcome->name == name)
@@ -37,7 +37,7 @@ TaskRecorder::Outcome TaskRecorder::waitFor(const std::string& name)
 
 std::size_t TaskRecorder::finishedCount(const std::string& name)
 {
-    manager.joinAll();
+    manager.waitForTasks();
     std::lock_guard<std::mutex> lock(mutex);
     std::size_t count = 0;
     for (const Outcome& outcome : outcomes)

@@ -1,6 +1,7 @@
 #include "manager/ContentAccountUpdateTask.h"
 
 #include "manager/ContentManager.h"
+#include "manager/ContentUpdateTask.h"
 #include "net/ContentHelperSOAP.h"
 
 #include <algorithm>
@@ -24,13 +25,15 @@ ContentAccountUpdateTask::~ContentAccountUpdateTask()
 void ContentAccountUpdateTask::runTask()
 {
     // The manager is the task manager that runs its tasks.
-    auto& manager = static_cast<ContentManager&>(*getOwner());
+    ContentManager& manager = contentManager();
     if (!_user.empty() && !_password.empty())
         manager.setUserCredentials(_user, _password);
     const std::unique_ptr<ContentHelperSOAP> client(manager.createContentHelper(ContentManager::LoginRequired));
     if (!client)
         return; // no stored account: the user was asked to sign in
-    manager.startUpdateAfterSignIn();
+    // Beside an update that may still run: the first to end makes the
+    // manager ready.
+    manager.start(new ContentUpdateTask(false));
 }
 
 } // namespace Zida

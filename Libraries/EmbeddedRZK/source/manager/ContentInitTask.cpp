@@ -7,26 +7,26 @@
 
 namespace Zida {
 
-ContentInitTask::ContentInitTask(ContentManager& manager)
+ContentInitTask::ContentInitTask()
     : ContentTask(ContentManager::TASK_INIT)
-    , _manager(manager)
 {
 }
 
 void ContentInitTask::runTask()
 {
-    _manager.setStatus(ContentManager::Initialising);
-    Poco::File(_manager.contentPath()).createDirectories();
-    Poco::File(_manager.statusPath()).createDirectories();
-    _manager.initDataBase();
-    _manager.syncDownloadFiles();
-    _manager.updateCategories();
+    ContentManager& manager = contentManager();
+    manager.setStatus(ContentManager::Initialising);
+    Poco::File(manager.contentPath()).createDirectories();
+    Poco::File(manager.statusPath()).createDirectories();
+    manager.initDataBase();
+    manager.syncDownloadFiles();
+    manager.updateCategories();
     // Owed while initialising: goes out when the manager becomes ready.
-    _manager.notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
-    _manager.setStatus(ContentManager::Ready);
-    if (_manager.hasUserCredentials() && _manager.cloudStatus() != ContentManager::CloudOffline)
-        _manager.setCloudStatus(ContentManager::CloudOffline);
-    _manager.start(new ContentUpdateTask(_manager, false));
+    manager.notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
+    manager.setStatus(ContentManager::Ready);
+    if (manager.hasUserCredentials() && manager.cloudStatus() != ContentManager::CloudOffline)
+        manager.setCloudStatus(ContentManager::CloudOffline);
+    manager.start(new ContentUpdateTask(false));
 }
 
 } // namespace Zida

@@ -13,13 +13,10 @@ class ContentManager;
 // manager initialising.
 class ContentInitTask : public ContentTask {
 public:
-    explicit ContentInitTask(ContentManager& manager);
+    ContentInitTask();
 
 protected:
     void runTask() override;
-
-private:
-    ContentManager& _manager;
 };
 
 } // namespace Zida

@@ -107,7 +107,7 @@ ContentManager::~ContentManager()
     // Tasks are never interrupted: wait for every one to end before the
     // items they may hold are deleted.
     cancelAll();
-    joinAll();
+    waitForTasks();
     // Its update thread asks the manager for service clients.
     takeRecommendations().reset();
     stopDownloadQueue();

@@ -206,6 +206,10 @@ public:
     // Starts the initialisation task once the listeners are in place; it
     // makes the manager ready and starts the first update.
     void activate();
+    // Returns once no task runs any more, including those that running
+    // tasks start meanwhile. Use it instead of the task manager's joinAll,
+    // which deadlocks with a task that starts another while it waits.
+    void waitForTasks();
     // Starts an update task when the manager is ready (status 4 → 3); does
     // nothing while it initialises or updates. Full reload loads the whole
     // catalogue instead of the changes since the last load.
@@ -559,10 +563,6 @@ private:
     std::atomic<Filter> _filter{FilterVisible};
 
     // Account sign-in and sign-out
-    friend class ContentAccountUpdateTask;
-    // Where a sign-in hands over to the catalogue update. The update task
-    // is not part of the library yet, so this does nothing for now.
-    void startUpdateAfterSignIn();
     void renewToken() const;
     void cancelDownloadsForSignOut();
     // Deletes every item that fails its storage check, whatever the status.

@@ -158,10 +158,4 @@ std::string ContentManager::getUserID() const
     return Poco::DigestEngine::digestToHex(engine.digest());
 }
 
-void ContentManager::startUpdateAfterSignIn()
-{
-    // Intentionally empty until the catalogue update task exists: it is to
-    // start a ContentUpdateTask (no full reload) on the task pool here.
-}
-
 } // namespace Zida

@@ -3,12 +3,20 @@
 #include "manager/ContentInitTask.h"
 #include "manager/ContentUpdateTask.h"
 
+#include <Poco/Thread.h>
+
 namespace Zida {
+
+namespace {
+
+const long TASK_POLL_MILLISECONDS = 10;
+
+} // namespace
 
 void ContentManager::activate()
 {
     webDataStore();
-    start(new ContentInitTask(*this));
+    start(new ContentInitTask);
 }
 
 void ContentManager::update(bool fullReload)
@@ -18,7 +26,17 @@ void ContentManager::update(bool fullReload)
     if (!_status.compare_exchange_strong(ready, Updating))
         return;
     statusChanged.notify(this, Updating);
-    start(new ContentUpdateTask(*this, fullReload));
+    start(new ContentUpdateTask(fullReload));
+}
+
+void ContentManager::waitForTasks()
+{
+    // The pool's joinAll holds the pool's lock while it waits, and starting
+    // a task needs that lock: wait for the task list to empty first, after
+    // which nothing starts another task.
+    while (count() > 0)
+        Poco::Thread::sleep(TASK_POLL_MILLISECONDS);
+    joinAll();
 }
 
 } // namespace Zida

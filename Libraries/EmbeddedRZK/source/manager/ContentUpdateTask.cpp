@@ -36,21 +36,21 @@ private:
 
 } // namespace
 
-ContentUpdateTask::ContentUpdateTask(ContentManager& manager, bool fullReload)
+ContentUpdateTask::ContentUpdateTask(bool fullReload)
     : ContentTask(ContentManager::TASK_UPDATE)
-    , _manager(manager)
     , _fullReload(fullReload)
 {
 }
 
 void ContentUpdateTask::runTask()
 {
-    ReadyAtEnd readyAtEnd(_manager);
-    _manager.setStatus(ContentManager::Updating);
-    _manager.scan();
+    ContentManager& manager = contentManager();
+    ReadyAtEnd readyAtEnd(manager);
+    manager.setStatus(ContentManager::Updating);
+    manager.scan();
     std::unique_ptr<ContentHelperSOAP> client;
     try {
-        client.reset(_manager.createContentHelper(ContentManager::LoginRequired));
+        client.reset(manager.createContentHelper(ContentManager::LoginRequired));
         if (!client) {
             redeemPendingTokensAnonymously();
             return;
@@ -59,21 +59,22 @@ void ContentUpdateTask::runTask()
     } catch (const Poco::Net::NetException& error) {
         // The service could not be reached; a sign-in being renewed has
         // told the user already.
-        if (_manager.cloudStatus() != ContentManager::CloudSignInRenewal)
-            _manager.requestUserAction(UserAction::ServiceError, error.displayText(), std::string());
+        if (manager.cloudStatus() != ContentManager::CloudSignInRenewal)
+            manager.requestUserAction(UserAction::ServiceError, error.displayText(), std::string());
         throw;
     }
-    _manager.setCloudStatus(ContentManager::CloudAvailable);
-    _manager.updateRecommendations();
+    manager.setCloudStatus(ContentManager::CloudAvailable);
+    manager.updateRecommendations();
     storeSubscriptions(*client);
 }
 
 void ContentUpdateTask::loadAccount(ContentHelperSOAP& client)
 {
-    _manager.activatePendingActionTokens(&client);
-    _manager.loadCloudContent(&client, _fullReload);
-    _manager.userData()->sync(&client);
-    _manager.checkDownloadQueue(nullptr, false);
+    ContentManager& manager = contentManager();
+    manager.activatePendingActionTokens(&client);
+    manager.loadCloudContent(&client, _fullReload);
+    manager.userData()->sync(&client);
+    manager.checkDownloadQueue(nullptr, false);
 }
 
 // Replaces the stored subscriptions with the service's; a reply that cannot
@@ -81,6 +82,7 @@ void ContentUpdateTask::loadAccount(ContentHelperSOAP& client)
 // is locked, so that no writer waits for the network.
 void ContentUpdateTask::storeSubscriptions(ContentHelperSOAP& client)
 {
+    ContentManager& manager = contentManager();
     const std::unique_ptr<SOAPRequest> answer(client.GetSubscriptions());
     const Poco::JSON::Array::Ptr records = answer->getResultArray();
     if (!records)
@@ -92,8 +94,8 @@ void ContentUpdateTask::storeSubscriptions(ContentHelperSOAP& client)
             throw Poco::DataFormatException("Subscription that is no object");
         subscriptions.emplace_back(*record);
     }
-    Poco::Data::Session session(_manager.getSession());
-    DBTransaction transaction(_manager);
+    Poco::Data::Session session(manager.getSession());
+    DBTransaction transaction(manager);
     session << "DELETE FROM Subscriptions", now;
     if (!subscriptions.empty())
         session << "INSERT INTO Subscriptions VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", use(subscriptions), now;
@@ -102,11 +104,12 @@ void ContentUpdateTask::storeSubscriptions(ContentHelperSOAP& client)
 
 void ContentUpdateTask::redeemPendingTokensAnonymously()
 {
-    if (!_manager.hasPendingActionTokens())
+    ContentManager& manager = contentManager();
+    if (!manager.hasPendingActionTokens())
         return;
-    std::unique_ptr<ContentHelperSOAP> client(_manager.createContentHelper(ContentManager::LoginAnonymous));
+    std::unique_ptr<ContentHelperSOAP> client(manager.createContentHelper(ContentManager::LoginAnonymous));
     if (client)
-        _manager.activatePendingActionTokens(client.get());
+        manager.activatePendingActionTokens(client.get());
 }
 
 } // namespace Zida

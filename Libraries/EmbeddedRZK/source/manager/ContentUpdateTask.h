@@ -13,7 +13,7 @@ class ContentManager;
 // subscriptions. Whatever happens, the manager is ready again at its end.
 class ContentUpdateTask : public ContentTask {
 public:
-    ContentUpdateTask(ContentManager& manager, bool fullReload);
+    explicit ContentUpdateTask(bool fullReload);
 
     bool fullReload() const { return _fullReload; }
 
@@ -25,7 +25,6 @@ private:
     void storeSubscriptions(ContentHelperSOAP& client);
     void redeemPendingTokensAnonymously();
 
-    ContentManager& _manager;
     const bool _fullReload;
 };
 
