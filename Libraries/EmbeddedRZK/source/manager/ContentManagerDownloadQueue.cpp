@@ -236,8 +236,9 @@ void ContentManager::queueRun()
 // Drops every item from the queue and throws away incomplete downloads.
 void ContentManager::cancelQueuedDownloads()
 {
-    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    // The database lock before the item-map lock, as everywhere else.
     DBTransaction transaction(*this);
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
     for (const auto& entry : _items) {
         ContentItem* item = entry.second;
         item->setQueuePriority(ContentItem::NotQueued);

@@ -1,0 +1,260 @@
+// The initialisation and update tasks bringing a library to life against
+// the service stand-in, as the application does: configure, activate, wait.
+#include "ManagerTestSupport.h"
+#include "TaskRecorder.h"
+
+#include "item/ContentItemChange.h"
+#include "manager/UserAction.h"
+#include "support/service/ServiceStandIn.h"
+
+#include <Poco/Delegate.h>
+#include <Poco/File.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using Zida::ContentItemChange;
+using Zida::ContentManager;
+using Zida::UserAction;
+
+namespace {
+
+// What a manager publishes, from whichever thread it comes.
+class Published {
+public:
+    explicit Published(ContentManager& manager) : manager(manager)
+    {
+        manager.statusChanged += Poco::delegate(this, &Published::onStatus);
+        manager.cloudStatusChanged += Poco::delegate(this, &Published::onCloudStatus);
+        manager.userActionRequired += Poco::delegate(this, &Published::onAction);
+        manager.itemChanged += Poco::delegate(this, &Published::onChange);
+    }
+
+    ~Published()
+    {
+        manager.statusChanged -= Poco::delegate(this, &Published::onStatus);
+        manager.cloudStatusChanged -= Poco::delegate(this, &Published::onCloudStatus);
+        manager.userActionRequired -= Poco::delegate(this, &Published::onAction);
+        manager.itemChanged -= Poco::delegate(this, &Published::onChange);
+    }
+
+    std::vector<int> statuses() const { return copy(statusLog); }
+    std::vector<int> cloudStatuses() const { return copy(cloudLog); }
+    std::vector<UserAction> actions() const { return copy(actionLog); }
+    std::vector<ContentItemChange::ChangeType> changeTypes() const { return copy(changeLog); }
+
+private:
+    template <typename T> std::vector<T> copy(const std::vector<T>& log) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return log;
+    }
+    void onStatus(const void*, const ContentManager::Status& status) { add(statusLog, int(status)); }
+    void onCloudStatus(const void*, const ContentManager::CloudStatus& status) { add(cloudLog, int(status)); }
+    void onAction(const void*, const UserAction& action) { add(actionLog, action); }
+    void onChange(const void*, const ContentItemChange& change) { add(changeLog, change.type); }
+    template <typename T> void add(std::vector<T>& log, const T& value)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        log.push_back(value);
+    }
+
+    ContentManager& manager;
+    mutable std::mutex mutex;
+    std::vector<int> statusLog;
+    std::vector<int> cloudLog;
+    std::vector<UserAction> actionLog;
+    std::vector<ContentItemChange::ChangeType> changeLog;
+};
+
+class LibraryStart : public ::testing::Test {
+protected:
+    LibraryStart() { configure(*fixture.manager); }
+
+    void configure(ContentManager& manager)
+    {
+        manager.setStatusPath(fixture.statusPath());
+        manager.setContentPath(fixture.dir.file("Content"));
+        manager.setServiceURL(standIn.baseURL());
+        manager.setTokenURL(standIn.tokenURL());
+    }
+
+    ContentManager& manager() { return *fixture.manager; }
+
+    // The account as an earlier run of the program left it after signing in.
+    void storeAccountOfAnEarlierRun()
+    {
+        {
+            ContentManager earlier;
+            configure(earlier);
+            earlier.initDataBase();
+            earlier.setStatus(ContentManager::Ready);
+            const VornTest::ServiceAccount account = standIn.accountCopy();
+            earlier.setUserCredentials(account.user, account.password);
+        }
+        standIn.clearLog();
+    }
+
+    // Starts the library and waits until its tasks have ended.
+    void start()
+    {
+        manager().activate();
+        manager().waitForTasks();
+    }
+
+    std::size_t requestsOf(const std::string& operation) const
+    {
+        const auto requests = standIn.requests();
+        return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
+            [&](const VornTest::StandInRequest& request) { return request.path == "/api2/" + operation + ".json"; }));
+    }
+
+    int storedSubscriptions()
+    {
+        Poco::Data::Session session(manager().getSession());
+        return VornTest::rowCount(session, "Subscriptions");
+    }
+
+    static std::vector<UserAction::ActionType> typesOf(const std::vector<UserAction>& actions)
+    {
+        std::vector<UserAction::ActionType> types;
+        for (const UserAction& action : actions)
+            types.push_back(action.type);
+        return types;
+    }
+
+    VornTest::ServiceStandIn standIn;
+    VornTest::ManagerFixture fixture;
+    Published published{*fixture.manager};
+    VornTest::TaskRecorder tasks{*fixture.manager};
+};
+
+TEST_F(LibraryStart, aFirstStartWithoutAccountIsReadyAndAsksForASignIn)
+{
+    start();
+    EXPECT_EQ(published.statuses(), (std::vector<int>{2, 4, 3, 4}));
+    EXPECT_TRUE(published.cloudStatuses().empty());
+    EXPECT_EQ(typesOf(published.actions()), std::vector<UserAction::ActionType>{UserAction::SignInRequired});
+    EXPECT_TRUE(standIn.requests().empty());
+    EXPECT_TRUE(Poco::File(fixture.dir.file("Content")).isDirectory());
+    EXPECT_EQ(tasks.finishedCount(ContentManager::TASK_INIT), 1u);
+    EXPECT_EQ(tasks.finishedCount(ContentManager::TASK_UPDATE), 1u);
+}
+
+TEST_F(LibraryStart, aStoredAccountIsSignedInAndItsCatalogueAndSubscriptionsLoaded)
+{
+    standIn.editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(3, standIn.rootURL() + "pictures/");
+    });
+    storeAccountOfAnEarlierRun();
+    start();
+    EXPECT_FALSE(tasks.waitFor(ContentManager::TASK_UPDATE).failed);
+    EXPECT_EQ(published.statuses(), (std::vector<int>{2, 4, 3, 4}));
+    EXPECT_EQ(published.cloudStatuses(), (std::vector<int>{2, 3}));
+    EXPECT_NE(manager().findItemByProjectId(standIn.accountCopy().content.front().record->getValue<int>("ProjectID")),
+        nullptr);
+    EXPECT_EQ(storedSubscriptions(), static_cast<int>(standIn.accountCopy().subscriptions->size()));
+    EXPECT_GT(storedSubscriptions(), 0);
+    // The items the load added reached the listeners as list resets only.
+    for (ContentItemChange::ChangeType type : published.changeTypes())
+        EXPECT_EQ(type, ContentItemChange::ListReset);
+}
+
+TEST_F(LibraryStart, anUnreachableServiceIsAServiceErrorAndTheLibraryStaysUsable)
+{
+    storeAccountOfAnEarlierRun();
+    standIn.failOperation("check_version", VornTest::standInReply(503, "{}"));
+    start();
+    const auto update = tasks.waitFor(ContentManager::TASK_UPDATE);
+    EXPECT_TRUE(update.failed);
+    EXPECT_EQ(typesOf(published.actions()), std::vector<UserAction::ActionType>{UserAction::ServiceError});
+    EXPECT_EQ(manager().status(), ContentManager::Ready);
+    EXPECT_EQ(manager().cloudStatus(), ContentManager::CloudOffline);
+}
+
+TEST_F(LibraryStart, aPendingActionTokenIsRedeemedAnonymouslyWithoutAccount)
+{
+    manager().activateActionToken("GIFT01");
+    start();
+    EXPECT_EQ(requestsOf("activate_action_token"), 1u);
+    EXPECT_FALSE(manager().hasPendingActionTokens());
+    EXPECT_EQ(manager().status(), ContentManager::Ready);
+    EXPECT_EQ(manager().cloudStatus(), ContentManager::CloudUnavailable);
+}
+
+TEST_F(LibraryStart, anInitialisationThatFailsLeavesTheLibraryInitialising)
+{
+    // A file where the status folder should be.
+    Poco::File(fixture.dir.path()).createDirectories();
+    fixture.dir.write("Status", "not a folder");
+    start();
+    EXPECT_EQ(published.statuses(), std::vector<int>{2});
+    EXPECT_EQ(tasks.finishedCount(ContentManager::TASK_UPDATE), 0u);
+    EXPECT_TRUE(tasks.waitFor(ContentManager::TASK_INIT).failed);
+}
+
+// --- later updates -------------------------------------------------------------
+
+class LaterUpdate : public LibraryStart {
+protected:
+    void SetUp() override
+    {
+        standIn.editAccount([&](VornTest::ServiceAccount& account) {
+            account = VornTest::ServiceAccount::sample(2, standIn.rootURL() + "pictures/");
+        });
+        storeAccountOfAnEarlierRun();
+        start();
+        ASSERT_GT(storedSubscriptions(), 0);
+        standIn.clearLog();
+    }
+
+    void updateAndWait(bool fullReload)
+    {
+        manager().update(fullReload);
+        manager().waitForTasks();
+    }
+};
+
+TEST_F(LaterUpdate, anEmptySubscriptionListEmptiesTheTable)
+{
+    standIn.editAccount([](VornTest::ServiceAccount& account) { account.subscriptions = new Poco::JSON::Array; });
+    updateAndWait(false);
+    EXPECT_EQ(storedSubscriptions(), 0);
+}
+
+TEST_F(LaterUpdate, anUnreadableSubscriptionReplyKeepsTheStoredOnes)
+{
+    const int before = storedSubscriptions();
+    standIn.failOperation("subscriptions", VornTest::standInReply(200, "[1, 2]"));
+    updateAndWait(false);
+    EXPECT_TRUE(tasks.waitFor(ContentManager::TASK_UPDATE).failed);
+    EXPECT_EQ(storedSubscriptions(), before);
+    EXPECT_EQ(manager().status(), ContentManager::Ready);
+}
+
+TEST_F(LaterUpdate, anUpdateRunsOnlyFromReady)
+{
+    manager().setStatus(ContentManager::Updating);
+    manager().update(true);
+    manager().waitForTasks();
+    EXPECT_TRUE(standIn.requests().empty());
+    manager().setStatus(ContentManager::Ready);
+    updateAndWait(true);
+    EXPECT_GT(requestsOf("content"), 0u);
+    EXPECT_EQ(manager().status(), ContentManager::Ready);
+}
+
+TEST_F(LaterUpdate, anActionTokenHandedInWhileReadyStartsAnUpdateThatActivatesIt)
+{
+    manager().activateActionToken("GIFT01");
+    manager().waitForTasks();
+    EXPECT_EQ(requestsOf("activate_action_token"), 1u);
+    EXPECT_GT(requestsOf("content"), 0u);
+}
+
+} // namespace
