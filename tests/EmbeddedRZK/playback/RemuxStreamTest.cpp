@@ -343,6 +343,9 @@ TEST(RemuxStreamCache, readersSharingOneRemuxerUnderItsLockGetTheirOwnBytes)
 
 TEST_F(RemuxStreamTest, whatCannotBeRemuxedIsAnEmptyStream)
 {
+    SampleDisc huge = sampleDisc();
+    huge.titles.cells[0] = Mp4Test::syntheticCell(1, 1, 4, {}, 12);
+    huge.titles.cells[0].videoSizes = {0x60000000u, 0x60000000u, 0x60000000u, 0x20000000u};
     struct Case {
         const char* name;
         std::istream* source;
@@ -352,6 +355,7 @@ TEST_F(RemuxStreamTest, whatCannotBeRemuxedIsAnEmptyStream)
         {"not a package", new std::istringstream(std::string(10000, 'x')), 1},
         {"no such title", new std::istringstream(package), 3},
         {"no stream information", new std::istringstream(Mp4Test::remuxPackage(disc.information, {})), 1},
+        {"beyond 4 GiB", new std::istringstream(huge.package()), 1},
     };
     for (const Case& c : cases) {
         Zida::RemuxStream stream(c.source, true, c.title, 0, 0);
