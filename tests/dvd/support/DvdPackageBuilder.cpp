@@ -399,7 +399,7 @@ Bytes BuildNavPack(const NavPackSpec& layout)
         const unsigned char start[6] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4};
         std::copy(start, start + 6, pack.begin() + 38);
     }
-    PutBE32(pack, 45, layout.sector);
+    PutBE32(pack, 45, layout.lbn ? *layout.lbn : layout.sector);
     pack[155] = (unsigned char)((layout.groups & 3) << 4);
     pack[156] = layout.groupFlags;
     pack[158] = (unsigned char)(layout.buttonCount >= 0 ? layout.buttonCount : (int)layout.buttons.size());

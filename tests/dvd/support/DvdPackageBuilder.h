@@ -157,6 +157,7 @@ struct NavButton {
 // A 2048-byte navigation pack with the fields the navigation machine reads.
 struct NavPackSpec {
     unsigned sector = 0;         // nv_pck_lbn, and its place in a sample file
+    std::optional<unsigned> lbn; // nv_pck_lbn when it differs from the sector
     bool startCode = true;       // the presentation control packet's start at byte 38
     int groups = 0;              // number of button groups (byte 155 bits 5-4)
     unsigned char groupFlags = 0;  // byte 156
