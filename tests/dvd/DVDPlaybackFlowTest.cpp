@@ -277,6 +277,53 @@ TEST(PlaybackFlowHostile, ChainWithoutCellsGoesOnToItsPostCommands)
     EXPECT_EQ(9, loaded.dvd.GetRegisters().gprm[1]);
 }
 
+// Damaged information and navigation files: every step ends with a button
+// count or -1, and the queries stay inside their tables.
+TEST(PlaybackFlowHostile, DamagedPackagesNeverLeadOutsideTheTables)
+{
+    std::vector<ZipEntry> pristine = PackageEntries(Disc(true));
+    int loadedPackages = 0;
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        std::vector<ZipEntry> entries = pristine;
+        Bytes noise = Pattern(64, seed);
+        for (size_t i = 0; i + 2 < noise.size(); i += 3) {
+            ZipEntry& entry = entries[noise[i] % entries.size()];
+            size_t at = ((size_t)noise[i + 1] << 8 | noise[i + 2]) % entry.data.size();
+            entry.data[at] = noise[i + 2] ^ noise[i];
+        }
+        OpenedPackage package;
+        ASSERT_TRUE(package.Open(BuildZip(entries)));
+        CDVDEmulator dvd;
+        if (!dvd.SetDVDFilesFromZip(&package.zip))
+            continue;
+        ++loadedPackages;
+        const int arguments[] = {-1, 0, 1, 2, 0, 37, -1, 0};
+        for (int argument : arguments) {
+            int result = dvd.PlayDVD("AV_TS", argument);
+            ASSERT_GE(result, -1) << "seed " << seed;
+            ASSERT_LE(result, CDVDEmulator::kMaxButtons) << "seed " << seed;
+            std::vector<_CellIdentifier> cells(1000);
+            int count = 0, titleSet = 0, audio = 0, subpicture = 0, still = 0;
+            bool wide = false, isTitle = false;
+            dvd.SelectVideoToPlay(&titleSet, cells.data(), &count, &wide, &isTitle, &audio, &subpicture, &still);
+            ASSERT_LE(count, 256) << "seed " << seed;
+            unsigned char palette[64];
+            dvd.GetPalette(palette);
+            int width = 0, height = 0;
+            dvd.GetCurrentResolution(width, height);
+            dvd.SetCurrentPlaybackTime(15000);
+            dvd.GetCurrentChapter();
+            dvd.EvaluateCellCommands(15100);
+            dvd.NextPG_Search();
+            dvd.PrevPG_Search();
+            dvd.GetStreamNumberForSubpicture(dvd.GetSelectedAudio());
+            if (result < 0)
+                break;
+        }
+    }
+    EXPECT_GT(loadedPackages, 50) << "the damage should leave most packages loadable";
+}
+
 // ---------------------------------------------------------------- cells for the remuxer
 
 class CellSelection : public ::testing::Test {
