@@ -18,8 +18,6 @@ namespace Platform {
 
 namespace {
 
-const char* const inhibitProgram = "systemd-inhibit";
-
 struct HeldLock {
     // Null for a lock granted without effect because logind is not there.
     std::unique_ptr<Poco::ProcessHandle> process;
@@ -28,6 +26,8 @@ struct HeldLock {
 
 class LogindPowerAssertions : public PowerAssertions {
 public:
+    explicit LogindPowerAssertions(const std::string& program) : _program(program) {}
+
     bool create(PowerAssertionType type, const std::string& name, std::uint32_t& id) override
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -35,7 +35,7 @@ public:
         if (logindAvailable()) {
             try {
                 held.process = std::make_unique<Poco::ProcessHandle>(
-                    Poco::Process::launch(inhibitProgram, inhibitArguments(type, name), &held.input, nullptr, nullptr));
+                    Poco::Process::launch(_program, inhibitArguments(type, name), &held.input, nullptr, nullptr));
             } catch (const Poco::Exception& e) {
                 Poco::Logger::get("Platform").error("systemd-inhibit could not be started: " + e.displayText());
                 return false;
@@ -81,12 +81,12 @@ private:
         return _availability == Availability::Yes;
     }
 
-    static bool probe()
+    bool probe() const
     {
         try {
             Poco::Pipe output;
             Poco::ProcessHandle process = Poco::Process::launch(
-                inhibitProgram, {"--list", "--no-pager", "--no-legend"}, nullptr, &output, &output);
+                _program, {"--list", "--no-pager", "--no-legend"}, nullptr, &output, &output);
             Poco::PipeInputStream stream(output);
             std::ostringstream ignored;
             Poco::StreamCopier::copyStream(stream, ignored);
@@ -98,6 +98,7 @@ private:
 
     enum class Availability { Unknown, Yes, No };
 
+    const std::string _program;
     std::mutex _mutex;
     Availability _availability = Availability::Unknown;
     std::uint32_t _lastId = 0;
@@ -116,8 +117,13 @@ std::vector<std::string> inhibitArguments(PowerAssertionType type, const std::st
 
 PowerAssertions& systemPowerAssertions()
 {
-    static LogindPowerAssertions assertions;
+    static LogindPowerAssertions assertions("systemd-inhibit");
     return assertions;
+}
+
+std::unique_ptr<PowerAssertions> createInhibitorLocks(const std::string& program)
+{
+    return std::make_unique<LogindPowerAssertions>(program);
 }
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
 // systemd-inhibit) a warning is logged once and assertions are granted
 // without effect: nothing on such a system puts it to sleep through logind.
 PowerAssertions& systemPowerAssertions();
+
+// The same over the systemd-inhibit found at `program` (a path, or a name
+// looked up in PATH).
+std::unique_ptr<PowerAssertions> createInhibitorLocks(const std::string& program);
 
 // The systemd-inhibit arguments (without the program) for one lock.
 std::vector<std::string> inhibitArguments(PowerAssertionType type, const std::string& name);

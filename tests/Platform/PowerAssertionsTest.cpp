@@ -1,4 +1,8 @@
 #include "Platform/PowerAssertions.h"
+#include "support/Polling.h"
+#include "support/TempDir.h"
+
+#include <Poco/File.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,68 @@ TEST(PowerAssertions, TheSystemsAssertionsCanBeTakenAndGivenBack)
     EXPECT_TRUE(system.release(second));
     EXPECT_TRUE(system.release(first));
     EXPECT_FALSE(system.release(first));
+}
+
+} // namespace
+
+namespace {
+
+// A stand-in for systemd-inhibit: it notes its arguments, holds the "lock"
+// until its input ends, then notes the release and ends with `exitCode`.
+// `listExitCode` answers the check whether logind can be reached.
+std::string writeInhibitor(const VornTest::TempDir& dir, int listExitCode, int exitCode)
+{
+    const std::string path = dir.write("systemd-inhibit",
+                                       "#!/bin/sh\n"
+                                       "calls=\"$(dirname \"$0\")/calls\"\n"
+                                       "if [ \"$1\" = --list ]; then exit " + std::to_string(listExitCode) + "; fi\n"
+                                       "echo \"$*\" >> \"$calls\"\n"
+                                       "cat > /dev/null\n"
+                                       "echo released >> \"$calls\"\n"
+                                       "exit " + std::to_string(exitCode) + "\n");
+    Poco::File(path).setExecutable(true);
+    return path;
+}
+
+std::string callsIn(const VornTest::TempDir& dir)
+{
+    return Poco::File(dir.file("calls")).exists() ? VornTest::readFile(dir.file("calls")) : std::string();
+}
+
+TEST(InhibitorLocks, AreHeldByAProcessUntilReleased)
+{
+    VornTest::TempDir dir;
+    auto locks = Platform::createInhibitorLocks(writeInhibitor(dir, 0, 0));
+    std::uint32_t id = 0;
+    ASSERT_TRUE(locks->create(PowerAssertionType::PreventIdleDisplaySleep, "Vorn Player: Active Download", id));
+    const std::string taken = "--what=idle:sleep --who=Vorn Player: Active Download "
+                              "--why=Vorn Player: Active Download --mode=block cat\n";
+    ASSERT_TRUE(VornTest::waitUntil([&] { return callsIn(dir) == taken; }));
+
+    EXPECT_TRUE(locks->release(id));
+    EXPECT_EQ(callsIn(dir), taken + "released\n");
+    EXPECT_FALSE(locks->release(id));
+}
+
+TEST(InhibitorLocks, ALockTheSystemRefusedReportsAFailedRelease)
+{
+    VornTest::TempDir dir;
+    auto locks = Platform::createInhibitorLocks(writeInhibitor(dir, 0, 1));
+    std::uint32_t id = 0;
+    ASSERT_TRUE(locks->create(PowerAssertionType::PreventIdleSystemSleep, "app tests", id));
+    EXPECT_FALSE(locks->release(id));
+}
+
+TEST(InhibitorLocks, WithoutLogindLocksAreGrantedWithoutEffect)
+{
+    VornTest::TempDir dir;
+    for (const std::string& program : {writeInhibitor(dir, 1, 0), dir.file("no-such-program")}) {
+        auto locks = Platform::createInhibitorLocks(program);
+        std::uint32_t id = 0;
+        ASSERT_TRUE(locks->create(PowerAssertionType::PreventIdleSystemSleep, "app tests", id)) << program;
+        EXPECT_TRUE(locks->release(id)) << program;
+    }
+    EXPECT_EQ(callsIn(dir), "");
 }
 
 } // namespace
