@@ -10,7 +10,7 @@ find_package(EXPAT REQUIRED)
 
 # wxWidgets, for the updater's dialogs and the application (never for the
 # content library). One interface target carries its flags to every user.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview media html xml net adv core base)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview media html qa xml net adv core base)
 add_library(VornWx INTERFACE)
 target_include_directories(VornWx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(VornWx INTERFACE ${wxWidgets_DEFINITIONS})

@@ -1,5 +1,11 @@
-// Starts the toolkit once for the whole test executable, so that window tests
-// can create frames, dialogs and controls on the display the test run has.
+// Starts the toolkit once for the whole test executable, as the application's
+// entry point does (PNG, JPEG and GIF readers registered, the display name
+// set), so that window tests can create frames, dialogs and controls on the
+// display the test run has. Log messages go to standard error instead of
+// message boxes.
+
+#include "ApplicationInfo.h"
+#include "ResourceUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +13,9 @@
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -38,6 +46,12 @@ public:
         }
         m_started = true;
         wxSetAssertHandler(FailOnAssert);
+        wxTheApp->SetAppDisplayName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));
+        wxTheApp->SetAppName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        wxImage::AddHandler(new wxPNGHandler);
+        wxImage::AddHandler(new wxJPEGHandler);
+        wxImage::AddHandler(new wxGIFHandler);
     }
 
     void TearDown() override
