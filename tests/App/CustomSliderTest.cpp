@@ -350,14 +350,20 @@ TEST_F(SliderTest, PaintsInEveryState)
 {
     for (auto style : {wxCustomSlider::ThumbStyleRing, wxCustomSlider::ThumbStyleBlock}) {
         Build(0, 100, 60, style);
+        int paints = 0;
+        // Bound after the slider's own handler, so it runs first and passes on.
+        slider->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        });
+        EXPECT_TRUE(PaintNow(slider, paints));
         slider->SetThumbColor(*wxWHITE);
         SendMouse(slider, wxEVT_ENTER_WINDOW, 120, 7);
         SendMouse(slider, wxEVT_MOTION, 120, 7);
         ASSERT_TRUE(slider->IsThumbHovered());
-        slider->Refresh();
-        slider->Update();
-        slider->SetThumbColor(*wxBLACK);
-        slider->Update();
+        EXPECT_TRUE(PaintNow(slider, paints));
+        SendMouse(slider, wxEVT_MOTION, 10, 7);
+        EXPECT_TRUE(PaintNow(slider, paints));
         EXPECT_EQ(60, slider->GetValue()) << "painting changes no state";
         EXPECT_TRUE(slider->IsHovered());
     }

@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/window.h>
 
+#include "support/Polling.h"
+
 void SendMouse(wxWindow* window, wxEventType type, int x, int y)
 {
     wxMouseEvent event(type);
@@ -26,4 +28,14 @@ void SendKey(wxWindow* window, int keyCode)
 void DeliverPostedEvents()
 {
     wxTheApp->ProcessPendingEvents();
+}
+
+bool PaintNow(wxWindow* window, const int& paintCount)
+{
+    const int before = paintCount;
+    window->Refresh();
+    return VornTest::waitUntil([&] {
+        wxTheApp->Yield(true);
+        return paintCount > before;
+    });
 }

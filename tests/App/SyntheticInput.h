@@ -12,3 +12,7 @@ void SendKey(wxWindow* window, int keyCode);
 // Delivers the events that windows posted to themselves, as the event loop
 // does once the current handler has returned.
 void DeliverPostedEvents();
+
+// Repaints the window and waits until its paint handlers ran once more, as
+// counted by the caller's own paint handler; false when that never happened.
+bool PaintNow(wxWindow* window, const int& paintCount);
