@@ -166,8 +166,9 @@ protected:
     virtual void chapterSelectDblClick(wxMouseEvent& event);
 
     // Place a splitter's sash once, at the first idle event after the first
-    // layout, then disconnect themselves. The main window may disconnect them
-    // before that to place the sashes itself.
+    // layout, then disconnect themselves. They are bound with Bind; the main
+    // window may take one away before that to place the sash itself, with
+    // splitter->Unbind(wxEVT_IDLE, &ContentList::m_contentItemSplitterOnIdle, this).
     void m_contentListSplitterOnIdle(wxIdleEvent& event);
     void m_contentItemSplitterOnIdle(wxIdleEvent& event);
     void m_audioViewOnIdle(wxIdleEvent& event);
