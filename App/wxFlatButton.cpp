@@ -135,7 +135,7 @@ void wxFlatButton::OnPaint(wxPaintEvent& WXUNUSED(event))
     dc.DrawRectangle(wxRect(client).Inflate(static_cast<int>(dc.GetContentScaleFactor())));
 
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    if (!gc || !m_bitmap.IsOk())
+    if (!gc)
         return;
 
     const bool enabled = IsEnabled();
@@ -146,6 +146,9 @@ void wxFlatButton::OnPaint(wxPaintEvent& WXUNUSED(event))
         gc->DrawRectangle(0, 0, client.x, client.y);
     }
 
+    // A button without a picture shows only its background and highlight.
+    if (!m_bitmap.IsOk())
+        return;
     if (enabled) {
         gc->DrawBitmap(GetDrawBitmap(), 0, 0, client.x, client.y);
         return;

@@ -122,10 +122,12 @@ TEST_F(ContentListTest, MenusHoldTheirItemsInOrder)
             row.label != nullptr ? wxString::FromUTF8(row.label) : wxGetStockLabel(row.id, wxSTOCK_WITH_MNEMONIC);
         EXPECT_EQ(Utf8(expected), Utf8(item->GetItemLabel()));
         EXPECT_EQ(row.enabled, item->IsEnabled());
-        if (!wxIsStockID(row.id))
+        if (!wxIsStockID(row.id)) {
             EXPECT_TRUE(item->GetHelp().empty()) << "stock items carry the toolkit's help";
-        if (row.kind == wxITEM_CHECK)
+        }
+        if (row.kind == wxITEM_CHECK) {
             EXPECT_FALSE(item->IsChecked());
+        }
     }
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ(positions[m], menus[m]->GetMenuItemCount()) << "menu " << m << " has no further items";
