@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -28,7 +31,11 @@ public:
         int argc = 1;
         static char name[] = "app_tests";
         char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "the toolkit could not start; is there a display?";
+        if (!wxEntryStart(argc, argv)) {
+            // A failed environment would only mark the tests skipped; this is a failure.
+            std::fprintf(stderr, "app_tests: the toolkit could not start; is there a display?\n");
+            std::exit(EXIT_FAILURE);
+        }
         m_started = true;
         wxSetAssertHandler(FailOnAssert);
     }
