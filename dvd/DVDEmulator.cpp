@@ -27,9 +27,14 @@ const int kProviderOffset = 64;
 const int kProviderLength = 28;
 } // namespace
 
-CDVDEmulator::CDVDEmulator() : m_currentPGC(nullptr), m_navigationInfo(nullptr), m_zip(nullptr)
+CDVDEmulator::CDVDEmulator()
+    : m_stillTime(0), m_playbackTime(0), m_previousPlaybackTime(0), m_buttonCount(0), m_resumeState(ResumeNone),
+      m_currentPGC(nullptr), m_navigationInfo(nullptr), m_zip(nullptr)
 {
     memset(m_titleSets, 0, sizeof(m_titleSets));
+    memset(m_buttons, 0, sizeof(m_buttons));
+    memset(m_buttonCommands, 0, sizeof(m_buttonCommands));
+    memset(&m_resume, 0, sizeof(m_resume));
     InitializeRegisters();
 }
 
