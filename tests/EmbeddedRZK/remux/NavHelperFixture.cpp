@@ -59,10 +59,10 @@ void NavHelperTest::tearDown(std::unique_ptr<Zida::RemuxNavHelperHTTP>& helper)
     helper.reset();
 }
 
-Reply NavHelperTest::fetch(const std::string& url, const std::string& range)
+Reply NavHelperTest::fetch(const std::string& url, const std::string& range, int timeoutSeconds)
 {
     Poco::Net::HTTPClientSession session("127.0.0.1", server.port());
-    session.setTimeout(Poco::Timespan(60, 0));
+    session.setTimeout(Poco::Timespan(timeoutSeconds, 0));
     Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, Zida::URI(url).getPathEtc(),
                                    Poco::Net::HTTPMessage::HTTP_1_1);
     request.set("Host", "127.0.0.1:" + std::to_string(server.port()));

@@ -42,8 +42,10 @@ protected:
     // What the player does when playback ends.
     static void tearDown(std::unique_ptr<Zida::RemuxNavHelperHTTP>& helper);
 
-    // A GET of the URL's path from the server, with an optional Range header.
-    Reply fetch(const std::string& url, const std::string& range = "");
+    // A GET of the URL's path from the server, with an optional Range
+    // header. A stopped server keeps its socket, so a request made then waits
+    // in the backlog until the time-out.
+    Reply fetch(const std::string& url, const std::string& range = "", int timeoutSeconds = 60);
 
     VornTest::TempDir dir;
     Zida::ContentManager manager;
