@@ -2,6 +2,7 @@
 
 #include "dvd/support/DvdPackageBuilder.h"
 #include "dvd_mp4/DvdPackage.h"
+#include "dvd_mp4/SubpictureUnits.h"
 
 #include <utility>
 #include <vector>
@@ -71,13 +72,19 @@ ZipEntry entry(const std::string& name, const std::string& bytes)
 }
 
 // The stream information and samples of the cells, as "<base>.ASI" and
-// "<base>.XVO".
-void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells)
+// "<base>.XVO"; the first cell shows a sub-picture unit on stream 0 from
+// its start when one is given.
+void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
+                const std::string& subpicture = std::string())
 {
     Mp4Test::TitleSpec title;
     int seed = 1;
     for (const auto& c : cells)
         title.cells.push_back(Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed++));
+    if (!subpicture.empty()) {
+        title.cells[0].subpictures[0].units = {subpicture};
+        title.cells[0].subpictures[0].starts = {0};
+    }
     const Mp4Test::TitleSet set = Mp4Test::buildTitleSet(title);
     files.push_back(entry(base + ".ASI", set.info));
     files.push_back(entry(base + ".XVO", set.samples));
@@ -128,7 +135,9 @@ std::string buildDisc(const DiscOptions& options)
     const Bytes pack = menuPack();
     disc.navInfo = BuildNavInfo({{0, {NavRecord{0, {NavChunk{Bytes(pack.begin() + 44, pack.end()), 0}}}}}});
     if (options.streams) {
-        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}});
+        const Mp4Test::Unit menuPicture = Mp4Test::makeUnit({Mp4Test::kShow});
+        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}},
+                   std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
         addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}});
     }
     return AsString(BuildPackage(disc));

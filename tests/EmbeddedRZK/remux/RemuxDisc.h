@@ -25,9 +25,10 @@ struct DiscOptions {
     bool streams = true;
 };
 
-// Title 1 has two chapters of one 2-second cell each, title 2 one cell;
-// both return to the title menu when they end. The title set's root menu
-// jumps to the title menu.
+// The title menu shows a sub-picture from its start. Title 1 has two
+// chapters of one 2-second cell each, title 2 one cell; both return to the
+// title menu when they end. The title set's root menu jumps to the title
+// menu.
 std::string buildDisc(const DiscOptions& options = {});
 
 } // namespace RemuxTest
