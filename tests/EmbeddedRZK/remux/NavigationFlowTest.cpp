@@ -137,11 +137,45 @@ TEST_F(NavigationFlow, TitleChoiceStartsThatTitle)
     startUntilReady(*helper);
     play(*helper);
     player.clear();
+    // Button 1, which plays title 1, is highlighted; the choice wins.
+    ASSERT_EQ(1, helper->currentButton());
     helper->gotoTitle(2);
     ASSERT_TRUE(player.waitForState(State::ContentReady));
     EXPECT_EQ(0, helper->buttonCount());
     play(*helper);
-    EXPECT_EQ(std::vector<int>{1}, player.chapters());
+    // Title 2 is one chapter throughout (title 1 has its second at 2 s).
+    helper->updateChapterPosition(2500, true);
+    EXPECT_EQ((std::vector<int>{1, 1}), player.chapters());
+}
+
+TEST_F(NavigationFlow, ACellCommandJumpNavigatesOnThePositionUpdate)
+{
+    startUntilReady(*helper);
+    play(*helper);
+    helper->gotoTitle(2);
+    ASSERT_TRUE(player.waitForState(State::ContentReady));
+    play(*helper);
+    // The player's position passes from the first cell into the second in
+    // timer steps; a seek across the cell end runs no command.
+    helper->updatePlayPosition(1800);
+    helper->updatePlayPosition(1925);
+    EXPECT_EQ(State::Playing, helper->navigationState());
+    player.clear();
+    helper->updatePlayPosition(2050);
+    EXPECT_EQ(kLoadThenReady, player.states());
+    EXPECT_EQ(2, helper->buttonCount());
+}
+
+TEST_F(NavigationFlow, ReloadPreparesTheSameContentAgain)
+{
+    startUntilReady(*helper);
+    const std::string first = helper->playbackURL();
+    player.clear();
+    helper->reloadContent().wait();
+    EXPECT_EQ(kLoadThenReady, player.states());
+    EXPECT_NE(first, helper->playbackURL());
+    EXPECT_EQ(2, helper->buttonCount());
+    EXPECT_EQ(200, fetch(helper->playbackURL()).status);
 }
 
 TEST_F(NavigationFlow, StopStoresTheResumePointAndTheNextStartResumesThere)

@@ -120,7 +120,9 @@ std::string buildDisc(const DiscOptions& options)
     chapters.post = {kJumpToTitleMenu};
     PgcSpec single;
     single.programs = {1};
-    single.cells = {cell(2, 1, 2)};
+    single.cells = {cell(2, 1, 2), cell(2, 2, 2)};
+    single.cells[0].cellCommand = 1;
+    single.cellCommands = {kJumpToTitleMenu};
     single.audioStreams = {0};
     single.post = {kJumpToTitleMenu};
     set.titleChains = {ChainEntry{TitleCategory(1), chapters}, ChainEntry{TitleCategory(2), single}};
@@ -138,7 +140,7 @@ std::string buildDisc(const DiscOptions& options)
         const Mp4Test::Unit menuPicture = Mp4Test::makeUnit({Mp4Test::kShow});
         addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}},
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
-        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}});
+        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}});
     }
     return AsString(BuildPackage(disc));
 }

@@ -26,9 +26,10 @@ struct DiscOptions {
 };
 
 // The title menu shows a sub-picture from its start. Title 1 has two
-// chapters of one 2-second cell each, title 2 one cell; both return to the
-// title menu when they end. The title set's root menu jumps to the title
-// menu.
+// chapters of one 2-second cell each; title 2 has one chapter of two such
+// cells, the first with a cell command that jumps to the title menu. Both
+// return to the title menu when they end. The title set's root menu jumps
+// to the title menu.
 std::string buildDisc(const DiscOptions& options = {});
 
 } // namespace RemuxTest

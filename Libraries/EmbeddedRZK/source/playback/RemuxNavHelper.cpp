@@ -232,8 +232,12 @@ bool RemuxNavHelper::loadContentImpl(int title)
     try {
         releaseContent();
         resetForRun();
-        if (title > 0)
+        if (title > 0) {
+            // The machine now stands at the title: a highlighted menu button
+            // must not be pressed on the way there.
             _machine.Title_Play(title);
+            _currentButton = -1;
+        }
         const int count = playDVD();
         if (count < 0) {
             setNavigationState(Stopped);
