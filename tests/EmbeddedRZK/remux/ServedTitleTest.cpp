@@ -1,6 +1,7 @@
 #include "NavHelperFixture.h"
 
 #include "playback/PlaybackHTTPServerParams.h"
+#include "playback/RemuxStream.h"
 
 #include <Poco/Exception.h>
 #include <Poco/SharedPtr.h>
@@ -74,6 +75,27 @@ TEST_F(ServedTitle, AnswersByteRangesOfTheRemuxedMovie)
             << c.range;
         EXPECT_EQ(whole.body.substr(c.from, c.length), part.body) << c.range;
     }
+}
+
+TEST_F(ServedTitle, TheHelperWithoutServerOffersTheSameMovieAsAStream)
+{
+    startUntilReady(*helper);
+    const std::string served = fetch(helper->playbackURL()).body;
+
+    RecordingDelegate local;
+    Zida::RemuxNavHelper plain(item);
+    plain.setDelegate(&local);
+    plain.setResume(false);
+    EXPECT_EQ(nullptr, plain.stream());
+    plain.start();
+    ASSERT_TRUE(local.waitForState(State::ContentReady));
+    ASSERT_NE(nullptr, plain.stream());
+    std::istream& movie = *plain.stream();
+    std::string read(served.size() + 10, '\0');
+    movie.read(&read[0], static_cast<std::streamsize>(read.size()));
+    read.resize(static_cast<size_t>(movie.gcount()));
+    EXPECT_TRUE(read == served);
+    plain.stop();
 }
 
 TEST_F(ServedTitle, EveryPreparationRestartsTheSharedServerWithFreshParameters)
