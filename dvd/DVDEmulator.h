@@ -95,13 +95,13 @@ static_assert(offsetof(_DVDResumeBlock, registers) == 16 && offsetof(_DVDResumeB
 // streams and picture of the shown domain.
 class CDVDEmulator : public CSelectVideo {
 public:
-    static const int kRegisterCount = 24;
-    static const int kMaxTitleSets = 99;
-    static const int kMaxButtons = 30;
-    static const int kButtonCommands = 36;
-    static const int kResumeDataSize = 1416;
-    static const int kResumeVersion = 1;
-    static const int kInfiniteStill = 255;
+    static constexpr int kRegisterCount = 24;
+    static constexpr int kMaxTitleSets = 99;
+    static constexpr int kMaxButtons = 30;
+    static constexpr int kButtonCommands = 36;
+    static constexpr int kResumeDataSize = 1416;
+    static constexpr int kResumeVersion = 1;
+    static constexpr int kInfiniteStill = 255;
 
     enum Domain { DomainFirstPlay = 0, DomainTitle = 1, DomainTitleSetMenu = 2, DomainManagerMenu = 3 };
     enum ListState { ListPreCommands = 0, ListCells = 1, ListPostCommands = 2 };

@@ -48,6 +48,37 @@ PackageSpec Disc()
     return disc;
 }
 
+// A first play into a still menu whose two buttons start the title, with its
+// navigation pack in the navigation file or only in the menu sample file.
+PackageSpec MenuDisc(bool navigationFile)
+{
+    PackageSpec disc = OneTitlePackage(ChainOf({1, 2}, 3));
+    PgcSpec firstPlay;
+    firstPlay.pre = {Cmd({0x30, 0x06, 0, 0, 0, 0x42, 0, 0})};
+    disc.vmg.firstPlay = firstPlay;
+    PgcSpec menu = ChainOf({1}, 1);
+    menu.cells[0].stillTime = 255;
+    menu.cells[0].firstSector = 2;
+    menu.cells[0].lastVobuStart = 2;
+    LanguageUnit unit;
+    unit.chains = {{MenuCategory(2), menu}};
+    disc.vmg.menus = {unit};
+    NavPackSpec pack;
+    pack.sector = 2;
+    pack.prevVobu = 1;
+    pack.elapsedSeconds = 20;
+    NavButton button;
+    button.x2 = 100;
+    button.y2 = 50;
+    button.command = Cmd({0x30, 0x02, 0, 0, 0, 1, 0, 0});
+    pack.buttons = {button, button};
+    if (navigationFile)
+        disc.navInfo = BuildNavInfo({{0, {NavRecordOf(pack)}}});
+    else
+        disc.files = {{"AV_TS/VIDEO_TS.XVO", BuildSampleFile({pack})}};
+    return disc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +93,8 @@ int main(int argc, char** argv)
     PackageSpec disc = Disc();
     Write(root + "/package/disc.zip", BuildPackage(disc));
     Write(root + "/package/disc64.zip", BuildPackage(disc, {true, 0, 0}));
+    Write(root + "/package/menu.zip", BuildPackage(MenuDisc(true)));
+    Write(root + "/package/menu-sample.zip", BuildPackage(MenuDisc(false)));
     Write(root + "/container/disc.zip", BuildPackage(disc));
     Write(root + "/container/disc64.zip", BuildPackage(disc, {true, 0, 0}));
     std::vector<ZipEntry> entries = PackageEntries(disc);

@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a whole DVD package: loaded into the
 // navigation machine, every command of every loaded chain executed from a
-// position in that chain, the title selection run and the navigation packs
-// searched.
+// position in that chain, a few navigation steps run with the cells, streams,
+// picture and chapters queried after each, the package's last bytes applied
+// as a resume block, the title selection run and the navigation packs searched.
 #include "dvd/DVDEmulator.h"
 #include "dvd/Navigation.h"
 #include "dvd/NavigationInfo.h"
@@ -13,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -47,6 +50,51 @@ void RunTable(CDVDEmulator& dvd, int domain, int menu, int titleSet, const CVTS_
         RunChain(dvd, domain, menu, titleSet, n, table->GetPgc(n));
 }
 
+void QueryShownContent(CDVDEmulator& dvd)
+{
+    std::vector<_CellIdentifier> cells(1000);
+    int count = 0, titleSet = 0, audio = 0, subpicture = 0, still = 0;
+    bool wide = false, isTitle = false;
+    dvd.SelectVideoToPlay(&titleSet, cells.data(), &count, &wide, &isTitle, &audio, &subpicture, &still);
+    unsigned char palette[64];
+    dvd.GetPalette(palette);
+    int width = 0, height = 0, language = 0, extension = 0;
+    dvd.GetCurrentResolution(width, height);
+    dvd.IsPAL();
+    for (int n = 0; n < 9; ++n) {
+        dvd.GetAudioInformation(n, &language, &extension);
+        dvd.GetSubpictureInformation(n, &language, &extension);
+        dvd.GetStreamNumberForSubpicture(n);
+    }
+    dvd.SetCurrentPlaybackTime(12000);
+    dvd.GetCurrentChapter();
+    dvd.EvaluateCellCommands(12100);
+    dvd.NextPG_Search();
+    dvd.PrevPG_Search();
+}
+
+// Navigation steps with arguments from the input's first bytes.
+void RunFlow(CDVDEmulator& dvd, const uint8_t* data, size_t size)
+{
+    dvd.InitializeRegisters();
+    for (size_t i = 0; i < 6; ++i) {
+        int argument = i < size ? (int)(data[i] % 40) - 2 : -1;
+        int result = dvd.PlayDVD("AV_TS", argument);
+        QueryShownContent(dvd);
+        if (result < 0)
+            break;
+    }
+    dvd.MenuCall(3);
+    dvd.PlayDVD("AV_TS", -1);
+    if (size >= (size_t)dvd.GetResumeDataSize()) {
+        std::vector<unsigned char> block(data + size - dvd.GetResumeDataSize(), data + size);
+        if (dvd.SetResumeData(block.data())) {
+            dvd.PlayDVD("AV_TS", -1);
+            QueryShownContent(dvd);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (vts->GetMenus())
                 RunTable(dvd, CDVDEmulator::DomainTitleSetMenu, 1, n, vts->GetMenus()->GetUnit(0));
         }
+        RunFlow(dvd, data, size);
         if (NavigationInfo* packs = dvd.GetNavigationInfo()) {
             unsigned char pack[NavigationInfo::kPackSize];
             for (int sector = 0; sector < 64; ++sector)

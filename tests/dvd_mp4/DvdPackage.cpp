@@ -2,6 +2,7 @@
 
 #include "support/TempDir.h"
 
+#include "dvd/VornToMP4.h"
 #include "dvd/support/DvdPackageBuilder.h"
 
 #include <sstream>
@@ -454,6 +455,17 @@ SampleDisc sampleDisc(bool wide)
     set.audio = {{0, 0, 'e', 'n', 0, 0, 0, 0}, {0, 0, 'd', 'e', 0, 1, 0, 0}, {0, 0, 'f', 'r', 0, 0, 0, 0}};
     disc.information.titleSets = {set};
     return disc;
+}
+
+std::string remuxedTitle(const std::string& package, int title, int audio)
+{
+    std::istringstream source(package);
+    CVornToMP4 remuxer;
+    if (!remuxer.OpenVornFile(&source) || !remuxer.ConvertTitle(title, 0) || !remuxer.SetParameter(audio, 0, 0))
+        return std::string();
+    std::string bytes(size_t(remuxer.GetFileLen()), '\0');
+    remuxer.Read(reinterpret_cast<unsigned char*>(&bytes[0]), 0, int(bytes.size()));
+    return bytes;
 }
 
 } // namespace Mp4Test

@@ -84,6 +84,10 @@ struct SampleDisc {
 };
 SampleDisc sampleDisc(bool wide = false);
 
+// The virtual file of a title as the remuxer reads it from the package;
+// empty when the title cannot be remuxed.
+std::string remuxedTitle(const std::string& package, int title, int audio);
+
 // A video sample as the virtual file shows it: every start code replaced by
 // the NAL unit's length.
 std::string lengthPrefixed(const std::string& sample);

@@ -99,6 +99,20 @@ Bytes BuildCellAddresses(const std::vector<ChainEntry>& chains)
     return table;
 }
 
+// The stream counts and attributes that follow a domain's video attributes at
+// `video`: the audio count at +2, the audio attributes from +4, the sub-picture
+// count at +84, its attributes from +86; at most `limit` of each are written.
+void PutStreamAttributes(Bytes& file, size_t video, const std::vector<std::array<unsigned char, 8>>& audio,
+                         const std::vector<std::array<unsigned char, 6>>& subpictures, size_t limit)
+{
+    PutBE16(file, video + 2, (unsigned)audio.size());
+    for (size_t i = 0; i < audio.size() && i < std::min<size_t>(limit, 8); ++i)
+        std::copy(audio[i].begin(), audio[i].end(), file.begin() + (long)(video + 4 + 8 * i));
+    PutBE16(file, video + 84, (unsigned)subpictures.size());
+    for (size_t i = 0; i < subpictures.size() && i < limit; ++i)
+        std::copy(subpictures[i].begin(), subpictures[i].end(), file.begin() + (long)(video + 86 + 6 * i));
+}
+
 Bytes BuildVobuAddresses()
 {
     Bytes table(8, 0);
@@ -169,6 +183,10 @@ Bytes BuildPgc(const PgcSpec& layout)
         pgc[4 + i] = layout.time[i];
     for (int stream : layout.audioStreams)
         pgc.at(12 + 2 * stream) = (unsigned char)(0x80 | stream);
+    for (size_t i = 0; i < layout.subpictureControl.size() && i < 32; ++i)
+        std::copy(layout.subpictureControl[i].begin(), layout.subpictureControl[i].end(), pgc.begin() + 28 + 4 * (long)i);
+    for (size_t i = 0; i < layout.palette.size() && i < 16; ++i)
+        std::copy(layout.palette[i].begin(), layout.palette[i].end(), pgc.begin() + 164 + 4 * (long)i);
     PutBE16(pgc, 156, (unsigned)layout.next);
     PutBE16(pgc, 158, (unsigned)layout.previous);
     PutBE16(pgc, 160, (unsigned)layout.goUp);
@@ -299,6 +317,7 @@ Bytes BuildVideoManager(const VideoManagerSpec& layout)
         file[64 + i] = (unsigned char)layout.provider[i];
     file[256] = layout.menuVideo[0];
     file[257] = layout.menuVideo[1];
+    PutStreamAttributes(file, 256, layout.menuAudio, layout.menuSubpictures, 1);
     if (layout.firstPlay) {
         Bytes pgc = BuildPgc(*layout.firstPlay);
         if (pgc.size() > 1024)
@@ -325,9 +344,8 @@ Bytes BuildTitleSet(const TitleSetSpec& layout)
     file[257] = layout.menuVideo[1];
     file[512] = layout.titleVideo[0];
     file[513] = layout.titleVideo[1];
-    PutBE16(file, 514, (unsigned)layout.audio.size());
-    for (size_t i = 0; i < layout.audio.size() && i < 8; ++i)
-        std::copy(layout.audio[i].begin(), layout.audio[i].end(), file.begin() + 516 + 8 * i);
+    PutStreamAttributes(file, 256, layout.menuAudio, layout.menuSubpictures, 1);
+    PutStreamAttributes(file, 512, layout.audio, layout.subpictures, 32);
     if (layout.withChapterTable)
         PlaceTable(file, 200, BuildChapterTable(layout.chapters));
     if (layout.withTitleChains)
@@ -370,6 +388,65 @@ Bytes BuildNavInfo(const std::map<int, std::vector<NavRecord>>& sections)
             Append(table, record);
         }
         Append(file, table);
+    }
+    return file;
+}
+
+Bytes BuildNavPack(const NavPackSpec& layout)
+{
+    Bytes pack(kSector, 0);
+    if (layout.startCode) {
+        const unsigned char start[6] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4};
+        std::copy(start, start + 6, pack.begin() + 38);
+    }
+    PutBE32(pack, 45, layout.lbn ? *layout.lbn : layout.sector);
+    pack[155] = (unsigned char)((layout.groups & 3) << 4);
+    pack[156] = layout.groupFlags;
+    pack[158] = (unsigned char)(layout.buttonCount >= 0 ? layout.buttonCount : (int)layout.buttons.size());
+    for (int g = 0; g < 3; ++g) {
+        PutBE32(pack, 163 + 8 * (size_t)g, layout.colours[g][0]);
+        PutBE32(pack, 167 + 8 * (size_t)g, layout.colours[g][1]);
+    }
+    for (size_t i = 0; i < layout.buttons.size(); ++i) {
+        const NavButton& b = layout.buttons[i];
+        size_t at = 187 + 18 * ((size_t)layout.firstRecord + i);
+        pack.at(at) = (unsigned char)((b.colourGroup & 3) << 6 | ((b.x1 >> 4) & 0x3F));
+        pack.at(at + 1) = (unsigned char)((b.x1 & 0x0F) << 4 | ((b.x2 >> 8) & 3));
+        pack.at(at + 2) = (unsigned char)b.x2;
+        pack.at(at + 3) = (unsigned char)((b.autoAction & 3) << 6 | ((b.y1 >> 4) & 0x3F));
+        pack.at(at + 4) = (unsigned char)((b.y1 & 0x0F) << 4 | ((b.y2 >> 8) & 3));
+        pack.at(at + 5) = (unsigned char)b.y2;
+        pack.at(at + 6) = (unsigned char)b.up;
+        pack.at(at + 7) = (unsigned char)b.down;
+        pack.at(at + 8) = (unsigned char)b.left;
+        pack.at(at + 9) = (unsigned char)b.right;
+        std::copy(b.command.begin(), b.command.end(), pack.begin() + (long)(at + 10));
+    }
+    pack[1060] = (unsigned char)layout.elapsedMinutes;
+    pack[1061] = (unsigned char)layout.elapsedSeconds;
+    PutBE32(pack, 1345, layout.nextVobu);
+    PutBE32(pack, 1349, layout.prevVobu);
+    return pack;
+}
+
+NavRecord NavRecordOf(const NavPackSpec& layout)
+{
+    Bytes pack = BuildNavPack(layout);
+    NavRecord record;
+    record.sector = (int)layout.sector;
+    record.chunks.push_back(NavChunk{Bytes(pack.begin() + 44, pack.begin() + 1400), 0});
+    return record;
+}
+
+Bytes BuildSampleFile(const std::vector<NavPackSpec>& packs)
+{
+    Bytes file;
+    for (const NavPackSpec& layout : packs) {
+        size_t at = (size_t)layout.sector * kSector;
+        if (file.size() < at + kSector)
+            file.resize(at + kSector, 0);
+        Bytes pack = BuildNavPack(layout);
+        std::copy(pack.begin(), pack.end(), file.begin() + (long)at);
     }
     return file;
 }
@@ -469,6 +546,19 @@ std::vector<ZipEntry> PackageEntries(const PackageSpec& layout)
 Bytes BuildPackage(const PackageSpec& layout, const ZipOptions& options)
 {
     return BuildZip(PackageEntries(layout), options);
+}
+
+PgcSpec ChainOf(std::vector<int> programs, int cells, int seconds)
+{
+    PgcSpec pgc;
+    pgc.programs = std::move(programs);
+    for (int i = 1; i <= cells; ++i) {
+        CellSpec cell;
+        cell.cellId = i;
+        cell.time = Time(0, 0, seconds);
+        pgc.cells.push_back(cell);
+    }
+    return pgc;
 }
 
 PackageSpec OneTitlePackage(const PgcSpec& titleChain)

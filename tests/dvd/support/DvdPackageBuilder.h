@@ -55,6 +55,11 @@ struct PgcSpec {
     PlaybackTime time = Time(0, 0, 0);
     std::vector<int> audioStreams; // available audio streams (0 to 7)
     int programCountByte = -1;   // overrides header byte 2 when not -1
+    // Sub-picture stream control entries from stream 0 on, 4 bytes as stored
+    // (byte 0 bit 7 available, byte 1 the stream for the wide display).
+    std::vector<std::array<unsigned char, 4>> subpictureControl;
+    // Colour lookup entries as stored: 0, Y, Cr, Cb.
+    std::vector<std::array<unsigned char, 4>> palette;
 };
 
 struct ChainEntry {
@@ -95,6 +100,9 @@ struct VideoManagerSpec {
     std::vector<LanguageUnit> menus;
     std::string provider;
     unsigned char menuVideo[2] = {0, 0};
+    // Menu stream attributes: the count is the size, the first is written.
+    std::vector<std::array<unsigned char, 8>> menuAudio;
+    std::vector<std::array<unsigned char, 6>> menuSubpictures;
     // Also the header fields and tables that the DVD-Video format requires
     // but the library does not read (title set attributes), so that other
     // readers accept the file.
@@ -111,6 +119,10 @@ struct TitleSetSpec {
     unsigned char titleVideo[2] = {0, 0};
     unsigned char menuVideo[2] = {0, 0};
     std::vector<std::array<unsigned char, 8>> audio;   // title audio attributes
+    std::vector<std::array<unsigned char, 6>> subpictures;  // title sub-picture attributes
+    // Menu stream attributes: the count is the size, the first is written.
+    std::vector<std::array<unsigned char, 8>> menuAudio;
+    std::vector<std::array<unsigned char, 6>> menuSubpictures;
     // Also the cell and VOBU address maps the format requires.
     bool standardTables = false;
 };
@@ -132,6 +144,37 @@ struct NavRecord {
     std::vector<NavChunk> chunks;
 };
 Bytes BuildNavInfo(const std::map<int, std::vector<NavRecord>>& sections);
+
+// A menu button of a navigation pack, in picture pixels.
+struct NavButton {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int colourGroup = 1;         // 0 to 3
+    int autoAction = 0;          // 0 to 3
+    int up = 0, down = 0, left = 0, right = 0;
+    Command command{};
+};
+
+// A 2048-byte navigation pack with the fields the navigation machine reads.
+struct NavPackSpec {
+    unsigned sector = 0;         // nv_pck_lbn, and its place in a sample file
+    std::optional<unsigned> lbn; // nv_pck_lbn when it differs from the sector
+    bool startCode = true;       // the presentation control packet's start at byte 38
+    int groups = 0;              // number of button groups (byte 155 bits 5-4)
+    unsigned char groupFlags = 0;  // byte 156
+    int buttonCount = -1;        // btn_ns; the number of buttons when -1
+    unsigned colours[3][2] = {};   // selection and action colour of groups 1 to 3
+    int firstRecord = 0;         // record of the first button
+    std::vector<NavButton> buttons;
+    int elapsedMinutes = 0, elapsedSeconds = 0;  // stored as plain numbers
+    unsigned nextVobu = 0x3FFFFFFF;   // low 16 bits 0xFFFF: no next VOBU
+    unsigned prevVobu = 0;
+};
+
+Bytes BuildNavPack(const NavPackSpec& layout);
+// The pack as a record of the compact navigation-pack file.
+NavRecord NavRecordOf(const NavPackSpec& layout);
+// A menu sample file holding the packs at their sectors, empty sectors between.
+Bytes BuildSampleFile(const std::vector<NavPackSpec>& packs);
 
 // A zip archive of stored entries.
 struct ZipEntry {
@@ -165,6 +208,10 @@ struct PackageSpec {
 };
 std::vector<ZipEntry> PackageEntries(const PackageSpec& layout);
 Bytes BuildPackage(const PackageSpec& layout, const ZipOptions& options = {});
+
+// A chain of `cells` cells (cell ids 1.., each `seconds` long at 25 fps) with
+// the given entry cells of its programs.
+PgcSpec ChainOf(std::vector<int> programs, int cells, int seconds = 10);
 
 // A package with one title of one chain whose cells are given.
 PackageSpec OneTitlePackage(const PgcSpec& titleChain);
