@@ -50,16 +50,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BrokenContent : public NavHelperTest {};
 
-TEST_F(BrokenContent, ATitleThatCannotBeRemuxedEndsPlayback)
+TEST_F(BrokenContent, AMenuThatCannotBeRemuxedEndsPlayback)
 {
     DiscOptions options;
-    options.streams = false;
+    options.menuStreams = false;
     auto helper = createHelper(addDisc(buildDisc(options)));
     helper->start();
     ASSERT_TRUE(player.waitForState(State::Stopped));
     EXPECT_EQ((std::vector<int>{State::Loading, State::Stopped}), player.states());
     EXPECT_FALSE(server.isRunning());
     EXPECT_TRUE(helper->playbackURL().empty());
+    tearDown(helper);
+}
+
+TEST_F(BrokenContent, ARootMenuCallThatCannotBeRemuxedEndsPlaybackWithoutThrowing)
+{
+    DiscOptions options;
+    options.menu = false;
+    options.menuStreams = false;
+    auto helper = createHelper(addDisc(buildDisc(options)));
+    startUntilReady(*helper);
+    EXPECT_EQ(0, helper->buttonCount());
+    play(*helper);
+    player.clear();
+    EXPECT_TRUE(helper->gotoMenu());
+    EXPECT_EQ((std::vector<int>{State::Loading, State::Stopped}), player.states());
+    EXPECT_FALSE(server.isRunning());
     tearDown(helper);
 }
 

@@ -78,4 +78,16 @@ Reply NavHelperTest::fetch(const std::string& url, const std::string& range, int
     return reply;
 }
 
+void DiscPlayerTest::SetUp()
+{
+    item = addDisc(buildDisc());
+    helper = createHelper(item);
+}
+
+void DiscPlayerTest::TearDown()
+{
+    if (helper)
+        NavHelperTest::tearDown(helper);
+}
+
 } // namespace RemuxTest

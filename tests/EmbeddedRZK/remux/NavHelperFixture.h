@@ -54,4 +54,14 @@ protected:
     RecordingDelegate player;
 };
 
+// One helper on the standard disc, torn down as the player does.
+class DiscPlayerTest : public NavHelperTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Zida::ContentItem* item = nullptr;
+    std::unique_ptr<Zida::RemuxNavHelperHTTP> helper;
+};
+
 } // namespace RemuxTest

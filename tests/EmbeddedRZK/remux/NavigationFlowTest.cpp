@@ -10,20 +10,8 @@ namespace {
 using State = Zida::RemuxNavHelper::NavigationState;
 const std::vector<int> kLoadThenReady = {State::Loading, State::ContentReady};
 
-class NavigationFlow : public NavHelperTest {
+class NavigationFlow : public DiscPlayerTest {
 protected:
-    void SetUp() override
-    {
-        item = addDisc(buildDisc());
-        helper = createHelper(item);
-    }
-
-    void TearDown() override
-    {
-        if (helper)
-            NavHelperTest::tearDown(helper);
-    }
-
     // From the title menu's button 1 into title 1, playing.
     void playTitleOne()
     {
@@ -37,9 +25,6 @@ protected:
         player.clear();
         play(*helper);
     }
-
-    Zida::ContentItem* item = nullptr;
-    std::unique_ptr<Zida::RemuxNavHelperHTTP> helper;
 };
 
 TEST_F(NavigationFlow, StartShowsTheTitleMenuThenPlaysIt)

@@ -136,12 +136,13 @@ std::string buildDisc(const DiscOptions& options)
 
     const Bytes pack = menuPack();
     disc.navInfo = BuildNavInfo({{0, {NavRecord{0, {NavChunk{Bytes(pack.begin() + 44, pack.end()), 0}}}}}});
-    if (options.streams) {
+    if (options.menuStreams) {
         const Mp4Test::Unit menuPicture = Mp4Test::makeUnit({Mp4Test::kShow});
         addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}},
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
-        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}});
     }
+    if (options.titleStreams)
+        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}});
     return AsString(BuildPackage(disc));
 }
 

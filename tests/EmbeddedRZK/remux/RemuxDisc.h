@@ -20,9 +20,10 @@ struct DiscOptions {
     // First play shows the video manager's title menu; without it, first
     // play starts title 1.
     bool menu = true;
-    // The stream information and sample files; without them no title can
-    // be remuxed.
-    bool streams = true;
+    // The stream information and sample files of the menu and of the
+    // titles; without them they cannot be remuxed.
+    bool menuStreams = true;
+    bool titleStreams = true;
 };
 
 // The title menu shows a sub-picture from its start. Title 1 has two

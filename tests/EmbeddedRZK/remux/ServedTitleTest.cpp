@@ -11,23 +11,7 @@ namespace {
 
 using State = Zida::RemuxNavHelper::NavigationState;
 
-class ServedTitle : public NavHelperTest {
-protected:
-    void SetUp() override
-    {
-        item = addDisc(buildDisc());
-        helper = createHelper(item);
-    }
-
-    void TearDown() override
-    {
-        if (helper)
-            NavHelperTest::tearDown(helper);
-    }
-
-    Zida::ContentItem* item = nullptr;
-    std::unique_ptr<Zida::RemuxNavHelperHTTP> helper;
-};
+using ServedTitle = DiscPlayerTest;
 
 // Big-endian 32-bit value at the offset.
 unsigned be32(const std::string& bytes, size_t at)

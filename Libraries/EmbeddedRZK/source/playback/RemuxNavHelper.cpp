@@ -14,7 +14,6 @@
 #include <Poco/Thread.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace Zida {
 
@@ -107,23 +106,9 @@ void RemuxNavHelper::init(ContentItem* item)
     if (!_machine.SetDVDFilesFromZip(&_package))
         throw Poco::FileException("Could not open DVD files");
 
-    // The player's start values: no streams chosen, angle 1, no parental
-    // limit, no preferred languages, region 47.
-    _DVDRegisterBlock& registers = _machine.GetRegisters();
-    std::memset(&registers, 0, sizeof(registers));
-    registers.position.cell = 1;
-    unsigned short* sprm = registers.sprm;
-    sprm[1] = 15;
-    sprm[2] = 62;
-    for (int r = 3; r <= 8; ++r)
-        sprm[r] = 1;
-    sprm[12] = 65535;
-    sprm[13] = 15;
-    sprm[16] = 65535;
-    sprm[17] = 15;
-    sprm[18] = 65535;
-    sprm[19] = 15;
-    sprm[20] = 47;
+    // The player's start values: first play, no streams chosen, angle 1,
+    // no parental limit, no preferred languages, region 47.
+    _machine.InitializeRegisters();
 }
 
 // --- life ------------------------------------------------------------------
@@ -402,7 +387,7 @@ void RemuxNavHelper::updatePlayPosition(int position)
         _delegate->changePlaybackPosition(target);
     } else if (target == -2) {
         _currentButton = -1;
-        loadContentImpl(-1);
+        runHere();
         return;
     }
     _machine.SetCurrentPlaybackTime(position);
@@ -495,8 +480,18 @@ bool RemuxNavHelper::gotoMenu()
     if (!_machine.MenuCall(rootMenu))
         return false;
     _currentButton = -1;
-    loadContentImpl(-1);
+    runHere();
     return true;
+}
+
+void RemuxNavHelper::runHere()
+{
+    try {
+        loadContentImpl(-1);
+    } catch (const std::exception&) {
+        // The run has reported state 0: the player ends playback. Nothing
+        // more is owed to the caller, the player's timer or menu.
+    }
 }
 
 void RemuxNavHelper::gotoTitle(int title)

@@ -62,7 +62,8 @@ public:
     // on the pool; returns without waiting.
     void start();
     // Ends playback (state 1, then 0) and stores the resume point with the
-    // item. Waits for a navigation run still on the pool first.
+    // item. Waits for a navigation run still on the pool first, so it must
+    // not be called from a delegate call.
     void stop();
 
     NavigationState navigationState() const;
@@ -113,7 +114,8 @@ public:
 
     // Navigation runs on the default pool: the title to play, or -1.
     Poco::ActiveMethod<bool, int, RemuxNavHelper> loadContent;
-    // Prepares the machine's current choice again.
+    // Prepares the machine's current choice again. Unlike the runs the
+    // helper starts itself, the caller waits for it before deleting the helper.
     Poco::ActiveMethod<void, void, RemuxNavHelper> reloadContent;
 
 protected:
@@ -141,6 +143,8 @@ private:
     void reloadContentImpl();
     // Starts a navigation run on the pool and keeps its result for teardown.
     void runOnPool(int title);
+    // A navigation run on the caller's thread; a failure has ended playback.
+    void runHere();
     bool inMenuMode() const;
     int searchChapter(bool next);
     // Display point to picture point, by the scale factors.
