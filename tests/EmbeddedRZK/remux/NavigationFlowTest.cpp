@@ -86,8 +86,8 @@ TEST_F(NavigationFlow, ChaptersAreReportedAsThePositionMoves)
     EXPECT_EQ(std::vector<int>{1}, player.chapters());
     helper->updateChapterPosition(2500, true);
     EXPECT_EQ((std::vector<int>{1, 2}), player.chapters());
-    // Unforced checks come at most once a second.
-    helper->updateChapterPosition(500, false);
+    // Unforced, an unchanged chapter is not reported again.
+    helper->updateChapterPosition(2600, false);
     EXPECT_EQ((std::vector<int>{1, 2}), player.chapters());
     EXPECT_EQ(2, helper->currentChapter());
 }
