@@ -218,8 +218,6 @@ struct DomainCase {
     unsigned frames; // of the one cell (1,1) in the stream information opened
 };
 
-void PrintTo(const DomainCase& domain, std::ostream* out) { *out << domain.name; }
-
 class RemuxDomain : public Remux, public ::testing::WithParamInterface<DomainCase> {};
 
 TEST_P(RemuxDomain, opensTheStreamInformationOfTheShownDomain)
