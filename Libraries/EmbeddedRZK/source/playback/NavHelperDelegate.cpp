@@ -1,0 +1,19 @@
+#include "playback/NavHelperDelegate.h"
+
+namespace Zida {
+
+NavHelperDelegate::~NavHelperDelegate() = default;
+
+void NavHelperDelegate::chapterChanged(int)
+{
+}
+
+void NavHelperDelegate::buttonHintModeChanged(bool)
+{
+}
+
+void NavHelperDelegate::changePlaybackPosition(int)
+{
+}
+
+} // namespace Zida

@@ -1,0 +1,187 @@
+#include "NavHelperFixture.h"
+
+#include "manager/UserData.h"
+
+#include <array>
+
+namespace RemuxTest {
+namespace {
+
+using State = Zida::RemuxNavHelper::NavigationState;
+using Zida::RemuxNavHelper;
+
+class MenuButtons : public NavHelperTest {
+protected:
+    // The title menu playing; button 1 highlighted when keepHighlight.
+    void showMenu(bool keepHighlight = true)
+    {
+        helper = createHelper(addDisc(buildDisc()));
+        helper->setKeepHighlight(keepHighlight);
+        startUntilReady(*helper);
+        play(*helper);
+    }
+
+    void TearDown() override
+    {
+        if (helper)
+            NavHelperTest::tearDown(helper);
+    }
+
+    std::array<int, 4> pixel(int x, int y)
+    {
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        helper->getSubpictureData(&pixels, width, height);
+        if (!pixels || x >= width || y >= height)
+            return {-1, -1, -1, -1};
+        const unsigned char* p = pixels + 4 * (y * width + x);
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    std::unique_ptr<Zida::RemuxNavHelperHTTP> helper;
+};
+
+TEST_F(MenuButtons, PointerSelectionKeepsOrDropsTheHighlight)
+{
+    showMenu(true);
+    EXPECT_TRUE(helper->selectAtPos(150, 350));
+    EXPECT_EQ(2, helper->currentButton());
+    EXPECT_FALSE(helper->selectAtPos(10, 10));
+    EXPECT_EQ(2, helper->currentButton());
+    NavHelperTest::tearDown(helper);
+
+    showMenu(false);
+    EXPECT_EQ(0, helper->currentButton());
+    EXPECT_TRUE(helper->selectAtPos(150, 150));
+    EXPECT_EQ(1, helper->currentButton());
+    EXPECT_FALSE(helper->selectAtPos(10, 10));
+    EXPECT_EQ(0, helper->currentButton());
+    // With nothing highlighted there is nothing to activate.
+    player.clear();
+    EXPECT_FALSE(helper->activateButton());
+    EXPECT_TRUE(player.states().empty());
+}
+
+TEST_F(MenuButtons, DisplayPointsAreScaledToThePicture)
+{
+    showMenu();
+    helper->setDisplaySize(360, 240); // half the 720 x 480 picture
+    EXPECT_TRUE(helper->selectAtPos(75, 175));
+    EXPECT_EQ(2, helper->currentButton());
+    EXPECT_FALSE(helper->selectAtPos(150, 350));
+    helper->setDisplaySize(0, 240);
+    EXPECT_TRUE(helper->selectAtPos(150, 150));
+    EXPECT_EQ(1, helper->currentButton());
+}
+
+TEST_F(MenuButtons, ArrowsFollowTheNeighbours)
+{
+    showMenu(false);
+    struct Step {
+        RemuxNavHelper::RelativeButton direction;
+        int expected;
+    };
+    // From no highlight the arrows start at button 1.
+    for (const Step& step : {Step{RemuxNavHelper::Down, 2}, Step{RemuxNavHelper::Down, 2},
+                             Step{RemuxNavHelper::Up, 1}, Step{RemuxNavHelper::Left, 1},
+                             Step{RemuxNavHelper::Right, 1}, Step{RemuxNavHelper::Down, 2}}) {
+        helper->selectRelativeButton(step.direction);
+        EXPECT_EQ(step.expected, helper->currentButton()) << step.direction;
+    }
+}
+
+TEST_F(MenuButtons, NearestButtonWithinTheDistance)
+{
+    showMenu();
+    EXPECT_EQ(2, helper->findButton(150, 350, 0));
+    // Halfway between the centres (200, 150) and (200, 350): the first wins.
+    EXPECT_EQ(1, helper->findButton(200, 250, 150));
+    EXPECT_EQ(0, helper->findButton(200, 250, 100));
+    EXPECT_EQ(0, helper->findButton(200, 250, 0));
+    EXPECT_EQ(2, helper->findButton(200, 330, 150));
+}
+
+TEST_F(MenuButtons, OnlyPlayingContentTakesButtons)
+{
+    helper = createHelper(addDisc(buildDisc()));
+    startUntilReady(*helper);
+    EXPECT_FALSE(helper->selectAtPos(150, 150));
+    EXPECT_FALSE(helper->activateAtPos(150, 150));
+    EXPECT_EQ(State::ContentReady, helper->navigationState());
+}
+
+TEST_F(MenuButtons, TheMenuPictureIsDecodedAtItsEvent)
+{
+    showMenu();
+    EXPECT_EQ((std::array<int, 4>{-1, -1, -1, -1}), pixel(0, 0));
+    const int changes = player.subpictureChanges();
+    helper->updatePlayPosition(40);
+    EXPECT_GT(player.subpictureChanges(), changes);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    helper->getSubpictureData(&pixels, width, height);
+    ASSERT_NE(nullptr, pixels);
+    EXPECT_EQ(720, width);
+    EXPECT_EQ(480, height);
+}
+
+TEST_F(MenuButtons, HintModeDimsAllButTheButtons)
+{
+    showMenu();
+    helper->updatePlayPosition(40);
+    helper->setButtonHintMode(true);
+    EXPECT_EQ(std::vector<bool>{true}, player.hintModes());
+    helper->setButtonHintMode(true);
+    EXPECT_EQ(std::vector<bool>{true}, player.hintModes());
+    helper->activateButton(1, false);
+
+    const std::array<int, 4> dimmed = {0, 0, 0, 0xAA};
+    const std::array<int, 4> frame = {0xAA, 0xAA, 0xAA, 0x55};
+    EXPECT_EQ(dimmed, pixel(0, 0));
+    EXPECT_EQ(dimmed, pixel(kPlayButton.x2, kPlayButton.y2));
+    EXPECT_EQ(frame, pixel(kPlayButton.x1, kPlayButton.y1));
+    EXPECT_EQ(frame, pixel(kPlayButton.x2 - 1, kPlayButton.y2 - 1));
+    EXPECT_EQ(frame, pixel(kSecondButton.x1, kSecondButton.y1 + 10));
+    EXPECT_EQ(0, pixel(150, 150)[3]);
+    EXPECT_EQ(0, pixel(150, 350)[3]);
+}
+
+struct HintCase {
+    const char* label;
+    const char* stored; // null: no entry
+    bool armed;
+};
+
+class ButtonHint : public MenuButtons, public ::testing::WithParamInterface<HintCase> {};
+
+TEST_P(ButtonHint, UsingTheButtonsBeforeTheHintDisarmsItForGood)
+{
+    Zida::UserData* data = manager.userData();
+    if (GetParam().stored)
+        data->write(RemuxNavHelper::BUTTON_HINT_KEY, GetParam().stored, true);
+    showMenu();
+    // An armed hint is written off for good; a disarmed one writes nothing.
+    data->remove(RemuxNavHelper::BUTTON_HINT_KEY);
+    helper->selectRelativeButton(RemuxNavHelper::Down);
+    EXPECT_EQ(GetParam().armed ? "0" : "", data->read(RemuxNavHelper::BUTTON_HINT_KEY));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, ButtonHint,
+                         ::testing::Values(HintCase{"absent", nullptr, true}, HintCase{"zero", "0", false},
+                                           HintCase{"doubleZero", "00", true}, HintCase{"one", "1", true}),
+                         [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.label); });
+
+TEST_F(MenuButtons, ActivatingAButtonWritesTheHintOff)
+{
+    showMenu();
+    player.clear();
+    ASSERT_TRUE(helper->activateAtPos(150, 150));
+    ASSERT_TRUE(player.waitForState(State::ContentReady));
+    EXPECT_EQ("0", manager.userData()->read(RemuxNavHelper::BUTTON_HINT_KEY));
+    EXPECT_EQ(0, helper->buttonCount());
+}
+
+} // namespace
+} // namespace RemuxTest

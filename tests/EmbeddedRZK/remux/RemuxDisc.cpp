@@ -1,0 +1,149 @@
+#include "RemuxDisc.h"
+
+#include "dvd/support/DvdPackageBuilder.h"
+#include "dvd_mp4/DvdPackage.h"
+#include "dvd_mp4/SubpictureUnits.h"
+
+#include <utility>
+#include <vector>
+
+namespace RemuxTest {
+
+const ButtonRect kPlayButton = {100, 100, 300, 200};
+const ButtonRect kSecondButton = {100, 300, 300, 400};
+
+namespace {
+
+using namespace DvdTest;
+
+const Command kJumpToTitleMenu = Cmd({0x30, 0x06, 0, 0, 0, 0x42, 0, 0});
+const int kFramesPerCell = 50; // 2 s at 25 frames per second
+
+Command jumpToTitle(int title)
+{
+    return Cmd({0x30, 0x02, 0, 0, 0, title, 0, 0});
+}
+
+// One button record of a navigation pack's button table.
+void putButton(Bytes& pack, int index, const ButtonRect& r, const int neighbours[4], const Command& command)
+{
+    const size_t at = 187 + 18 * size_t(index);
+    pack[at + 0] = (unsigned char)((1 << 6) | ((r.x1 >> 4) & 0x3F));
+    pack[at + 1] = (unsigned char)(((r.x1 & 15) << 4) | ((r.x2 >> 8) & 3));
+    pack[at + 2] = (unsigned char)(r.x2 & 0xFF);
+    pack[at + 3] = (unsigned char)((r.y1 >> 4) & 0x3F);
+    pack[at + 4] = (unsigned char)(((r.y1 & 15) << 4) | ((r.y2 >> 8) & 3));
+    pack[at + 5] = (unsigned char)(r.y2 & 0xFF);
+    for (int n = 0; n < 4; ++n)
+        pack[at + 6 + n] = (unsigned char)neighbours[n];
+    std::copy(command.begin(), command.end(), pack.begin() + long(at) + 10);
+}
+
+// The title menu's navigation pack at sector 0: one button group with two
+// buttons above each other.
+Bytes menuPack()
+{
+    Bytes pack(2048, 0);
+    PutBE32(pack, 45, 0);
+    pack[155] = 0x10;
+    pack[158] = 2;
+    PutBE32(pack, 163, 0x32100FFF); // selection colours and contrasts
+    PutBE32(pack, 167, 0x7654F0F0); // action colours and contrasts
+    const int first[4] = {0, 2, 0, 0};
+    const int second[4] = {1, 0, 0, 0};
+    putButton(pack, 0, kPlayButton, first, jumpToTitle(1));
+    putButton(pack, 1, kSecondButton, second, jumpToTitle(2));
+    return pack;
+}
+
+CellSpec cell(int vob, int id, int seconds, int stillTime = 0)
+{
+    CellSpec c;
+    c.vobId = vob;
+    c.cellId = id;
+    c.time = Time(0, 0, seconds);
+    c.stillTime = stillTime;
+    return c;
+}
+
+ZipEntry entry(const std::string& name, const std::string& bytes)
+{
+    return ZipEntry(name, Bytes(bytes.begin(), bytes.end()));
+}
+
+// The stream information and samples of the cells, as "<base>.ASI" and
+// "<base>.XVO"; the first cell shows a sub-picture unit on stream 0 from
+// its start when one is given.
+void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
+                const std::string& subpicture = std::string())
+{
+    Mp4Test::TitleSpec title;
+    int seed = 1;
+    for (const auto& c : cells)
+        title.cells.push_back(Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed++));
+    if (!subpicture.empty()) {
+        title.cells[0].subpictures[0].units = {subpicture};
+        title.cells[0].subpictures[0].starts = {0};
+    }
+    const Mp4Test::TitleSet set = Mp4Test::buildTitleSet(title);
+    files.push_back(entry(base + ".ASI", set.info));
+    files.push_back(entry(base + ".XVO", set.samples));
+}
+
+} // namespace
+
+std::string buildDisc(const DiscOptions& options)
+{
+    PackageSpec disc;
+    PgcSpec firstPlay;
+    firstPlay.pre = {options.menu ? kJumpToTitleMenu : jumpToTitle(1)};
+    disc.vmg.firstPlay = firstPlay;
+    TitleRecord one;
+    one.chapters = 2;
+    TitleRecord two;
+    two.vtsTitle = 2;
+    disc.vmg.titles = {one, two};
+
+    PgcSpec titleMenu;
+    titleMenu.programs = {1};
+    titleMenu.cells = {cell(1, 1, 10, 255)};
+    LanguageUnit managerMenus;
+    managerMenus.chains = {ChainEntry{MenuCategory(2), titleMenu}};
+    disc.vmg.menus = {managerMenus};
+
+    TitleSetSpec set;
+    set.audio = {{0, 0, 'e', 'n', 0, 0, 0, 0}};
+    PgcSpec chapters;
+    chapters.programs = {1, 2};
+    chapters.cells = {cell(1, 1, 2), cell(1, 2, 2)};
+    chapters.audioStreams = {0};
+    chapters.post = {kJumpToTitleMenu};
+    PgcSpec single;
+    single.programs = {1};
+    single.cells = {cell(2, 1, 2), cell(2, 2, 2)};
+    single.cells[0].cellCommand = 1;
+    single.cellCommands = {kJumpToTitleMenu};
+    single.audioStreams = {0};
+    single.post = {kJumpToTitleMenu};
+    set.titleChains = {ChainEntry{TitleCategory(1), chapters}, ChainEntry{TitleCategory(2), single}};
+    set.chapters = {{Chapter{1, 1}, Chapter{1, 2}}, {Chapter{2, 1}}};
+    PgcSpec rootMenu;
+    rootMenu.pre = {kJumpToTitleMenu};
+    LanguageUnit setMenus;
+    setMenus.chains = {ChainEntry{MenuCategory(3), rootMenu}};
+    set.menus = {setMenus};
+    disc.titleSets = {set};
+
+    const Bytes pack = menuPack();
+    disc.navInfo = BuildNavInfo({{0, {NavRecord{0, {NavChunk{Bytes(pack.begin() + 44, pack.end()), 0}}}}}});
+    if (options.menuStreams) {
+        const Mp4Test::Unit menuPicture = Mp4Test::makeUnit({Mp4Test::kShow});
+        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}},
+                   std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
+    }
+    if (options.titleStreams)
+        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}});
+    return AsString(BuildPackage(disc));
+}
+
+} // namespace RemuxTest

@@ -1,0 +1,36 @@
+#pragma once
+
+// Small DVD packages for the navigation helper's tests: information files,
+// menu navigation packs, and the stream information and sample files of
+// every cell, so that the navigation machine and the remuxer work on them
+// as on a real package.
+
+#include <string>
+
+namespace RemuxTest {
+
+// The menu's buttons, in picture pixels.
+struct ButtonRect {
+    int x1, y1, x2, y2;
+};
+extern const ButtonRect kPlayButton;     // button 1: plays title 1
+extern const ButtonRect kSecondButton;   // button 2: plays title 2
+
+struct DiscOptions {
+    // First play shows the video manager's title menu; without it, first
+    // play starts title 1.
+    bool menu = true;
+    // The stream information and sample files of the menu and of the
+    // titles; without them they cannot be remuxed.
+    bool menuStreams = true;
+    bool titleStreams = true;
+};
+
+// The title menu shows a sub-picture from its start. Title 1 has two
+// chapters of one 2-second cell each; title 2 has one chapter of two such
+// cells, the first with a cell command that jumps to the title menu. Both
+// return to the title menu when they end. The title set's root menu jumps
+// to the title menu.
+std::string buildDisc(const DiscOptions& options = {});
+
+} // namespace RemuxTest
