@@ -183,7 +183,8 @@ wxBitmap wxGetBitmapFromMemory(const void* data, int length, int size, double sc
 
 wxImage GetDisabledImage(const wxImage& srcImg, double factor)
 {
-    wxCHECK_MSG(srcImg.IsOk(), wxImage(), "invalid image");
+    if (!srcImg.IsOk())
+        return wxImage();
 
     const int width = srcImg.GetWidth();
     const int height = srcImg.GetHeight();
