@@ -402,8 +402,8 @@ FixtureStreams loadFixtureStreams()
 std::string remuxPackage(const DvdTest::PackageSpec& disc, const std::vector<std::pair<std::string, TitleSpec>>& streams)
 {
     std::vector<DvdTest::ZipEntry> entries = DvdTest::PackageEntries(disc);
-    for (const auto& [name, spec] : streams) {
-        const TitleSet set = buildTitleSet(spec);
+    for (const auto& [name, layout] : streams) {
+        const TitleSet set = buildTitleSet(layout);
         entries.emplace_back("AV_TS/" + name + ".ASI", DvdTest::Bytes(set.info.begin(), set.info.end()));
         entries.emplace_back("AV_TS/" + name + ".XVO", DvdTest::Bytes(set.samples.begin(), set.samples.end()));
     }

@@ -64,7 +64,7 @@ std::string zipStored(const std::vector<std::pair<std::string, std::string>>& en
 
 // A whole package for the remuxer: the information files of `disc` and,
 // for each stream-information base name ("VTS_01_1", "VIDEO_TS" ...), the
-// title set built from its spec as ".ASI" and ".XVO" entries below "AV_TS".
+// title set built from its layout as ".ASI" and ".XVO" entries below "AV_TS".
 std::string remuxPackage(const DvdTest::PackageSpec& disc, const std::vector<std::pair<std::string, TitleSpec>>& streams);
 
 // A disc of two titles in title set 1, the package the remuxer's tests share:

@@ -70,9 +70,9 @@ public:
 // it, with a remuxer that borrows it.
 class Remux : public ::testing::Test {
 protected:
-    void open(const SampleDisc& spec)
+    void open(const SampleDisc& sample)
     {
-        disc = spec;
+        disc = sample;
         path = dir.write("disc.vorndvd", disc.package());
         ASSERT_TRUE(zip.OpenFile(path.c_str()));
         ASSERT_TRUE(remuxer->OpenVornFile(&zip));
@@ -238,12 +238,12 @@ INSTANTIATE_TEST_SUITE_P(Domains, RemuxDomain,
 
 TEST_F(Remux, subpicturesComeWithTheMachinesPaletteAndTvSystem)
 {
-    SampleDisc spec = sampleDisc();
+    SampleDisc sample = sampleDisc();
     const Unit unit = makeUnit({kShow});
-    SubpictureCell& sub = spec.titles.cells[0].subpictures[0];
+    SubpictureCell& sub = sample.titles.cells[0].subpictures[0];
     sub.units = {std::string(unit.bytes.begin(), unit.bytes.end()), std::string(unit.bytes.begin(), unit.bytes.end())};
     sub.starts = {0, 120000};
-    open(spec);
+    open(sample);
     machine.pal = true;
     for (int i = 0; i < 16; ++i)
         machine.palette[4 * i] = static_cast<unsigned char>(16 + 14 * i);
@@ -410,8 +410,8 @@ TEST_F(Remux, opensItsOwnPackageFromAPathOrAStream)
 
 TEST_F(Remux, aPackageWithoutStreamInformationIsRefusedWithAReason)
 {
-    SampleDisc spec = sampleDisc();
-    const std::string package = remuxPackage(spec.information, {});
+    SampleDisc sample = sampleDisc();
+    const std::string package = remuxPackage(sample.information, {});
     std::istringstream bytes(package);
     ASSERT_TRUE(remuxer->OpenVornFile(&bytes));
     ASSERT_TRUE(remuxer->ConvertTitle(1, 0));
@@ -422,10 +422,10 @@ TEST_F(Remux, aPackageWithoutStreamInformationIsRefusedWithAReason)
 
 TEST_F(Remux, aDamagedCellFailsTheTitleInsteadOfCuttingIt)
 {
-    SampleDisc spec = sampleDisc();
+    SampleDisc sample = sampleDisc();
     // The second cell claims more durations than it has samples.
-    spec.titles.cells[1].video.durations.push_back(4800);
-    open(spec);
+    sample.titles.cells[1].video.durations.push_back(4800);
+    open(sample);
     EXPECT_FALSE(remuxer->PlayThisItem(&machine, false));
     EXPECT_NE(std::string(remuxer->GetLastError()).find("damaged"), std::string::npos) << remuxer->GetLastError();
     EXPECT_EQ(remuxer->GetFileLen(), 0);
@@ -434,10 +434,10 @@ TEST_F(Remux, aDamagedCellFailsTheTitleInsteadOfCuttingIt)
 
 TEST_F(Remux, aTitleBeyondFourGibibytesIsRefused)
 {
-    SampleDisc spec = sampleDisc();
-    spec.titles.cells[0] = syntheticCell(1, 1, 4, {}, 12);
-    spec.titles.cells[0].videoSizes = {0x60000000u, 0x60000000u, 0x60000000u, 0x20000000u};
-    open(spec);
+    SampleDisc sample = sampleDisc();
+    sample.titles.cells[0] = syntheticCell(1, 1, 4, {}, 12);
+    sample.titles.cells[0].videoSizes = {0x60000000u, 0x60000000u, 0x60000000u, 0x20000000u};
+    open(sample);
     machine.cells = {{1, 1, true}, {1, 2, true}};
     EXPECT_FALSE(remuxer->PlayThisItem(&machine, false));
     EXPECT_NE(std::string(remuxer->GetLastError()).find("4 GiB"), std::string::npos) << remuxer->GetLastError();
