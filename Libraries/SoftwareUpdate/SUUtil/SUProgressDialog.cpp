@@ -13,8 +13,10 @@ SUProgressDialog::SUProgressDialog(wxWindow* parent, SUUpdateChecker* checker)
 {
     m_checker->Bind(wxEVT_SU_UPDATE_STATUS_CHANGED, &SUProgressDialog::OnUpdateStatusChanged, this);
     m_checker->Bind(wxEVT_SU_UPDATE_PROGRESS, &SUProgressDialog::OnUpdateProgress, this);
+    m_constructing = true;
     wxCommandEvent initial;
     OnUpdateStatusChanged(initial);
+    m_constructing = false;
 }
 
 SUProgressDialog::~SUProgressDialog()
@@ -25,6 +27,10 @@ SUProgressDialog::~SUProgressDialog()
 
 void SUProgressDialog::OnUpdateStatusChanged(wxCommandEvent&)
 {
+    // Events that were already queued when the dialog closed itself.
+    if (m_finished) {
+        return;
+    }
     const SUUpdateChecker::UpdateStatus status = m_checker->GetStatus();
     const bool downloading = status == SUUpdateChecker::Downloading;
     if (!downloading) {
@@ -35,10 +41,10 @@ void SUProgressDialog::OnUpdateStatusChanged(wxCommandEvent&)
     m_statusText->SetLabel(m_checker->GetStatusDescription());
 
     // An end already reached while the dialog is being built is acted on
-    // once it is shown: it cannot close before it has opened.
+    // once its owner has shown it: it cannot close before it has opened.
     const bool ending = status == SUUpdateChecker::Error || status == SUUpdateChecker::Cancelled
         || status == SUUpdateChecker::Installed || status == SUUpdateChecker::LatestInstalled;
-    if (ending && !IsModal() && !IsShown()) {
+    if (ending && m_constructing) {
         CallAfter([this] {
             wxCommandEvent again;
             OnUpdateStatusChanged(again);
@@ -74,7 +80,11 @@ void SUProgressDialog::OnUpdateStatusChanged(wxCommandEvent&)
 
 void SUProgressDialog::OnUpdateProgress(wxCommandEvent& event)
 {
-    m_progressGauge->SetValue(event.GetInt());
+    // -1 is "no progress": the bar keeps its moving display.
+    const int percent = event.GetInt();
+    if (percent >= 0 && percent <= m_progressGauge->GetRange()) {
+        m_progressGauge->SetValue(percent);
+    }
     m_statusText->SetLabel(m_checker->GetStatusDescription());
 }
 

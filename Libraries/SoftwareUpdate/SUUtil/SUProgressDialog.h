@@ -29,4 +29,5 @@ private:
     SUUpdateChecker* m_checker;
     bool m_finished = false;
     bool m_reportsErrors = false;
+    bool m_constructing = false;
 };

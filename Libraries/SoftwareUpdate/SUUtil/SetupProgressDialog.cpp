@@ -63,7 +63,8 @@ SetupProgressDialog::SetupProgressDialog(wxWindow* parent, wxWindowID id, const 
 
     Bind(wxEVT_CLOSE_WINDOW, &SetupProgressDialog::OnClose, this);
     Bind(wxEVT_INIT_DIALOG, &SetupProgressDialog::OnInitDialogEvent, this);
-    m_cancelButton->Bind(wxEVT_BUTTON, &SetupProgressDialog::OnCancelClick, this);
+    // On the dialog, so that the Cancel a close request sends arrives too.
+    Bind(wxEVT_BUTTON, &SetupProgressDialog::OnCancelClick, this, wxID_CANCEL);
 }
 
 SetupProgressDialog::~SetupProgressDialog() = default;
