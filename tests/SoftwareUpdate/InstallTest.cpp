@@ -1,5 +1,7 @@
 #include "SoftwareUpdate/support/CheckerFixture.h"
 
+#include <Poco/File.h>
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -107,4 +109,32 @@ TEST_F(CheckerInstall, NoRestartFromACopyIsNeeded)
 {
     makeChecker();
     EXPECT_FALSE(checker->IsRestartRequired());
+}
+
+TEST_F(CheckerInstall, PreparingARestartCopiesTheApplicationAndItsDependencies)
+{
+    fake->executable = dir.write("vornplayer", "the executable");
+    dir.write("Resources/data.bin", "data");
+    Poco::File(dir.file("lib")).createDirectories();
+    dir.write("lib/libvorn.so", "library");
+    rawSettings = "  <Dependencies><file>data.bin</file><file>sub/../lib2/libvorn.so</file></Dependencies>\n";
+    makeChecker();
+    EXPECT_FALSE(checker->PrepareRestart()) << "no download folder yet";
+    EXPECT_EQ(description(), "Update Error: Could not copy application");
+
+    makeChecker();
+    serveSigned();
+    runCheck();
+    ASSERT_EQ(checker->GetStatus(), SUUpdateChecker::RestartToFinish) << description();
+    EXPECT_FALSE(checker->PrepareRestart()) << "the second dependency is missing";
+    EXPECT_EQ(description(), "Update Error: Could not copy dependency");
+
+    dir.write("Resources/lib2/libvorn.so", "library");
+    EXPECT_TRUE(checker->PrepareRestart()) << description();
+    const std::string downloadDir = text(checker->GetDownloadDir());
+    EXPECT_EQ(text(checker->GetRestartExecutable()), downloadDir + "/vornplayer");
+    EXPECT_EQ(VornTest::readFile(downloadDir + "/vornplayer"), "the executable");
+    EXPECT_EQ(VornTest::readFile(downloadDir + "/data.bin"), "data");
+    EXPECT_EQ(VornTest::readFile(downloadDir + "/lib2/libvorn.so"), "library");
+    EXPECT_EQ(checker->GetStatus(), SUUpdateChecker::PreparingInstall);
 }

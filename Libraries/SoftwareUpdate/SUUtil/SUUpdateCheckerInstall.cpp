@@ -87,7 +87,8 @@ bool SUUpdateChecker::PrepareRestart()
     const wxString downloadDir = GetDownloadDir();
     const wxFileName executable(wxString::FromUTF8(Platform::updateSystem().ownExecutable()));
     const wxString copy = wxFileName(downloadDir, executable.GetFullName()).GetFullPath();
-    if (!wxCopyFile(executable.GetFullPath(), copy, true)) {
+    // Without a download folder there is nowhere to copy to.
+    if (downloadDir.empty() || !wxCopyFile(executable.GetFullPath(), copy, true)) {
         SetStatus(Error, _("Could not copy application"), -1);
         return false;
     }

@@ -34,7 +34,7 @@ std::string CheckerFixture::settingsFolder() const
 
 void CheckerFixture::makeChecker(bool install)
 {
-    const std::string path = writeSettings(settingsFolder(), settings);
+    const std::string path = writeSettings(settingsFolder(), settings, rawSettings);
     checker = std::make_unique<SUUpdateChecker>(wxString::FromUTF8(path), install);
     log.events.clear();
     log.attach(*checker);

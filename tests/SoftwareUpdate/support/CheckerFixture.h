@@ -23,6 +23,8 @@ protected:
 
     // Settings of a checker made by makeChecker; tests change them first.
     std::map<std::string, std::string> settings;
+    // Written after them as it stands.
+    std::string rawSettings;
     // Folder of the settings file: dir/Resources.
     std::string settingsFolder() const;
 

@@ -53,10 +53,11 @@ class FakeUpdateSystem : public Platform::UpdateSystem {
 public:
     bool runAsAdministrator(const std::vector<std::string>& command) override;
     bool startNewInstance(const std::string& program, const std::vector<std::string>& arguments) override;
-    std::string ownExecutable() override { return "/opt/vorn/bin/vornplayer"; }
+    std::string ownExecutable() override { return executable; }
 
     bool installSucceeds = true;
     bool launchSucceeds = true;
+    std::string executable = "/opt/vorn/bin/vornplayer";
 
     std::vector<std::vector<std::string>> installs() const;
     std::vector<std::vector<std::string>> launches() const; // program first
