@@ -2,6 +2,7 @@
 
 #include "support/TempDir.h"
 
+#include "dvd/VornToMP4.h"
 #include "dvd/support/DvdPackageBuilder.h"
 
 #include <sstream>
@@ -396,6 +397,75 @@ FixtureStreams loadFixtureStreams()
         i += length;
     }
     return streams;
+}
+
+std::string remuxPackage(const DvdTest::PackageSpec& disc, const std::vector<std::pair<std::string, TitleSpec>>& streams)
+{
+    std::vector<DvdTest::ZipEntry> entries = DvdTest::PackageEntries(disc);
+    for (const auto& [name, spec] : streams) {
+        const TitleSet set = buildTitleSet(spec);
+        entries.emplace_back("AV_TS/" + name + ".ASI", DvdTest::Bytes(set.info.begin(), set.info.end()));
+        entries.emplace_back("AV_TS/" + name + ".XVO", DvdTest::Bytes(set.samples.begin(), set.samples.end()));
+    }
+    return DvdTest::AsString(DvdTest::BuildZip(entries));
+}
+
+std::string SampleDisc::package() const
+{
+    return remuxPackage(information, {{"VTS_01_1", titles}, {"VTS_01_0", menus}, {"VIDEO_TS", managerMenus}});
+}
+
+SampleDisc sampleDisc(bool wide)
+{
+    using namespace DvdTest;
+    SampleDisc disc;
+    disc.titles.cells = {syntheticCell(1, 1, 30, {0, 1}, 1), syntheticCell(1, 2, 26, {0, 1}, 2),
+                         syntheticCell(2, 1, 40, {0, 1}, 3)};
+    disc.menus.cells = {syntheticCell(1, 1, 12, {0}, 4)};
+    disc.managerMenus.cells = {syntheticCell(1, 1, 7, {0}, 5)};
+
+    auto cell = [](int vob, int id) {
+        DvdTest::CellSpec c;
+        c.vobId = vob;
+        c.cellId = id;
+        return c;
+    };
+    PgcSpec first;
+    first.cells = {cell(1, 1), cell(1, 2)};
+    first.programs = {1, 2};
+    first.time = Time(0, 0, 20);
+    first.audioStreams = {0, 1};
+    PgcSpec second;
+    second.cells = {cell(2, 1)};
+    second.programs = {1};
+    second.time = Time(0, 1, 0);
+    second.audioStreams = {0};
+
+    TitleRecord one;
+    one.vtsTitle = 1;
+    one.chapters = 2;
+    TitleRecord two;
+    two.vtsTitle = 2;
+    disc.information.vmg.titles = {one, two};
+    TitleSetSpec set;
+    set.chapters = {{Chapter{1, 1}, Chapter{1, 2}}, {Chapter{2, 1}}};
+    set.titleChains = {ChainEntry{TitleCategory(1), first}, ChainEntry{TitleCategory(2), second}};
+    // Display aspect in bits 2 and 3 of the first byte: 3 is 16:9.
+    set.titleVideo[0] = wide ? 0x0C : 0x00;
+    set.audio = {{0, 0, 'e', 'n', 0, 0, 0, 0}, {0, 0, 'd', 'e', 0, 1, 0, 0}, {0, 0, 'f', 'r', 0, 0, 0, 0}};
+    disc.information.titleSets = {set};
+    return disc;
+}
+
+std::string remuxedTitle(const std::string& package, int title, int audio)
+{
+    std::istringstream source(package);
+    CVornToMP4 remuxer;
+    if (!remuxer.OpenVornFile(&source) || !remuxer.ConvertTitle(title, 0) || !remuxer.SetParameter(audio, 0, 0))
+        return std::string();
+    std::string bytes(size_t(remuxer.GetFileLen()), '\0');
+    remuxer.Read(reinterpret_cast<unsigned char*>(&bytes[0]), 0, int(bytes.size()));
+    return bytes;
 }
 
 } // namespace Mp4Test

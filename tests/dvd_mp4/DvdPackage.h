@@ -4,6 +4,8 @@
 // file and the sample file of one title set, cut into sectors the way a
 // package holds them, and the stored zip around them.
 
+#include "dvd/support/DvdPackageBuilder.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -59,6 +61,32 @@ std::vector<uint32_t> runs(const std::vector<uint32_t>& perSample);
 
 // A zip archive of stored entries (names with "/").
 std::string zipStored(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// A whole package for the remuxer: the information files of `disc` and,
+// for each stream-information base name ("VTS_01_1", "VIDEO_TS" ...), the
+// title set built from its spec as ".ASI" and ".XVO" entries below "AV_TS".
+std::string remuxPackage(const DvdTest::PackageSpec& disc, const std::vector<std::pair<std::string, TitleSpec>>& streams);
+
+// A disc of two titles in title set 1, the package the remuxer's tests share:
+// - title 1: cells (1,1) of 30 and (1,2) of 26 frames, chapters at both,
+//   20 s long, audio streams 0 ("en", extension 0) and 1 ("de", extension 1)
+//   available, stream 2 ("fr") listed but not available;
+// - title 2: cell (2,1) of 40 frames, one minute long, only stream 0;
+// - the title set's menus: cell (1,1) of 12 frames; the video manager's
+//   menus: cell (1,1) of 7 frames.
+// Every title cell carries audio on streams 0 and 1.
+struct SampleDisc {
+    TitleSpec titles;
+    TitleSpec menus;
+    TitleSpec managerMenus;
+    DvdTest::PackageSpec information;
+    std::string package() const;
+};
+SampleDisc sampleDisc(bool wide = false);
+
+// The virtual file of a title as the remuxer reads it from the package;
+// empty when the title cannot be remuxed.
+std::string remuxedTitle(const std::string& package, int title, int audio);
 
 // A video sample as the virtual file shows it: every start code replaced by
 // the NAL unit's length.

@@ -226,8 +226,12 @@ TEST_P(UserActivity, startsAnUpdateOnlyAfterTwelveIdleHoursWhenReady)
     manager().setStatus(GetParam().status);
     WindowListener window(manager());
     manager().reportUserActivity(manager().lastCatalogueLoad() + GetParam().hoursIdle * HOUR);
-    EXPECT_EQ(window.statusEvents(),
-        GetParam().updates ? std::vector<int>{ContentManager::Updating} : std::vector<int>{});
+    // A started update runs on the manager's pool and returns to Ready.
+    manager().waitForTasks();
+    const std::vector<int> expected = GetParam().updates
+        ? std::vector<int>{ContentManager::Updating, ContentManager::Ready}
+        : std::vector<int>{};
+    EXPECT_EQ(window.statusEvents(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UserActivity,

@@ -216,6 +216,22 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefusedSignIn,
         RefusedAnswer{"serverError", VornTest::standInReply(500, "{}"), 500, "Internal Server Error"}),
     [](const ::testing::TestParamInfo<RefusedAnswer>& info) { return std::string(info.param.name); });
 
+TEST_F(SignIn, theConfiguredClientIdentityIsSentAndTheDefaultsComeBack)
+{
+    const Zida::OAuthClientIdentity defaults = Zida::OAuthClientIdentity::defaults();
+    Zida::configureOAuthClient({"issued-client", "issued-secret"});
+    manager().setUserCredentials(account().user, account().password);
+    Zida::configureOAuthClient(defaults);
+    manager().setUserCredentials(account().user, account().password);
+
+    const auto requests = tokenRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(formOf(requests[0]).get("client_id"), "issued-client");
+    EXPECT_EQ(formOf(requests[0]).get("client_secret"), "issued-secret");
+    EXPECT_EQ(formOf(requests[1]).get("client_id"), defaults.id);
+    EXPECT_EQ(formOf(requests[1]).get("client_secret"), defaults.secret);
+}
+
 TEST_F(SignIn, theTokenSurvivesTheRunAndIsUsedAsStored)
 {
     signIn();

@@ -263,7 +263,10 @@ public:
     // A new stream over the item's data that the caller deletes, or null for
     // an access type the item does not serve. Raw data is the download while
     // the item has one (reads wait for bytes still loading), else the file
-    // at uri. Remuxed DVD-Video titles raise ContentTypeUnsupportedException.
+    // at uri. A DVD-Video item remuxes the title, audio and sub-picture
+    // streams that parameters name ("title", "audio", "subpicture"; the main
+    // title and stream 0 when absent) and writes the title's properties back
+    // into them.
     std::istream* open(ContentItemDataAccessType access, Poco::Net::NameValueCollection* parameters = nullptr) const;
     // The start page of a package or video archive below "CONTENT/" (without
     // that prefix); "index.html", or "" with noDefault, when none is present.

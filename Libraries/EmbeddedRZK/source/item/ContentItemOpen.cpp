@@ -9,12 +9,14 @@
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveFile.h"
 #include "item/ContentChapter.h"
-#include "item/ContentTypeUnsupportedException.h"
 #include "manager/ContentManager.h"
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackHTTPServerParams.h"
+#include "playback/RemuxStream.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Net/NameValueCollection.h>
+#include <Poco/NumberParser.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
 #include <Poco/URI.h>
@@ -50,9 +52,18 @@ Poco::Int64 restOfEntry(const ZipArchiveFile& entry, Poco::Int64 offset)
     return static_cast<Poco::Int64>(size - Poco::UInt64(offset));
 }
 
+// A stream number of a remux request ("," may group thousands); an absent
+// or empty value keeps the number given.
+void readStreamNumber(const Poco::Net::NameValueCollection& parameters, const std::string& name, int& number)
+{
+    const std::string value = parameters.get(name, "");
+    if (!value.empty())
+        number = Poco::NumberParser::parse(value, ',');
+}
+
 } // namespace
 
-std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::NameValueCollection*) const
+std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::NameValueCollection* parameters) const
 {
     if (access == AccessRawData) {
         Poco::SharedPtr<Download> current = download;
@@ -65,10 +76,20 @@ std::istream* ContentItem::open(ContentItemDataAccessType access, Poco::Net::Nam
         }
         return manager->createFileReadStream(localFileName());
     }
-    if (access == AccessRemuxedTitle && Type == DVDVideo)
-        throw ContentTypeUnsupportedException(
-            "DVD-Video titles cannot be remuxed for playback yet: the DVD remuxer is not part of this build",
-            ContentId);
+    if (access == AccessRemuxedTitle && Type == DVDVideo) {
+        int title = -1;
+        int audio = 0;
+        int subpicture = 0;
+        if (parameters) {
+            readStreamNumber(*parameters, DP_TITLE, title);
+            readStreamNumber(*parameters, DP_AUDIOSTREAM, audio);
+            readStreamNumber(*parameters, DP_SUBPICTURE, subpicture);
+        }
+        std::unique_ptr<RemuxStream> stream(new RemuxStream(open(AccessRawData), true, title, audio, subpicture));
+        if (parameters)
+            stream->rdbuf()->getVideoProperties(*parameters);
+        return stream.release();
+    }
     return nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include <Poco/StreamCopier.h>
 
 #include <limits>
+#include <mutex>
 #include <sstream>
 
 using namespace Poco::Data::Keywords;
@@ -68,25 +69,52 @@ Poco::Timestamp::TimeDiff requiredLifetime(const Poco::JSON::Object& answer)
     return static_cast<Poco::Timestamp::TimeDiff>(seconds) * Poco::Timestamp::resolution();
 }
 
-} // namespace
-
-std::string oauthClientId()
+std::mutex& clientIdentityMutex()
 {
-    // 42 characters: a readable name and 23 digits that tell this build's
-    // registration apart.
-    const std::string digits = Poco::DigestEngine::digestToHex(identityDigest("VornPlayer desktop client"));
-    return "vornplayer.desktop." + digits.substr(0, 23);
+    static std::mutex mutex;
+    return mutex;
 }
 
-std::string oauthClientSecret()
+OAuthClientIdentity& clientIdentity()
 {
-    // 44 characters of Base64: 32 bytes.
+    static OAuthClientIdentity identity = OAuthClientIdentity::defaults();
+    return identity;
+}
+
+} // namespace
+
+OAuthClientIdentity OAuthClientIdentity::defaults()
+{
+    OAuthClientIdentity identity;
+    // A readable name and 23 digits that tell this build's registration apart.
+    const std::string digits = Poco::DigestEngine::digestToHex(identityDigest("VornPlayer desktop client"));
+    identity.id = "vornplayer.desktop." + digits.substr(0, 23);
+    // 32 bytes in Base64.
     const Poco::DigestEngine::Digest bytes = identityDigest("VornPlayer desktop client secret");
     std::ostringstream text;
     Poco::Base64Encoder encoder(text);
     encoder.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     encoder.close();
-    return text.str();
+    identity.secret = text.str();
+    return identity;
+}
+
+void configureOAuthClient(const OAuthClientIdentity& identity)
+{
+    std::lock_guard<std::mutex> lock(clientIdentityMutex());
+    clientIdentity() = identity;
+}
+
+std::string oauthClientId()
+{
+    std::lock_guard<std::mutex> lock(clientIdentityMutex());
+    return clientIdentity().id;
+}
+
+std::string oauthClientSecret()
+{
+    std::lock_guard<std::mutex> lock(clientIdentityMutex());
+    return clientIdentity().secret;
 }
 
 void AuthToken::load(Poco::Data::Session session)

@@ -44,7 +44,17 @@ struct AuthToken {
     void clear();
 };
 
-// The application's OAuth identification at the token endpoint.
+// The application's OAuth identification at the token endpoint: a setting
+// whose defaults are this build's registration (an identifier of 42
+// characters and a secret of 44 Base64 characters, built at run time). The
+// application may configure the values its service issued before signing in.
+struct OAuthClientIdentity {
+    std::string id;
+    std::string secret;
+
+    static OAuthClientIdentity defaults();
+};
+void configureOAuthClient(const OAuthClientIdentity& identity);
 std::string oauthClientId();
 std::string oauthClientSecret();
 
