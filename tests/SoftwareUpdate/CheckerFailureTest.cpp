@@ -86,7 +86,7 @@ TEST_F(CheckerServerFailure, EndsInAnErrorWithAReason)
     struct Case {
         const char* name;
         std::function<void(SUTest::UpdateServer&, const std::string&)> arrange;
-        std::string expectedStart;
+        std::string expected;
     };
     const std::string pkg = package;
     const std::string signature = SUTest::testKey().sign(package);
@@ -105,7 +105,7 @@ TEST_F(CheckerServerFailure, EndsInAnErrorWithAReason)
          [&](SUTest::UpdateServer& server, const std::string&) {
              serveInfo(server, "<SoftwareUpdate>" + std::string(2 * 1024 * 1024, ' ') + "</SoftwareUpdate>");
          },
-         "Update Error: "},
+         "Update information too large"},
         {"no offered version",
          [&](SUTest::UpdateServer& server, const std::string&) { serveInfo(server, "<SoftwareUpdate/>"); },
          "Update Error: Application exception: Invalid version string"},
@@ -145,7 +145,8 @@ TEST_F(CheckerServerFailure, EndsInAnErrorWithAReason)
         c.arrange(fresh, signature);
         runCheck();
         EXPECT_EQ(checker->GetStatus(), SUUpdateChecker::Error) << c.name;
-        EXPECT_EQ(description().rfind(c.expectedStart, 0), 0u) << c.name << ": " << description();
+        EXPECT_EQ(description().rfind("Update Error: ", 0), 0u) << c.name << ": " << description();
+        EXPECT_NE(description().find(c.expected), std::string::npos) << c.name << ": " << description();
         EXPECT_GT(description().size(), std::string("Update Error: ").size()) << c.name;
         EXPECT_EQ(checker->GetProgress(), -1) << c.name;
     }

@@ -54,9 +54,12 @@ std::string withReleaseChannel(std::string url)
 std::string readInformation(std::istream& body)
 {
     std::string text;
-    Poco::StreamCopier::copyToString(body, text, 8192);
-    if (static_cast<std::streamsize>(text.size()) > MAX_INFORMATION_SIZE) {
-        throw Poco::DataFormatException("Update information too large");
+    std::vector<char> block(8192);
+    while (body.read(block.data(), static_cast<std::streamsize>(block.size())) || body.gcount() > 0) {
+        text.append(block.data(), static_cast<std::size_t>(body.gcount()));
+        if (static_cast<std::streamsize>(text.size()) > MAX_INFORMATION_SIZE) {
+            throw Poco::DataFormatException("Update information too large");
+        }
     }
     return text;
 }
