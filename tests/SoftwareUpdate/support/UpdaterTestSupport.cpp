@@ -244,6 +244,8 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv));
         ASSERT_TRUE(wxTheApp->CallOnInit());
         wxLog::SetLogLevel(wxLOG_Info);
+        // Errors the code logs go to the test output, not into message boxes.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
     }
     void TearDown() override { wxEntryCleanup(); }
 };
