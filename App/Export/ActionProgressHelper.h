@@ -21,8 +21,10 @@ wxDECLARE_EVENT(wxEVT_COMMAND_ACTION_FINISHED, wxThreadEvent);
 // end shows the result or the error.
 //
 // One helper serves one run. The owner creates it with new on the main thread
-// and calls StartAction; from then on the helper owns itself and deletes
-// itself after its result (or at once, when StartAction returns false).
+// and calls StartAction; once that returned true the helper owns itself and
+// deletes itself after its result. When no worker thread can be created the
+// helper deletes itself and returns false; when the created thread will not
+// run, StartAction returns false and the helper stays the owner's to delete.
 class ActionProgressHelper : public wxEvtHandler, private wxThreadHelper
 {
 public:

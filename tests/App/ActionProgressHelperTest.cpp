@@ -412,13 +412,16 @@ TEST_F(ActionProgressTest, AWorkerThatCannotBeCreatedLeavesNothingBehind)
     EXPECT_FALSE(script.workRan);
 }
 
-TEST_F(ActionProgressTest, AWorkerThatWillNotRunIsTakenBack)
+TEST_F(ActionProgressTest, AWorkerThatWillNotRunIsTakenBackAndTheActionReturnedToItsOwner)
 {
     script.runFails = true;
-    EXPECT_FALSE(start());
-    EXPECT_TRUE(script.destroyed);
+    auto* owned = new ScriptedAction(parent, script);
+    EXPECT_FALSE(owned->StartAction());
+    EXPECT_FALSE(script.destroyed);
     EXPECT_TRUE(parent->IsShown());
     EXPECT_EQ(otherShownWindows(parent), 0);
+    delete owned;
+    EXPECT_TRUE(script.destroyed);
     EXPECT_FALSE(script.workRan);
 }
 
