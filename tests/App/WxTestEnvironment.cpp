@@ -1,63 +1,31 @@
-// Starts the toolkit once for the whole test executable, as the application's
-// entry point does (PNG, JPEG and GIF readers registered, the display name
-// set), so that window tests can create frames, dialogs and controls on the
-// display the test run has. Log messages go to standard error instead of
-// message boxes.
+// Starts the toolkit once for the whole test executable with the
+// application's display name, so that window tests can create frames,
+// dialogs and controls.
 
 #include "ApplicationInfo.h"
 #include "ResourceUtil.h"
+#include "support/toolkit/ToolkitForTests.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 namespace {
-
-// A failed toolkit assertion would otherwise open a message box and hang the
-// run; here it fails the current test with the assertion's text.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg)
-{
-    ADD_FAILURE_AT(file.utf8_str(), line)
-        << "toolkit assertion in " << func.utf8_str() << ": " << cond.utf8_str() << " " << msg.utf8_str();
-}
 
 class WxTestEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        if (wxTheApp != nullptr)
-            return;  // another part of this executable started the toolkit already
-        wxApp::SetInstance(new wxApp);
-        int argc = 1;
-        static char name[] = "app_tests";
-        char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv)) {
-            // A failed environment would only mark the tests skipped; this is a failure.
-            std::fprintf(stderr, "app_tests: the toolkit could not start; is there a display?\n");
-            std::exit(EXIT_FAILURE);
-        }
-        m_started = true;
-        wxSetAssertHandler(FailOnAssert);
+        m_started = VornTest::startToolkitForTests("app_tests");
         wxTheApp->SetAppDisplayName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));
         wxTheApp->SetAppName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        wxImage::AddHandler(new wxPNGHandler);
-        wxImage::AddHandler(new wxJPEGHandler);
-        wxImage::AddHandler(new wxGIFHandler);
     }
 
     void TearDown() override
     {
         if (m_started)
-            wxEntryCleanup();
+            VornTest::stopToolkitForTests();
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "SUUpdateChecker.h"
 #include "support/Polling.h"
+#include "support/toolkit/ToolkitForTests.h"
 
 #include <Poco/Base64Encoder.h>
 #include <Poco/Crypto/EVPPKey.h>
@@ -222,32 +223,11 @@ DialogRecorder::~DialogRecorder() = default;
 
 namespace {
 
-// The toolkit, started once for the whole test run on the display that
-// scripts/test provides.
-// A failed toolkit assertion fails the test instead of opening a window.
-void failOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
-                  const wxString& message)
-{
-    ADD_FAILURE_AT(file.utf8_str().data(), line)
-        << "toolkit assertion in " << function << ": " << condition << " " << message;
-}
-
+// The toolkit, started once for the whole test run.
 class WxEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        wxSetAssertHandler(failOnAssert);
-        static char name[] = "softwareupdate_tests";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp);
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        wxLog::SetLogLevel(wxLOG_Info);
-        // Errors the code logs go to the test output, not into message boxes.
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-    }
-    void TearDown() override { wxEntryCleanup(); }
+    void SetUp() override { VornTest::startToolkitForTests("softwareupdate_tests"); }
+    void TearDown() override { VornTest::stopToolkitForTests(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace VornTest {
+
+// Starts the toolkit once for a test program on the display the test run
+// has (scripts/test provides a virtual one): a failed toolkit assertion fails
+// the running test instead of opening a message box, logged messages go to
+// standard error, and the PNG, JPEG and GIF readers are registered. A toolkit
+// that cannot start ends the program with a failure; a skipped test run
+// would hide it. Returns false when the toolkit was already running.
+bool startToolkitForTests(const char* programName);
+
+// Ends what startToolkitForTests started.
+void stopToolkitForTests();
+
+} // namespace VornTest
