@@ -13,7 +13,6 @@
 
 #include <wx/app.h>
 #include <wx/fileconf.h>
-#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
