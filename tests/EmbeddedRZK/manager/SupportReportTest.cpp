@@ -12,7 +12,6 @@
 #include <Poco/File.h>
 #include <Poco/Format.h>
 #include <Poco/Net/NetException.h>
-#include <Poco/Random.h>
 
 #include <fstream>
 #include <sstream>
@@ -82,32 +81,25 @@ std::string zipWith(const std::string& name, const std::string& content)
     return out.str();
 }
 
-// The network tests always connect to ports 443 and 80. A web server of our
-// own on port 80 of a loopback address that nobody else uses answers them;
-// nothing listens on port 443 there.
-std::unique_ptr<VornTest::ServiceStandIn> webServerOnPort80()
-{
-    Poco::Random random;
-    random.seed();
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        VornTest::ServiceStandIn::Options options;
-        options.port = 80;
-        options.host = Poco::format("127.%u.%u.%u", 100 + random.next(100), random.next(250) + 1, random.next(250) + 1);
-        try {
-            return std::make_unique<VornTest::ServiceStandIn>(options);
-        } catch (const Poco::Exception&) {
-        }
-    }
-    return nullptr;
-}
+// A report of the manager's, written into the fixture's folder; no network.
+class ReportFiles : public VornTest::CloudManager {
+protected:
+    std::string reportPath() const { return fixture.dir.file("Reports/SupportReport.zip"); }
 
-class SupportReport : public VornTest::CloudManager {
+    std::unique_ptr<SupportReportCreator> newReport()
+    {
+        Poco::File(fixture.dir.file("Reports")).createDirectories();
+        return std::make_unique<SupportReportCreator>(reportPath());
+    }
+};
+
+// The network tests reach a web server of our own on a loopback port: each
+// connection test keeps the port its URL names.
+class SupportReport : public ReportFiles {
 protected:
     SupportReport()
-        : web(webServerOnPort80())
+        : web(std::make_unique<VornTest::ServiceStandIn>())
     {
-        if (!web)
-            return;
         imageBody = bodyWithShortCRC(imageCRC);
         web->route("/bucket/ProductImages/Sample_package.jpg", VornTest::standInReply(200, imageBody, "image/jpeg"));
         SupportReportCreator::setDiagnosticURLs({web->url("bucket/ProductImages/Sample_package.jpg"),
@@ -116,20 +108,6 @@ protected:
     }
 
     ~SupportReport() override { SupportReportCreator::setDiagnosticURLs(defaults); }
-
-    void SetUp() override
-    {
-        if (!web)
-            GTEST_SKIP() << "no loopback address with a free port 80";
-    }
-
-    std::string reportPath() const { return fixture.dir.file("Reports/SupportReport.zip"); }
-
-    std::unique_ptr<SupportReportCreator> newReport()
-    {
-        Poco::File(fixture.dir.file("Reports")).createDirectories();
-        return std::make_unique<SupportReportCreator>(reportPath());
-    }
 
     ContentItem* addLocalItem(const std::string& id, const std::string& fileBytes)
     {
@@ -151,7 +129,7 @@ protected:
 
 } // namespace
 
-TEST_F(SupportReport, isWrittenOnlyWhenClosed)
+TEST_F(ReportFiles, isWrittenOnlyWhenClosed)
 {
     fixture.dir.write("Reports/SupportReport.zip", "old report");
     fixture.dir.write("app.log", "line 1\nline 2\n");
@@ -178,7 +156,7 @@ TEST_F(SupportReport, isWrittenOnlyWhenClosed)
     EXPECT_EQ(leftovers, std::vector<std::string>{"SupportReport.zip"});
 }
 
-TEST_F(SupportReport, aDiscardedReportLeavesNoFile)
+TEST_F(ReportFiles, aDiscardedReportLeavesNoFile)
 {
     newReport().reset();
     std::vector<std::string> leftovers;
@@ -210,10 +188,13 @@ TEST_F(SupportReport, networkDiagnosticsTestEveryHostAndKeepTheirText)
     EXPECT_EQ(linesStartingWith(lines, "  Connection type: http").size(), 7u);
     EXPECT_EQ(linesStartingWith(lines, "    Elapsed: ").size(), 7u);
     EXPECT_EQ(linesStartingWith(lines, "    Exception: ").size(), 4u);
-    const std::string host = web->rootURL().substr(7, web->rootURL().find(':', 7) - 7);
+    // Both schemes are tried on the port each URL names; the server speaks
+    // only plain HTTP there.
+    const std::string host = web->rootURL().substr(7, web->rootURL().size() - 8);
+    EXPECT_EQ(linesStartingWith(lines, "    Exception: SSL Exception").size(), 4u) << text;
     const auto statuses = linesStartingWith(lines, "    Status: ");
     ASSERT_EQ(statuses.size(), 3u);
-    EXPECT_EQ(statuses[0].rfind("    Status: 404 Not Found (HTTP/1.1, " + host + ":80, ", 0), 0u) << statuses[0];
+    EXPECT_EQ(statuses[0].rfind("    Status: 404 Not Found (HTTP/1.1, " + host + ", ", 0), 0u) << statuses[0];
     EXPECT_EQ(statuses[1].rfind("    Status: 200 OK (", 0), 0u) << statuses[1];
     EXPECT_NE(statuses[1].find("Z)"), std::string::npos) << "the server date in ISO 8601: " << statuses[1];
     EXPECT_NE(std::find(lines.begin(), lines.end(), "    CRC: " + imageCRC), lines.end()) << text;

@@ -76,9 +76,13 @@ std::string headerDate(const std::string& value)
 void testConnection(std::ostream& out, const std::string& url, const std::string& type)
 {
     out << "  Connection type: " << type << "\n";
+    // Each scheme is tried on the port the URL names, or on its own
+    // well-known port when the URL names none.
     URI target(url);
-    target.setPort(type == "https" ? 443 : 80);
+    const unsigned short namedPort = target.getSpecifiedPort();
     target.setScheme(type);
+    if (namedPort != 0)
+        target.setPort(namedPort);
     WebRequestPoco request(target, nullptr, nullptr);
     request.acceptAnyStatus = true;
     Poco::Net::HTTPResponse response;
