@@ -1,7 +1,7 @@
 #include "ApplicationInfo.h"
 
-const std::string ApplicationInfo::VERSION = "11.8.0";
-const std::string ApplicationInfo::VERSION_LONG = "11.8.0.11800";
+const std::string ApplicationInfo::VERSION = VORN_VERSION;
+const std::string ApplicationInfo::VERSION_LONG = VORN_VERSION_LONG;
 const std::string ApplicationInfo::COPYRIGHT = "(c) 2026 Vorn Media";
 const std::string ApplicationInfo::APP_ID = "VornPlayer";
 const std::string ApplicationInfo::DISPLAY_NAME = "Vorn Player";
