@@ -45,6 +45,22 @@ protected:
 
     std::string contentId(int index) const { return std::to_string(9000000000LL + index); }
 
+    void renameRecord(ServiceAccount& account, int index, const std::string& title)
+    {
+        ServiceContent changed = ServiceAccount::contentRecord(index, standIn.rootURL());
+        changed.record->set("Title", title);
+        account.content[index] = changed;
+    }
+
+    std::string storedTitle(const std::string& id)
+    {
+        std::string title;
+        std::string contentIdValue = id;
+        Poco::Data::Session session(manager().getSession());
+        session << "SELECT Title FROM Items WHERE ContentId=?", into(title), useRef(contentIdValue), now;
+        return title;
+    }
+
     Zida::ContentHelperSOAP client{standIn.baseURL()};
 };
 
@@ -219,7 +235,11 @@ TEST_P(FailedLoad, storesNothingAndLeavesNoItemBehind)
     const Poco::Int64 firstSync = storedSyncSeconds();
     const Poco::Timestamp firstLoad = manager().lastCatalogueLoad();
     ContentItem* existing = manager().findItemByID(contentId(0));
-    standIn.editAccount([&](ServiceAccount& account) { account.addSampleContent(1600, standIn.rootURL()); });
+    const std::string title = existing->Title;
+    standIn.editAccount([&](ServiceAccount& account) {
+        account.addSampleContent(1600, standIn.rootURL());
+        renameRecord(account, 0, "Renamed");
+    });
     GetParam().breakService(standIn);
 
     EXPECT_THROW(load(true), Poco::Exception);
@@ -228,6 +248,9 @@ TEST_P(FailedLoad, storesNothingAndLeavesNoItemBehind)
     EXPECT_EQ(storedSyncSeconds(), firstSync);
     EXPECT_EQ(manager().lastCatalogueLoad(), firstLoad);
     EXPECT_EQ(manager().findItemByID(contentId(0)), existing);
+    // The changed item is as its rolled-back row.
+    EXPECT_EQ(existing->Title, title);
+    EXPECT_EQ(storedTitle(contentId(0)), title);
     for (const int index : {1600, 2000, 3199})
         EXPECT_EQ(manager().findItemByID(contentId(index)), nullptr) << index;
 }
@@ -278,6 +301,34 @@ TEST_F(CloudCatalogue, aLoadThatCannotStoreItsTimeForgetsItsItemsEvenThoseItsCle
     EXPECT_EQ(manager().findItemByID(contentId(0)), nullptr);
     EXPECT_EQ(manager().findItemByID(contentId(1)), nullptr);
     EXPECT_EQ(rowCount("Items"), 0);
+}
+
+TEST_F(CloudCatalogue, aFailedLoadGivesTheItemsItChangedOrWithdrewTheirRowsAgain)
+{
+    addRecords(3);
+    load();
+    const std::string title = manager().findItemByID(contentId(1))->Title;
+    standIn.editAccount([&](ServiceAccount& account) {
+        renameRecord(account, 1, "Renamed");
+        Poco::JSON::Object::Ptr entry = new Poco::JSON::Object;
+        entry->set("ProjectID", 3); // the third record's
+        account.invalidContent->add(entry);
+    });
+    manager().setStatus(ContentManager::Ready); // so the load's clean-up deletes the withdrawn item at once
+    {
+        Poco::Data::Session session(manager().getSession());
+        session << "DROP TABLE Sync", now;
+    }
+
+    EXPECT_THROW(load(true), Poco::Exception);
+
+    EXPECT_EQ(rowCount("Items"), 3);
+    ASSERT_NE(manager().findItemByID(contentId(1)), nullptr);
+    EXPECT_EQ(manager().findItemByID(contentId(1))->Title, title);
+    ContentItem* withdrawn = manager().findItemByID(contentId(2));
+    ASSERT_NE(withdrawn, nullptr);
+    EXPECT_FALSE(withdrawn->invalid);
+    EXPECT_EQ(withdrawn->Title, storedTitle(contentId(2)));
 }
 
 TEST_F(CloudCatalogue, aServiceErrorCarriesTheServicesMessage)

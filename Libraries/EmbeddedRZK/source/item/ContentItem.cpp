@@ -194,6 +194,12 @@ void ContentItem::init()
     Visibility = Shown;
 }
 
+void ContentItem::reloadRow(Poco::Data::RecordSet& row)
+{
+    init();
+    readRow(row);
+}
+
 void ContentItem::readRow(Poco::Data::RecordSet& row)
 {
     const RowValues values(row);

@@ -91,6 +91,9 @@ public:
 
     // Resets the members every constructor starts from.
     void init();
+    // Takes the values of its row again (a row of the manager's Items query),
+    // as the row constructor does.
+    void reloadRow(Poco::Data::RecordSet& row);
 
     // --- identity and simple queries ---------------------------------------
     // The local file name without at most two extensions.

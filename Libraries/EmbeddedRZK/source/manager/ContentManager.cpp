@@ -60,6 +60,11 @@ namespace {
 const char* const CATALOGUE_FILE = "content.db";
 const std::size_t CONNECTION_TIMEOUT_SECONDS = 60;
 const std::size_t ITEMS_PER_LOAD = 250;
+// The Items columns an item is built from, in the order its row reader takes them.
+const char* const ITEM_COLUMNS = "id, ContentId, ProjectId, ServerXML, ShopId, Protected, StorageStatus, Type, "
+                                 "MetaDataValid, Title, LocalFileName, Director, Year, ThumbURL, ThumbFileName, "
+                                 "LegacyAudio, ReleaseDate, OrderDate, LastAccessDate, Categories, Visibility, "
+                                 "ExpirationDate, Summary, QueuePriority";
 
 // Whether the file lies in the folder or below it, letter case ignored. The
 // folder must end where a path component ends, so that "/media/disc 2/x"
@@ -260,11 +265,7 @@ void ContentManager::initDataBase()
         _categoryIds.clear();
     }
     Poco::Data::Statement select(session);
-    select << "SELECT id, ContentId, ProjectId, ServerXML, ShopId, Protected, StorageStatus, Type, "
-              "MetaDataValid, Title, LocalFileName, Director, Year, ThumbURL, ThumbFileName, LegacyAudio, "
-              "ReleaseDate, OrderDate, LastAccessDate, Categories, Visibility, ExpirationDate, Summary, "
-              "QueuePriority FROM Items",
-        limit(ITEMS_PER_LOAD);
+    select << std::string("SELECT ") + ITEM_COLUMNS + " FROM Items", limit(ITEMS_PER_LOAD);
     while (!select.done()) {
         select.execute();
         Poco::Data::RecordSet rows(select);
@@ -274,6 +275,23 @@ void ContentManager::initDataBase()
             Poco::RWLock::ScopedWriteLock lock(_itemsLock);
             _categoryIds.insert(item->Categories.begin(), item->Categories.end());
         }
+    }
+}
+
+void ContentManager::reloadItems(const std::vector<std::uint32_t>& rowIds)
+{
+    Poco::Data::Session session(getSession());
+    for (const std::uint32_t rowId : rowIds) {
+        Poco::Int64 id = rowId;
+        Poco::Data::Statement select(session);
+        select << std::string("SELECT ") + ITEM_COLUMNS + " FROM Items WHERE id=?", useRef(id), now;
+        Poco::Data::RecordSet rows(select);
+        if (!rows.moveFirst())
+            continue;
+        if (ContentItem* item = findItemByID(rows[1].convert<std::string>()))
+            item->reloadRow(rows);
+        else
+            addItem(new ContentItem(this, rows), false);
     }
 }
 

@@ -163,6 +163,9 @@ public:
     // nothing of it is stored, the items it created are gone again and the
     // synchronisation time stays where it was.
     void loadCloudContent(ContentHelperSOAP* client, bool full);
+    // Gives the items of these Items rows the rows' values again, and adds
+    // those no longer in the map; rows that are gone are skipped.
+    void reloadItems(const std::vector<std::uint32_t>& rowIds);
     // When the last catalogue load completed (the manager's creation before).
     Poco::Timestamp lastCatalogueLoad() const;
 

@@ -68,6 +68,9 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     // are rolled back and so they leave the map again (unless a clean-up
     // of the load has already deleted them).
     std::vector<std::string> created;
+    // Rows of the existing items this load changes or withdraws: if it fails,
+    // their rows are rolled back and the items take their values again.
+    std::vector<std::uint32_t> changedRows;
     std::set<std::uint32_t> newCategoryIds;
     bool anyRecord = false;
     try {
@@ -83,6 +86,8 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 const Poco::JSON::Object::Ptr record = recordAt(*page, i);
                 const std::string contentId = record->get("LongProjectID").convert<std::string>();
                 if (ContentItem* item = findItemByID(contentId)) {
+                    if (item->id != 0)
+                        changedRows.push_back(item->id);
                     item->updateWithServerData(*record);
                     continue;
                 }
@@ -112,6 +117,8 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             ContentItem* item = findItemByProjectId(static_cast<std::uint64_t>(projectId.convert<Poco::Int64>()));
             if (!item)
                 continue;
+            if (item->id != 0)
+                changedRows.push_back(item->id);
             item->remove(false);
             item->invalidate(false);
             ++invalidated;
@@ -134,7 +141,12 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 _items.erase(found);
             }
         }
-        if (!created.empty())
+        try {
+            reloadItems(changedRows);
+        } catch (const Poco::Exception&) {
+            // The load's own failure is the one to report.
+        }
+        if (!created.empty() || !changedRows.empty())
             notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
         throw;
     }
