@@ -61,6 +61,8 @@ private:
     bool BuildPieceIndex();
     void PlaceSubpictureUnits();
     bool MakeInterleaved();
+    bool DelayAudioBehindComposition();
+    bool TimesFit();
     void MergeSort(_MuxElement** elements, int n);
     bool CollectChunkOffsets(const _MuxElement* sorted, int n);
     void Fail(const char* message) { lastError = message; }
