@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace Zida {
@@ -69,7 +70,10 @@ bool PlaybackConnection::waitForRequestHead()
         const Poco::Timespan left = _headDeadline - Poco::Timespan(start.elapsed());
         if (left <= 0 || _stopping)
             return false;
-        if (!socket().poll(std::min(left, stopCheckInterval), Poco::Net::Socket::SELECT_READ | Poco::Net::Socket::SELECT_ERROR))
+        // poll(2) itself: the framework's poll makes an epoll set per call,
+        // three more system calls on every request.
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(std::min(left, stopCheckInterval).totalMilliseconds()) + 1) <= 0)
             continue;
         const ssize_t seen = ::recv(fd, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
         if (seen <= 0 || static_cast<std::size_t>(seen) == bytes.size()
