@@ -57,9 +57,11 @@ inline WrkResult runWrk(const std::string& url, const std::string& script, int c
     Poco::StreamCopier::copyToString(in, result.text);
     wrk.wait();
     std::smatch match;
-    if (std::regex_search(result.text, match, std::regex(R"(([0-9]+) requests in ([0-9.]+)(m?s), ([0-9.]+)([KMG]?B) read)"))) {
+    if (std::regex_search(result.text, match,
+                          std::regex(R"(([0-9]+) requests in ([0-9.]+)(ms|s|m), ([0-9.]+)([KMG]?B) read)"))) {
         result.requests = std::stod(match[1]);
-        result.seconds = std::stod(match[2]) / (match[3] == "ms" ? 1000.0 : 1.0);
+        const double unit = match[3] == "ms" ? 0.001 : match[3] == "m" ? 60.0 : 1.0;
+        result.seconds = std::stod(match[2]) * unit;
         result.bytes = scaled(match[4], match[5]);
     } else {
         std::fprintf(stderr, "wrk gave no summary:\n%s\n", result.text.c_str());
