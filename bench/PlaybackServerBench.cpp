@@ -1,14 +1,22 @@
 // Four concurrent wrk clients fetch random 1 MiB ranges of a 1 GiB file and
 // of a stored 1 GiB archive entry, from our playback server and from nginx
 // serving the same file, each request on its own connection (the playback
-// server does not keep connections alive). Prints both throughputs and
-// their ratio (goal: at least 0.5). Run by hand: build/bench/PlaybackServerBench
-// Size in MiB: VORN_BENCH_PLAYBACK_MB (default 1024); seconds per run:
-// VORN_BENCH_PLAYBACK_SECONDS (default 10).
+// server does not keep connections alive). The two servers take turns,
+// several repetitions each; for every run the throughput and the server's
+// own CPU time per GiB served are measured (ours: this process, which runs
+// nothing else meanwhile; nginx: its process from /proc, workers included).
+// Prints every run, the medians with their spread, and the ratios (goals:
+// throughput at least 0.5 of nginx's, CPU per byte at most 1.5 times).
+// Run by hand: build/bench/PlaybackServerBench. Size in MiB:
+// VORN_BENCH_PLAYBACK_MB (default 1024); seconds per run:
+// VORN_BENCH_PLAYBACK_SECONDS (default 10); repetitions:
+// VORN_BENCH_PLAYBACK_REPEAT (default 3, at least 3).
 
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveFile.h"
 #include "support/BenchArchive.h"
+#include "support/ServedFile.h"
+#include "support/WrkRun.h"
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "playback/PlaybackHTTPServer.h"
@@ -19,22 +27,26 @@
 #include <Poco/Format.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
-#include <Poco/Pipe.h>
-#include <Poco/PipeStream.h>
 #include <Poco/Process.h>
-#include <Poco/StreamCopier.h>
 #include <Poco/TemporaryFile.h>
 #include <Poco/Thread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
-const Poco::UInt64 MiB = 1 << 20;
+using VornBench::MiB;
 
 Poco::UInt64 entryDataOffset(const std::string& path)
 {
@@ -57,6 +69,7 @@ void waitForPort(Poco::UInt16 port)
     throw Poco::IOException("nginx did not start");
 }
 
+// One nginx process that serves the folder and is its own worker.
 Poco::ProcessHandle startNginx(const std::string& folder, const std::string& documents, Poco::UInt16 port)
 {
     const std::string config = folder + "/nginx.conf";
@@ -77,48 +90,66 @@ Poco::ProcessHandle startNginx(const std::string& folder, const std::string& doc
     return handle;
 }
 
-// Random 1 MiB ranges of [offset, offset + size), each on a new connection.
-std::string writeScript(const std::string& folder, const std::string& name, Poco::UInt64 offset, Poco::UInt64 size)
-{
-    const std::string path = folder + "/" + name + ".lua";
-    Poco::FileOutputStream out(path);
-    out << "math.randomseed(" << offset + 7 << ")\n"
-        << "request = function()\n"
-        << "  local from = " << offset << " + math.random(0, " << size / MiB - 1 << ") * " << MiB << "\n"
-        << "  return wrk.format('GET', nil, {['Range'] = 'bytes=' .. from .. '-' .. (from + " << MiB - 1
-        << "), ['Connection'] = 'close'})\n"
-        << "end\n";
-    return path;
-}
-
-// wrk's "Transfer/sec" in MiB/s.
-double runWrk(const std::string& url, const std::string& script, Poco::UInt64 seconds)
-{
-    Poco::Pipe output;
-    Poco::ProcessHandle wrk = Poco::Process::launch(
-        "/usr/bin/wrk", {"-t4", "-c4", "-d" + std::to_string(seconds) + "s", "-s", script, url}, nullptr, &output,
-        &output);
-    Poco::PipeInputStream in(output);
-    std::string text;
-    Poco::StreamCopier::copyToString(in, text);
-    wrk.wait();
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(R"(Transfer/sec:\s*([0-9.]+)([KMG]?B))"))) {
-        std::fprintf(stderr, "wrk gave no transfer rate:\n%s\n", text.c_str());
-        return 0;
-    }
-    const double value = std::stod(match[1]);
-    const std::string unit = match[2];
-    const double scale = unit == "GB" ? 1024.0 : unit == "MB" ? 1.0 : unit == "KB" ? 1.0 / 1024 : 1.0 / MiB;
-    if (text.find("Non-2xx") != std::string::npos)
-        std::fprintf(stderr, "wrk saw error answers:\n%s\n", text.c_str());
-    return value * scale;
-}
-
 Poco::UInt16 freePort()
 {
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
     return socket.address().port();
+}
+
+// CPU seconds (user and system) this process has used, all threads.
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of a process and its waited-for children, from /proc.
+double processCpuSeconds(Poco::ProcessHandle::PID pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::vector<std::string> values((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
+    if (values.size() < 15)
+        return 0;
+    // utime, stime, cutime, cstime are fields 14 to 17 (11 to 14 here).
+    double ticks = 0;
+    for (int i = 11; i <= 14; ++i)
+        ticks += std::stod(values[static_cast<std::size_t>(i)]);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Run {
+    double mibPerSecond = 0;
+    double cpuPerGiB = 0; // CPU seconds per GiB served
+    long errors = 0;
+};
+
+Run measure(const std::string& url, const std::string& script, Poco::UInt64 seconds,
+            const std::function<double()>& cpuSeconds)
+{
+    const double before = cpuSeconds();
+    const VornBench::WrkResult result = VornBench::runWrk(url, script, 4, seconds);
+    const double used = cpuSeconds() - before;
+    Run run;
+    run.mibPerSecond = result.mibPerSecond();
+    run.cpuPerGiB = result.bytes > 0 ? used / (result.bytes / (1024.0 * MiB)) : 0;
+    run.errors = result.socketErrors + result.errorAnswers;
+    return run;
+}
+
+struct Stats {
+    double median, low, high;
+};
+
+Stats statsOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
 }
 
 } // namespace
@@ -127,6 +158,7 @@ int main()
 {
     const Poco::UInt64 size = VornBench::environmentNumber("VORN_BENCH_PLAYBACK_MB", 1024) * MiB;
     const Poco::UInt64 seconds = VornBench::environmentNumber("VORN_BENCH_PLAYBACK_SECONDS", 10);
+    const Poco::UInt64 repetitions = std::max<Poco::UInt64>(3, VornBench::environmentNumber("VORN_BENCH_PLAYBACK_REPEAT", 3));
     const std::string folder = Poco::TemporaryFile::tempName();
     const std::string documents = folder + "/www";
     Poco::File(documents).createDirectories();
@@ -137,21 +169,13 @@ int main()
     Zida::ContentManager manager;
     manager.setStatusPath(folder + "/status");
     manager.initDataBase();
-    Zida::URI uri;
-    uri.setScheme("file");
-    uri.setRawPath(archivePath);
+    Zida::PlaybackHTTPServer server("127.0.0.1", 0);
     // The same file served as raw data (a DVD-Video item) and as the stored
     // movie entry of a video archive.
-    Zida::ContentItem fileItem(&manager, uri, Zida::ContentItem::DVDVideo, false);
-    Zida::ContentItem entryItem(&manager, uri, Zida::ContentItem::VideoArchive, false);
-    Zida::PlaybackHTTPServer server("127.0.0.1", 0);
-    Zida::PlaybackHTTPServerParams* created = nullptr;
-    fileItem.createPlaybackParams(Zida::AccessServed, &created);
-    Poco::SharedPtr<Zida::PlaybackHTTPServerParams> fileParams(created);
-    entryItem.createPlaybackParams(Zida::AccessServed, &created);
-    Poco::SharedPtr<Zida::PlaybackHTTPServerParams> entryParams(created);
-    server.addParams(fileParams);
-    server.addParams(entryParams);
+    const VornBench::ServedFile wholeFileItem =
+        VornBench::serveFile(manager, server, archivePath, Zida::ContentItem::DVDVideo);
+    const VornBench::ServedFile entryItem =
+        VornBench::serveFile(manager, server, archivePath, Zida::ContentItem::VideoArchive);
     server.start();
 
     const Poco::UInt16 nginxPort = freePort();
@@ -160,30 +184,69 @@ int main()
     const std::string ours = "http://127.0.0.1:" + std::to_string(server.port());
     const std::string theirs = "http://127.0.0.1:" + std::to_string(nginxPort) + "/film.zip";
     const Poco::UInt64 fileSize = Poco::File(archivePath).getSize();
-    const std::string wholeFile = writeScript(folder, "file", 0, fileSize);
-    const std::string entryOnly = writeScript(folder, "entry", 0, size);
-    const std::string entryInArchive = writeScript(folder, "entry-in-archive", dataOffset, size);
 
-    struct Row {
+    struct Case {
         const char* name;
-        double ours;
-        double nginx;
+        std::string ourURL;
+        std::string ourScript;
+        std::string theirScript;
+        std::vector<Run> ourRuns, theirRuns;
     };
-    const Row rows[] = {
-        {"whole file", runWrk(ours + "/" + fileParams->requestId() + "/play.vorndvd", wholeFile, seconds),
-         runWrk(theirs, wholeFile, seconds)},
-        {"stored archive entry", runWrk(ours + "/" + entryParams->requestId() + "/play.mov", entryOnly, seconds),
-         runWrk(theirs, entryInArchive, seconds)},
+    const std::string wholeFile = VornBench::writeRangeScript(folder, "file", 0, fileSize);
+    std::vector<Case> cases = {
+        {"whole file", ours + "/" + wholeFileItem.params->requestId() + "/play.vorndvd", wholeFile, wholeFile, {}, {}},
+        {"stored archive entry", ours + "/" + entryItem.params->requestId() + "/play.mov",
+         VornBench::writeRangeScript(folder, "entry", 0, size),
+         VornBench::writeRangeScript(folder, "entry-in-archive", dataOffset, size), {}, {}},
     };
+    const auto nginxCpu = [&] { return processCpuSeconds(nginx.id()); };
+    for (Poco::UInt64 repetition = 0; repetition < repetitions; ++repetition) {
+        for (Case& c : cases) {
+            // Who goes first alternates, so that neither side always meets
+            // a warmer page cache.
+            const bool oursFirst = repetition % 2 == 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == oursFirst)
+                    c.ourRuns.push_back(measure(c.ourURL, c.ourScript, seconds, ownCpuSeconds));
+                else
+                    c.theirRuns.push_back(measure(theirs, c.theirScript, seconds, nginxCpu));
+            }
+            std::printf("run %llu %-22s ours %8.1f MiB/s %6.3f CPU s/GiB   nginx %8.1f MiB/s %6.3f CPU s/GiB\n",
+                        static_cast<unsigned long long>(repetition + 1), c.name, c.ourRuns.back().mibPerSecond,
+                        c.ourRuns.back().cpuPerGiB, c.theirRuns.back().mibPerSecond, c.theirRuns.back().cpuPerGiB);
+            std::fflush(stdout);
+        }
+    }
 
     server.stop();
     Poco::Process::kill(nginx);
     nginx.wait();
     Poco::File(folder).remove(true);
 
-    for (const Row& row : rows) {
-        std::printf("%-22s playback server %8.1f MiB/s   nginx %8.1f MiB/s   ratio %.2f (goal: at least 0.50)\n",
-                    row.name, row.ours, row.nginx, row.nginx > 0 ? row.ours / row.nginx : 0.0);
+    std::printf("\nmedians (min-max) of %llu runs each, 4 clients, random 1 MiB ranges on new connections\n",
+                static_cast<unsigned long long>(repetitions));
+    for (const Case& c : cases) {
+        std::vector<double> ourRate, theirRate, ourCpu, theirCpu;
+        long errors = 0;
+        for (const Run& r : c.ourRuns) {
+            ourRate.push_back(r.mibPerSecond);
+            ourCpu.push_back(r.cpuPerGiB);
+            errors += r.errors;
+        }
+        for (const Run& r : c.theirRuns) {
+            theirRate.push_back(r.mibPerSecond);
+            theirCpu.push_back(r.cpuPerGiB);
+            errors += r.errors;
+        }
+        const Stats a = statsOf(ourRate), b = statsOf(theirRate), ca = statsOf(ourCpu), cb = statsOf(theirCpu);
+        std::printf("%-22s throughput: ours %.1f MiB/s (%.1f-%.1f), nginx %.1f MiB/s (%.1f-%.1f), ratio %.2f "
+                    "(goal: at least 0.50)\n",
+                    c.name, a.median, a.low, a.high, b.median, b.low, b.high, b.median > 0 ? a.median / b.median : 0.0);
+        std::printf("%-22s CPU per GiB: ours %.3f s (%.3f-%.3f), nginx %.3f s (%.3f-%.3f), ratio %.2f "
+                    "(goal: at most 1.50)%s\n",
+                    c.name, ca.median, ca.low, ca.high, cb.median, cb.low, cb.high,
+                    cb.median > 0 ? ca.median / cb.median : 0.0,
+                    errors ? "   (some runs saw errors)" : "");
     }
     return 0;
 }

@@ -23,6 +23,28 @@ enum {
 };
 
 const uint64_t kMaxStreamBytes = 0xFFFFFFFFull;
+// Times and positions of the MP4 tables are 32-bit.
+const uint64_t kMax32 = 0xFFFFFFFFull;
+// Picture sizes are 16-bit fields of the sample description.
+const uint32_t kMaxPictureSide = 0xFFFF;
+
+// Sum of count x delta over a run-length list, in 64 bits.
+uint64_t TotalDuration(uint32_t n, const uint32_t* pairs)
+{
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        total += (uint64_t)pairs[2 * i] * pairs[2 * i + 1];
+    return total;
+}
+
+// a += b when the sum fits 32 bits; false (a unchanged) otherwise.
+bool Add32(uint32_t* a, uint64_t b)
+{
+    if (*a + b > kMax32)
+        return false;
+    *a = (uint32_t)(*a + b);
+    return true;
+}
 
 // New capacity for a list that must take `needed` entries of `entryBytes`;
 // 0 when such a list could not be addressed.
@@ -61,11 +83,11 @@ bool FindRun(int sample, unsigned count, const unsigned* list, unsigned* run, un
 
 // Removes n samples from index `sample` on in one pass and returns their
 // total duration; runs left empty are removed.
-unsigned RemoveSamples(int sample, int n, unsigned* count, unsigned* list)
+uint64_t RemoveSamples(int sample, int n, unsigned* count, unsigned* list)
 {
     unsigned run = 0;
     unsigned before = 0;
-    unsigned total = 0;
+    uint64_t total = 0;
     if (n <= 0 || !FindRun(sample, *count, list, &run, &before))
         return 0;
     unsigned remaining = (unsigned)n;
@@ -74,7 +96,7 @@ unsigned RemoveSamples(int sample, int n, unsigned* count, unsigned* list)
         const unsigned available = list[2 * k] - (k == run ? before : 0);
         const unsigned taken = available < remaining ? available : remaining;
         list[2 * k] -= taken;
-        total += taken * list[2 * k + 1];
+        total += (uint64_t)taken * list[2 * k + 1];
         remaining -= taken;
         ++k;
     }
@@ -179,6 +201,10 @@ bool CCellInformation::ReadVideoSection(long long position)
     const long long at = position + 4;
     if (!ReadBytesAt(at, videoInfo, kVideoInfoSize) || InfoField(videoInfo, kVideoConfigLength) > kMaxConfigLength)
         return false;
+    // The picture size feeds the sample description's arithmetic and its
+    // 16-bit fields.
+    if (InfoField(videoInfo, kVideoWidth) > kMaxPictureSide || InfoField(videoInfo, kVideoHeight) > kMaxPictureSide)
+        return false;
     ListAt* const lists[7] = {&video.durations, &video.keyFrames, &video.sizes, &video.positions,
                               &video.compositionOffsets, &video.nalUnits, &video.pieces};
     const int entryBytes[7] = {8, 4, 4, 4, 8, 8, 6};
@@ -250,13 +276,16 @@ bool CCellInformation::PiecesFit(const ListAt& pieces)
 // name samples of the cell, and every piece must lie inside its sector.
 bool CCellInformation::Consistent()
 {
+    // A run-length list has at most one run per sample, which keeps the
+    // tables' box sizes bounded by the sample count.
     uint64_t samples = 0;
     if (!ReadSampleCount(video.durations, &samples) || samples != video.sizes.count
-        || samples != video.positions.count || !PiecesFit(video.pieces))
+        || samples != video.positions.count || video.durations.count > samples || !PiecesFit(video.pieces))
         return false;
     if (video.compositionOffsets.count > 0) {
         uint64_t offsets = 0;
-        if (!ReadSampleCount(video.compositionOffsets, &offsets) || offsets != samples)
+        if (!ReadSampleCount(video.compositionOffsets, &offsets) || offsets != samples
+            || video.compositionOffsets.count > samples)
             return false;
     }
     const bool keyFramesInCell = VisitEntries(video.keyFrames, 4, [samples](const unsigned char* value) {
@@ -269,7 +298,7 @@ bool CCellInformation::Consistent()
         if (!s.present)
             continue;
         if (!ReadSampleCount(s.durations, &samples) || samples != s.sizes.count || samples != s.positions.count
-            || !PiecesFit(s.pieces))
+            || s.durations.count > samples || !PiecesFit(s.pieces))
             return false;
     }
     for (int j = 0; j < kSubpictureStreams; ++j) {
@@ -301,16 +330,20 @@ bool CCellInformation::AddIntList(const ListAt& list, int width, unsigned* count
     return true;
 }
 
-bool CCellInformation::AddIntListAndAddVal(const ListAt& list, int add, int* count, unsigned** values)
+bool CCellInformation::AddIntListAndAddVal(const ListAt& list, unsigned add, int* count, unsigned** values)
 {
     const uint64_t n = list.count;
-    if (!Grow((void**)values, (uint64_t)*count + n, 4))
+    if ((uint64_t)*count + n > 0x7FFFFFFF || !Grow((void**)values, (uint64_t)*count + n, 4))
         return false;
     unsigned* tail = *values + *count;
     if (!ReadBytesAt(list.position + 4, tail, (int)(n * 4)))
         return false;
-    for (uint64_t i = 0; i < n; ++i)
-        tail[i] = LE32((const unsigned char*)&tail[i]) + add;
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint64_t value = (uint64_t)LE32((const unsigned char*)&tail[i]) + add;
+        if (value > kMax32)
+            return false;
+        tail[i] = (unsigned)value;
+    }
     *count += (int)n;
     return true;
 }
@@ -348,27 +381,30 @@ bool CCellInformation::AddNALList(const ListAt& list, unsigned* count, _NALUnit*
         return false;
     for (uint64_t i = 0; i < n; ++i) {
         const unsigned char* raw = (const unsigned char*)&tail[i];
-        const uint32_t position = LE32(raw);
+        const uint64_t position = (uint64_t)LE32(raw) + add;
         const uint32_t size = LE32(raw + 4);
-        tail[i].position = position + add;
+        if (position > kMax32)
+            return false;
+        tail[i].position = (uint32_t)position;
         tail[i].size = size;
     }
     *count += (unsigned)n;
     return true;
 }
 
-void CCellInformation::AdaptFrameOffsets(unsigned first, unsigned end, unsigned* values, unsigned add)
+bool CCellInformation::AdaptFrameOffsets(unsigned first, unsigned end, unsigned* values, unsigned add)
 {
     for (unsigned i = first; i < end; ++i)
+        if ((uint64_t)values[i] + add > kMax32)
+            return false;
+    for (unsigned i = first; i < end; ++i)
         values[i] += add;
+    return true;
 }
 
 unsigned CCellInformation::GetDuration(unsigned n, const unsigned* pairs)
 {
-    unsigned total = 0;
-    for (unsigned i = 0; i < n; ++i)
-        total += pairs[2 * i] * pairs[2 * i + 1];
-    return total;
+    return (unsigned)TotalDuration(n, pairs);
 }
 
 bool CCellInformation::AddDuration(int sample, unsigned add, unsigned* count, unsigned** list, unsigned* capacity)
@@ -380,6 +416,8 @@ bool CCellInformation::AddDuration(int sample, unsigned add, unsigned* count, un
     unsigned* runs = *list;
     const unsigned samples = runs[2 * run];
     const unsigned delta = runs[2 * run + 1];
+    if ((uint64_t)delta + add > kMax32)
+        return false;
     if (samples == 1) {
         runs[2 * run + 1] += add;
         return true;
@@ -412,13 +450,13 @@ bool CCellInformation::AddDuration(int sample, unsigned add, unsigned* count, un
 
 unsigned CCellInformation::RemoveFrameDuration(int sample, unsigned* count, unsigned** list)
 {
-    return RemoveSamples(sample, 1, count, *list);
+    return (unsigned)RemoveSamples(sample, 1, count, *list);
 }
 
 bool CCellInformation::RemoveFrameDurations(int sample, int n, unsigned* count, unsigned** list, unsigned* capacity)
 {
-    const unsigned total = RemoveSamples(sample, n, count, *list);
-    return AddDuration(sample, total, count, list, capacity);
+    const uint64_t total = RemoveSamples(sample, n, count, *list);
+    return total <= kMax32 && AddDuration(sample, (unsigned)total, count, list, capacity);
 }
 
 // ---------------------------------------------------------------- adding the cell
@@ -463,13 +501,21 @@ bool CCellInformation::AddCell(CMP4Parameters* p, bool firstVideo, const bool* a
         p->trackSlotCount = kTrackSlots;
     }
 
-    // 2. Where each stream ends before this cell.
-    const int64_t videoEnd = (int64_t)GetDuration(p->timeToSampleCount[kTrackVideo][0], p->timeToSample[kTrackVideo][0])
+    // 2. Where each stream ends before this cell. Media times are 32-bit in
+    // the tables: a title that would pass them cannot be described.
+    const int64_t videoEnd = (int64_t)TotalDuration(p->timeToSampleCount[kTrackVideo][0], p->timeToSample[kTrackVideo][0])
                              + p->videoDelay;
     int64_t audioEnd[kAudioStreams];
     for (int i = 0; i < kAudioStreams; ++i)
-        audioEnd[i] = (int64_t)GetDuration(p->timeToSampleCount[kTrackAudio][i], p->timeToSample[kTrackAudio][i])
+        audioEnd[i] = (int64_t)TotalDuration(p->timeToSampleCount[kTrackAudio][i], p->timeToSample[kTrackAudio][i])
                       + p->audioDelay[i];
+    if ((uint64_t)videoEnd > kMax32
+        || (uint64_t)p->trackDuration[kTrackVideo][0] + InfoField(videoInfo, kVideoDuration) > kMax32)
+        return false;
+    for (int i = 0; i < kAudioStreams; ++i)
+        if (audio[i].present
+            && (uint64_t)p->trackDuration[kTrackAudio][i] + InfoField(audioInfo[i], kAudioDuration) > kMax32)
+            return false;
 
     // 4. Counts before the cell.
     const unsigned videoSamplesBefore = p->sampleSizeCount[kTrackVideo][0];
@@ -491,7 +537,7 @@ bool CCellInformation::AddCell(CMP4Parameters* p, bool firstVideo, const bool* a
                             &p->timeToSample[kTrackAudio][i], &p->timeToSampleCapacity[kTrackAudio][i]);
     for (int j = 0; ok && j < kSubpictureStreams; ++j)
         if (subpictures[j].present)
-            ok = AddIntListAndAddVal(subpictures[j].startTimes, (int)videoEnd, &p->subpictureTimeCount[j],
+            ok = AddIntListAndAddVal(subpictures[j].startTimes, (unsigned)videoEnd, &p->subpictureTimeCount[j],
                                      &p->subpictureTimes[j]);
     ok = ok && AddIntList(video.keyFrames, 1, &p->syncSampleCount, &p->syncSamples, &p->syncSampleCapacity);
     const Section* sections[1 + kAudioStreams + kSubpictureStreams];
@@ -531,13 +577,15 @@ bool CCellInformation::AddCell(CMP4Parameters* p, bool firstVideo, const bool* a
         return false;
 
     // 6. Rebase the appended positions and key frames.
-    AdaptFrameOffsets(videoPositionsBefore, p->samplePositionCount[kTrackVideo][0], p->samplePositions[kTrackVideo][0],
-                      p->streamLength[0]);
-    for (int i = 0; i < kAudioStreams; ++i)
+    ok = AdaptFrameOffsets(videoPositionsBefore, p->samplePositionCount[kTrackVideo][0],
+                           p->samplePositions[kTrackVideo][0], p->streamLength[0]);
+    for (int i = 0; ok && i < kAudioStreams; ++i)
         if (audio[i].present)
-            AdaptFrameOffsets(audioPositionsBefore[i], p->samplePositionCount[kTrackAudio][i],
-                              p->samplePositions[kTrackAudio][i], p->streamLength[1 + i]);
-    AdaptFrameOffsets(keyFramesBefore, p->syncSampleCount, p->syncSamples, videoSamplesBefore);
+            ok = AdaptFrameOffsets(audioPositionsBefore[i], p->samplePositionCount[kTrackAudio][i],
+                                   p->samplePositions[kTrackAudio][i], p->streamLength[1 + i]);
+    ok = ok && AdaptFrameOffsets(keyFramesBefore, p->syncSampleCount, p->syncSamples, videoSamplesBefore);
+    if (!ok)
+        return false;
 
     // 7. Align the streams at the cell boundary: the video goes on without a
     // gap, and no audio stream of this cell starts before its previous end.
@@ -555,20 +603,24 @@ bool CCellInformation::AddCell(CMP4Parameters* p, bool firstVideo, const bool* a
             audioGap[k] += shift;
     }
     if (videoGap > 0) {
-        if (videoSamplesBefore > 0)
+        if ((uint64_t)videoGap > kMax32)
+            ok = false;
+        else if (videoSamplesBefore > 0)
             ok = AddDuration((int)videoSamplesBefore, (unsigned)videoGap, &p->timeToSampleCount[kTrackVideo][0],
                              &p->timeToSample[kTrackVideo][0], &p->timeToSampleCapacity[kTrackVideo][0]);
         else
-            p->videoDelay += (uint32_t)videoGap;
+            ok = Add32(&p->videoDelay, (uint64_t)videoGap);
     }
     for (int i = 0; ok && i < kAudioStreams; ++i) {
         if (audioGap[i] <= 0)
             continue;
-        if (audioSamplesBefore[i] > 0)
+        if ((uint64_t)audioGap[i] > kMax32)
+            ok = false;
+        else if (audioSamplesBefore[i] > 0)
             ok = AddDuration((int)audioSamplesBefore[i], (unsigned)audioGap[i], &p->timeToSampleCount[kTrackAudio][i],
                              &p->timeToSample[kTrackAudio][i], &p->timeToSampleCapacity[kTrackAudio][i]);
         else
-            p->audioDelay[i] += (uint32_t)audioGap[i];
+            ok = Add32(&p->audioDelay[i], (uint64_t)audioGap[i]);
     }
     if (!ok)
         return false;

@@ -24,7 +24,8 @@ public:
 
     // Appends this cell to the tables. False, with the tables unchanged, when
     // the record is invalid or its lists contradict one another; false also
-    // when a stream would pass the 4 GiB that the 32-bit layout can address.
+    // when a stream would pass the 4 GiB that the 32-bit layout can address,
+    // or a time, a position or a duration the 32 bits of the tables.
     bool AddCell(CMP4Parameters* parameters, bool firstVideo, const bool* audioNeeded, bool chapterStart);
 
     // Run-length lists of pairs (sample count, value).
@@ -61,10 +62,10 @@ private:
     bool PiecesFit(const ListAt& pieces);
 
     bool AddIntList(const ListAt& list, int width, unsigned* count, unsigned** values, unsigned* capacity);
-    bool AddIntListAndAddVal(const ListAt& list, int add, int* count, unsigned** values);
+    bool AddIntListAndAddVal(const ListAt& list, unsigned add, int* count, unsigned** values);
     bool AddBlockList(const ListAt& list, unsigned* count, _BlockPosition** blocks, unsigned* capacity);
     bool AddNALList(const ListAt& list, unsigned* count, _NALUnit** units, unsigned add);
-    static void AdaptFrameOffsets(unsigned first, unsigned end, unsigned* values, unsigned add);
+    static bool AdaptFrameOffsets(unsigned first, unsigned end, unsigned* values, unsigned add);
 
     CVirtualFileSystem* file;
     long long fileLength;

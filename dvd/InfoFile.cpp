@@ -13,6 +13,7 @@ namespace {
 
 const uint32_t kReservedHeaderSize = 16777216;
 const uint64_t kMaxFileLength = 0xFFFFFFFFull;
+const uint64_t kMaxMediaTime = 0xFFFFFFFFull;
 const int kMaxChapterName = 16;
 
 // The end time of every sample of a run-length duration list, from `start`.
@@ -245,6 +246,10 @@ bool CInfoFile::Finalize(bool is169)
     }
     PlaceSubpictureUnits();
     parameters.minimumVideoDuration = parameters.stillTime > 0 ? (uint32_t)parameters.stillTime * kMediaTimescale : 0;
+    if (!TimesFit()) {
+        Fail("The title is longer than the MP4 sample tables can describe.");
+        return false;
+    }
     if (!BuildChapterTrack()) {
         Fail("Not enough memory for the title's chapters.");
         return false;
@@ -315,6 +320,26 @@ bool CInfoFile::BuildChapterTrack()
     parameters.samplePositions[k][0] = positions;
     parameters.samplePositionCount[k][0] = (uint32_t)chapterCount;
     parameters.trackDuration[k][0] = CCellInformation::GetDuration((unsigned)chapterCount, durations);
+    return true;
+}
+
+// Every sample time of the tables, delay included, and every track's
+// duration must fit their 32-bit fields.
+bool CInfoFile::TimesFit()
+{
+    for (int k = 0; k < 2; ++k) {
+        for (int s = 0; s < kMaxStreams; ++s) {
+            uint64_t end = k == kTrackVideo ? parameters.videoDelay : (s < kAudioStreams ? parameters.audioDelay[s] : 0);
+            const uint32_t* runs = parameters.timeToSample[k][s];
+            for (uint32_t r = 0; r < parameters.timeToSampleCount[k][s]; ++r)
+                end += (uint64_t)runs[2 * r] * runs[2 * r + 1];
+            // The video's last sample is shown once more past its end.
+            if (k == kTrackVideo && parameters.timeToSampleCount[k][s] > 0)
+                end += runs[2 * (parameters.timeToSampleCount[k][s] - 1) + 1];
+            if (end > kMaxMediaTime)
+                return false;
+        }
+    }
     return true;
 }
 
@@ -389,6 +414,13 @@ bool CInfoFile::MakeInterleaved()
 
     int prefix = 0, movie = 0, movieEnd = 0, freeLength = 0;
     tree->GetHeaderSizes(prefix, movie, movieEnd, freeLength);
+    if (prefix < 0 || movie < 0 || movieEnd < 0) {
+        free(unsorted);
+        free(order);
+        free(sorted);
+        Fail("The title's sample tables are larger than an MP4 header can hold.");
+        return false;
+    }
     const uint64_t dataStart = (uint64_t)movieEnd + 8;
     uint64_t end = dataStart;
     for (int i = 0; i < n; ++i) {

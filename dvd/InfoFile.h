@@ -63,6 +63,7 @@ private:
     bool MakeInterleaved();
     uint32_t PresentationEnd() const;
     bool BuildChapterTrack();
+    bool TimesFit();
     void MergeSort(_MuxElement** elements, int n);
     bool CollectChunkOffsets(const _MuxElement* sorted, int n);
     void Fail(const char* message) { lastError = message; }

@@ -619,12 +619,12 @@ void CAtomSTBL::WriteAtomContent(CBitBuffer* buffer)
     WriteType(buffer, "stbl");
 }
 
-int CAtomSTSD::ggT(int a, int b)
+int64_t CAtomSTSD::ggT(int64_t a, int64_t b)
 {
     if (b <= 0)
         return 1;
     while (b != 0) {
-        const int r = a % b;
+        const int64_t r = a % b;
         a = b;
         b = r;
     }
@@ -633,11 +633,21 @@ int CAtomSTSD::ggT(int a, int b)
 
 void CAtomSTSD::CalcPAR(int width, int height, int aspectX, int aspectY, int* hSpacing, int* vSpacing)
 {
-    const int p = aspectY * width;
-    const int q = aspectX * height;
-    const int g = ggT(q, p);
-    *hSpacing = q / g;
-    *vSpacing = p / g;
+    // The picture size comes from the stream information: every factor is
+    // kept within 16 bits, so the products fit 64-bit arithmetic and the
+    // reduced terms fit the box's 32-bit fields.
+    const int values[4] = {width, height, aspectX, aspectY};
+    for (int value : values) {
+        if (value <= 0 || value > 0xFFFF) {
+            *hSpacing = *vSpacing = 0;
+            return;
+        }
+    }
+    const int64_t p = static_cast<int64_t>(aspectY) * width;
+    const int64_t q = static_cast<int64_t>(aspectX) * height;
+    const int64_t g = ggT(q, p);
+    *hSpacing = static_cast<int>(q / g);
+    *vSpacing = static_cast<int>(p / g);
 }
 
 unsigned CAtomSTSD::GetAtomLength()

@@ -178,7 +178,9 @@ public:
     unsigned GetAtomLength() override;
     void WriteAtomContent(CBitBuffer* buffer) override;
 
-    static int ggT(int a, int b);
+    static int64_t ggT(int64_t a, int64_t b);
+    // The pixel aspect that shows width x height at aspectX:aspectY, in
+    // lowest terms; 0:0 (unknown) when a value is 0 or passes 16 bits.
     static void CalcPAR(int width, int height, int aspectX, int aspectY, int* hSpacing, int* vSpacing);
 
 private:

@@ -433,7 +433,10 @@ INSTANTIATE_TEST_SUITE_P(Records, DamagedStreamInformation, ::testing::Values(
     Damage{"ConfigurationLongerThanItsField", kVideoInfo + 28, std::string("\x01\x01\x00\x00", 4), true},
     Damage{"TruncatedFile", std::string::npos, "", true},
     Damage{"MoreDurationsThanSizes", kVideoLists + 4, "\x19", false},
-    Damage{"KeyFrameBeyondTheCell", kVideoLists + 4 + 8 + 4, "\x63", false}),
+    Damage{"KeyFrameBeyondTheCell", kVideoLists + 4 + 8 + 4, "\x63", false},
+    // Width 0x471C71C7 and height 0x08000000: the picture size that crashed
+    // the pixel-aspect arithmetic of a 16:9 title.
+    Damage{"PictureSizeBeyondSixteenBits", kVideoInfo + 4, std::string("\xC7\x71\x1C\x47\x00\x00\x00\x08", 8), true}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST(DamagedStreamInformation, piecesLongerThanTheirSectorAreRefused)

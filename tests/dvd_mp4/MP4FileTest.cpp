@@ -360,6 +360,31 @@ TEST(PixelAspect, followsThePictureShape)
     EXPECT_EQ(std::make_pair(h, v), std::make_pair(0, 0));
 }
 
+// A picture size from a crafted stream-information file: 9 x width and
+// 16 x height wrapped to INT_MIN / -1 in int arithmetic and killed the
+// process with SIGFPE while the sample description was written.
+TEST(PixelAspect, aPictureSizeBeyondSixteenBitsIsStatedAsUnknown)
+{
+    int h = -1, v = -1;
+    CAtomSTSD::CalcPAR(0x471C71C7, 0x08000000, 16, 9, &h, &v);
+    EXPECT_EQ(std::make_pair(h, v), std::make_pair(0, 0));
+    CAtomSTSD::CalcPAR(-720, 480, 16, 9, &h, &v);
+    EXPECT_EQ(std::make_pair(h, v), std::make_pair(0, 0));
+    CAtomSTSD::CalcPAR(65535, 65535, 16, 9, &h, &v);
+    EXPECT_EQ(std::make_pair(h, v), std::make_pair(16, 9));
+
+    SyntheticTitle title(0x1);
+    title.p.width = 0x471C71C7;
+    title.p.height = 0x08000000;
+    title.p.aspectX = 16;
+    title.p.aspectY = 9;
+    CMP4File tree(0x1, 0);
+    tree.SetParameters(&title.p);
+    const std::string bytes = title.write(tree);
+    const auto stsd = find(bytes, "moov/trak/mdia/minf/stbl/stsd");
+    ASSERT_FALSE(stsd.empty());
+}
+
 TEST_F(HeaderFixture, anyWindowEqualsTheSameBytesOfOneWholeWrite)
 {
     const std::string whole = build(0xB, 3);

@@ -380,6 +380,24 @@ TEST_F(DownloadEngine, AWrongEntryChecksumFailsTheVerification)
     EXPECT_EQ(download->statusText(), "Download Failed: CRC Error in movie.mp4");
 }
 
+// A byte the server never had in a header passes every entry's CRC: the
+// archive as a whole must still agree with itself before the download is
+// finished. The data stays for a retry.
+TEST_F(DownloadEngine, AChangedLocalHeaderFailsTheVerificationAndKeepsTheData)
+{
+    std::string bytes = ServedContent(2 * chunk + 777).all();
+    bytes[10] = static_cast<char>(bytes[10] ^ 0x02); // the local header's time
+    content = std::make_shared<ServedContent>(bytes);
+    server = std::make_unique<RangeServer>(content);
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FAILED);
+    EXPECT_EQ(download->statusText(), "Download Failed: Damaged archive: the local header of movie.mp4 disagrees "
+                                      "with its directory record (modification time)");
+    ASSERT_TRUE(Poco::File(download->getDataFilePath()).exists());
+    EXPECT_GE(Poco::File(download->getDataFilePath()).getSize(), bytes.size());
+}
+
 TEST_F(DownloadEngine, RangeChecksumsCombineStoredChunkChecksums)
 {
     serve(6 * chunk);

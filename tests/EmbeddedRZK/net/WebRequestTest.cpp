@@ -369,6 +369,41 @@ TEST_F(TLS, rejectsACertificateOfAnUnknownAuthority)
     EXPECT_TRUE(secure->requests().empty());
 }
 
+// Loopback hosts get no exception from the host-name check: a certificate
+// of the trusted authority for another name is refused for 127.0.0.1 and
+// localhost alike, and one that names them passes by either name.
+TEST(TLSHostNames, areCheckedForLoopbackHostsToo)
+{
+    struct Case {
+        const char* subjectAltNames;
+        const char* host;
+        bool accepted;
+    };
+    const Case cases[] = {{"DNS:elsewhere.example", "127.0.0.1", false},
+                          {"DNS:elsewhere.example", "localhost", false},
+                          {"IP:127.0.0.2,DNS:localhost.example", "127.0.0.1", false},
+                          {"IP:127.0.0.1", "127.0.0.1", true},
+                          {"DNS:localhost", "localhost", true},
+                          {"IP:127.0.0.1,DNS:localhost", "localhost", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.subjectAltNames) + " for " + c.host);
+        VornTest::TempDir dir;
+        const auto certificates = VornTest::TestCertificates::create(dir.path(), "Vorn Test CA", c.subjectAltNames);
+        ServiceStandIn::Options options{0, certificates.serverCertificateFile, certificates.serverPrivateKeyFile};
+        options.host = c.host;
+        ServiceStandIn secure(options);
+        Zida::NetworkSettings::defaultSettings().setCALocation(certificates.caCertificateFile);
+        Zida::WebRequestPoco request(Zida::URI(secure.url("/echo")), nullptr, nullptr);
+        if (c.accepted) {
+            EXPECT_NE(readAll(request.receive()).find("GET"), std::string::npos);
+        } else {
+            EXPECT_THROW(request.receive(), Poco::Exception);
+            EXPECT_TRUE(secure.requests().empty());
+        }
+    }
+    Zida::NetworkSettings::defaultSettings().setCALocation("");
+}
+
 TEST_F(TLS, refusesARedirectFromHttpsToHttp)
 {
     Zida::NetworkSettings::defaultSettings().setCALocation(certificates.caCertificateFile);

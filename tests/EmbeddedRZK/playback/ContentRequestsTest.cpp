@@ -75,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"ThousandsSeparator", "bytes=1,000-2,000", 200, 0, movieSize, "<none>"},
                       RangeCase{"Overflow", "bytes=99999999999999999999-", 400, 0, 0, "<none>"},
                       RangeCase{"Reversed", "bytes=9-3", 400, 0, 0, "<none>"},
-                      RangeCase{"OtherUnit", "items=0-1", 400, 0, 0, "<none>"},
+                      RangeCase{"UnitInCapitals", "Bytes=0-1", 206, 0, 2, "bytes 0-1/70000"},
+                      RangeCase{"UnitInAnyCase", "BYTES=100-199", 206, 100, 200, "bytes 100-199/70000"},
+                      RangeCase{"OtherUnitIsIgnored", "items=0-1", 200, 0, movieSize, "<none>"},
+                      RangeCase{"NoUnitIsIgnored", "0-1", 200, 0, movieSize, "<none>"},
                       RangeCase{"NoDash", "bytes=5", 400, 0, 0, "<none>"}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 

@@ -81,8 +81,11 @@ TEST_F(InterfaceTest, WrappedAnnotationIsUnwrapped)
 
 TEST_F(InterfaceTest, BadBodiesAndOtherMethodsChangeNothing)
 {
-    EXPECT_EQ(500, fetch(call("annotations.json"), {}, "POST", "not json").status);
-    EXPECT_EQ(500, fetch(call("annotations.json"), {}, "POST", "[1,2]").status);
+    // A body that is no annotation is the client's error.
+    EXPECT_EQ(400, fetch(call("annotations.json"), {}, "POST", "not json").status);
+    EXPECT_EQ(400, fetch(call("annotations.json"), {}, "POST", "[1,2]").status);
+    EXPECT_EQ(400, fetch(call("annotations.json"), {}, "PUT", "").status);
+    EXPECT_EQ(400, fetch(call("annotations.json"), {}, "POST", R"({"json":"{broken"})").status);
     EXPECT_EQ(404, fetch(call("annotations.json"), {}, "OPTIONS", R"({"id":104})").status);
     EXPECT_EQ("[  ]", Zida::Annotations(item).getAllAsString());
 }
@@ -125,8 +128,10 @@ TEST_F(InterfaceTest, ResumePointIsStoredOnlyByChangingMethods)
     EXPECT_EQ(moved, fetch(call("resumedata.json?action=SET&position=9"), {}, "POST").body);
     EXPECT_EQ(120, item->getResumeBookmark().position);
 
-    EXPECT_EQ(500, fetch(call("resumedata.json?action=set&chapter=x"), {}, "POST").status);
+    EXPECT_EQ(400, fetch(call("resumedata.json?action=set&chapter=x"), {}, "POST").status);
+    EXPECT_EQ(400, fetch(call("resumedata.json?action=set&position=12&chapter=4x"), {}, "POST").status);
     EXPECT_EQ(3, item->getResumeBookmark().chapter);
+    EXPECT_EQ(120, item->getResumeBookmark().position);
 }
 
 TEST_F(InterfaceTest, OtherFilesAreNotFound)

@@ -73,10 +73,11 @@ std::string PlaybackServerTest::hostHeader() const
 
 Reply PlaybackServerTest::fetch(const std::string& target,
                                 const std::vector<std::pair<std::string, std::string>>& headers,
-                                const std::string& method, const std::string& body, const std::string& host)
+                                const std::string& method, const std::string& body, const std::string& host,
+                                int timeoutSeconds)
 {
     Poco::Net::HTTPClientSession session("127.0.0.1", server.port());
-    session.setTimeout(Poco::Timespan(60, 0));
+    session.setTimeout(Poco::Timespan(timeoutSeconds, 0));
     Poco::Net::HTTPRequest request(method, target, Poco::Net::HTTPMessage::HTTP_1_1);
     request.set("Host", host.empty() ? hostHeader() : host);
     for (const auto& header : headers)

@@ -52,8 +52,10 @@ protected:
     Poco::SharedPtr<Zida::PlaybackHTTPServerParams> serve(Zida::ContentItem* item);
 
     // One request; the Host header names the server unless host is given.
+    // Fails with a time-out when the server does not answer in time.
     Reply fetch(const std::string& target, const std::vector<std::pair<std::string, std::string>>& headers = {},
-                const std::string& method = "GET", const std::string& body = "", const std::string& host = "");
+                const std::string& method = "GET", const std::string& body = "", const std::string& host = "",
+                int timeoutSeconds = 60);
     std::string hostHeader() const;
 
     VornTest::TempDir dir;

@@ -1,6 +1,7 @@
 #include "ZipTestTools.h"
 
 #include "files/ZipArchive.h"
+#include "files/ZipArchiveCheck.h"
 #include "files/ZipArchiveFileInputStream.h"
 #include "files/ZipCreator.h"
 #include "support/TempDir.h"
@@ -400,6 +401,8 @@ TEST_P(ZipCreatorInterop, archivesAreReadByOtherToolsAndByOurReader)
         EXPECT_EQ(archive.getFileAsString(entries[i].name), entries[i].content);
     }
     EXPECT_NO_THROW(archive.verify());
+    // Headers, data descriptors and end records agree with one another.
+    EXPECT_EQ(zipError([&] { Zida::ZipArchiveCheck::verify(archive); }), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ZipCreatorInterop, ::testing::Values(
@@ -442,6 +445,7 @@ TEST(ZipCreator, moreThan65534EntriesGetTheZip64EndRecords)
     EXPECT_TRUE(archive.zip64);
     ASSERT_EQ(archive.files.size(), count);
     EXPECT_EQ(archive.getFileAsString("f65535"), "65535");
+    EXPECT_EQ(zipError([&] { Zida::ZipArchiveCheck::verify(archive); }), "");
 
     VornTest::TempDir dir;
     const std::string path = dir.write("many.zip", bytes);

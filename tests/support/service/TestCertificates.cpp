@@ -42,7 +42,8 @@ void addExtension(X509* certificate, X509* issuer, int nid, const char* value)
     X509_EXTENSION_free(extension);
 }
 
-Certificate makeCertificate(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_PKEY* issuerKey, long serial)
+Certificate makeCertificate(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_PKEY* issuerKey, long serial,
+                            const std::string& subjectAltNames = std::string())
 {
     Certificate certificate(X509_new(), X509_free);
     X509* cert = certificate.get();
@@ -58,7 +59,7 @@ Certificate makeCertificate(EVP_PKEY* key, const std::string& commonName, X509* 
     X509_set_issuer_name(cert, X509_get_subject_name(signer));
     if (issuer) {
         addExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
-        addExtension(cert, signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+        addExtension(cert, signer, NID_subject_alt_name, subjectAltNames.c_str());
         addExtension(cert, signer, NID_ext_key_usage, "serverAuth");
     } else {
         addExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
@@ -81,12 +82,13 @@ void writePEM(const std::string& path, X509* certificate, EVP_PKEY* key)
 
 } // namespace
 
-TestCertificates TestCertificates::create(const std::string& folder, const std::string& name)
+TestCertificates TestCertificates::create(const std::string& folder, const std::string& name,
+                                          const std::string& subjectAltNames)
 {
     const Key caKey = makeKey();
     const Certificate ca = makeCertificate(caKey.get(), name, nullptr, nullptr, 1);
     const Key serverKey = makeKey();
-    const Certificate server = makeCertificate(serverKey.get(), "127.0.0.1", ca.get(), caKey.get(), 2);
+    const Certificate server = makeCertificate(serverKey.get(), "Vorn Test Server", ca.get(), caKey.get(), 2, subjectAltNames);
 
     TestCertificates files{folder + "/ca.pem", folder + "/server.pem", folder + "/server-key.pem"};
     writePEM(files.caCertificateFile, ca.get(), nullptr);

@@ -52,6 +52,7 @@ void ContentItemFileInputStream::getStreamBuf(const ZipArchiveFile* entry, const
         throw Poco::Exception("Decryption unsupported");
     entry->prepareStream(data, false);
     const std::streampos start = data.tellg();
+    windowStart = start;
     window.reset(new NonLinearPartialInputStreamBuf(data, start, static_cast<std::size_t>(entry->uncompressedSize),
                                                     windowBufferSize));
     window->mutex = mutex;

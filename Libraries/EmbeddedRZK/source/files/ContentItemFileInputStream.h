@@ -33,12 +33,16 @@ public:
 
     // Whether the entry is read through a seekable window.
     bool isSeekable() const { return window != nullptr; }
+    // Where a stored entry's bytes begin in the data stream; -1 for a
+    // deflated one.
+    std::streamoff dataStart() const { return windowStart; }
 
 private:
     void getStreamBuf(const ZipArchiveFile* entry, const std::string& name, std::istream& data, Poco::Mutex* mutex);
 
     std::unique_ptr<ZipArchiveFileInputStream> entryStream;
     std::unique_ptr<NonLinearPartialInputStreamBuf> window;
+    std::streamoff windowStart = -1;
 };
 
 } // namespace Zida

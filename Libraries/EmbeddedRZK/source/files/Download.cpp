@@ -9,6 +9,7 @@
 #include "files/FileReadStream.h"
 #include "files/FileUtilities.h"
 #include "files/ZipArchive.h"
+#include "files/ZipArchiveCheck.h"
 #include "manager/Translations.h"
 
 #include <Poco/Exception.h>
@@ -1116,6 +1117,9 @@ bool Download::verify()
         DownloadStream stream(*this);
         stream.exceptions(std::ios::badbit);
         ZipArchive archive(stream);
+        // The whole archive, not only its entries' data: a changed byte in
+        // a header or an end record would otherwise pass.
+        ZipArchiveCheck::verify(archive);
         for (const ZipArchiveFile& entry : archive.files) {
             if (stopRequested)
                 return false;

@@ -23,6 +23,9 @@ public:
     // path given last (the caller's failed open).
     void open(int descriptor);
     bool close();
+    // The open file's descriptor (-1 when closed), for callers that hand
+    // the file's bytes on without reading them (sendfile).
+    int descriptor() const { return fd; }
 
 protected:
     std::int64_t getDataSourceSize() override;

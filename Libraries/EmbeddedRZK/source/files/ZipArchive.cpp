@@ -57,6 +57,7 @@ void ZipArchive::parse()
     if (end < static_cast<std::streamoff>(END_RECORD_SIZE))
         throw Poco::Exception("Invalid Zip Archive");
     const Poco::UInt64 size = static_cast<Poco::UInt64>(end);
+    archiveSize = size;
 
     // The end record sits 22 bytes before the end, or earlier by the length
     // of an archive comment; one read covers every candidate.
@@ -82,7 +83,8 @@ void ZipArchive::parse()
 
     const Poco::UInt64 recordPosition = tailStart + record;
     Poco::UInt64 count = LittleEndian::get16(tail.data() + record + 8);
-    Poco::UInt64 directoryOffset = LittleEndian::get32(tail.data() + record + 16);
+    endRecordPosition = recordPosition;
+    directoryOffset = LittleEndian::get32(tail.data() + record + 16);
 
     if (recordPosition >= LOCATOR64_SIZE) {
         char locator[LOCATOR64_SIZE];
@@ -95,6 +97,7 @@ void ZipArchive::parse()
                 && LittleEndian::get32(record64) == HEADER_CENTRAL_FOOTER64) {
                 count = LittleEndian::get64(record64 + 24);
                 directoryOffset = LittleEndian::get64(record64 + 48);
+                endRecord64Position = recordOffset64;
                 zip64 = true;
             }
         }

@@ -34,6 +34,12 @@ public:
     std::vector<ZipArchiveFile> files;
     std::istream& stream;
     bool zip64;
+    // Where the parse found the end records and the directory (the zip64
+    // record's position is 0 when the archive has none).
+    Poco::UInt64 archiveSize = 0;
+    Poco::UInt64 endRecordPosition = 0;
+    Poco::UInt64 endRecord64Position = 0;
+    Poco::UInt64 directoryOffset = 0;
     mutable std::atomic<bool> verifyCancelled;
 
     // The first entry (in directory order) whose name equals the given one

@@ -166,7 +166,10 @@ Poco::Net::Context::Ptr NetworkSettings::defaultContext()
         return context;
     Poco::Net::Context::Params params;
     params.caLocation = caLocation;
-    params.verificationMode = Poco::Net::Context::VERIFY_RELAXED;
+    // Strict: the relaxed mode skips the host-name check for loopback
+    // names, so a certificate for any name would pass for 127.0.0.1 and
+    // localhost. Every host's name is checked against the certificate.
+    params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
     params.verificationDepth = 9;
     params.loadDefaultCAs = true;
     params.cipherList = "DEFAULT";

@@ -1,6 +1,7 @@
 #include "playback/ByteRange.h"
 
 #include <Poco/Format.h>
+#include <Poco/String.h>
 
 #include <limits>
 
@@ -8,7 +9,7 @@ namespace Zida {
 
 namespace {
 
-const std::string unitPrefix = "bytes=";
+const std::string byteUnit = "bytes";
 
 // A non-empty run of decimal digits that fits a signed 64-bit number.
 bool parseNumber(const std::string& text, Poco::Int64& value)
@@ -45,9 +46,12 @@ ByteRange ByteRange::parse(const std::string& header, bool present, Poco::Int64 
     const ByteRange whole = make(Whole, 0, size, size);
     if (!present)
         return whole;
-    if (header.compare(0, unitPrefix.size(), unitPrefix) != 0)
-        return make(Malformed, 0, 0, size);
-    const std::string rangeText = header.substr(unitPrefix.size());
+    // Range units are case-insensitive; a unit this server does not know
+    // is ignored, and the whole content is answered.
+    const std::string::size_type equals = header.find('=');
+    if (equals == std::string::npos || Poco::icompare(Poco::trim(header.substr(0, equals)), byteUnit) != 0)
+        return whole;
+    const std::string rangeText = header.substr(equals + 1);
     if (rangeText.find(',') != std::string::npos)
         return whole;
     const std::string::size_type dash = rangeText.find('-');

@@ -8,13 +8,14 @@ namespace Zida {
 
 // The one byte range of a "Range" request header, resolved against the
 // content's size. Only "bytes=first-last", "bytes=first-" and the suffix
-// form "bytes=-count" are taken, as plain decimal digits; the last byte is
-// clamped to the content. Several ranges are not served as such: the whole
+// form "bytes=-count" are taken (the unit in any case), as plain decimal
+// digits; the last byte is clamped to the content. Several ranges are not
+// served as such, and a header in another unit is ignored: the whole
 // content is answered instead, as HTTP allows.
 class ByteRange {
 public:
     enum Kind {
-        Whole,         // no header, or several ranges: answer 200 with everything
+        Whole,         // no header, another unit, or several ranges: answer 200 with everything
         Partial,       // answer 206 with [from, to)
         Unsatisfiable, // answer 416 with "Content-Range: bytes */size"
         Malformed      // answer 400

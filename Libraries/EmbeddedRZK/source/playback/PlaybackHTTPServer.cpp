@@ -1,19 +1,22 @@
 #include "playback/PlaybackHTTPServer.h"
 
 #include "net/URI.h"
+#include "playback/PlaybackConnectionFactory.h"
 #include "playback/PlaybackHTTPServerParams.h"
+#include "playback/PlaybackOverflowFilter.h"
 #include "playback/PlaybackRequestHandlerFactory.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 #include <Poco/Net/HTMLForm.h>
-#include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/TCPServer.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/NumberParser.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
 #include <Poco/Thread.h>
+#include <Poco/ThreadPool.h>
 #include <Poco/UUIDGenerator.h>
 
 #include <algorithm>
@@ -25,9 +28,9 @@ namespace Zida {
 namespace {
 
 const int listenBacklog = 64;
-const int maxConnectionThreads = 4;
-const int maxQueuedConnections = 32;
 const Poco::Timespan connectionThreadIdleTime(0, 500000);
+// Pool threads left idle this long (seconds) end; one stays.
+const int poolThreadIdleSeconds = 60;
 const long stopPollMilliseconds = 100;
 
 Poco::Net::SocketAddress loopbackAddress(const std::string& address, unsigned short port)
@@ -74,6 +77,7 @@ PlaybackHTTPServer::PlaybackHTTPServer(const std::string& address, unsigned shor
 PlaybackHTTPServer::~PlaybackHTTPServer()
 {
     stop();
+    _threads.reset();
     {
         Poco::Mutex::ScopedLock lock(_paramsLock);
         _params.clear();
@@ -86,13 +90,14 @@ unsigned short PlaybackHTTPServer::port() const
     return _socket.address().port();
 }
 
-Poco::Net::HTTPServerParams* PlaybackHTTPServer::createServerParams()
+Poco::Net::HTTPServerParams* PlaybackHTTPServer::createServerParams(const ConnectionLimits& limits)
 {
     Poco::Net::HTTPServerParams* params = new Poco::Net::HTTPServerParams;
     params->setThreadIdleTime(connectionThreadIdleTime);
     params->setKeepAlive(false);
-    params->setMaxThreads(maxConnectionThreads);
-    params->setMaxQueued(maxQueuedConnections);
+    params->setMaxThreads(limits.threads);
+    params->setMaxQueued(limits.queued);
+    params->setTimeout(limits.requestHeadDeadline);
     return params;
 }
 
@@ -100,23 +105,50 @@ void PlaybackHTTPServer::start()
 {
     if (isRunning())
         return;
-    Poco::Net::HTTPServer* server =
-        new Poco::Net::HTTPServer(new PlaybackRequestHandlerFactory(this), _socket, createServerParams());
+    // Connection threads come from a pool of the server's own, so that
+    // clients holding connections never take the threads that downloads
+    // and the remux helper need from the default pool.
+    if (!_threads || _threads->capacity() != _limits.threads)
+        _threads.reset(new Poco::ThreadPool(1, _limits.threads, poolThreadIdleSeconds));
+    Poco::Net::HTTPServerParams::Ptr params = createServerParams(_limits);
+    _connections = new PlaybackConnectionFactory(params, new PlaybackRequestHandlerFactory(this),
+                                                 _limits.requestHeadDeadline);
+    Poco::Net::TCPServer* server = new Poco::Net::TCPServer(_connections, *_threads, _socket, params);
+    server->setConnectionFilter(new PlaybackOverflowFilter(*server, _limits.queued));
     _server.store(server);
     server->start();
 }
 
 void PlaybackHTTPServer::stop()
 {
-    Poco::Net::HTTPServer* server = _server.exchange(nullptr);
+    Poco::Net::TCPServer* server = _server.exchange(nullptr);
     if (!server)
         return;
     // Copy loops look at _server before every block, so clearing it first
     // and then aborting the connections ends every copy within one block.
-    server->stopAll(true);
+    server->stop();
+    _connections->stopConnections();
     while (server->currentConnections() > 0)
         Poco::Thread::sleep(stopPollMilliseconds);
     delete server;
+    _connections = nullptr;
+}
+
+int PlaybackHTTPServer::currentConnections() const
+{
+    const Poco::Net::TCPServer* server = _server.load();
+    return server ? server->currentConnections() : 0;
+}
+
+int PlaybackHTTPServer::queuedConnections() const
+{
+    const Poco::Net::TCPServer* server = _server.load();
+    return server ? server->queuedConnections() : 0;
+}
+
+bool PlaybackHTTPServer::keepsWaitingForReader(const Poco::Timespan& stalled) const
+{
+    return isRunning() && (stalled < _limits.stalledReaderGrace || queuedConnections() == 0);
 }
 
 void PlaybackHTTPServer::addParams(Poco::SharedPtr<PlaybackHTTPServerParams> params)

@@ -3,21 +3,38 @@
 #include <Poco/Mutex.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/SharedPtr.h>
+#include <Poco/Timespan.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Poco {
+class ThreadPool;
 namespace Net {
-class HTTPServer;
 class HTTPServerParams;
+class TCPServer;
 } // namespace Net
 } // namespace Poco
 
 namespace Zida {
 
+class PlaybackConnectionFactory;
 class PlaybackHTTPServerParams;
+
+// How many connections are served at once and how long a client may
+// hold one. A connection thread of its own pool per connection; the
+// request head must arrive whole within its deadline; a reader that
+// takes no bytes is waited for as long as no other connection waits
+// for a thread, and for the grace time even then, so that a paused
+// player resumes where it stopped.
+struct PlaybackConnectionLimits {
+    int threads = 16;
+    int queued = 32;
+    Poco::Timespan requestHeadDeadline = Poco::Timespan(5, 0);
+    Poco::Timespan stalledReaderGrace = Poco::Timespan(30, 0);
+};
 
 // The local HTTP server through which the media player and the web viewers
 // read items. It binds a loopback address only, and answers only requests
@@ -27,6 +44,8 @@ class PlaybackHTTPServerParams;
 class PlaybackHTTPServer {
 public:
     static const unsigned short DEFAULT_PORT = 5359;
+
+    using ConnectionLimits = PlaybackConnectionLimits;
 
     struct NavigationInformation {
         enum Kind { LocalPage = 0, LocalDocument = 1, ExternalPage = 2, LocalMedia = 3, Other = 4 };
@@ -43,6 +62,10 @@ public:
     PlaybackHTTPServer(const PlaybackHTTPServer&) = delete;
     PlaybackHTTPServer& operator=(const PlaybackHTTPServer&) = delete;
 
+    // Takes effect at the next start.
+    void setConnectionLimits(const ConnectionLimits& limits) { _limits = limits; }
+    const ConnectionLimits& connectionLimits() const { return _limits; }
+
     void start();
     // Aborts open connections and waits until none is left; keeps the
     // socket and the registry, so start serves again on the same port.
@@ -50,8 +73,15 @@ public:
     bool isRunning() const { return _server.load() != nullptr; }
     unsigned short port() const;
 
-    // 4 connection threads, 32 queued connections, 0.5 s idle, no keep-alive.
-    static Poco::Net::HTTPServerParams* createServerParams();
+    // The limits' threads and queue, 0.5 s idle, no keep-alive, the head
+    // deadline as the time-out of every read.
+    static Poco::Net::HTTPServerParams* createServerParams(const ConnectionLimits& limits = ConnectionLimits());
+    // Connections being served and connections waiting for a thread.
+    int currentConnections() const;
+    int queuedConnections() const;
+    // Whether a body write to a reader that has taken nothing for `stalled`
+    // goes on waiting.
+    bool keepsWaitingForReader(const Poco::Timespan& stalled) const;
 
     void addParams(Poco::SharedPtr<PlaybackHTTPServerParams> params);
     void removeParams(Poco::SharedPtr<PlaybackHTTPServerParams> params);
@@ -81,7 +111,10 @@ public:
 
 private:
     Poco::Net::ServerSocket _socket;
-    std::atomic<Poco::Net::HTTPServer*> _server{nullptr};
+    ConnectionLimits _limits;
+    std::unique_ptr<Poco::ThreadPool> _threads;
+    Poco::SharedPtr<PlaybackConnectionFactory> _connections;
+    std::atomic<Poco::Net::TCPServer*> _server{nullptr};
     std::vector<Poco::SharedPtr<PlaybackHTTPServerParams>> _params;
     mutable Poco::Mutex _paramsLock;
     std::string _interfaceToken;

@@ -41,13 +41,24 @@ bool readBody(Poco::Net::HTTPServerRequest& request, std::string& body)
 }
 
 // The annotation of a request body; a body whose member "json" holds the
-// annotation as text stands for that annotation.
-Annotations::Annotation annotationOf(const std::string& body)
+// annotation as text stands for that annotation. False when the body is no
+// JSON object (the client's fault, not the server's).
+bool annotationOf(const std::string& body, Annotations::Annotation& annotation)
 {
-    Annotations::Annotation annotation = Annotations::strToStruct(body);
-    if (annotation.contains("json"))
-        annotation = Annotations::strToStruct(annotation["json"].convert<std::string>());
-    return annotation;
+    try {
+        annotation = Annotations::strToStruct(body);
+        if (annotation.contains("json"))
+            annotation = Annotations::strToStruct(annotation["json"].convert<std::string>());
+        return true;
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+}
+
+// A resume field of the query as a number ("," may group thousands).
+bool numberField(const Poco::Net::HTMLForm& query, const std::string& name, int& value)
+{
+    return !query.has(name) || Poco::NumberParser::tryParse(query.get(name), value, ',');
 }
 
 std::string streamDescription(const std::string& token, unsigned short port)
@@ -127,7 +138,11 @@ void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
             PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_REQUESTENTITYTOOLARGE);
             return;
         }
-        const Annotations::Annotation annotation = annotationOf(body);
+        Annotations::Annotation annotation;
+        if (!annotationOf(body, annotation)) {
+            PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_BAD_REQUEST);
+            return;
+        }
         if (method == Poco::Net::HTTPRequest::HTTP_POST) {
             annotations.create(annotation);
             sendJSON(response, Annotations::toJSON(annotation));
@@ -146,10 +161,10 @@ void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
         // address must not move the user's resume point.
         const bool storing = !reading && method != Poco::Net::HTTPRequest::HTTP_HEAD;
         if (storing && query.get("action", std::string()) == "set") {
-            if (query.has("position"))
-                bookmark.position = Poco::NumberParser::parse(query.get("position"), ',');
-            if (query.has("chapter"))
-                bookmark.chapter = Poco::NumberParser::parse(query.get("chapter"), ',');
+            if (!numberField(query, "position", bookmark.position) || !numberField(query, "chapter", bookmark.chapter)) {
+                PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_BAD_REQUEST);
+                return;
+            }
             if (query.has("data"))
                 bookmark.setDataFromString(query.get("data"));
             params->_item->setResumeBookmark(bookmark);

@@ -1,6 +1,7 @@
 #include "playback/PlaybackRequestHandler.h"
 
 #include "files/ContentItemFileInputStream.h"
+#include "files/FileReadStream.h"
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveFile.h"
 #include "item/ContentChapter.h"
@@ -8,6 +9,7 @@
 #include "net/URI.h"
 #include "playback/ArchiveEntryPath.h"
 #include "playback/ByteRange.h"
+#include "playback/ConnectionWriter.h"
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackHTTPServerParams.h"
 #include "playback/PlaybackInterfaceRequests.h"
@@ -97,16 +99,33 @@ struct Source {
     Poco::Int64 offset = 0;
     Poco::Mutex* lock = nullptr;
     std::string contentType;
+    // A complete local file that holds the served bytes unchanged from
+    // fileBase + offset on, so that they can go out with sendfile; -1 when
+    // they must be read (a download, a remuxed title, a deflated entry).
+    int file = -1;
+    Poco::Int64 fileBase = 0;
+
+    void openData(const PlaybackHTTPServerParams& params, Poco::Net::NameValueCollection* query)
+    {
+        data.reset(new PlaybackHTTPServerParams::Opened(params, query));
+        stream = data->get();
+        if (auto* local = dynamic_cast<FileReadStream*>(stream))
+            file = local->rdbuf()->descriptor();
+    }
 
     // The entry read through the item's data (a download still loading
     // included); a deflated entry can only be read forward.
-    void openEntry(const PlaybackHTTPServerParams& params, const ZipArchiveFile& file)
+    void openEntry(const PlaybackHTTPServerParams& params, const ZipArchiveFile& archived)
     {
-        data.reset(new PlaybackHTTPServerParams::Opened(params, nullptr));
-        entry.reset(new ContentItemFileInputStream(params._item, file, **data, nullptr));
+        openData(params, nullptr);
+        entry.reset(new ContentItemFileInputStream(params._item, archived, **data, nullptr));
         stream = entry.get();
         seekable = entry->isSeekable();
-        contentType = PlaybackRequestHandler::getMimeType(Poco::toLower(extensionOf(file.name)));
+        if (seekable)
+            fileBase = entry->dataStart();
+        else
+            file = -1;
+        contentType = PlaybackRequestHandler::getMimeType(Poco::toLower(extensionOf(archived.name)));
     }
 };
 
@@ -195,8 +214,7 @@ void PlaybackRequestHandler::handleContentRequest(Poco::Net::HTTPServerRequest& 
     case ContentItem::VRVideo:
     case ContentItem::DVDVideo: {
         const bool remuxed = params->_type == ContentItem::DVDVideo && params->_accessType == AccessRemuxedTitle;
-        source.data.reset(new PlaybackHTTPServerParams::Opened(*params, remuxed ? &query : nullptr));
-        source.stream = source.data->get();
+        source.openData(*params, remuxed ? &query : nullptr);
         source.size = params->_size;
         if (source.size == 0 && remuxed) {
             source.stream->seekg(0, std::ios::end);
@@ -290,14 +308,21 @@ void PlaybackRequestHandler::handleContentRequest(Poco::Net::HTTPServerRequest& 
         return;
     }
     // The head is on the wire once send returns; the body goes straight to
-    // the socket in whole blocks.
+    // the socket, from a local file without reading it, else in whole
+    // blocks.
     out.flush();
     auto* connection = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request);
     if (!connection) {
         copyStreamData(*source.stream, out, source.offset + range.from, source.lock, range.length(), source.seekable);
         return;
     }
-    SocketSendStream body(connection->socket());
+    ConnectionWriter writer(connection->socket(),
+                            [this](const Poco::Timespan& stalled) { return _server->keepsWaitingForReader(stalled); });
+    if (source.file >= 0 && !source.lock) {
+        writer.sendFile(source.file, source.fileBase + source.offset + range.from, range.length());
+        return;
+    }
+    SocketSendStream body(writer);
     copyStreamData(*source.stream, body, source.offset + range.from, source.lock, range.length(), source.seekable);
 }
 

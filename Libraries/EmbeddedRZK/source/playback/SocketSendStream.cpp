@@ -1,14 +1,10 @@
 #include "playback/SocketSendStream.h"
 
-#include <Poco/Net/StreamSocket.h>
-
-#include <limits>
-
 namespace Zida {
 
-SocketSendStream::SocketSendStream(Poco::Net::StreamSocket& socket)
+SocketSendStream::SocketSendStream(ConnectionWriter& writer)
     : std::ostream(nullptr)
-    , buf(socket)
+    , buf(writer)
 {
     init(&buf);
 }
@@ -17,15 +13,7 @@ SocketSendStream::~SocketSendStream() = default;
 
 std::streamsize SocketSendStream::Buf::xsputn(const char* s, std::streamsize n)
 {
-    std::streamsize sent = 0;
-    while (sent < n) {
-        const int chunk = static_cast<int>(std::min<std::streamsize>(n - sent, std::numeric_limits<int>::max()));
-        const int done = socket.sendBytes(s + sent, chunk);
-        if (done <= 0)
-            break;
-        sent += done;
-    }
-    return sent;
+    return n > 0 && writer.write(s, static_cast<std::size_t>(n)) ? n : 0;
 }
 
 SocketSendStream::int_type SocketSendStream::Buf::overflow(int_type c)

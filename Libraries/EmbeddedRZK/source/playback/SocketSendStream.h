@@ -1,37 +1,31 @@
 #pragma once
 
+#include "playback/ConnectionWriter.h"
+
 #include <ostream>
 #include <streambuf>
 
-namespace Poco {
-namespace Net {
-class StreamSocket;
-}
-} // namespace Poco
-
 namespace Zida {
 
-// An unbuffered output stream straight onto a connection's socket. The HTTP
-// framework's body stream cuts every write into 4 KiB sends; bodies of
-// media ranges are written block by block through this instead, one send
-// call per block. A send that fails (the peer went away, the server aborted
-// the connection) puts the stream in the bad state.
+// An unbuffered output stream over a ConnectionWriter, for copies that
+// write blocks through a std::ostream: one send per block. A failed write
+// puts the stream in the bad state.
 class SocketSendStream : public std::ostream {
 public:
-    explicit SocketSendStream(Poco::Net::StreamSocket& socket);
+    explicit SocketSendStream(ConnectionWriter& writer);
     ~SocketSendStream() override;
 
 private:
     class Buf : public std::streambuf {
     public:
-        explicit Buf(Poco::Net::StreamSocket& socket) : socket(socket) {}
+        explicit Buf(ConnectionWriter& writer) : writer(writer) {}
 
     protected:
         std::streamsize xsputn(const char* s, std::streamsize n) override;
         int_type overflow(int_type c) override;
 
     private:
-        Poco::Net::StreamSocket& socket;
+        ConnectionWriter& writer;
     };
 
     Buf buf;
