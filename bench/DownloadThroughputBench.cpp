@@ -1,7 +1,12 @@
 // Downloads one large stored zip archive over loopback from a static nginx
-// server, once with curl and once with Zida::Download (chunk CRCs and the
-// final check included), and prints how the two throughputs compare.
-// Size in MiB: VORN_BENCH_DOWNLOAD_MB (default 1024).
+// server into a RAM folder (/dev/shm when there is one), alternately with
+// "curl -o" and with Zida::Download (chunk CRCs, the resumable data file and
+// the final check included), for paired repetitions. Prints each run, then
+// the medians and spreads of wall time and CPU time of both sides and the
+// ratios. CPU is measured from the kernel's accounting: curl's from its
+// reaped process, ours from this process's threads (and any child).
+// Size in MiB: VORN_BENCH_DOWNLOAD_MB (default 1024); pairs:
+// VORN_BENCH_DOWNLOAD_RUNS (default 5, at least 3).
 
 #include "files/Download.h"
 #include "support/BenchArchive.h"
@@ -13,28 +18,21 @@
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Path.h>
 #include <Poco/Process.h>
-#include <Poco/TemporaryFile.h>
 #include <Poco/Thread.h>
 #include <Poco/Timestamp.h>
+#include <Poco/UUIDGenerator.h>
 
-#include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
-
-struct Setup {
-    std::string folder;
-    std::string url;
-    Poco::UInt64 size = 0;
-    double curlSeconds = 0;
-    double downloadSeconds = 0;
-};
-
-Setup setup;
 
 Poco::UInt16 freePort()
 {
@@ -75,63 +73,138 @@ std::unique_ptr<Poco::ProcessHandle> startNginx(const std::string& folder, Poco:
     throw Poco::IOException("nginx did not start; see " + folder + "/error.log");
 }
 
-void BM_Curl(benchmark::State& state)
+double seconds(const timeval& time)
 {
-    const std::string target = setup.folder + "/curl.out";
-    for (auto _ : state) {
-        const Poco::Timestamp started;
-        Poco::ProcessHandle curl = Poco::Process::launch("/usr/bin/curl", {"-s", "-o", target, setup.url});
-        if (curl.wait() != 0)
-            state.SkipWithError("curl failed");
-        setup.curlSeconds = static_cast<double>(started.elapsed()) / 1e6;
-        Poco::File(target).remove();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(setup.size) * state.iterations());
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
-void BM_Download(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const Poco::Timestamp started;
-        auto download = std::make_unique<Zida::Download>(Zida::URI(setup.url), setup.folder + "/dl/Movie.zip", "BENCH");
-        download->init();
-        download->resume();
-        while (download->getStatus() != Zida::Download::STATUS_FINISHED
-               && download->getStatus() != Zida::Download::STATUS_FAILED)
-            Poco::Thread::sleep(2);
-        setup.downloadSeconds = static_cast<double>(started.elapsed()) / 1e6;
-        if (download->getStatus() != Zida::Download::STATUS_FINISHED)
-            state.SkipWithError(download->statusText().c_str());
-        download->cancel();
+// User and system CPU seconds of this process's threads and of its reaped
+// children.
+struct CpuTimes {
+    double self = 0;
+    double children = 0;
+
+    static CpuTimes now()
+    {
+        rusage self{};
+        rusage children{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        return {seconds(self.ru_utime) + seconds(self.ru_stime),
+                seconds(children.ru_utime) + seconds(children.ru_stime)};
     }
-    state.SetBytesProcessed(static_cast<int64_t>(setup.size) * state.iterations());
+};
+
+struct Measure {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Wall time of the work, and the CPU time of this process and its children
+// spent meanwhile.
+Measure measure(const std::function<void()>& work)
+{
+    const CpuTimes before = CpuTimes::now();
+    const Poco::Timestamp started;
+    work();
+    const double wall = static_cast<double>(started.elapsed()) / 1e6;
+    const CpuTimes after = CpuTimes::now();
+    return {wall, (after.self - before.self) + (after.children - before.children)};
 }
 
-BENCHMARK(BM_Curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Download)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+void downloadWithCurl(const std::string& url, const std::string& target)
+{
+    Poco::ProcessHandle curl = Poco::Process::launch("/usr/bin/curl", {"-s", "-o", target, url});
+    if (curl.wait() != 0)
+        throw std::runtime_error("curl failed");
+}
+
+void downloadWithZida(const std::string& url, const std::string& target)
+{
+    auto download = std::make_unique<Zida::Download>(Zida::URI(url), target, "BENCH");
+    download->init();
+    download->resume();
+    while (download->getStatus() != Zida::Download::STATUS_FINISHED
+           && download->getStatus() != Zida::Download::STATUS_FAILED)
+        Poco::Thread::sleep(2);
+    if (download->getStatus() != Zida::Download::STATUS_FINISHED)
+        throw std::runtime_error("download failed: " + download->statusText());
+    download->cancel();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string spread(std::vector<double> values)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return Poco::format("%.2f-%.2f", *low, *high);
+}
+
+std::string ramFolder()
+{
+    const std::string name = "vorn-download-bench-" + Poco::UUIDGenerator::defaultGenerator().createRandom().toString();
+    const bool shm = Poco::File("/dev/shm").exists() && Poco::File("/dev/shm").isDirectory();
+    return Poco::Path(shm ? "/dev/shm" : Poco::Path::temp(), name).toString();
+}
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
-    setup.folder = Poco::TemporaryFile::tempName();
-    Poco::File(setup.folder + "/www").createDirectories();
-    Poco::File(setup.folder + "/dl").createDirectories();
-    VornBench::writeStoredArchive(setup.folder + "/www/content.zip", "movie.mp4",
+    const int runs = static_cast<int>(std::max<Poco::UInt64>(3, VornBench::environmentNumber("VORN_BENCH_DOWNLOAD_RUNS", 5)));
+    const std::string folder = ramFolder();
+    Poco::File(folder + "/www").createDirectories();
+    Poco::File(folder + "/dl").createDirectories();
+    VornBench::writeStoredArchive(folder + "/www/content.zip", "movie.mp4",
                                   VornBench::environmentNumber("VORN_BENCH_DOWNLOAD_MB", 1024) * 1024 * 1024);
-    setup.size = Poco::File(setup.folder + "/www/content.zip").getSize();
+    const double mib = static_cast<double>(Poco::File(folder + "/www/content.zip").getSize()) / (1 << 20);
     const Poco::UInt16 port = freePort();
-    setup.url = Poco::format("http://127.0.0.1:%hu/content.zip", port);
-    auto nginx = startNginx(setup.folder, port);
+    const std::string url = Poco::format("http://127.0.0.1:%hu/content.zip", port);
+    auto nginx = startNginx(folder, port);
 
-    benchmark::RunSpecifiedBenchmarks();
-
+    std::vector<Measure> curl, ours;
+    int status = 0;
+    try {
+        std::printf("%.0f MiB from nginx into %s, %d pairs (curl first, then ours)\n", mib, folder.c_str(), runs);
+        std::printf("%4s %12s %12s %12s %12s\n", "run", "curl wall s", "curl CPU s", "ours wall s", "ours CPU s");
+        for (int run = 1; run <= runs; ++run) {
+            const std::string curlTarget = folder + "/curl.out";
+            curl.push_back(measure([&] { downloadWithCurl(url, curlTarget); }));
+            Poco::File(curlTarget).remove();
+            ours.push_back(measure([&] { downloadWithZida(url, folder + "/dl/Movie.zip"); }));
+            Poco::File(folder + "/dl").remove(true);
+            Poco::File(folder + "/dl").createDirectories();
+            std::printf("%4d %12.3f %12.3f %12.3f %12.3f\n", run, curl.back().wall, curl.back().cpu, ours.back().wall,
+                        ours.back().cpu);
+        }
+        auto column = [](const std::vector<Measure>& side, double Measure::*field) {
+            std::vector<double> values;
+            for (const Measure& m : side)
+                values.push_back(m.*field);
+            return values;
+        };
+        const double curlWall = median(column(curl, &Measure::wall));
+        const double oursWall = median(column(ours, &Measure::wall));
+        const double curlCpu = median(column(curl, &Measure::cpu));
+        const double oursCpu = median(column(ours, &Measure::cpu));
+        std::printf("median (spread)  curl: %.3f s (%s), CPU %.3f s (%s)\n", curlWall,
+                    spread(column(curl, &Measure::wall)).c_str(), curlCpu, spread(column(curl, &Measure::cpu)).c_str());
+        std::printf("median (spread)  ours: %.3f s (%s), CPU %.3f s (%s)\n", oursWall,
+                    spread(column(ours, &Measure::wall)).c_str(), oursCpu, spread(column(ours, &Measure::cpu)).c_str());
+        std::printf("throughput: %.0f MiB/s curl, %.0f MiB/s ours\n", mib / curlWall, mib / oursWall);
+        std::printf("Download throughput is %.2f of curl's (goal: at least 0.90)\n", curlWall / oursWall);
+        std::printf("Download CPU is %.2f times curl's (goal: at most 1.20)\n", oursCpu / curlCpu);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        status = 1;
+    }
     Poco::Process::kill(*nginx);
     nginx->wait();
-    Poco::File(setup.folder).remove(true);
-    if (setup.curlSeconds > 0 && setup.downloadSeconds > 0)
-        std::printf("Download throughput is %.2f of curl's (goal: at least 0.80)\n",
-                    setup.curlSeconds / setup.downloadSeconds);
-    return 0;
+    Poco::File(folder).remove(true);
+    return status;
 }

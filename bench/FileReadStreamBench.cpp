@@ -3,6 +3,7 @@
 // Prints the throughput ratio stream / plain for both at the end.
 
 #include "files/FileReadStream.h"
+#include "support/TimeKeepingReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -134,31 +134,15 @@ void randomPlain(benchmark::State& state, const std::string& path, const std::ve
     checkTotal(state, total, std::int64_t(randomReadSize) * randomReadCount);
 }
 
-// Console output as usual, and the real time per iteration of every run
-// kept by name for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-
-    void printRatio(const char* label, const std::string& stream, const std::string& plain) const
-    {
-        const auto s = seconds.find(stream);
-        const auto p = seconds.find(plain);
-        if (s == seconds.end() || p == seconds.end())
-            return;
-        // Same bytes on both sides, so the throughput ratio is the inverse time ratio.
+// Same bytes on both sides, so the throughput ratio is the inverse time ratio.
+void printRatio(const VornBench::TimeKeepingReporter& reporter, const char* label, const std::string& stream,
+                const std::string& plain)
+{
+    const auto s = reporter.times.find(stream);
+    const auto p = reporter.times.find(plain);
+    if (s != reporter.times.end() && p != reporter.times.end())
         std::printf("%s ratio (stream throughput / plain throughput): %.3f\n", label, p->second / s->second);
-    }
-
-private:
-    std::map<std::string, double> seconds;
-};
+}
 
 } // namespace
 
@@ -180,10 +164,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("RandomStream", randomStream, file.path, offsets)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-    RatioReporter reporter;
+    VornBench::TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("sequential", "SequentialStream", "SequentialPlain");
-    reporter.printRatio("random 4 KiB", "RandomStream", "RandomPlain");
+    printRatio(reporter, "sequential", "SequentialStream", "SequentialPlain");
+    printRatio(reporter, "random 4 KiB", "RandomStream", "RandomPlain");
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveFileInputStream.h"
 #include "files/ZipCreator.h"
+#include "support/TimeKeepingReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -117,20 +117,6 @@ void readWithUnzip(benchmark::State& state, const std::string& path)
     state.SetBytesProcessed(std::int64_t(state.iterations() * entryCount * entrySize));
 }
 
-// Console output as usual; keeps the real time of every run by name.
-class TimeKeepingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,7 +134,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     }
 
-    TimeKeepingReporter reporter;
+    VornBench::TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* kind : {"Stored", "Deflated"}) {
         const auto unzip = reporter.times.find(std::string(kind) + "Unzip");

@@ -232,4 +232,34 @@ INSTANTIATE_TEST_SUITE_P(Texts, ListText, ::testing::Values(
     TextCase{"|Unknown|", "\xC3\x89" "clair", true},
     TextCase{"\xC3\xA9" "a", "\xC3\x89" "b", true}));
 
+// The folded keys the lists sort by order exactly as the texts compare, in
+// both directions, broken UTF-8 included.
+class ListSortKey : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ListSortKey, ordersAsTheTextsCompare)
+{
+    const std::string a = GetParam().a;
+    const std::string b = GetParam().b;
+    EXPECT_EQ(Zida::textSortKey(a) < Zida::textSortKey(b), GetParam().less);
+    EXPECT_EQ(Zida::textSortKey(a) < Zida::textSortKey(b), Zida::textLess(a, b));
+    EXPECT_EQ(Zida::textSortKey(b) < Zida::textSortKey(a), Zida::textLess(b, a));
+    EXPECT_EQ(Zida::textSortKey(a) == Zida::textSortKey(b), !Zida::textLess(a, b) && !Zida::textLess(b, a));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ListSortKey, ::testing::Values(
+    TextCase{"apple", "Banana", true},
+    TextCase{"Apple", "apple", false},
+    TextCase{"apple", "apple pie", true},
+    TextCase{"", "a", true},
+    TextCase{"0-9", "A", true},
+    TextCase{"Z", "|Unknown|", true},
+    TextCase{"|Unknown|", "\xC3\x89" "clair", true},
+    TextCase{"\xC3\xA9" "a", "\xC3\x89" "b", true},
+    TextCase{"\xC3\x89" "CLAIR", "\xC3\xA9" "clair", false},
+    TextCase{"a\xFF", "a", false},
+    TextCase{"a\xFF", "a\x01", true},
+    TextCase{"\xC3", "\xC3\xA9", true},
+    TextCase{"\xE2\x82\xAC 5", "\xF0\x9F\x8E\xAC film", true},
+    TextCase{"\xC5\xBF", "S", false}));
+
 } // namespace

@@ -22,6 +22,7 @@
 #include <Poco/StringTokenizer.h>
 #include <Poco/Thread.h>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -35,8 +36,8 @@ const std::string Download::CACHE_FILE_EXT = "dlcache";
 
 namespace {
 
-constexpr std::size_t blockSize = 32768;
-constexpr std::streamsize interruptibleReadSize = 4096;
+// Large, so that a fast connection is read and written in few calls.
+constexpr std::size_t blockSize = 256 * 1024;
 constexpr int maxErrorsBeforePause = 20;
 constexpr long errorPauseMilliseconds = 1500;
 constexpr long readerWaitSliceMilliseconds = 250;
@@ -790,7 +791,7 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
 {
     URI target = getURI();
     Poco::Net::HTTPResponse response;
-    std::istream& body = session->get(target, Poco::format("bytes=%Lu-%Lu", start, start + size - 1), response);
+    session->get(target, Poco::format("bytes=%Lu-%Lu", start, start + size - 1), response);
     checkRangeAnswer(response, start, size);
 
     std::size_t chunkIndex = static_cast<std::size_t>(start / chunkSize);
@@ -808,27 +809,17 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
     Poco::UInt64 remaining = size;
     bool stop = false;
     while (remaining > 0 && !stop && !stopRequested && status == STATUS_DOWNLOADING) {
-        const auto wanted = static_cast<std::streamsize>(std::min<Poco::UInt64>(remaining, blockSize));
-        // Gathered in small reads, so that a pause or a cancel over a slow
-        // connection does not wait for a whole block to arrive.
-        std::streamsize got = 0;
-        bool interrupted = false;
-        while (got < wanted && !interrupted) {
-            body.read(block.data() + got, std::min<std::streamsize>(wanted - got, interruptibleReadSize));
-            if (body.gcount() == 0)
-                break;
-            got += body.gcount();
-            interrupted = stopRequested || status != STATUS_DOWNLOADING;
-        }
-        if (got > 0) {
-            remaining -= static_cast<Poco::UInt64>(got);
-            stop = writeBlock(chunkIndex, slot, fileIndex, position, block.data(), static_cast<std::size_t>(got),
-                              remaining > 0);
-        }
+        // One read takes what has arrived, up to a block: a pause or a
+        // cancel over a slow connection does not wait for a whole block.
+        const std::streamsize got = session->read(
+            block.data(), static_cast<std::streamsize>(std::min<Poco::UInt64>(remaining, blockSize)));
+        if (got == 0)
+            throw Poco::IOException("Connection closed before the end of the range");
+        remaining -= static_cast<Poco::UInt64>(got);
+        stop = writeBlock(chunkIndex, slot, fileIndex, position, block.data(), static_cast<std::size_t>(got),
+                          remaining > 0);
         notifyProgress(false);
         sampleRate();
-        if (got < wanted && !stop && !interrupted)
-            throw Poco::IOException("Connection closed before the end of the range");
     }
     session->finishBody(remaining);
 }
@@ -849,8 +840,8 @@ bool Download::writeBlock(std::size_t& chunkIndex, int& slot, int& fileIndex, Po
         // marked complete ahead of its bytes.
         file.writeAt(position, block + done, part);
         position += part;
-        const auto crc = static_cast<Poco::UInt32>(
-            crc32(chunk.crc, reinterpret_cast<const Bytef*>(block + done), static_cast<uInt>(part)));
+        // zlib's CRC-32, computed a few times faster.
+        const auto crc = static_cast<Poco::UInt32>(libdeflate_crc32(chunk.crc, block + done, part));
         done += part;
         const bool completes = chunk.filled + static_cast<Poco::Int32>(part) == chunk.size;
         {

@@ -14,7 +14,21 @@ namespace Zida {
 namespace {
 // A rest this small is cheaper to read than a new connection.
 constexpr Poco::UInt64 drainLimit = 64 * 1024;
-}
+// Reads through the HTTP stream stay this small, so that a pause or a
+// cancel over a slow connection does not wait for a large read to fill.
+constexpr std::streamsize streamReadSize = 4096;
+
+// The session's own body read: what it holds buffered after the header,
+// then the socket, for as many bytes as asked. Poco keeps it for its
+// streams; the pointer to member named through this class reaches it.
+class SessionBodyReader : public Poco::Net::HTTPSession {
+public:
+    static int readBody(Poco::Net::HTTPSession& session, char* buffer, std::streamsize length)
+    {
+        return (session.*(&SessionBodyReader::read))(buffer, length);
+    }
+};
+} // namespace
 
 DownloadConnection::DownloadConnection(const URI& uri)
     : session(WebRequestPoco::createSession(uri, true))
@@ -23,16 +37,43 @@ DownloadConnection::DownloadConnection(const URI& uri)
 
 DownloadConnection::~DownloadConnection() = default;
 
-std::istream& DownloadConnection::get(URI& uri, const std::string& range, Poco::Net::HTTPResponse& response)
+void DownloadConnection::get(URI& uri, const std::string& range, Poco::Net::HTTPResponse& response)
 {
     if (body)
         closeConnection();
     request = std::make_unique<WebRequestPoco>(uri, nullptr, session.get());
     request->headers.add("Range", range);
-    std::istream& answer = request->receive(response);
-    body = &answer;
+    body = &request->receive(response);
     uri = request->uri;
-    return answer;
+    directBody = nullptr;
+    if (response.hasContentLength() && !response.getChunkedTransferEncoding()) {
+        directBody = request->undecodedBodySession();
+        directRemaining = static_cast<Poco::UInt64>(std::max<Poco::Int64>(0, response.getContentLength64()));
+    }
+}
+
+std::streamsize DownloadConnection::read(char* buffer, std::streamsize length)
+{
+    if (!body || length <= 0)
+        return 0;
+    if (!directBody)
+        return body->read(buffer, std::min(length, streamReadSize)).gcount();
+    if (directRemaining == 0)
+        return 0;
+    const auto wanted = static_cast<std::streamsize>(std::min<Poco::UInt64>(directRemaining, static_cast<Poco::UInt64>(length)));
+    int got = 0;
+    try {
+        got = SessionBodyReader::readBody(*directBody, buffer, wanted);
+    } catch (const Poco::Exception&) {
+        // As the HTTP stream does: a broken connection ends the body.
+        got = 0;
+    }
+    if (got <= 0) {
+        closeConnection();
+        return 0;
+    }
+    directRemaining -= static_cast<Poco::UInt64>(got);
+    return got;
 }
 
 void DownloadConnection::finishBody(Poco::UInt64 unreadBytes)
@@ -45,16 +86,20 @@ void DownloadConnection::finishBody(Poco::UInt64 unreadBytes)
     }
     char sink[4096];
     Poco::UInt64 drained = 0;
-    while (drained <= drainLimit && body->read(sink, sizeof sink).gcount() > 0)
-        drained += static_cast<Poco::UInt64>(body->gcount());
-    if (!body->eof() || drained > drainLimit)
+    std::streamsize got = 0;
+    while (drained <= drainLimit && (got = read(sink, sizeof sink)) > 0)
+        drained += static_cast<Poco::UInt64>(got);
+    const bool atEnd = directBody ? directRemaining == 0 : body->eof();
+    if (!atEnd || drained > drainLimit)
         closeConnection();
     body = nullptr;
+    directBody = nullptr;
 }
 
 void DownloadConnection::closeConnection()
 {
     body = nullptr;
+    directBody = nullptr;
     request.reset();
     static_cast<WebSessionPoco&>(*session).clientSession->reset();
 }

@@ -10,6 +10,7 @@
 
 namespace Poco::Net {
 class HTTPResponse;
+class HTTPSession;
 }
 
 namespace Zida {
@@ -24,12 +25,19 @@ public:
     explicit DownloadConnection(const URI& uri);
     ~DownloadConnection();
 
-    // Sends a GET with the given "Range" value and returns the body of the
-    // final answer; uri then names the final address (after redirects).
-    // Answers other than 200 and 206 raise Poco::Net::HTTPException. A body
-    // the previous answer left unread closes the connection first, so that
-    // its bytes are never taken for the next answer.
-    std::istream& get(URI& uri, const std::string& range, Poco::Net::HTTPResponse& response);
+    // Sends a GET with the given "Range" value and waits for the final
+    // answer; uri then names the final address (after redirects). Answers
+    // other than 200 and 206 raise Poco::Net::HTTPException. A body the
+    // previous answer left unread closes the connection first, so that its
+    // bytes are never taken for the next answer.
+    void get(URI& uri, const std::string& range, Poco::Net::HTTPResponse& response);
+
+    // Reads what has arrived of the answer's body, at most length bytes,
+    // waiting only while nothing has: 0 at its end or when the connection
+    // fails. A body of stated length sent as is comes straight from the
+    // socket in reads as large as asked (few system calls); any other in
+    // reads of a few KiB through the HTTP stream.
+    std::streamsize read(char* buffer, std::streamsize length);
 
     // Ends the last answer's body: a rest of at most a few KiB is read and
     // dropped, a longer one closes the connection.
@@ -41,6 +49,10 @@ private:
     std::unique_ptr<WebSession> session;
     std::unique_ptr<WebRequestPoco> request;
     std::istream* body = nullptr;
+    // Set while the body is read straight from the connection: the bytes
+    // of it still to come.
+    Poco::Net::HTTPSession* directBody = nullptr;
+    Poco::UInt64 directRemaining = 0;
 };
 
 } // namespace Zida

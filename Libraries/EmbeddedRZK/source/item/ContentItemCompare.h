@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Zida {
 
@@ -10,21 +11,18 @@ class ContentItem;
 // (Unicode lower case); a prefix sorts first.
 bool textLess(const std::string& a, const std::string& b);
 
-// The order of items in a category of the given type: artists by artist
-// text, recently used newest first, and then, as in every other category,
-// by title. Items equal in all of these may come in any order.
-class ContentItemCompare {
-public:
-    explicit ContentItemCompare(int categoryType)
-        : categoryType(categoryType)
-    {
-    }
+// The text folded once into a byte string whose plain order (std::string's
+// compare) is exactly textLess's order: each lower-cased code point as four
+// bytes, most significant first. Sorting by these keys costs one fold per
+// item instead of one per comparison.
+std::string textSortKey(const std::string& text);
+// Appends the text's sort key to key.
+void appendTextSortKey(std::string& key, const std::string& text);
 
-    bool operator()(const ContentItem* a, const ContentItem* b) const;
-
-private:
-    int categoryType;
-};
+// Sorts items in the order of a category of the given type: artists by
+// artist text, recently used newest first, and then, as in every other
+// category, by title. Items equal in all of these may come in any order.
+void sortContentItems(std::vector<ContentItem*>& items, int categoryType);
 
 // The key order of grouped lists: "0-9", the letters, then "|Unknown|".
 struct GroupedContentItemListKeyCompare {

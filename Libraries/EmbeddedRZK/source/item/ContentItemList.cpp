@@ -3,8 +3,6 @@
 #include "item/ContentCategory.h"
 #include "item/ContentItemCompare.h"
 
-#include <algorithm>
-
 namespace Zida {
 
 void ContentItemList::prepare(std::size_t expectedCount, const ContentCategory* preparedCategory)
@@ -23,7 +21,7 @@ void ContentItemList::addItem(ContentItem* item)
 void ContentItemList::finish()
 {
     const int type = category ? category->type : ContentCategory::Titles;
-    std::sort(begin(), end(), ContentItemCompare(type));
+    sortContentItems(*this, type);
 }
 
 } // namespace Zida

@@ -3,6 +3,7 @@
 #include "item/ContentCategory.h"
 #include "item/ContentItem.h"
 
+#include <Poco/Ascii.h>
 #include <Poco/UTF8String.h>
 
 #include <iterator>
@@ -11,10 +12,20 @@ namespace Zida {
 
 const std::string GroupedContentItemList::GROUP_UNKNOWN = "|Unknown|";
 
+namespace {
+
+char firstByteOf(const std::string& text)
+{
+    return text.empty() ? '\0' : text[0];
+}
+
+} // namespace
+
 void GroupedContentItemList::prepare(std::size_t expectedCount, const ContentCategory* preparedCategory)
 {
     BaseContentItemList::prepare(expectedCount, preparedCategory);
     clear();
+    groupsByFoldedKey.clear();
 }
 
 std::string GroupedContentItemList::groupKey(const ContentItem* item) const
@@ -22,8 +33,11 @@ std::string GroupedContentItemList::groupKey(const ContentItem* item) const
     std::string key;
     if (!singleGroup && category) {
         if (category->type == ContentCategory::Titles) {
-            const std::string upper = Poco::UTF8::toUpper(item->Title);
-            const char first = upper.empty() ? '\0' : upper[0];
+            const std::string& title = item->Title;
+            // An ASCII letter's upper case is the ASCII one; any other start
+            // takes the whole Unicode conversion.
+            const bool ascii = !title.empty() && static_cast<unsigned char>(title[0]) < 0x80;
+            const char first = ascii ? Poco::Ascii::toUpper(title[0]) : firstByteOf(Poco::UTF8::toUpper(title));
             if (first >= '0' && first <= '9')
                 key = "0-9";
             else if (first >= 'A' && first <= 'Z')
@@ -37,11 +51,21 @@ std::string GroupedContentItemList::groupKey(const ContentItem* item) const
 
 void GroupedContentItemList::addItem(ContentItem* item)
 {
-    (*this)[groupKey(item)].addItem(item);
+    const std::string key = groupKey(item);
+    foldedKey.clear();
+    appendTextSortKey(foldedKey, key);
+    const auto known = groupsByFoldedKey.find(foldedKey);
+    ContentItemList* group = known != groupsByFoldedKey.end() ? known->second : nullptr;
+    if (!group) {
+        group = &(*this)[key];
+        groupsByFoldedKey.emplace(foldedKey, group);
+    }
+    group->addItem(item);
 }
 
 void GroupedContentItemList::finish()
 {
+    groupsByFoldedKey.clear();
     for (auto& group : *this) {
         group.second.category = category;
         group.second.finish();

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 
 namespace Zida {
 
@@ -38,6 +39,11 @@ private:
     std::string groupKey(const ContentItem* item) const;
 
     bool singleGroup;
+    // The groups made since prepare by their folded key (textSortKey): keys
+    // equal there are the ones the map takes for the same, so an item finds
+    // its group without comparing texts. Emptied by prepare and finish.
+    std::unordered_map<std::string, ContentItemList*> groupsByFoldedKey;
+    std::string foldedKey; // of the item being added, kept for its capacity
 };
 
 } // namespace Zida

@@ -69,6 +69,13 @@ std::string WebRequestPoco::getPeerAddressString() const
     }
 }
 
+Poco::Net::HTTPClientSession* WebRequestPoco::undecodedBodySession() const
+{
+    if (decodedStream || !activeSession)
+        return nullptr;
+    return activeSession->clientSession.get();
+}
+
 WebSessionPoco& WebRequestPoco::sessionFor(const URI& target)
 {
     const std::string& scheme = target.getScheme();

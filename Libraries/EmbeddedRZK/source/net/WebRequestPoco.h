@@ -5,6 +5,7 @@
 #include <memory>
 
 namespace Poco::Net {
+class HTTPClientSession;
 class HTTPRequest;
 }
 
@@ -30,6 +31,10 @@ public:
 
     // "address:port" of the connection used; empty before the request is sent.
     std::string getPeerAddressString() const override;
+
+    // The connection the last answer arrived on when its body is handed
+    // back as sent (not inflated); null before an answer and for inflated ones.
+    Poco::Net::HTTPClientSession* undecodedBodySession() const;
 
     static WebSession* createSession(const URI& uri, bool keepAlive);
     static WebDataStore* createDataStore();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace VornBench {
+
+// Console output as usual; keeps the real time of every run (in the
+// benchmark's unit) by function name and arguments ("byTitle/20000"), so
+// that main can print figures side by side.
+class TimeKeepingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                times[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = run.GetAdjustedRealTime();
+    }
+
+    std::map<std::string, double> times;
+};
+
+} // namespace VornBench
