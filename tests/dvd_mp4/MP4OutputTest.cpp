@@ -39,14 +39,7 @@ int run(const std::string& command, std::string* output)
 // The fixture streams as a title of two cells, split at a key frame.
 TitleSpec fixtureTitle(const FixtureStreams& streams)
 {
-    TitleSpec title;
-    title.width = 320;
-    title.height = 240;
-    title.frameRateCode = 1;
-    title.videoBitrate = 200000;
-    title.avcConfig = streams.avcConfig;
-    title.audioConfig = streams.audioConfig;
-    title.audioBitrate = 64000;
+    TitleSpec title = fixtureTitleLayout(streams);
     const size_t videoSplit = 24;
     const size_t audioSplit = 45;
     for (int c = 0; c < 2; ++c) {
