@@ -7,6 +7,7 @@
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -17,6 +18,9 @@ namespace {
 // A frame held longer than this is a still picture: no further frames will
 // carry a changed overlay until it ends.
 const GstClockTime stillDuration = GST_SECOND;
+// Streams that end this much (milliseconds) before the movie's duration
+// leave their last picture standing for the rest.
+const std::int64_t stillTolerance = 500;
 
 void initialiseGStreamer()
 {
@@ -72,6 +76,7 @@ MediaPlayer::MediaPlayer(MediaPlayerListener& listener, const MediaOutput& outpu
 
 MediaPlayer::~MediaPlayer()
 {
+    stopHolding();
     gst_element_set_state(_playbin, GST_STATE_NULL);
     gst_bus_remove_watch(_bus);
     gst_bus_set_sync_handler(_bus, nullptr, nullptr, nullptr);
@@ -203,10 +208,12 @@ void MediaPlayer::redrawStill()
     if (!_ready || _seeking)
         return;
     const bool paused = !_wantPlaying || _buffering;
-    if (!paused && !_stillFrame)
+    if (!paused && !_stillFrame && !_holding)
         return;
     gint64 now = 0;
-    if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &now))
+    if (_holding)
+        now = (_heldDataEnd > 0 ? _heldDataEnd - 1 : 0) * GST_MSECOND; // the last picture
+    else if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &now))
         return;
     gst_element_seek(_playbin, _rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                      GST_SEEK_TYPE_SET, now, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -235,7 +242,9 @@ void MediaPlayer::unload()
     _buffering = false;
     _seeking = false;
     _pendingSeek = -1;
+    _seekTarget = 0;
     _stillFrame = false;
+    stopHolding();
 }
 
 int MediaPlayer::onBusMessage(GstBus*, GstMessage* message, void* self)
@@ -315,7 +324,9 @@ void MediaPlayer::handleBuffering(int percent)
     const bool stalled = percent < 100;
     if (stalled == _buffering)
         return;
+    restartHeldClock();
     _buffering = stalled;
+    scheduleHeldEnd();
     if (!_ready)
         return; // the first filling belongs to loading
     applyTargetState();
@@ -324,10 +335,80 @@ void MediaPlayer::handleBuffering(int percent)
 
 void MediaPlayer::handleEnd()
 {
+    if (_holding)
+        return; // the held picture drawn again ends once more
+    // A last picture held by an edit (a DVD still) outlasts the data: the
+    // streams end early, but the movie goes on to its duration.
+    gint64 now = 0;
+    std::int64_t reached = gst_element_query_position(_playbin, GST_FORMAT_TIME, &now) ? now / GST_MSECOND : 0;
+    reached = std::max(reached, _seekTarget);
+    const std::int64_t length = duration();
+    if (length - reached > stillTolerance) {
+        _holding = true;
+        _heldPosition = reached;
+        _heldDataEnd = reached;
+        _heldSince = std::chrono::steady_clock::now();
+        scheduleHeldEnd();
+        return;
+    }
+    finish();
+}
+
+void MediaPlayer::finish()
+{
+    stopHolding();
     _wantPlaying = false;
     applyTargetState();
     setPlayingReported(false);
     _listener.mediaEnded();
+}
+
+std::int64_t MediaPlayer::heldPosition() const
+{
+    if (!_wantPlaying || _buffering)
+        return _heldPosition;
+    const auto elapsed = std::chrono::steady_clock::now() - _heldSince;
+    const double played = std::chrono::duration<double, std::milli>(elapsed).count() * _rate;
+    return std::min(_heldPosition + static_cast<std::int64_t>(played), duration());
+}
+
+void MediaPlayer::scheduleHeldEnd()
+{
+    if (_heldTimer != 0) {
+        g_source_remove(_heldTimer);
+        _heldTimer = 0;
+    }
+    if (!_holding || !_wantPlaying || _buffering)
+        return;
+    const double remaining = static_cast<double>(duration() - _heldPosition) / _rate;
+    _heldTimer = g_timeout_add(static_cast<guint>(std::max(remaining, 0.0)) + 1, &MediaPlayer::onHeldEnd, this);
+}
+
+int MediaPlayer::onHeldEnd(void* self)
+{
+    auto* player = static_cast<MediaPlayer*>(self);
+    player->_heldTimer = 0;
+    player->finish();
+    return G_SOURCE_REMOVE;
+}
+
+void MediaPlayer::stopHolding()
+{
+    _holding = false;
+    if (_heldTimer != 0) {
+        g_source_remove(_heldTimer);
+        _heldTimer = 0;
+    }
+}
+
+void MediaPlayer::restartHeldClock()
+{
+    // Called before the user's choice changes: what was played so far is
+    // kept, and the clock runs on from there when playing.
+    if (!_holding)
+        return;
+    _heldPosition = heldPosition();
+    _heldSince = std::chrono::steady_clock::now();
 }
 
 void MediaPlayer::handleError(GstMessage* message)
@@ -367,14 +448,18 @@ void MediaPlayer::setPlayingReported(bool playing)
 
 void MediaPlayer::play()
 {
+    restartHeldClock();
     _wantPlaying = true;
+    scheduleHeldEnd();
     applyTargetState();
     setPlayingReported(true);
 }
 
 void MediaPlayer::pause()
 {
+    restartHeldClock();
     _wantPlaying = false;
+    scheduleHeldEnd();
     applyTargetState();
     setPlayingReported(false);
 }
@@ -391,6 +476,7 @@ void MediaPlayer::seek(std::int64_t milliseconds)
 
 void MediaPlayer::doSeek(std::int64_t milliseconds)
 {
+    stopHolding();
     _seekTarget = milliseconds;
     _seeking = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
@@ -403,6 +489,8 @@ std::int64_t MediaPlayer::position() const
         return 0;
     if (_seeking)
         return _seekTarget;
+    if (_holding)
+        return heldPosition();
     if (!_ready)
         return _pendingSeek > 0 ? _pendingSeek : 0;
     gint64 now = 0;
@@ -440,6 +528,7 @@ void MediaPlayer::setRate(double rate)
         return;
     }
     const bool changed = rate != _rate;
+    restartHeldClock();
     _rate = rate;
     if (changed && _ready) {
         gint64 now = 0;

@@ -3,6 +3,7 @@
 #include "Platform/Media/OverlayPicture.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -116,6 +117,14 @@ private:
     void handleStateReached();
     void handleBuffering(int percent);
     void handleEnd();
+    void finish();
+    // The held last picture of a movie whose streams ended before its
+    // duration: a clock of its own stands for the position.
+    std::int64_t heldPosition() const;
+    void scheduleHeldEnd();
+    static int onHeldEnd(void* self);
+    void stopHolding();
+    void restartHeldClock();
     void handleError(GstMessage* message);
     void setPlayingReported(bool playing);
     void applyTargetState();
@@ -141,6 +150,12 @@ private:
     std::int64_t _seekTarget = 0;
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;
+
+    bool _holding = false;
+    std::int64_t _heldPosition = 0;
+    std::int64_t _heldDataEnd = 0;
+    std::chrono::steady_clock::time_point _heldSince;
+    unsigned _heldTimer = 0;
 
     // The overlay as the streaming thread draws it.
     mutable std::mutex _overlayLock;

@@ -130,8 +130,12 @@ std::string buildDisc(const DiscOptions& options)
     PgcSpec titleMenu;
     titleMenu.programs = {1};
     titleMenu.cells = {cell(1, 1, 10, 255)};
-    if (options.playable)
+    if (options.playable) {
+        // The menu plays its sound under the held picture.
         titleMenu.palette = {{0, kHighlightYCrCb[0], kHighlightYCrCb[1], kHighlightYCrCb[2]}};
+        titleMenu.audioStreams = {0};
+        disc.vmg.menuAudio = {{0, 0, 'e', 'n', 0, 0, 0, 0}};
+    }
     LanguageUnit managerMenus;
     managerMenus.chains = {ChainEntry{MenuCategory(2), titleMenu}};
     disc.vmg.menus = {managerMenus};
