@@ -294,6 +294,9 @@ void MediaPlayer::handleStateReached()
     readVideoSize(width, height);
     applyTargetState();
     _listener.mediaReady(width, height);
+    // A stream that is still filling stalls from the start.
+    if (_ready && _buffering)
+        _listener.mediaBuffering(_bufferPercent);
 }
 
 void MediaPlayer::readVideoSize(int& width, int& height) const
@@ -321,6 +324,7 @@ void MediaPlayer::readVideoSize(int& width, int& height) const
 
 void MediaPlayer::handleBuffering(int percent)
 {
+    _bufferPercent = percent;
     const bool stalled = percent < 100;
     if (stalled == _buffering)
         return;

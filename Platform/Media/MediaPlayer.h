@@ -146,6 +146,7 @@ private:
     bool _wantPlaying = false;  // the user's choice
     bool _playing = false;      // what was reported
     bool _buffering = false;
+    int _bufferPercent = 100;
     bool _seeking = false;
     std::int64_t _seekTarget = 0;
     std::int64_t _pendingSeek = -1;
