@@ -16,3 +16,10 @@ target_include_directories(VornWx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(VornWx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(VornWx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(VornWx INTERFACE ${wxWidgets_LIBRARIES})
+
+# GStreamer for playback and GTK's own headers for the native window the
+# video is drawn into (the application only; wxWidgets already links GTK).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET
+  gstreamer-1.0>=1.22 gstreamer-video-1.0 gstreamer-app-1.0 cairo)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)

@@ -399,6 +399,19 @@ FixtureStreams loadFixtureStreams()
     return streams;
 }
 
+TitleSpec fixtureTitleLayout(const FixtureStreams& streams)
+{
+    TitleSpec title;
+    title.width = 320;
+    title.height = 240;
+    title.frameRateCode = 1;
+    title.videoBitrate = 200000;
+    title.avcConfig = streams.avcConfig;
+    title.audioConfig = streams.audioConfig;
+    title.audioBitrate = 64000;
+    return title;
+}
+
 std::string remuxPackage(const DvdTest::PackageSpec& disc, const std::vector<std::pair<std::string, TitleSpec>>& streams)
 {
     std::vector<DvdTest::ZipEntry> entries = DvdTest::PackageEntries(disc);

@@ -108,4 +108,8 @@ struct FixtureStreams {
 };
 FixtureStreams loadFixtureStreams();
 
+// A title layout for the fixture streams (320 × 240, their codec
+// configurations and bit rates), without cells.
+TitleSpec fixtureTitleLayout(const FixtureStreams& streams);
+
 } // namespace Mp4Test

@@ -37,24 +37,10 @@ int run(const std::string& command, std::string* output)
     return pclose(pipe);
 }
 
-// A title in the fixture streams' format, without cells.
-TitleSpec fixtureFormat(const FixtureStreams& streams)
-{
-    TitleSpec title;
-    title.width = 320;
-    title.height = 240;
-    title.frameRateCode = 1;
-    title.videoBitrate = 200000;
-    title.avcConfig = streams.avcConfig;
-    title.audioConfig = streams.audioConfig;
-    title.audioBitrate = 64000;
-    return title;
-}
-
 // The fixture streams as a title of two cells, split at a key frame.
 TitleSpec fixtureTitle(const FixtureStreams& streams)
 {
-    TitleSpec title = fixtureFormat(streams);
+    TitleSpec title = fixtureTitleLayout(streams);
     const size_t videoSplit = 24;
     const size_t audioSplit = 45;
     for (int c = 0; c < 2; ++c) {
@@ -170,7 +156,7 @@ struct PlayedTitle {
 PlayedTitle cellsWithGaps(const FixtureStreams& streams)
 {
     PlayedTitle played;
-    played.title = fixtureFormat(streams);
+    played.title = fixtureTitleLayout(streams);
     TitleSpec& title = played.title;
     const size_t videoCuts[] = {0, 12, 36, streams.video.size()};
     // The third cell's audio ends within a picture of the video's end, so

@@ -47,21 +47,12 @@ private:
 // colours 0x03 e2e1 pb, contrasts 0x04, area 0x05 columns 10-19, lines 2-5
 const std::vector<int> kShow = {0x01, 0x03, 0x32, 0x10, 0x04, 0xFF, 0xF0, 0x05, 0x00, 0xA0, 0x13, 0x00, 0x20, 0x05, kPixelData};
 
-// A unit with a picture of lines 2 to 5, columns 10 to 19: on every line 4
-// background pixels, 3 pattern pixels, the rest emphasis 1. Its control
-// sequences are given as command bytes; each sequence's next offset points
-// to the following one, the last to itself.
-Unit makeUnit(const std::vector<std::vector<int>>& sequences, const std::vector<int>& delays)
+namespace {
+
+// The unit around the two fields' run-length data.
+Unit assemble(const RunWriter& top, const RunWriter& bottom, const std::vector<std::vector<int>>& sequences,
+              const std::vector<int>& delays)
 {
-    RunWriter top, bottom;
-    for (RunWriter* w : {&top, &bottom}) {
-        for (int line = 0; line < 2; ++line) {
-            w->run(4, 0);
-            w->run(3, 1);
-            w->run(0, 2);
-            w->endLine();
-        }
-    }
     Unit unit;
     unit.word(0);
     unit.word(0);
@@ -88,6 +79,43 @@ Unit makeUnit(const std::vector<std::vector<int>>& sequences, const std::vector<
     }
     unit.put(0, int(unit.bytes.size()));
     return unit;
+}
+
+} // namespace
+
+// A unit with a picture of lines 2 to 5, columns 10 to 19: on every line 4
+// background pixels, 3 pattern pixels, the rest emphasis 1. Its control
+// sequences are given as command bytes; each sequence's next offset points
+// to the following one, the last to itself.
+Unit makeUnit(const std::vector<std::vector<int>>& sequences, const std::vector<int>& delays)
+{
+    RunWriter top, bottom;
+    for (RunWriter* w : {&top, &bottom}) {
+        for (int line = 0; line < 2; ++line) {
+            w->run(4, 0);
+            w->run(3, 1);
+            w->run(0, 2);
+            w->endLine();
+        }
+    }
+    return assemble(top, bottom, sequences, delays);
+}
+
+Unit makeBackgroundUnit(int width, int height)
+{
+    RunWriter top, bottom;
+    for (int line = 0; line < height; ++line) {
+        RunWriter& w = line % 2 == 0 ? top : bottom;
+        w.run(0, 0);
+        w.endLine();
+    }
+    const int x2 = width - 1;
+    const int y2 = height - 1;
+    // Shown at once; background colour 0 and transparent, the three other
+    // types opaque.
+    const std::vector<int> show = {0x01, 0x03, 0x32, 0x10, 0x04, 0xFF, 0xF0, 0x05, 0x00, (x2 >> 8) & 0x0F, x2 & 0xFF,
+                                   0x00, (y2 >> 8) & 0x0F, y2 & 0xFF, kPixelData};
+    return assemble(top, bottom, {show}, {});
 }
 
 } // namespace Mp4Test

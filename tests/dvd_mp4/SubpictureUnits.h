@@ -23,6 +23,11 @@ const int kPixelData = -6;
 // to the following one, the last to itself.
 Unit makeUnit(const std::vector<std::vector<int>>& sequences, const std::vector<int>& delays = {});
 
+// A unit shown at once whose picture covers columns 0 to width - 1 and
+// lines 0 to height - 1 with transparent background pixels, so that a button
+// highlight anywhere in it shows.
+Unit makeBackgroundUnit(int width, int height);
+
 // colours 0x03 e2e1 pb, contrasts 0x04, area 0x05 columns 10-19, lines 2-5
 extern const std::vector<int> kShow;
 

@@ -11,6 +11,7 @@ namespace RemuxTest {
 
 const ButtonRect kPlayButton = {100, 100, 300, 200};
 const ButtonRect kSecondButton = {100, 300, 300, 400};
+const unsigned char kHighlightYCrCb[3] = {81, 240, 90}; // red
 
 namespace {
 
@@ -71,16 +72,38 @@ ZipEntry entry(const std::string& name, const std::string& bytes)
     return ZipEntry(name, Bytes(bytes.begin(), bytes.end()));
 }
 
+// A cell of the fixture streams: two seconds of 320 × 240 H.264 and AAC.
+Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, int vob, int id)
+{
+    Mp4Test::CellSpec cell;
+    cell.vob = vob;
+    cell.cell = id;
+    cell.video.samples = streams.video;
+    cell.video.durations.assign(streams.video.size(), 4800);
+    cell.keyFrames = streams.keyFrames;
+    cell.compositionOffsets = Mp4Test::runs(streams.compositionOffsets);
+    Mp4Test::StreamCell& audio = cell.audio[0];
+    audio.samples = streams.audio;
+    audio.durations.assign(streams.audio.size(), 2560);
+    return cell;
+}
+
 // The stream information and samples of the cells, as "<base>.ASI" and
 // "<base>.XVO"; the first cell shows a sub-picture unit on stream 0 from
 // its start when one is given.
 void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
-                const std::string& subpicture = std::string())
+                bool playable, const std::string& subpicture = std::string())
 {
     Mp4Test::TitleSpec title;
+    Mp4Test::FixtureStreams streams;
+    if (playable) {
+        streams = Mp4Test::loadFixtureStreams();
+        title = Mp4Test::fixtureTitleLayout(streams);
+    }
     int seed = 1;
     for (const auto& c : cells)
-        title.cells.push_back(Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed++));
+        title.cells.push_back(playable ? playableCell(streams, c.first, c.second)
+                                       : Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed++));
     if (!subpicture.empty()) {
         title.cells[0].subpictures[0].units = {subpicture};
         title.cells[0].subpictures[0].starts = {0};
@@ -107,6 +130,12 @@ std::string buildDisc(const DiscOptions& options)
     PgcSpec titleMenu;
     titleMenu.programs = {1};
     titleMenu.cells = {cell(1, 1, 10, 255)};
+    if (options.playable) {
+        // The menu plays its sound under the held picture.
+        titleMenu.palette = {{0, kHighlightYCrCb[0], kHighlightYCrCb[1], kHighlightYCrCb[2]}};
+        titleMenu.audioStreams = {0};
+        disc.vmg.menuAudio = {{0, 0, 'e', 'n', 0, 0, 0, 0}};
+    }
     LanguageUnit managerMenus;
     managerMenus.chains = {ChainEntry{MenuCategory(2), titleMenu}};
     disc.vmg.menus = {managerMenus};
@@ -137,12 +166,13 @@ std::string buildDisc(const DiscOptions& options)
     const Bytes pack = menuPack();
     disc.navInfo = BuildNavInfo({{0, {NavRecord{0, {NavChunk{Bytes(pack.begin() + 44, pack.end()), 0}}}}}});
     if (options.menuStreams) {
-        const Mp4Test::Unit menuPicture = Mp4Test::makeUnit({Mp4Test::kShow});
-        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}},
+        const Mp4Test::Unit menuPicture =
+            options.playable ? Mp4Test::makeBackgroundUnit(720, 480) : Mp4Test::makeUnit({Mp4Test::kShow});
+        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, options.playable,
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
     }
     if (options.titleStreams)
-        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}});
+        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, options.playable);
     return AsString(BuildPackage(disc));
 }
 

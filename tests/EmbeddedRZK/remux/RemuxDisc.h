@@ -24,7 +24,16 @@ struct DiscOptions {
     // titles; without them they cannot be remuxed.
     bool menuStreams = true;
     bool titleStreams = true;
+    // Every cell carries the decodable H.264 (320 × 240) and AAC fixture
+    // streams of two seconds instead of synthetic bytes, and the menu's
+    // sub-picture covers the whole picture, so that a player decodes the
+    // titles and shows a highlighted button in colour 0 of the palette.
+    bool playable = false;
 };
+
+// The menu palette's colour 0 of a playable disc (Y, Cr, Cb): the colour of
+// a highlighted button.
+extern const unsigned char kHighlightYCrCb[3];
 
 // The title menu shows a sub-picture from its start. Title 1 has two
 // chapters of one 2-second cell each; title 2 has one chapter of two such

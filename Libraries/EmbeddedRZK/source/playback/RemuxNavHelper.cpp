@@ -1,6 +1,8 @@
 #include "playback/RemuxNavHelper.h"
 
 #include "dvd/SubpictureDecoder.h"
+#include "dvd/TTSRPT.h"
+#include "dvd/VTSM.h"
 #include "dvd/VornToMP4.h"
 #include "item/Bookmark.h"
 #include "item/ContentItem.h"
@@ -546,6 +548,57 @@ double RemuxNavHelper::getVideoAspectRatio() const
 {
     Poco::Mutex::ScopedLock lock(_navigationLock);
     return _remuxer && _remuxer->Is169() ? 16.0 / 9.0 : 4.0 / 3.0;
+}
+
+// --- the machine as the player reads it ----------------------------------------
+
+bool RemuxNavHelper::isInMenu() const
+{
+    Poco::Mutex::ScopedLock lock(_navigationLock);
+    return _machine.IsMenu() || _machine.GetRegisters().position.titleSet == 0;
+}
+
+int RemuxNavHelper::currentTitle() const
+{
+    Poco::Mutex::ScopedLock lock(_navigationLock);
+    return _machine.GetRegisters().position.title;
+}
+
+int RemuxNavHelper::titleCount() const
+{
+    Poco::Mutex::ScopedLock lock(_navigationLock);
+    const CTTSRPT* titles = const_cast<CDVDEmulator&>(_machine).GetVideoManager().GetTitleSearchPointers();
+    return titles ? titles->GetCount() : 0;
+}
+
+int RemuxNavHelper::audioCount()
+{
+    Poco::Mutex::ScopedLock lock(_navigationLock);
+    return _machine.GetAudioCount();
+}
+
+int RemuxNavHelper::subpictureCount()
+{
+    Poco::Mutex::ScopedLock lock(_navigationLock);
+    return _machine.GetSubpictureCount();
+}
+
+int RemuxNavHelper::selectedAudio()
+{
+    Poco::Mutex::ScopedLock lock(_navigationLock);
+    return _machine.GetSelectedAudio();
+}
+
+int RemuxNavHelper::selectedSubpicture() const
+{
+    Poco::Mutex::ScopedLock lock(_navigationLock);
+    return _selectedSubpicture;
+}
+
+int RemuxNavHelper::playbackPositionInTime()
+{
+    Poco::Mutex::ScopedLock lock(_navigationLock);
+    return _machine.GetPlayBackPositionInTime();
 }
 
 // --- buttons -----------------------------------------------------------------

@@ -87,6 +87,20 @@ public:
     double getVideoAspectRatio() const;
     int currentChapter() const;
 
+    // --- the machine as the player reads it -------------------------------
+    // A menu domain, or no title set chosen.
+    bool isInMenu() const;
+    int currentTitle() const;
+    // Titles of the disc's title search pointer table.
+    int titleCount() const;
+    int audioCount();
+    int subpictureCount();
+    int selectedAudio();
+    // Negative: none.
+    int selectedSubpicture() const;
+    // Where the machine stands within the content, in milliseconds.
+    int playbackPositionInTime();
+
     // --- buttons and sub-pictures (player overlay) ------------------------
     void setDisplaySize(int width, int height);
     bool selectAtPos(int x, int y);

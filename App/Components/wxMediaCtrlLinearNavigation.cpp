@@ -1,0 +1,62 @@
+#include "Components/wxMediaCtrlLinearNavigation.h"
+
+#include "ContentItemMediaBackend.h"
+#include "ResourceUtil.h"
+#include "item/ContentChapter.h"
+#include "item/ContentItem.h"
+
+wxMediaCtrlLinearNavigation::wxMediaCtrlLinearNavigation(ContentItemMediaBackend* backend)
+    : m_backend(backend)
+{
+}
+
+bool wxMediaCtrlLinearNavigation::PlayNextChapter()
+{
+    const int current = GetChapterFromPosition(m_backend->GetPosition());
+    if (static_cast<unsigned>(current) >= static_cast<unsigned>(GetChapterCount(0)))
+        return false;
+    return PlayChapter(current + 1);
+}
+
+bool wxMediaCtrlLinearNavigation::PlayPrevChapter()
+{
+    const int current = GetChapterFromPosition(m_backend->GetPosition());
+    if (current <= 0)
+        return false;
+    return PlayChapter(current - 1);
+}
+
+bool wxMediaCtrlLinearNavigation::PlayTitle(int title)
+{
+    return PlayChapterInTitle(title, 0);
+}
+
+bool wxMediaCtrlLinearNavigation::PlayChapter(int chapter)
+{
+    return PlayChapterInTitle(0, chapter);
+}
+
+bool wxMediaCtrlLinearNavigation::PlayChapterInTitle(int, int chapter)
+{
+    return m_backend->SetPosition(GetChapterPosition(chapter));
+}
+
+int wxMediaCtrlLinearNavigation::GetChapterCount(unsigned int) const
+{
+    return static_cast<int>(m_backend->m_contentItem->chapters.size());
+}
+
+wxString wxMediaCtrlLinearNavigation::GetChapterTitle(int, int chapter) const
+{
+    return wxStrFromStd(m_backend->m_contentItem->chapters[static_cast<std::size_t>(chapter - 1)]->title);
+}
+
+int wxMediaCtrlLinearNavigation::GetChapterFromPosition(wxLongLong milliseconds) const
+{
+    return m_backend->m_contentItem->chapters.getChapterForPosition(static_cast<int>((milliseconds / 1000).ToLong()));
+}
+
+wxLongLong wxMediaCtrlLinearNavigation::GetChapterPosition(int chapter) const
+{
+    return wxLongLong(m_backend->m_contentItem->chapters.getChapterStartPosition(chapter)) * 1000;
+}

@@ -1,0 +1,3 @@
+#include "VPMediaCtrl.h"
+
+VPMediaCtrl::~VPMediaCtrl() = default;

@@ -1,0 +1,571 @@
+#include "Platform/Media/MediaPlayer.h"
+
+#include "Platform/Media/VideoSinkChooser.h"
+
+#include <cairo.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <gst/video/videooverlay.h>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+namespace Platform {
+
+namespace {
+
+// A frame held longer than this is a still picture: no further frames will
+// carry a changed overlay until it ends.
+const GstClockTime stillDuration = GST_SECOND;
+// Streams that end this much (milliseconds) before the movie's duration
+// leave their last picture standing for the rest.
+const std::int64_t stillTolerance = 500;
+
+void initialiseGStreamer()
+{
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        GError* error = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &error)) {
+            failure = error ? error->message : "GStreamer could not be initialised";
+            g_clear_error(&error);
+        }
+    });
+    if (!failure.empty())
+        throw std::runtime_error(failure);
+}
+
+GstElement* sinkFromDescription(const std::string& description)
+{
+    GError* error = nullptr;
+    GstElement* sink = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+    if (!sink) {
+        const std::string message = error ? error->message : description;
+        g_clear_error(&error);
+        throw std::runtime_error("The media sink \"" + description + "\" cannot be made: " + message);
+    }
+    g_clear_error(&error);
+    return sink;
+}
+
+} // namespace
+
+MediaPlayer::MediaPlayer(MediaPlayerListener& listener, const MediaOutput& output)
+    : _listener(listener)
+{
+    initialiseGStreamer();
+    _playbin = gst_element_factory_make("playbin", nullptr);
+    if (!_playbin)
+        throw std::runtime_error("GStreamer's playbin is not installed");
+    gst_object_ref_sink(_playbin);
+
+    GstElement* video = output.videoSink.empty() ? chooseDesktopVideoSink() : sinkFromDescription(output.videoSink);
+    GstElement* audio = sinkFromDescription(output.audioSink.empty() ? "autoaudiosink" : output.audioSink);
+    gst_object_ref_sink(video);
+    gst_object_ref_sink(audio);
+    g_object_set(_playbin, "video-sink", video, "audio-sink", audio, nullptr);
+    gst_object_unref(video);
+    gst_object_unref(audio);
+
+    _bus = gst_element_get_bus(_playbin);
+    gst_bus_set_sync_handler(_bus, reinterpret_cast<GstBusSyncHandler>(&MediaPlayer::onSyncMessage), this, nullptr);
+    _watch = gst_bus_add_watch(_bus, reinterpret_cast<GstBusFunc>(&MediaPlayer::onBusMessage), this);
+}
+
+MediaPlayer::~MediaPlayer()
+{
+    stopHolding();
+    gst_element_set_state(_playbin, GST_STATE_NULL);
+    gst_bus_remove_watch(_bus);
+    gst_bus_set_sync_handler(_bus, nullptr, nullptr, nullptr);
+    gst_object_unref(_bus);
+    gst_object_unref(_playbin);
+}
+
+// --- window and overlay ------------------------------------------------------
+
+void MediaPlayer::setWindowHandle(std::uintptr_t handle)
+{
+    _windowHandle = handle;
+    if (GstElement* sink = _overlaySink.load())
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), handle);
+}
+
+void MediaPlayer::expose()
+{
+    if (GstElement* sink = _overlaySink.load())
+        gst_video_overlay_expose(GST_VIDEO_OVERLAY(sink));
+}
+
+int MediaPlayer::onSyncMessage(GstBus*, GstMessage* message, void* self)
+{
+    // Runs on the streaming thread that asks: the handle must be there
+    // before the sink opens a window of its own.
+    if (!gst_is_video_overlay_prepare_window_handle_message(message))
+        return GST_BUS_PASS;
+    auto* player = static_cast<MediaPlayer*>(self);
+    GstElement* sink = GST_ELEMENT(GST_MESSAGE_SRC(message));
+    player->_overlaySink = sink;
+    const std::uintptr_t handle = player->_windowHandle;
+    if (handle != 0)
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), handle);
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+void MediaPlayer::setOverlayEnabled(bool enabled)
+{
+    _overlayEnabled = enabled;
+}
+
+void MediaPlayer::setOverlay(const OverlayPicture& picture)
+{
+    auto copy = picture.empty() ? nullptr : std::make_shared<const OverlayPicture>(picture);
+    {
+        std::lock_guard<std::mutex> lock(_overlayLock);
+        _overlay = copy;
+    }
+    redrawStill();
+}
+
+GstElement* MediaPlayer::createOverlayStage()
+{
+    GError* error = nullptr;
+    GstElement* stage = gst_parse_bin_from_description("videoconvert ! cairooverlay name=overlay ! videoconvert",
+                                                       TRUE, &error);
+    if (!stage) {
+        const std::string message = error ? error->message : "cairooverlay";
+        g_clear_error(&error);
+        throw std::runtime_error("The overlay stage cannot be made: " + message);
+    }
+    GstElement* overlay = gst_bin_get_by_name(GST_BIN(stage), "overlay");
+    g_signal_connect(overlay, "draw", G_CALLBACK(&MediaPlayer::onOverlayDraw), this);
+    g_signal_connect(overlay, "caps-changed", G_CALLBACK(&MediaPlayer::onOverlayCaps), this);
+    gst_object_unref(overlay);
+    return stage;
+}
+
+void MediaPlayer::onOverlayCaps(GstElement*, void* caps, void* self)
+{
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, static_cast<GstCaps*>(caps)))
+        return;
+    auto* player = static_cast<MediaPlayer*>(self);
+    std::lock_guard<std::mutex> lock(player->_overlayLock);
+    player->_frameWidth = GST_VIDEO_INFO_WIDTH(&info);
+    player->_frameHeight = GST_VIDEO_INFO_HEIGHT(&info);
+}
+
+void MediaPlayer::onOverlayDraw(GstElement*, void* context, std::uint64_t, std::uint64_t duration, void* self)
+{
+    // The streaming thread: only the locked copy of the picture is read.
+    auto* player = static_cast<MediaPlayer*>(self);
+    player->_stillFrame = GST_CLOCK_TIME_IS_VALID(duration) && duration > stillDuration;
+    std::shared_ptr<const OverlayPicture> picture;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    {
+        std::lock_guard<std::mutex> lock(player->_overlayLock);
+        picture = player->_overlay;
+        frameWidth = player->_frameWidth;
+        frameHeight = player->_frameHeight;
+    }
+    if (!picture || frameWidth <= 0 || frameHeight <= 0)
+        return;
+    cairo_t* cr = static_cast<cairo_t*>(context);
+    if (picture->width > 0 && picture->height > 0) {
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture->pixels.data())), CAIRO_FORMAT_ARGB32,
+            picture->width, picture->height, picture->width * 4);
+        cairo_save(cr);
+        cairo_scale(cr, double(frameWidth) / picture->width, double(frameHeight) / picture->height);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(surface);
+    }
+    if (!picture->text.empty()) {
+        cairo_save(cr);
+        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, frameHeight / 20.0 + 4.0);
+        cairo_font_extents_t extents;
+        cairo_font_extents(cr, &extents);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_move_to(cr, 20, 20 + extents.ascent);
+        cairo_show_text(cr, picture->text.c_str());
+        cairo_restore(cr);
+    }
+}
+
+void MediaPlayer::redrawStill()
+{
+    // A playing video shows the new overlay with its next frame. A paused
+    // one, or a still picture that no frame follows, is decoded again where
+    // it stands so that the overlay stage draws it once more.
+    if (!_ready || _seeking)
+        return;
+    const bool paused = !_wantPlaying || _buffering;
+    if (!paused && !_stillFrame && !_holding)
+        return;
+    gint64 now = 0;
+    if (_holding)
+        now = (_heldDataEnd > 0 ? _heldDataEnd - 1 : 0) * GST_MSECOND; // the last picture
+    else if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &now))
+        return;
+    gst_element_seek(_playbin, _rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                     GST_SEEK_TYPE_SET, now, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+// --- loading -----------------------------------------------------------------
+
+void MediaPlayer::load(const std::string& uri)
+{
+    unload();
+    g_object_set(_playbin, "video-filter", _overlayEnabled ? createOverlayStage() : nullptr, nullptr);
+    g_object_set(_playbin, "uri", uri.c_str(), nullptr);
+    _loaded = true;
+    // The rest comes from the bus: ready, or an error.
+    gst_element_set_state(_playbin, GST_STATE_PAUSED);
+}
+
+void MediaPlayer::unload()
+{
+    // Going to NULL flushes the bus: nothing of the old location is
+    // reported after this.
+    gst_element_set_state(_playbin, GST_STATE_NULL);
+    _overlaySink = nullptr;
+    _loaded = false;
+    _ready = false;
+    _buffering = false;
+    _seeking = false;
+    _pendingSeek = -1;
+    _seekTarget = 0;
+    _stillFrame = false;
+    stopHolding();
+}
+
+int MediaPlayer::onBusMessage(GstBus*, GstMessage* message, void* self)
+{
+    static_cast<MediaPlayer*>(self)->handleMessage(message);
+    return TRUE;
+}
+
+void MediaPlayer::handleMessage(GstMessage* message)
+{
+    if (!_loaded)
+        return;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ASYNC_DONE:
+        handleStateReached();
+        break;
+    case GST_MESSAGE_BUFFERING: {
+        gint percent = 100;
+        gst_message_parse_buffering(message, &percent);
+        handleBuffering(percent);
+        break;
+    }
+    case GST_MESSAGE_EOS:
+        handleEnd();
+        break;
+    case GST_MESSAGE_ERROR:
+        handleError(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaPlayer::handleStateReached()
+{
+    _seeking = false;
+    if (_ready)
+        return;
+    _ready = true;
+    if (_pendingSeek >= 0) {
+        const std::int64_t target = _pendingSeek;
+        _pendingSeek = -1;
+        doSeek(target);
+    }
+    int width = 0;
+    int height = 0;
+    readVideoSize(width, height);
+    applyTargetState();
+    _listener.mediaReady(width, height);
+    // A stream that is still filling stalls from the start.
+    if (_ready && _buffering)
+        _listener.mediaBuffering(_bufferPercent);
+}
+
+void MediaPlayer::readVideoSize(int& width, int& height) const
+{
+    width = 0;
+    height = 0;
+    GstPad* pad = nullptr;
+    g_signal_emit_by_name(_playbin, "get-video-pad", 0, &pad);
+    if (!pad)
+        return;
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        GstVideoInfo info;
+        if (gst_video_info_from_caps(&info, caps)) {
+            const int parN = GST_VIDEO_INFO_PAR_N(&info);
+            const int parD = GST_VIDEO_INFO_PAR_D(&info);
+            width = GST_VIDEO_INFO_WIDTH(&info);
+            height = GST_VIDEO_INFO_HEIGHT(&info);
+            if (parN > 0 && parD > 0)
+                width = static_cast<int>(static_cast<std::int64_t>(width) * parN / parD);
+        }
+        gst_caps_unref(caps);
+    }
+    gst_object_unref(pad);
+}
+
+void MediaPlayer::handleBuffering(int percent)
+{
+    _bufferPercent = percent;
+    const bool stalled = percent < 100;
+    if (stalled == _buffering)
+        return;
+    restartHeldClock();
+    _buffering = stalled;
+    scheduleHeldEnd();
+    if (!_ready)
+        return; // the first filling belongs to loading
+    applyTargetState();
+    _listener.mediaBuffering(percent);
+}
+
+void MediaPlayer::handleEnd()
+{
+    if (_holding)
+        return; // the held picture drawn again ends once more
+    // A last picture held by an edit (a DVD still) outlasts the data: the
+    // streams end early, but the movie goes on to its duration.
+    gint64 now = 0;
+    std::int64_t reached = gst_element_query_position(_playbin, GST_FORMAT_TIME, &now) ? now / GST_MSECOND : 0;
+    reached = std::max(reached, _seekTarget);
+    const std::int64_t length = duration();
+    if (length - reached > stillTolerance) {
+        _holding = true;
+        _heldPosition = reached;
+        _heldDataEnd = reached;
+        _heldSince = std::chrono::steady_clock::now();
+        scheduleHeldEnd();
+        return;
+    }
+    finish();
+}
+
+void MediaPlayer::finish()
+{
+    stopHolding();
+    _wantPlaying = false;
+    applyTargetState();
+    setPlayingReported(false);
+    _listener.mediaEnded();
+}
+
+std::int64_t MediaPlayer::heldPosition() const
+{
+    if (!_wantPlaying || _buffering)
+        return _heldPosition;
+    const auto elapsed = std::chrono::steady_clock::now() - _heldSince;
+    const double played = std::chrono::duration<double, std::milli>(elapsed).count() * _rate;
+    return std::min(_heldPosition + static_cast<std::int64_t>(played), duration());
+}
+
+void MediaPlayer::scheduleHeldEnd()
+{
+    if (_heldTimer != 0) {
+        g_source_remove(_heldTimer);
+        _heldTimer = 0;
+    }
+    if (!_holding || !_wantPlaying || _buffering)
+        return;
+    const double remaining = static_cast<double>(duration() - _heldPosition) / _rate;
+    _heldTimer = g_timeout_add(static_cast<guint>(std::max(remaining, 0.0)) + 1, &MediaPlayer::onHeldEnd, this);
+}
+
+int MediaPlayer::onHeldEnd(void* self)
+{
+    auto* player = static_cast<MediaPlayer*>(self);
+    player->_heldTimer = 0;
+    player->finish();
+    return G_SOURCE_REMOVE;
+}
+
+void MediaPlayer::stopHolding()
+{
+    _holding = false;
+    if (_heldTimer != 0) {
+        g_source_remove(_heldTimer);
+        _heldTimer = 0;
+    }
+}
+
+void MediaPlayer::restartHeldClock()
+{
+    // Called before the user's choice changes: what was played so far is
+    // kept, and the clock runs on from there when playing.
+    if (!_holding)
+        return;
+    _heldPosition = heldPosition();
+    _heldSince = std::chrono::steady_clock::now();
+}
+
+void MediaPlayer::handleError(GstMessage* message)
+{
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    std::string detail = error ? error->message : "unknown error";
+    if (debug)
+        detail += std::string(" (") + debug + ")";
+    g_clear_error(&error);
+    g_free(debug);
+
+    unload();
+    _wantPlaying = false;
+    setPlayingReported(false);
+    _listener.mediaFailed(detail);
+}
+
+// --- playing -----------------------------------------------------------------
+
+void MediaPlayer::applyTargetState()
+{
+    if (!_loaded)
+        return;
+    const bool run = _ready && _wantPlaying && !_buffering;
+    gst_element_set_state(_playbin, run ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+}
+
+void MediaPlayer::setPlayingReported(bool playing)
+{
+    if (playing == _playing)
+        return;
+    _playing = playing;
+    _listener.mediaPlayingChanged(playing);
+}
+
+void MediaPlayer::play()
+{
+    restartHeldClock();
+    _wantPlaying = true;
+    scheduleHeldEnd();
+    applyTargetState();
+    setPlayingReported(true);
+}
+
+void MediaPlayer::pause()
+{
+    restartHeldClock();
+    _wantPlaying = false;
+    scheduleHeldEnd();
+    applyTargetState();
+    setPlayingReported(false);
+}
+
+void MediaPlayer::seek(std::int64_t milliseconds)
+{
+    const std::int64_t target = milliseconds > 0 ? milliseconds / 1000 * 1000 : 0;
+    if (!_ready) {
+        _pendingSeek = target;
+        return;
+    }
+    doSeek(target);
+}
+
+void MediaPlayer::doSeek(std::int64_t milliseconds)
+{
+    stopHolding();
+    _seekTarget = milliseconds;
+    _seeking = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
+                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                                milliseconds * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+std::int64_t MediaPlayer::position() const
+{
+    if (!_loaded)
+        return 0;
+    if (_seeking)
+        return _seekTarget;
+    if (_holding)
+        return heldPosition();
+    if (!_ready)
+        return _pendingSeek > 0 ? _pendingSeek : 0;
+    gint64 now = 0;
+    if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &now) || now < 0)
+        return 0;
+    return now / GST_MSECOND;
+}
+
+std::int64_t MediaPlayer::duration() const
+{
+    if (!_ready)
+        return 0;
+    gint64 length = 0;
+    if (!gst_element_query_duration(_playbin, GST_FORMAT_TIME, &length) || length <= 0)
+        return 0;
+    return length / GST_MSECOND;
+}
+
+double MediaPlayer::volume() const
+{
+    gdouble value = 0.0;
+    g_object_get(_playbin, "volume", &value, nullptr);
+    return value;
+}
+
+void MediaPlayer::setVolume(double volume)
+{
+    g_object_set(_playbin, "volume", volume < 0.0 ? 0.0 : volume, nullptr);
+}
+
+void MediaPlayer::setRate(double rate)
+{
+    if (rate == 0.0) {
+        pause();
+        return;
+    }
+    const bool changed = rate != _rate;
+    restartHeldClock();
+    _rate = rate;
+    if (changed && _ready) {
+        gint64 now = 0;
+        if (gst_element_query_position(_playbin, GST_FORMAT_TIME, &now)) {
+            gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
+                             GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
+                             GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        }
+    }
+    play();
+}
+
+int MediaPlayer::audioTrackCount() const
+{
+    gint count = 0;
+    g_object_get(_playbin, "n-audio", &count, nullptr);
+    return count;
+}
+
+bool MediaPlayer::setAudioTrack(int n)
+{
+    const int count = audioTrackCount();
+    if (count < 2 || n < 0 || n >= count)
+        return false;
+    g_object_set(_playbin, "current-audio", n, nullptr);
+    return true;
+}
+
+int MediaPlayer::currentAudioTrack() const
+{
+    gint current = -1;
+    g_object_get(_playbin, "current-audio", &current, nullptr);
+    return current;
+}
+
+} // namespace Platform

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "Platform/Media/OverlayPicture.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+
+namespace Platform {
+
+// What the player reports. Every call comes from the GLib main context that
+// the toolkit's event loop runs (the bus watch), or from the caller's own
+// call into the player, never from a streaming thread.
+class MediaPlayerListener {
+public:
+    virtual ~MediaPlayerListener() = default;
+    // The loaded location is ready to play: its video size in display
+    // pixels (the pixel aspect applied; 0 × 0 without video).
+    virtual void mediaReady(int width, int height) = 0;
+    // Playing or not, as the user sees it: each change once. Buffering
+    // pauses and resumes are not reported here.
+    virtual void mediaPlayingChanged(bool playing) = 0;
+    // A stall of the stream: below 100 the player holds the picture until
+    // it reports 100 again.
+    virtual void mediaBuffering(int percent) = 0;
+    // The end of the stream was reached.
+    virtual void mediaEnded() = 0;
+    // The location cannot be played, or playing it failed; the player has
+    // stopped. The detail is GStreamer's own description.
+    virtual void mediaFailed(const std::string& detail) = 0;
+};
+
+// The sinks a player draws and sounds through, as GStreamer pipeline
+// descriptions ("xvimagesink", "appsink name=frames sync=true").
+struct MediaOutput {
+    // Empty: the first of the desktop's sinks that opens (xvimagesink,
+    // glimagesink, ximagesink).
+    std::string videoSink;
+    // Empty: autoaudiosink.
+    std::string audioSink;
+};
+
+// One playbin pipeline that plays a location at a time and draws its video
+// into a native window through the video-overlay interface. Its bus is
+// watched on the default GLib main context, so it needs the toolkit's event
+// loop (or any loop over that context) and no thread of its own. All calls
+// on the main thread.
+class MediaPlayer {
+public:
+    // Throws std::runtime_error when GStreamer or its playbin is missing.
+    MediaPlayer(MediaPlayerListener& listener, const MediaOutput& output);
+    ~MediaPlayer();
+    MediaPlayer(const MediaPlayer&) = delete;
+    MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+    // The native window (an X11 window id) the video is drawn into; 0 lets
+    // the sink decide.
+    void setWindowHandle(std::uintptr_t handle);
+    // Redraws the last picture, after the window changed size.
+    void expose();
+    // Whether locations loaded from now on get the overlay stage, where
+    // setOverlay's picture is composed into every frame.
+    void setOverlayEnabled(bool enabled);
+    // The picture composed into the video from now on (an empty one shows
+    // nothing). A held still picture is drawn again with it.
+    void setOverlay(const OverlayPicture& picture);
+
+    // Starts loading a URI; what follows is reported to the listener.
+    void load(const std::string& uri);
+    // Ends the current location; nothing is reported any more for it.
+    void unload();
+    bool isLoaded() const { return _loaded; }
+    bool isReady() const { return _ready; }
+
+    void play();
+    void pause();
+    bool isPlaying() const { return _playing; }
+
+    // Seeks to a whole second (the milliseconds truncated) exactly; until
+    // the seek is done the position reports its target.
+    void seek(std::int64_t milliseconds);
+    std::int64_t position() const;
+    // 0 while unknown.
+    std::int64_t duration() const;
+
+    double volume() const;
+    void setVolume(double volume);
+    // 0 pauses; any other rate plays at that speed.
+    void setRate(double rate);
+    double rate() const { return _rate; }
+
+    // Audible tracks in the order of the location's streams.
+    int audioTrackCount() const;
+    // Selects track n; false (nothing done) with fewer than two tracks or n
+    // outside them.
+    bool setAudioTrack(int n);
+    int currentAudioTrack() const;
+
+    // The pipeline, for tests that read frames from an appsink they named.
+    GstElement* pipeline() const { return _playbin; }
+
+private:
+    static int onBusMessage(GstBus* bus, GstMessage* message, void* self);
+    static int onSyncMessage(GstBus* bus, GstMessage* message, void* self);
+    static void onOverlayDraw(GstElement* overlay, void* cairo, std::uint64_t timestamp, std::uint64_t duration,
+                              void* self);
+    static void onOverlayCaps(GstElement* overlay, void* caps, void* self);
+
+    void handleMessage(GstMessage* message);
+    void handleStateReached();
+    void handleBuffering(int percent);
+    void handleEnd();
+    void finish();
+    // The held last picture of a movie whose streams ended before its
+    // duration: a clock of its own stands for the position.
+    std::int64_t heldPosition() const;
+    void scheduleHeldEnd();
+    static int onHeldEnd(void* self);
+    void stopHolding();
+    void restartHeldClock();
+    void handleError(GstMessage* message);
+    void setPlayingReported(bool playing);
+    void applyTargetState();
+    void doSeek(std::int64_t milliseconds);
+    void redrawStill();
+    void readVideoSize(int& width, int& height) const;
+    GstElement* createOverlayStage();
+
+    MediaPlayerListener& _listener;
+    GstElement* _playbin = nullptr;
+    GstBus* _bus = nullptr;
+    unsigned _watch = 0;
+    std::atomic<std::uintptr_t> _windowHandle{0};
+    std::atomic<GstElement*> _overlaySink{nullptr};
+
+    bool _overlayEnabled = false;
+    bool _loaded = false;
+    bool _ready = false;
+    bool _wantPlaying = false;  // the user's choice
+    bool _playing = false;      // what was reported
+    bool _buffering = false;
+    int _bufferPercent = 100;
+    bool _seeking = false;
+    std::int64_t _seekTarget = 0;
+    std::int64_t _pendingSeek = -1;
+    double _rate = 1.0;
+
+    bool _holding = false;
+    std::int64_t _heldPosition = 0;
+    std::int64_t _heldDataEnd = 0;
+    std::chrono::steady_clock::time_point _heldSince;
+    unsigned _heldTimer = 0;
+
+    // The overlay as the streaming thread draws it.
+    mutable std::mutex _overlayLock;
+    std::shared_ptr<const OverlayPicture> _overlay;
+    int _frameWidth = 0;
+    int _frameHeight = 0;
+    // Whether the last frame drawn is held far longer than a frame (a still).
+    std::atomic<bool> _stillFrame{false};
+};
+
+} // namespace Platform

@@ -1,0 +1,232 @@
+#include "MediaTestSupport.h"
+
+#include "dvd_mp4/DvdPackage.h"
+#include "net/URI.h"
+
+#include <Poco/UUIDGenerator.h>
+
+#include <gst/gst.h>
+
+#include <wx/evtloop.h>
+#include <wx/sizer.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace MediaTest {
+
+namespace {
+
+void ffmpeg(const std::string& arguments)
+{
+    const std::string command = "ffmpeg -nostdin -v error -y " + arguments;
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("ffmpeg failed: " + command);
+}
+
+TestMedia makeMedia(const VornTest::TempDir& dir)
+{
+    const std::string picture = "-f lavfi -i testsrc=size=160x120:rate=25 ";
+    const std::string video = "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 10 ";
+    const std::string sound = "-c:a aac -b:a 64k ";
+    TestMedia media;
+    media.video = dir.file("video.mp4");
+    ffmpeg(picture + "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 -vf setsar=2/1 " + video + sound +
+           "-movflags +faststart " + media.video);
+    media.twoAudio = dir.file("two-audio.mp4");
+    ffmpeg(picture + "-f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=880:sample_rate=48000 "
+                     "-t 2 -map 0:v -map 1:a -map 2:a -metadata:s:a:0 language=eng -metadata:s:a:1 language=deu " +
+           video + sound + "-movflags +faststart " + media.twoAudio);
+    media.audio = dir.file("audio.m4a");
+    ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 " + sound + media.audio);
+    media.broken = dir.write("broken.mp4", std::string(64 * 1024, '\x5A'));
+    return media;
+}
+
+} // namespace
+
+const TestMedia& testMedia()
+{
+    static VornTest::TempDir dir;
+    static const TestMedia media = makeMedia(dir);
+    return media;
+}
+
+bool RunUntil(const std::function<bool()>& condition, int seconds)
+{
+    if (condition())
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    wxGUIEventLoop loop;
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (condition() || std::chrono::steady_clock::now() > deadline)
+            loop.Exit();
+    });
+    check.Start(10);
+    loop.Run();
+    return condition();
+}
+
+void MediaEventLog::Attach(wxWindow* control)
+{
+    for (wxEventType type : {wxEVT_MEDIA_LOADED, wxEVT_MEDIA_STATECHANGED, wxEVT_MEDIA_PLAY, wxEVT_MEDIA_PAUSE,
+                             wxEVT_MEDIA_FINISHED}) {
+        control->Bind(wxEventTypeTag<wxMediaEvent>(type), [this, type](wxMediaEvent& event) {
+            m_entries.push_back({type, event.GetInt(), event.GetString()});
+            event.Skip();
+        });
+    }
+    control->Bind(wxEVT_MEDIA_STOP, [this](wxMediaEvent& event) {
+        m_entries.push_back({wxEVT_MEDIA_STOP, 0, wxString()});
+        if (vetoStop)
+            event.Veto();
+    });
+    for (wxEventType type : {wxEVT_MEDIA_LOAD_FAILED, wxEVT_MEDIA_BUFFERING, wxEVT_MEDIA_DVD_TITLE_CHANGE,
+                             wxEVT_MEDIA_DVD_CHAPTER_START, wxEVT_MEDIA_DVD_DOMAIN_CHANGE,
+                             wxEVT_MEDIA_NAVIGATION_AVAILABLE}) {
+        control->Bind(wxEventTypeTag<wxCommandEvent>(type), [this, type](wxCommandEvent& event) {
+            m_entries.push_back({type, event.GetInt(), event.GetString()});
+            event.Skip();
+        });
+    }
+}
+
+int MediaEventLog::Count(wxEventType type) const
+{
+    int count = 0;
+    for (const Entry& entry : m_entries)
+        count += entry.type == type;
+    return count;
+}
+
+int MediaEventLog::Last(wxEventType type) const
+{
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (entry->type == type)
+            return entry->value;
+    }
+    return -1;
+}
+
+Platform::MediaOutput AppSinkOutput()
+{
+    Platform::MediaOutput output;
+    output.videoSink = "appsink name=frames sync=true max-buffers=1 drop=true wait-on-eos=false caps=video/x-raw,format=BGRx";
+    output.audioSink = "fakesink sync=true";
+    return output;
+}
+
+MediaBackendTest::MediaBackendTest()
+{
+    manager.setStatusPath(dir.file("status"));
+    manager.initDataBase();
+    server.start();
+    frame = new wxFrame(nullptr, wxID_ANY, "media", wxPoint(0, 0), wxSize(480, 360));
+    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    frame->Show();
+}
+
+MediaBackendTest::~MediaBackendTest()
+{
+    if (ctrl)
+        ctrl->Stop();
+    delete frame;
+    server.stop();
+}
+
+void MediaBackendTest::CreateControl(const Platform::MediaOutput& output)
+{
+    wxVornMediaBackend::SetMediaOutput(output);
+    ctrl = new VPMediaCtrl;
+    ASSERT_TRUE(ctrl->Create(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, 240), 0,
+                             "wxVornMediaBackend", wxDefaultValidator, "mediaCtrl"));
+    ctrl->SetBackgroundColour(*wxBLACK);
+    frame->GetSizer()->Add(ctrl, 1, wxEXPAND);
+    frame->Layout();
+    backend = dynamic_cast<wxVornMediaBackend*>(ctrl->GetMediaBackend());
+    ASSERT_NE(backend, nullptr);
+    backend->m_contentManager = &manager;
+    backend->m_playbackServer = &server;
+    log.Attach(ctrl);
+}
+
+Zida::ContentItem* MediaBackendTest::AddItem(const std::string& bytes, const std::string& name,
+                                             Zida::ContentItem::ContentType type)
+{
+    Zida::URI uri;
+    uri.setScheme("file");
+    uri.setRawPath(dir.write(name, bytes));
+    auto* item = new Zida::ContentItem(&manager, uri, type, false);
+    manager.addItem(item, true);
+    return item;
+}
+
+Zida::ContentItem* MediaBackendTest::AddVideoArchive(const std::string& mediaFile)
+{
+    const std::string archive = Mp4Test::zipStored({{"AV_TS.DAT", VornTest::readFile(mediaFile)}});
+    return AddItem(archive, "film" + std::to_string(served.size()) + ".vornvideo", Zida::ContentItem::VideoArchive);
+}
+
+std::string MediaBackendTest::ServeMedia(const std::string& mediaFile)
+{
+    return Serve(AddVideoArchive(mediaFile));
+}
+
+std::string MediaBackendTest::Serve(Zida::ContentItem* item)
+{
+    Zida::PlaybackHTTPServerParams* created = nullptr;
+    item->createPlaybackParams(Zida::AccessServed, &created);
+    served.emplace_back(created);
+    server.addParams(served.back());
+    Zida::URI url(created->_playbackURL);
+    url.setPort(server.port());
+    return url.toString();
+}
+
+std::string MediaBackendTest::UnservedURL() const
+{
+    return "http://127.0.0.1:" + std::to_string(server.port()) + "/" +
+           Poco::UUIDGenerator::defaultGenerator().createRandom().toString() + "/play.mov";
+}
+
+bool MediaBackendTest::LoadAndWait(const std::string& url)
+{
+    if (!ctrl->Load(wxURI(url)))
+        return false;
+    return RunUntil([&] { return log.Count(wxEVT_MEDIA_LOADED) > 0; });
+}
+
+bool MediaBackendTest::PlayUntil(long milliseconds)
+{
+    ctrl->Play();
+    return RunUntil([&] { return ctrl->Tell() > milliseconds; });
+}
+
+bool MediaBackendTest::LastFrame(std::vector<unsigned char>& pixels, int& width, int& height)
+{
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(backend->GetMediaPlayer()->pipeline()), "frames");
+    if (!sink)
+        return false;
+    GstSample* sample = nullptr;
+    g_object_get(sink, "last-sample", &sample, nullptr);
+    gst_object_unref(sink);
+    if (!sample)
+        return false;
+    GstStructure* caps = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+    gst_structure_get_int(caps, "width", &width);
+    gst_structure_get_int(caps, "height", &height);
+    GstMapInfo map;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const bool mapped = gst_buffer_map(buffer, &map, GST_MAP_READ);
+    if (mapped) {
+        pixels.assign(map.data, map.data + map.size);
+        gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return mapped;
+}
+
+} // namespace MediaTest

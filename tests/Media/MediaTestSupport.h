@@ -1,0 +1,104 @@
+#pragma once
+
+#include "VPMediaCtrl.h"
+#include "wxVornMediaBackend.h"
+
+#include "item/ContentItem.h"
+#include "manager/ContentManager.h"
+#include "playback/PlaybackHTTPServer.h"
+#include "playback/PlaybackHTTPServerParams.h"
+#include "support/TempDir.h"
+
+#include <Poco/SharedPtr.h>
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _GstElement GstElement;
+
+namespace MediaTest {
+
+// Small media made once per test program with ffmpeg.
+struct TestMedia {
+    std::string video;      // 2 s, 160 × 120 with pixels twice as wide as high, H.264 and AAC
+    std::string twoAudio;   // 2 s of video with two audio tracks, "eng" then "deu"
+    std::string audio;      // 2 s of AAC only
+    std::string broken;     // bytes that are no media
+};
+const TestMedia& testMedia();
+
+// Runs the toolkit's event loop, which also dispatches GStreamer's bus, until
+// the condition holds; false when the deadline passed first.
+bool RunUntil(const std::function<bool()>& condition, int seconds = 20);
+
+// The media events that reach the control, in order.
+class MediaEventLog {
+public:
+    struct Entry {
+        wxEventType type;
+        int value;
+        wxString text;
+    };
+    void Attach(wxWindow* control);
+    int Count(wxEventType type) const;
+    // The value of the last event of the type; -1 when none came.
+    int Last(wxEventType type) const;
+    const std::vector<Entry>& Entries() const { return m_entries; }
+    void Clear() { m_entries.clear(); }
+    // Vetoes wxEVT_MEDIA_STOP as a main window may.
+    bool vetoStop = false;
+
+private:
+    std::vector<Entry> m_entries;
+};
+
+// The player's sinks in tests: frames into an appsink named "frames"
+// (BGRx, so the overlay stage's pixels arrive unchanged), sound into a
+// clocked fakesink.
+Platform::MediaOutput AppSinkOutput();
+
+// A content manager on a fresh catalogue, a started playback server on a
+// free port, and a frame holding the media control on the GStreamer backend.
+class MediaBackendTest : public ::testing::Test {
+protected:
+    MediaBackendTest();
+    ~MediaBackendTest() override;
+
+    // Creates the control with these sinks (the desktop's when empty).
+    void CreateControl(const Platform::MediaOutput& output = AppSinkOutput());
+    // An item of the given type for a file of these bytes, with its row.
+    Zida::ContentItem* AddItem(const std::string& bytes, const std::string& name,
+                               Zida::ContentItem::ContentType type);
+    // A video archive item whose entry holds the media file.
+    Zida::ContentItem* AddVideoArchive(const std::string& mediaFile);
+    // The URL of a video archive of the media file, served.
+    std::string ServeMedia(const std::string& mediaFile);
+    // The item's served set, registered; its URL on the server's real port.
+    std::string Serve(Zida::ContentItem* item);
+    // The http URL of a request id nobody registered.
+    std::string UnservedURL() const;
+    // Loads the URL and runs until the media is loaded; false when it never was.
+    bool LoadAndWait(const std::string& url);
+    // Plays and runs until the position passed `milliseconds`.
+    bool PlayUntil(long milliseconds);
+    // The last frame the appsink "frames" received (BGRx), with its size.
+    bool LastFrame(std::vector<unsigned char>& pixels, int& width, int& height);
+
+    VornTest::TempDir dir;
+    Zida::ContentManager manager;
+    Zida::PlaybackHTTPServer server{"127.0.0.1", 0};
+    std::vector<std::unique_ptr<Zida::ContentItem>> items;
+    std::vector<Poco::SharedPtr<Zida::PlaybackHTTPServerParams>> served;
+    wxFrame* frame = nullptr;
+    VPMediaCtrl* ctrl = nullptr;
+    wxVornMediaBackend* backend = nullptr;
+    MediaEventLog log;
+};
+
+} // namespace MediaTest

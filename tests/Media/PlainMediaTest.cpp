@@ -1,0 +1,139 @@
+// Films and audio served by the playback server, played by the backend on
+// real GStreamer pipelines into an appsink and a clocked fakesink.
+
+#include "MediaTestSupport.h"
+
+#include <gst/gst.h>
+
+namespace MediaTest {
+namespace {
+
+class PlainMediaTest : public MediaBackendTest {
+protected:
+    void SetUp() override { CreateControl(); }
+};
+
+TEST_F(PlainMediaTest, VideoLoadsPlaysSeeksAndEnds)
+{
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video)));
+    // 160 × 120 pixels twice as wide as high.
+    EXPECT_EQ(wxSize(320, 120), backend->GetVideoSize());
+    EXPECT_NEAR(2000, ctrl->Length(), 100);
+    EXPECT_EQ(wxMEDIASTATE_STOPPED, ctrl->GetState());
+
+    ASSERT_TRUE(PlayUntil(300));
+    ctrl->Play();
+    EXPECT_EQ(wxMEDIASTATE_PLAYING, ctrl->GetState());
+
+    // A whole-second target, reported while the seek runs.
+    ctrl->Seek(1500);
+    EXPECT_EQ(1000, ctrl->Tell());
+    ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_FINISHED) == 1; }));
+    EXPECT_EQ(1, log.Count(wxEVT_MEDIA_PLAY));
+    EXPECT_EQ(1, log.Count(wxEVT_MEDIA_STOP));
+    EXPECT_EQ(0, log.Count(wxEVT_MEDIA_LOAD_FAILED));
+    EXPECT_GE(ctrl->Tell(), 1900);
+}
+
+TEST_F(PlainMediaTest, PauseAndPlayAreReportedOncePerChange)
+{
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video)));
+    ASSERT_TRUE(PlayUntil(200));
+    ctrl->Pause();
+    ctrl->Pause();
+    const wxFileOffset held = ctrl->Tell();
+    EXPECT_EQ(wxMEDIASTATE_PAUSED, ctrl->GetState());
+    ASSERT_TRUE(PlayUntil(held + 200));
+    EXPECT_EQ(2, log.Count(wxEVT_MEDIA_PLAY));
+    EXPECT_EQ(1, log.Count(wxEVT_MEDIA_PAUSE));
+}
+
+TEST_F(PlainMediaTest, VolumeAndRate)
+{
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video)));
+    EXPECT_TRUE(ctrl->SetVolume(0.25));
+    EXPECT_DOUBLE_EQ(0.25, ctrl->GetVolume());
+
+    // Half speed plays: it is no pause.
+    EXPECT_TRUE(ctrl->SetPlaybackRate(0.5));
+    EXPECT_DOUBLE_EQ(0.5, ctrl->GetPlaybackRate());
+    ASSERT_TRUE(RunUntil([&] { return ctrl->Tell() > 200; }));
+    EXPECT_EQ(0, log.Count(wxEVT_MEDIA_PAUSE));
+    EXPECT_EQ(wxMEDIASTATE_PLAYING, ctrl->GetState());
+
+    EXPECT_TRUE(ctrl->SetPlaybackRate(0.0));
+    EXPECT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_PAUSE) == 1; }));
+    EXPECT_DOUBLE_EQ(0.0, ctrl->GetPlaybackRate());
+}
+
+TEST_F(PlainMediaTest, AudibleTracksFollowTheStreamOrder)
+{
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().twoAudio)));
+    Platform::MediaPlayer& player = *backend->GetMediaPlayer();
+    ASSERT_EQ(2, player.audioTrackCount());
+    for (const auto& [track, language] : {std::pair<int, const char*>{0, "en"}, {1, "de"}}) {
+        GstTagList* tags = nullptr;
+        g_signal_emit_by_name(player.pipeline(), "get-audio-tags", track, &tags);
+        ASSERT_NE(tags, nullptr);
+        gchar* code = nullptr;
+        EXPECT_TRUE(gst_tag_list_get_string(tags, GST_TAG_LANGUAGE_CODE, &code));
+        EXPECT_STREQ(language, code);
+        g_free(code);
+        gst_tag_list_unref(tags);
+    }
+    EXPECT_TRUE(backend->SetCurrentAudioTrack(1));
+    EXPECT_EQ(1, backend->GetCurrentAudioTrack());
+    EXPECT_FALSE(backend->SetCurrentAudioTrack(2));
+    EXPECT_EQ(1, backend->GetCurrentAudioTrack());
+    ASSERT_TRUE(PlayUntil(300));
+}
+
+TEST_F(PlainMediaTest, ASingleAudioTrackIsNoChoice)
+{
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video)));
+    EXPECT_FALSE(backend->SetCurrentAudioTrack(0));
+}
+
+TEST_F(PlainMediaTest, AudioOnlyHasNoPictureAndEnds)
+{
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().audio)));
+    EXPECT_EQ(wxSize(0, 0), backend->GetVideoSize());
+    EXPECT_NEAR(2000, ctrl->Length(), 100);
+    ctrl->Play();
+    ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_FINISHED) == 1; }));
+}
+
+TEST_F(PlainMediaTest, AVetoedStopEndsNothing)
+{
+    log.vetoStop = true;
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().audio)));
+    ctrl->Play();
+    ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_STOP) == 1; }));
+    RunUntil([] { return false; }, 0);
+    EXPECT_EQ(0, log.Count(wxEVT_MEDIA_FINISHED));
+}
+
+// A location that cannot be played says so and stops, instead of leaving
+// the player black and silent.
+TEST_F(PlainMediaTest, WhatCannotBePlayedIsReported)
+{
+    for (const std::string& url : {ServeMedia(testMedia().broken), UnservedURL()}) {
+        log.Clear();
+        ASSERT_TRUE(ctrl->Load(wxURI(url)));
+        ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_LOAD_FAILED) == 1; })) << url;
+        EXPECT_EQ("Playback could not be started.", log.Entries().back().text);
+        EXPECT_EQ(0, log.Count(wxEVT_MEDIA_LOADED));
+        EXPECT_EQ(wxMEDIASTATE_STOPPED, ctrl->GetState());
+        EXPECT_EQ(0, ctrl->Length());
+    }
+}
+
+TEST_F(PlainMediaTest, OtherSchemesAreNotLoaded)
+{
+    EXPECT_FALSE(ctrl->Load(wxURI("https://127.0.0.1/x/play.mov")));
+    EXPECT_FALSE(ctrl->Load(wxURI("file:///tmp/video.mp4")));
+    EXPECT_FALSE(ctrl->Load(wxString("/tmp/video.mp4")));
+}
+
+} // namespace
+} // namespace MediaTest
