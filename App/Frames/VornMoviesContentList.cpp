@@ -130,6 +130,9 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
 
     m_syncAnimation = animation("sync_light");
     m_activityAnimation = animation("activity_light");
+    // Their windows are not there yet.
+    m_menubar->Enable(wxID_ABOUT, false);
+    m_menubar->Enable(wxID_PREFERENCES, false);
     m_recommendationsPanel->Hide();
     m_downloadPanel->Hide();
     ShowLibraryView();
@@ -150,6 +153,9 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     wxPersistentRegisterAndRestore(this, "ContentList");
     EnsureTopLevelIsOnScreen(this);
 
+    // The detail panel joins the item list once there is an item to show.
+    m_contentItemSplitter->Unbind(wxEVT_IDLE, &VornMoviesContentList::m_contentItemSplitterOnIdle, this);
+    m_contentItemSplitter->Unsplit(m_itemDetailPanel);
     m_contentListSplitter->Unbind(wxEVT_IDLE, &VornMoviesContentList::m_contentListSplitterOnIdle, this);
     const long defaultWidth = ConvertDialogToPixels(wxSize(100, 0)).x;
     m_contentListSplitter->SetSashPosition(
@@ -334,8 +340,13 @@ void VornMoviesContentList::ShowCopyrightWarning()
     }
 }
 
-void VornMoviesContentList::OnContentManagerCloudStatusChanged(wxThreadEvent&)
+void VornMoviesContentList::OnContentManagerCloudStatusChanged(wxThreadEvent& event)
 {
+    // A request to sign in is answered once the account is available.
+    const bool signedIn = event.GetInt() == Zida::ContentManager::CloudAvailable;
+    if (signedIn && (m_infoBarActionType == Zida::UserAction::SignInRequired ||
+                     m_infoBarActionType == Zida::UserAction::SignInFailed))
+        m_infoBar->Dismiss();
     UpdateTitle();
     UpdateContentCommands();
 }
@@ -474,19 +485,6 @@ void VornMoviesContentList::UpdateContentCommands()
         m_menubar->Enable(ID_UPDATE_CONTENT, false);
     else if (status == Zida::ContentManager::Ready)
         m_menubar->Enable(ID_UPDATE_CONTENT, true);
-
-    // The item list holds the library's items, with the detail panel beside
-    // it once there are any.
-    if (m_contentManager.hasItems()) {
-        if (!m_contentItemSplitter->IsSplit()) {
-            m_itemDetailPanel->Show();
-            const int detailWidth = ConvertDialogToPixels(wxSize(120, 0)).x;
-            m_contentItemSplitter->SplitVertically(m_contentListPanel, m_itemDetailPanel,
-                                                   m_contentItemSplitter->GetSize().x - detailWidth);
-        }
-    } else if (m_contentItemSplitter->IsSplit()) {
-        m_contentItemSplitter->Unsplit(m_itemDetailPanel);
-    }
 }
 
 void VornMoviesContentList::OnViewRefreshClicked(wxCommandEvent&)
@@ -671,6 +669,11 @@ wxString VornMoviesContentList::GetInfoBarText() const
 bool VornMoviesContentList::IsInfoBarShown() const
 {
     return m_infoBar->IsShown();
+}
+
+bool VornMoviesContentList::InfoBarHasButton(int id) const
+{
+    return m_infoBar->HasButtonId(id);
 }
 
 void VornMoviesContentList::OnInfoBarButtonClicked(wxCommandEvent& event)

@@ -69,6 +69,7 @@ public:
     wxString GetLoadingText() const;
     wxString GetInfoBarText() const;
     bool IsInfoBarShown() const;
+    bool InfoBarHasButton(int id) const;
 
 protected:
     void OnClose(wxCloseEvent& event) override;
