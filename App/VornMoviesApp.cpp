@@ -213,18 +213,21 @@ void VornMoviesApp::OnFatalException()
 
 void VornMoviesApp::OnUnhandledException()
 {
-    wxString details;
+    DisplayFatalError(DescribeCurrentException());
+}
+
+wxString VornMoviesApp::DescribeCurrentException()
+{
     try {
         throw;
     } catch (const Poco::Exception& error) {
-        details = wxStrFromStd(error.displayText());
+        return wxStrFromStd(error.displayText());
     } catch (const std::exception& error) {
-        details = "std::exception of type \"" + wxString(typeid(error).name()) + "\", what() = \"" +
-                  wxString::FromUTF8(error.what()) + "\"";
+        return "std::exception of type \"" + wxString(typeid(error).name()) + "\", what() = \"" +
+               wxString::FromUTF8(error.what()) + "\"";
     } catch (...) {
-        details = "unknown exception";
+        return "unknown exception";
     }
-    DisplayFatalError(details);
 }
 
 void VornMoviesApp::DisplayFatalError(const wxString& details)

@@ -39,6 +39,8 @@ public:
     // The error prompt after an escaped exception or, at the next start,
     // after a crash; offers to save a support report.
     void DisplayFatalError(const wxString& details);
+    // The details of the exception being handled; only inside a handler.
+    static wxString DescribeCurrentException();
 
     VornMoviesContentList* GetMainFrame() const { return m_mainFrame; }
 
