@@ -6,6 +6,7 @@
 #include "support/toolkit/ToolkitForTests.h"
 
 #include <Poco/File.h>
+#include <Poco/Net/ServerSocket.h>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,17 @@ void AppRun::setService(const std::string& contentURL, const std::string& tokenU
 {
     setenv("VORN_CONTENT_URL", contentURL.c_str(), 1);
     setenv("VORN_TOKEN_URL", tokenURL.c_str(), 1);
+}
+
+void AppRun::setUnreachableService()
+{
+    Poco::UInt16 port;
+    {
+        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+        port = socket.address().port();
+    }
+    const std::string root = "http://127.0.0.1:" + std::to_string(port);
+    setService(root + "/api2/", root + "/Token");
 }
 
 bool AppRun::start()

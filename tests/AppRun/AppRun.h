@@ -39,6 +39,8 @@ public:
     ~AppRun();
 
     void setService(const std::string& contentURL, const std::string& tokenURL);
+    // A service address where nothing answers: a port that was free a moment ago.
+    void setUnreachableService();
     std::string dataDir() const { return dir.file("data/VornPlayer"); }
     std::string configFile() const { return dir.file("config/VornPlayer.conf"); }
     std::string resourcesDir() const { return dir.file("resources"); }

@@ -13,7 +13,6 @@
 #include "support/service/ServiceStandIn.h"
 
 #include <Poco/File.h>
-#include <Poco/Net/ServerSocket.h>
 #include <Poco/ThreadPool.h>
 
 #include <gtest/gtest.h>
@@ -63,17 +62,6 @@ unsigned fileMode(const std::string& path)
     if (::stat(path.c_str(), &status) != 0)
         return 0;
     return status.st_mode & 0777;
-}
-
-// An address where nothing answers: a port that was free a moment ago.
-std::string unreachableURL(const std::string& path)
-{
-    Poco::UInt16 port;
-    {
-        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-        port = socket.address().port();
-    }
-    return "http://127.0.0.1:" + std::to_string(port) + path;
 }
 
 // The threads of the process before the application and the service: the
@@ -202,7 +190,7 @@ TEST(ApplicationRunTest, DamagedSettingsFileIsKeptAsideAndTheRestOfItHolds)
 {
     const int baseline = threadBaseline();
     AppRun run;
-    run.setService(unreachableURL("/api2/"), unreachableURL("/Token"));
+    run.setUnreachableService();
     const std::string damaged = "ReleaseChannel=beta\n[Broken\nContentPath\n\x01\x02\x03 no equals sign\n";
     {
         std::ofstream(run.configFile(), std::ios::binary) << damaged;
@@ -231,7 +219,7 @@ TEST(ApplicationRunTest, UnreachableServiceStartsAndEndsAndSettingsAreWrittenOnT
 {
     const int baseline = threadBaseline();
     AppRun run;
-    run.setService(unreachableURL("/api2/"), unreachableURL("/Token"));
+    run.setUnreachableService();
     ASSERT_TRUE(run.start());
     ContentManager& manager = run.app().m_contentManager;
     VornMoviesContentList* frame = run.frame();
