@@ -191,6 +191,12 @@ void VornMoviesApp::RegisterImageHandlers()
 void VornMoviesApp::CreateMainWindow()
 {
     m_mainFrame = new VornMoviesContentList(nullptr, m_contentManager);
+    // The toolkit destroys the window; from then on nothing may reach it here.
+    m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_mainFrame)
+            m_mainFrame = nullptr;
+        event.Skip();
+    });
     m_mainFrame->Show();
     SetTopWindow(m_mainFrame);
 }
@@ -242,7 +248,7 @@ void VornMoviesApp::DisplayFatalError(const wxString& details)
                            _("Error"), wxOK | wxCANCEL | wxICON_ERROR);
     prompt.SetOKCancelLabels(_("Save Report..."), wxID_EXIT);
     if (prompt.ShowModal() == wxID_OK)
-        SysInfoReportGenerator().GenerateReport(m_mainFrame);
+        SysInfoReportGenerator().GenerateReport(nullptr);
 }
 
 wxString VornMoviesApp::GetLocalDataDir()

@@ -18,6 +18,10 @@
 
 #include <fstream>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using VornTest::AppRun;
@@ -70,8 +74,16 @@ TEST(CrashReportTest, AFatalSignalWritesTheReportWhereTheSupportReportReadsIt)
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled(); }));
 
-    // What the toolkit's fatal-signal handler calls.
-    run.app().OnFatalException();
+    // A crash in a copy of the process: the toolkit's fatal-signal handler
+    // hands it to the application object, and the process ends.
+    const pid_t child = fork();
+    if (child == 0) {
+        raise(SIGSEGV);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status));
 
     std::ifstream marker(run.dataDir() + "/CrashMarker");
     std::string report;
