@@ -13,7 +13,9 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/init.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <dirent.h>
@@ -47,6 +49,14 @@ bool RecordedLog::contains(wxLogLevel level, const wxString& part) const
 void RecordedLog::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&)
 {
     messages.emplace_back(level, message);
+}
+
+int CancelEveryDialog::Enter(wxDialog* dialog)
+{
+    classes.push_back(dialog->GetClassInfo()->GetClassName());
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+        messages.push_back(box->GetMessage());
+    return wxID_CANCEL;
 }
 
 AppRun::AppRun()

@@ -11,6 +11,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,18 @@ public:
 
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override;
+};
+
+// Answers every modal dialog with Cancel, keeping the dialogs' kinds and the
+// message boxes' texts.
+class CancelEveryDialog : public wxModalDialogHook {
+public:
+    std::vector<wxString> messages;
+    std::vector<wxString> classes;
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
 };
 
 class AppRun {
