@@ -98,6 +98,11 @@ bool isBlack(const wxImage& image, int x, int y)
     return image.GetRed(x, y) == 0 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
 }
 
+bool isWhite(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
+}
+
 TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsCleanly)
 {
     const int baseline = threadBaseline();
@@ -159,6 +164,9 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         EXPECT_EQ(static_cast<size_t>(SampleItems), itemCount(manager));
 
         // The window on the screen: where it says it is, and not blank.
+        // Other windows of parallel tests may share the display; this one
+        // comes to the top first.
+        frame->Raise();
         frame->Refresh();
         frame->Update();
         run.runUntil([] { return false; }, 1);
@@ -169,14 +177,12 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         ASSERT_GT(window.width, 400);
         ASSERT_GT(window.height, 300);
         EXPECT_GT(distinctColours(screen, window), 4);
-        EXPECT_FALSE(isBlack(screen, window.x + window.width / 2, window.y + window.height / 2));
-        EXPECT_FALSE(isBlack(screen, window.x + 10, window.y + 10));
-        if (window.x > 5) {
-            EXPECT_TRUE(isBlack(screen, window.x - 5, window.y + window.height / 2));
-        }
-        if (window.GetBottom() + 5 < screen.GetHeight()) {
-            EXPECT_TRUE(isBlack(screen, window.x + window.width / 2, window.GetBottom() + 5));
-        }
+        const int middle = window.y + window.height / 2;
+        // The category pane on the left is white, the library pane beside it grey.
+        EXPECT_TRUE(isWhite(screen, window.x + 40, middle));
+        const int library = window.x + window.width * 3 / 5;
+        EXPECT_FALSE(isWhite(screen, library, middle));
+        EXPECT_FALSE(isBlack(screen, library, middle));
 
         EXPECT_TRUE(run.quit());
         // Written at the end, for its owner only.

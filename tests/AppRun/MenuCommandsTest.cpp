@@ -77,13 +77,12 @@ TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
     wxCommandEvent click(wxEVT_BUTTON, ID_UPDATE_CONTENT);
     click.SetEventObject(retry);
     retry->GetEventHandler()->ProcessEvent(click);
+    // With one shop stored, its command opens it once the update has ended.
     ASSERT_TRUE(run.runUntil([&] {
         return manager.cloudStatus() == ContentManager::CloudAvailable && settled(manager) &&
-               !frame->IsInfoBarShown();
+               !frame->IsInfoBarShown() && run.isEnabled(ID_SHOP);
     })) << frame->GetInfoBarText();
     EXPECT_TRUE(frame->GetTitle().StartsWith("Vorn Player [")) << frame->GetTitle();
-    // One shop: its command opens it.
-    EXPECT_TRUE(run.isEnabled(ID_SHOP));
 
     // "Contact support" with an up-to-date version: the support report, to
     // be saved where the user chooses.
