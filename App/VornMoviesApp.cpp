@@ -153,10 +153,8 @@ void VornMoviesApp::CheckForPendingActionTokens()
     const wxString path = GetLocalDataDir() + "ActionTokens";
     if (!wxFileName::Exists(path))
         return;
-    for (const std::string& token : ReadActionTokens(path)) {
-        wxLogDebug("Pending action token %s", wxStrFromStd(token));
+    for (const std::string& token : ReadActionTokens(path))
         m_contentManager.activateActionToken(token);
-    }
     wxRemoveFile(path);
 }
 
