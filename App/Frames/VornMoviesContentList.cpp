@@ -40,7 +40,6 @@ wxDEFINE_EVENT(wxEVT_CM_TASK_STARTED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
-wxDEFINE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
 
 namespace {
 
@@ -103,7 +102,6 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     Bind(wxEVT_CM_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerStatusChanged, this);
     Bind(wxEVT_CM_CLOUD_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerCloudStatusChanged, this);
     Bind(wxEVT_CM_USER_ACTION_REQUIRED, &VornMoviesContentList::OnContentManagerUserActionRequired, this);
-    Bind(wxEVT_CM_CATEGORIES_UPDATED, &VornMoviesContentList::OnContentManagerCategoriesUpdated, this);
 
     m_chapterListCtrl->AppendColumn(_("Title"), wxLIST_FORMAT_LEFT, 120);
     m_chapterListCtrl->AppendColumn(_("Length"), wxLIST_FORMAT_RIGHT, 50);
@@ -231,14 +229,12 @@ void VornMoviesContentList::Subscribe(bool subscribe)
     auto status = Poco::delegate(this, &Self::ContentManagerStatusChanged);
     auto cloud = Poco::delegate(this, &Self::ContentManagerCloudStatusChanged);
     auto action = Poco::delegate(this, &Self::ContentManagerUserActionRequired);
-    auto categories = Poco::delegate(this, &Self::ContentManagerCategoriesUpdated);
     Poco::NObserver<Self, Poco::TaskFinishedNotification> finished(*this, &Self::ContentTaskFinished);
     Poco::NObserver<Self, Poco::TaskStartedNotification> started(*this, &Self::ContentTaskStarted);
     if (subscribe) {
         m_contentManager.statusChanged += status;
         m_contentManager.cloudStatusChanged += cloud;
         m_contentManager.userActionRequired += action;
-        m_contentManager.categoriesUpdated += categories;
         m_contentManager.addObserver(finished);
         m_contentManager.addObserver(started);
     } else {
@@ -246,7 +242,6 @@ void VornMoviesContentList::Subscribe(bool subscribe)
         m_contentManager.statusChanged -= status;
         m_contentManager.cloudStatusChanged -= cloud;
         m_contentManager.userActionRequired -= action;
-        m_contentManager.categoriesUpdated -= categories;
         m_contentManager.removeObserver(finished);
         m_contentManager.removeObserver(started);
     }
@@ -272,11 +267,6 @@ void VornMoviesContentList::ContentManagerUserActionRequired(const void*, const 
     wxThreadEvent event(wxEVT_CM_USER_ACTION_REQUIRED, wxID_ANY);
     event.SetPayload(action);
     AddPendingEvent(event);
-}
-
-void VornMoviesContentList::ContentManagerCategoriesUpdated(const void*, const bool& updated)
-{
-    AddPendingEvent(intEvent(wxEVT_CM_CATEGORIES_UPDATED, updated ? 1 : 0));
 }
 
 void VornMoviesContentList::ContentTaskStarted(const Poco::AutoPtr<Poco::TaskStartedNotification>& notification)
@@ -365,11 +355,6 @@ void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& ev
         showInfoBarMessage(action);
         break;
     }
-}
-
-void VornMoviesContentList::OnContentManagerCategoriesUpdated(wxThreadEvent&)
-{
-    // The category tree's view follows it once that view exists.
 }
 
 void VornMoviesContentList::ContentManagerReady()
