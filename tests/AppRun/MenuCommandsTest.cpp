@@ -1,0 +1,99 @@
+// The account and help commands and the info bar's buttons on a signed-in
+// library: the catalogue retry after a service error, the one shop, and
+// the support report.
+
+#include "AppRun.h"
+
+#include "Frames/VornMoviesContentList.h"
+#include "VornMoviesApp.h"
+
+#include "manager/ContentManager.h"
+#include "support/service/ServiceStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/infobar.h>
+
+#include <memory>
+
+namespace {
+
+using VornTest::AppRun;
+using Zida::ContentManager;
+
+bool settled(const ContentManager& manager)
+{
+    return manager.status() == ContentManager::Ready && manager.count() == 0;
+}
+
+// An account signed in by an earlier run, stored in the run's status folder.
+void signInBeforehand(const AppRun& run, const VornTest::ServiceStandIn& standIn)
+{
+    const VornTest::ServiceAccount account = standIn.accountCopy();
+    ContentManager earlier;
+    earlier.setStatusPath(run.dataDir() + "/.DownloadStatus/");
+    earlier.setContentPath(run.dataDir() + "/Downloads/");
+    earlier.setServiceURL(standIn.baseURL());
+    earlier.setTokenURL(standIn.tokenURL());
+    earlier.initDataBase();
+    earlier.setUserCredentials(account.user, account.password);
+}
+
+TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
+{
+    auto account = [](VornTest::ServiceAccount& account, const std::string& root) {
+        account = VornTest::ServiceAccount::sample(3, root);
+        account.shops = new Poco::JSON::Array;
+        account.shops->add(VornTest::ServiceAccount::shopRecord(1, "Film Shop", false));
+    };
+    AppRun run;
+    auto standIn = std::make_unique<VornTest::ServiceStandIn>();
+    standIn->editAccount([&](VornTest::ServiceAccount& a) { account(a, standIn->rootURL()); });
+    signInBeforehand(run, *standIn);
+    VornTest::ServiceStandIn::Options options;
+    options.port = standIn->port();
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    // The service goes away before the application starts.
+    standIn.reset();
+
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Could not update cloud content"; }))
+        << frame->GetInfoBarText();
+    EXPECT_TRUE(frame->InfoBarHasButton(ID_UPDATE_CONTENT));
+    EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_INFOBAR_DISMISS));
+    EXPECT_FALSE(frame->InfoBarHasButton(VornMoviesContentList::ID_SOFTWARE_UPDATE));
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager); }));
+    EXPECT_TRUE(frame->GetTitle().StartsWith("Vorn Player (Offline)")) << frame->GetTitle();
+
+    // The service is back; "Retry" acts as the menu command: the catalogue
+    // loads and the message goes.
+    standIn = std::make_unique<VornTest::ServiceStandIn>(options);
+    standIn->editAccount([&](VornTest::ServiceAccount& a) { account(a, standIn->rootURL()); });
+    auto* retry = dynamic_cast<wxButton*>(frame->FindWindow(ID_UPDATE_CONTENT));
+    ASSERT_NE(nullptr, retry);
+    wxCommandEvent click(wxEVT_BUTTON, ID_UPDATE_CONTENT);
+    click.SetEventObject(retry);
+    retry->GetEventHandler()->ProcessEvent(click);
+    // With one shop stored, its command opens it once the update has ended.
+    ASSERT_TRUE(run.runUntil([&] {
+        return manager.cloudStatus() == ContentManager::CloudAvailable && settled(manager) &&
+               !frame->IsInfoBarShown() && run.isEnabled(ID_SHOP);
+    })) << frame->GetInfoBarText();
+    EXPECT_TRUE(frame->GetTitle().StartsWith("Vorn Player [")) << frame->GetTitle();
+
+    // "Contact support" with an up-to-date version: the support report, to
+    // be saved where the user chooses.
+    VornTest::CancelEveryDialog hook;
+    hook.Register();
+    run.command(ID_CONTACT_SUPPORT);
+    hook.Unregister();
+    ASSERT_EQ(1u, hook.classes.size());
+    EXPECT_EQ("wxFileDialog", hook.classes[0]);
+
+    EXPECT_TRUE(run.quit());
+}
+
+} // namespace
