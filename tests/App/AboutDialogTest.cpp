@@ -1,4 +1,5 @@
 #include "Frames/VornMoviesAboutDialog.h"
+#include "WindowSearch.h"
 
 #include "SyntheticInput.h"
 #include "support/Polling.h"
@@ -30,18 +31,6 @@
 #include <vector>
 
 namespace {
-
-template <class Control>
-Control* findChild(wxWindow* window)
-{
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* match = dynamic_cast<Control*>(child))
-            return match;
-        if (Control* deeper = findChild<Control>(child))
-            return deeper;
-    }
-    return nullptr;
-}
 
 // How the developer answers the environment choice.
 struct DeveloperChoice {
