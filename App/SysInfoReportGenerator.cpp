@@ -1,5 +1,7 @@
 #include "SysInfoReportGenerator.h"
 
+#include "LocalDataFolder.h"
+
 #include "ApplicationInfo.h"
 #include "Platform/SystemProfile.h"
 #include "ResourceUtil.h"
@@ -238,8 +240,5 @@ wxString SysInfoReportGenerator::GetInstalledAppPath()
 
 wxString SysInfoReportGenerator::GetCrashReportDir()
 {
-    wxString dataHome;
-    if (!wxGetEnv("XDG_DATA_HOME", &dataHome) || dataHome.empty())
-        dataHome = wxGetHomeDir() + "/.local/share";
-    return dataHome + "/" + wxStrFromStd(ApplicationInfo::APP_ID) + "/DiagnosticReports";
+    return GetUserLocalDataFolder() + "/DiagnosticReports";
 }

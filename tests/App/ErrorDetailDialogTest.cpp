@@ -1,4 +1,5 @@
 #include "Frames/ErrorDetailDialog.h"
+#include "WindowSearch.h"
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -11,18 +12,6 @@
 #include <memory>
 
 namespace {
-
-template <class Control>
-Control* findChild(wxWindow* window)
-{
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* match = dynamic_cast<Control*>(child))
-            return match;
-        if (Control* deeper = findChild<Control>(child))
-            return deeper;
-    }
-    return nullptr;
-}
 
 // The message as the dialog shows it: its static texts' lines.
 wxString shownMessage(wxWindow* window)

@@ -1,0 +1,95 @@
+#include "ContentTaskHelper.h"
+
+#include "ResourceUtil.h"
+
+#include "manager/ContentSoftwareUpdateRequiredException.h"
+#include "net/ContentHelperSOAP.h"
+
+#include <Poco/Net/NetException.h>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/richtooltip.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <memory>
+
+wxDEFINE_EVENT(wxEVT_CONTENT_TARGET_TASK_FINISHED, wxThreadEvent);
+
+ContentTaskHelper::ContentTaskHelper(wxWindow* dialog, Zida::ContentManager& manager)
+    : Zida::ContentManagerTaskHelper(manager)
+    , m_dialog(dialog)
+{
+    if (m_dialog)
+        m_dialog->Bind(wxEVT_CONTENT_TARGET_TASK_FINISHED, &ContentTaskHelper::OnContentTaskFinished, this);
+}
+
+ContentTaskHelper::~ContentTaskHelper()
+{
+    // First no more notifications: this waits for one that is running on a
+    // pool thread, so nothing is posted to the window once it is going.
+    unsubscribe();
+    if (m_dialog)
+        m_dialog->Unbind(wxEVT_CONTENT_TARGET_TASK_FINISHED, &ContentTaskHelper::OnContentTaskFinished, this);
+}
+
+Zida::ContentManager* ContentTaskHelper::contentManager() const
+{
+    return &Zida::ContentManagerTaskHelper::contentManager();
+}
+
+void ContentTaskHelper::onTargetTaskFinished()
+{
+    if (m_dialog)
+        wxQueueEvent(m_dialog, new wxThreadEvent(wxEVT_CONTENT_TARGET_TASK_FINISHED));
+}
+
+void ContentTaskHelper::OnContentTaskFinished(wxThreadEvent&)
+{
+    // A dialog that was closed meanwhile no longer waits for the result.
+    if (m_dialog->IsShown())
+        TaskFinished();
+}
+
+wxString ContentTaskHelper::GetFailMsg() const
+{
+    return wxStrFromStd(taskResultText());
+}
+
+bool ContentTaskHelper::CheckPasswordKeyboardInput(wxWindow* window)
+{
+    if (!wxGetKeyState(WXK_CAPITAL))
+        return true;
+    wxRichToolTip tip(_("Caps Lock is On"),
+                      _("Having Caps Lock on may cause you to enter your password incorrectly.\n\n"
+                        "You should press Caps Lock to turn it off before entering your password."));
+    tip.SetIcon(wxICON_WARNING);
+    tip.ShowFor(window);
+    return false;
+}
+
+bool ContentTaskHelper::CheckSoftwareVersion(wxWindow* parent)
+{
+    for (;;) {
+        try {
+            std::unique_ptr<Zida::ContentHelperSOAP> client(
+                contentManager()->createContentHelper(Zida::ContentManager::LoginAnonymous));
+            return true;
+        } catch (const Zida::ContentSoftwareUpdateRequiredException& e) {
+            // The main window tells the user: the manager asked for the update.
+            wxLogError("%s", wxStrFromStd(e.message()));
+            return false;
+        } catch (const Poco::Net::NetException& e) {
+            wxMessageDialog retry(parent, wxStrFromStd(e.displayText()), _("Error"),
+                                  wxOK | wxCANCEL | wxICON_ERROR | wxCENTRE);
+            retry.SetOKLabel(_("Retry"));
+            if (retry.ShowModal() != wxID_OK)
+                return false;
+        } catch (...) {
+            wxLogError("%s", _("Unkown error while checking software version."));
+            return false;
+        }
+    }
+}

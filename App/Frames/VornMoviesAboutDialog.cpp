@@ -1,0 +1,114 @@
+#include "Frames/VornMoviesAboutDialog.h"
+
+#include "ApplicationInfo.h"
+#include "ResourceUtil.h"
+#include "SysInfoReportGenerator.h"
+
+#include "manager/ContentManager.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choicdlg.h>
+#include <wx/config.h>
+#include <wx/hyperlink.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+namespace {
+
+// Clicks on the version label that open the developer options.
+constexpr int developerClicks = 8;
+
+wxString copyrightText()
+{
+    wxString text = wxStrFromStd(ApplicationInfo::COPYRIGHT);
+    const wxString sign = wxString::FromUTF8("\xC2\xA9");
+    text.Replace("(c)", sign);
+    text.Replace("(C)", sign);
+    return text;
+}
+
+} // namespace
+
+VornMoviesAboutDialog::VornMoviesAboutDialog(wxWindow* parent, Zida::ContentManager& contentManager)
+    : AboutDialog(parent, wxID_ANY, _("About"))
+    , m_contentManager(contentManager)
+{
+    GetSizer()->SetMinSize(ConvertDialogToPixels(wxSize(220, 64)));
+    m_appNameLabel->SetLabel(wxTheApp->GetAppDisplayName());
+    m_appVersionLabel->SetLabel(SysInfoReportGenerator::GetSetupVersion());
+    m_copyrightLabel->SetLabelText(copyrightText());
+    const wxString url = wxStrFromStd(ApplicationInfo::URL);
+    m_hyperlink->SetLabel(url);
+    m_hyperlink->SetURL("http://" + url);
+    m_sdbSizerOK->SetDefault();
+    Fit();
+    // GTK draws static texts onto their parent without a window of their
+    // own, so a click on the version label arrives at the header panel.
+    m_headerPanel->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        if (m_appVersionLabel->GetRect().Contains(event.GetPosition()))
+            OnAppVersionClick(event);
+        else
+            event.Skip();
+    });
+}
+
+VornMoviesAboutDialog::~VornMoviesAboutDialog() = default;
+
+void VornMoviesAboutDialog::OnAppVersionClick(wxMouseEvent&)
+{
+    ++m_clickCount;
+    if (m_clickCount >= 3 && m_clickCount < developerClicks)
+        m_appVersionLabel->SetToolTip(wxString::Format("%d more", developerClicks - m_clickCount));
+    if (m_clickCount < developerClicks)
+        return;
+    m_appVersionLabel->SetToolTip(wxEmptyString);
+    m_clickCount = 0;
+    ShowDeveloperOptions();
+}
+
+void VornMoviesAboutDialog::ShowDeveloperOptions()
+{
+    const auto environments = m_contentManager.getAvailableEnvironments();
+    wxArrayString names;
+    for (const auto& environment : environments)
+        names.Add(wxStrFromStd(environment.first));
+
+    wxSingleChoiceDialog dialog(this, "Select Environment", "Environment", names);
+    dialog.SetSelection(0);
+    wxConfigBase* config = wxConfigBase::Get();
+    auto* betaBox = new wxCheckBox(&dialog, wxID_ANY, "Update app to beta versions");
+    betaBox->SetValue(config->Read("ReleaseChannel", wxString()) == "beta");
+    auto* flagsControl = new wxSpinCtrl(&dialog, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                        wxSP_ARROW_KEYS, 0, 65535, static_cast<int>(config->ReadLong("ExtraFlags", 0)));
+    // Both go above the button row, the last item of the dialog's sizer.
+    wxSizer* sizer = dialog.GetSizer();
+    sizer->Insert(sizer->GetItemCount() - 1, betaBox, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    sizer->Insert(sizer->GetItemCount() - 1, flagsControl, 0, wxALL, 5);
+    dialog.Fit();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+
+    const auto& [name, url] = environments.at(static_cast<size_t>(dialog.GetSelection()));
+    if (url.empty())
+        config->DeleteEntry("ContentURL", true);
+    else
+        config->Write("ContentURL", wxStrFromStd(url));
+    if (betaBox->GetValue())
+        config->Write("ReleaseChannel", wxString("beta"));
+    else
+        config->DeleteEntry("ReleaseChannel", true);
+    config->Write("ExtraFlags", static_cast<long>(flagsControl->GetValue()));
+    config->Flush();
+    m_contentManager.setServiceURL(url);
+
+    wxMessageBox(wxString::Format("Environment selected\n\nYou have to sign in again with a %s account.",
+                                  wxStrFromStd(name)),
+                 _("Information"), wxOK | wxICON_WARNING | wxCENTRE, this);
+    EndModal(wxID_OK);
+}

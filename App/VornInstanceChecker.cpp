@@ -1,0 +1,66 @@
+#include "VornInstanceChecker.h"
+
+#include "LocalDataFolder.h"
+#include "ResourceUtil.h"
+
+#include "Platform/InstanceLock.h"
+
+#include <Poco/Exception.h>
+
+#include <wx/app.h>
+#include <wx/utils.h>
+
+using Platform::InstanceLock;
+
+VornInstanceChecker::VornInstanceChecker() = default;
+
+VornInstanceChecker::~VornInstanceChecker() = default;
+
+wxString VornInstanceChecker::GetDefaultLockFile()
+{
+    return GetUserLocalDataFolder() + "/" + wxTheApp->GetAppName() + "-" + wxGetUserId();
+}
+
+bool VornInstanceChecker::CreateDefault()
+{
+    try {
+        CreateUserLocalDataFolder();
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+    return Create(GetDefaultLockFile());
+}
+
+bool VornInstanceChecker::Create(const wxString& lockFile)
+{
+    auto lock = std::make_unique<InstanceLock>(StdFromWxStr(lockFile));
+    if (lock->acquire() == InstanceLock::State::Unavailable)
+        return false;
+    m_lock = std::move(lock);
+    return true;
+}
+
+bool VornInstanceChecker::IsAnotherRunning()
+{
+    return m_lock && m_lock->acquire() == InstanceLock::State::HeldElsewhere;
+}
+
+void VornInstanceChecker::ClaimWhenFree()
+{
+    if (m_lock)
+        m_lock->claimWhenFree();
+}
+
+bool VornInstanceChecker::IsHeld() const
+{
+    return m_lock && m_lock->state() == InstanceLock::State::Held;
+}
+
+bool VornInstanceChecker::IsAnotherInstanceRunning(bool softwareUpdateRestart)
+{
+    if (softwareUpdateRestart)
+        return false;
+    if (!IsCreated() && !CreateDefault())
+        return false;
+    return IsAnotherRunning();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <wx/string.h>
+
+// A second instance's end of the local IPC: one connection per request to
+// the running instance's server, which answers before the connection closes.
+class VornMoviesAppClient {
+public:
+    // True when the running instance took the request; false when none
+    // answered at the service name or it turned the request down.
+    static bool SendContentDisc(const wxString& serviceName, const wxString& path);
+    // Sends the action, ";" and the file.
+    static bool SendLocalFileAction(const wxString& serviceName, const wxString& action, const wxString& file);
+
+private:
+    static bool Send(const wxString& serviceName, const wxString& topic, const wxString& text);
+};

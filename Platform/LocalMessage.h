@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+struct sockaddr_un;
+
+// One request between two processes of this program over a local
+// (Unix-domain) socket, one request per connection: a topic, a format code
+// and the data. The sender writes
+//   "VPM1", topic size, format, data size (each 32 bits, big-endian),
+//   the topic bytes, the data bytes
+// and the receiver answers with one byte (LocalReply).
+namespace Platform {
+
+struct LocalMessage {
+    std::string topic;
+    std::uint32_t format = 0;
+    std::string data;
+};
+
+enum class LocalReply : unsigned char {
+    Refused = 0,     // wrong peer, unknown topic, malformed or oversized message
+    Executed = 1,    // the receiver took the request
+    NotExecuted = 2, // the topic is known but the request was turned down
+    Unreachable = 3  // sender only: no server answered
+};
+
+// Limits the receiver enforces before it reads the rest of a message.
+constexpr std::size_t maxLocalTopicSize = 64;
+constexpr std::size_t maxLocalDataSize = 64 * 1024;
+
+// The message as the sender writes it; throws std::length_error when the
+// topic or the data exceed the limits.
+std::string encodeLocalMessage(const LocalMessage& message);
+
+// Reads one message from a connected socket (whose receive timeout bounds a
+// silent peer); false for anything but a well-formed message within the
+// limits, of which nothing beyond the oversized header is read.
+bool readLocalMessage(int socket, LocalMessage& message);
+
+// Writes every byte; false when the peer went away or the send timed out.
+bool writeAllBytes(int socket, const void* bytes, std::size_t size);
+
+// The user id of the process at the other end of a connected local socket
+// (SO_PEERCRED); false when the system cannot tell.
+bool localPeerUser(int socket, uid_t& user);
+
+// A new stream socket connected to the local socket file at the path
+// (close-on-exec); -1 with errno set when that fails (ENAMETOOLONG for a
+// path the socket address cannot hold).
+int connectLocalSocket(const std::string& path);
+
+// The socket address of a path; false when the path is too long for it.
+bool localSocketAddress(const std::string& path, struct sockaddr_un& address);
+
+// Sets the receive and send timeouts of a socket.
+void setSocketTimeouts(int socket, int milliseconds);
+
+} // namespace Platform

@@ -1,0 +1,296 @@
+#include "Components/ContentTaskHelper.h"
+
+#include "LogCapture.h"
+#include "SyntheticInput.h"
+#include "support/Polling.h"
+#include "support/TempDir.h"
+#include "support/service/ServiceStandIn.h"
+
+#include "manager/ContentManager.h"
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Zida::ContentManager;
+
+// What the dialogs' TaskFinished saw, kept outside the dialog so that it
+// can be read after the dialog is gone.
+struct Outcome {
+    int calls = 0;
+    bool failed = false;
+    ContentManager::ContentTaskResult result = Zida::ContentTask::Succeeded;
+    wxString message;
+    bool onMainThread = false;
+};
+
+class TaskDialog : public wxDialog, public ContentTaskHelper {
+public:
+    TaskDialog(ContentManager& manager, Outcome& outcome)
+        : wxDialog(nullptr, wxID_ANY, "Task")
+        , ContentTaskHelper(this, manager)
+        , outcome(outcome)
+    {
+    }
+
+    void TaskFinished() override
+    {
+        ++outcome.calls;
+        outcome.failed = taskFailed();
+        outcome.result = taskResult();
+        outcome.message = GetFailMsg();
+        outcome.onMainThread = wxIsMainThread();
+    }
+
+private:
+    Outcome& outcome;
+};
+
+// A ready content manager that talks to the service stand-in.
+class TaskHelper : public ::testing::Test {
+protected:
+    TaskHelper()
+    {
+        manager.setStatusPath(dir.file("Status"));
+        manager.setContentPath(dir.file("Downloads"));
+        manager.setServiceURL(standIn.baseURL());
+        manager.setTokenURL(standIn.tokenURL());
+        manager.initDataBase();
+        manager.setStatus(ContentManager::Ready);
+    }
+    ~TaskHelper() override { manager.waitForTasks(); }
+
+    std::unique_ptr<TaskDialog> shownDialog()
+    {
+        auto dialog = std::make_unique<TaskDialog>(manager, outcome);
+        dialog->Show();
+        return dialog;
+    }
+
+    // Runs the main thread's events until the dialog heard of the task's end.
+    bool waitForCalls(int calls)
+    {
+        return VornTest::waitUntil([&] {
+            DeliverPostedEvents();
+            return outcome.calls >= calls;
+        });
+    }
+
+    // Lets every task end and every posted event be handled.
+    void settle()
+    {
+        manager.waitForTasks();
+        DeliverPostedEvents();
+    }
+
+    VornTest::ServiceStandIn standIn;
+    VornTest::TempDir dir;
+    ContentManager manager;
+    Outcome outcome;
+};
+
+TEST_F(TaskHelper, AFailedTaskReachesTheDialogOnceOnTheMainThreadWithItsMessage)
+{
+    auto dialog = shownDialog();
+    const VornTest::ServiceAccount account = standIn.accountCopy();
+    dialog->monitorTask(ContentManager::TASK_ACCOUNT_UPDATE);
+    manager.login(account.user, "wrong");
+    ASSERT_TRUE(waitForCalls(1));
+    settle();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_TRUE(outcome.onMainThread);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.result, Zida::ContentTask::Failed);
+    EXPECT_EQ(outcome.message, "The user name or password is incorrect.");
+
+    // Trying again: the next start clears the record.
+    manager.login(account.user, account.password);
+    ASSERT_TRUE(waitForCalls(2));
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(outcome.result, Zida::ContentTask::Succeeded);
+    EXPECT_TRUE(manager.hasUserCredentials());
+}
+
+TEST_F(TaskHelper, AnEndWithAResultIsNoFailureAndOtherTasksAreNotHeard)
+{
+    auto dialog = shownDialog();
+    dialog->monitorTask(ContentManager::TASK_REDEEM_CODE);
+    // Another task starts and ends unheard.
+    manager.login("someone@example.com", "wrong");
+    settle();
+    EXPECT_EQ(outcome.calls, 0);
+
+    manager.redeemCode("NOSUCH", "");
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(outcome.result, 3);
+
+    // Following nothing, nothing is heard.
+    dialog->stopMonitorTask();
+    manager.redeemCode("NOSUCH", "");
+    settle();
+    EXPECT_EQ(outcome.calls, 1);
+}
+
+TEST_F(TaskHelper, ALateResultForAClosedDialogIsDropped)
+{
+    // The service answers slowly, so the dialog goes before its task ends.
+    standIn.setDelay(Poco::Timespan(0, 300 * 1000));
+    const VornTest::ServiceAccount account = standIn.accountCopy();
+    auto destroyed = shownDialog();
+    destroyed->monitorTask(ContentManager::TASK_ACCOUNT_UPDATE);
+    manager.login(account.user, account.password);
+    destroyed.reset();
+    settle();
+    EXPECT_EQ(outcome.calls, 0);
+
+    // Closed but not yet destroyed when the result arrives.
+    auto hidden = shownDialog();
+    hidden->monitorTask(ContentManager::TASK_ACCOUNT_UPDATE);
+    manager.login(account.user, account.password);
+    hidden->Hide();
+    settle();
+    EXPECT_EQ(outcome.calls, 0);
+
+    // The task itself ran to its end.
+    EXPECT_TRUE(manager.hasUserCredentials());
+}
+
+// Answers the message dialogs that open, one answer each, and notes them.
+class MessageDialogAnswers : public wxModalDialogHook {
+public:
+    explicit MessageDialogAnswers(std::function<int(wxMessageDialog&)> answer)
+        : answer(std::move(answer))
+    {
+        Register();
+    }
+    ~MessageDialogAnswers() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override
+    {
+        auto* message = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!message)
+            return wxID_NONE;
+        shown.push_back(message->GetMessage());
+        okLabels.push_back(message->GetOKLabel());
+        parents.push_back(message->GetParent());
+        return answer(*message);
+    }
+
+    std::vector<wxString> shown;
+    std::vector<wxString> okLabels;
+    std::vector<wxWindow*> parents;
+
+private:
+    std::function<int(wxMessageDialog&)> answer;
+};
+
+TEST_F(TaskHelper, TheVersionCheckPassesWhenTheServiceAcceptsThisVersion)
+{
+    auto dialog = shownDialog();
+    MessageDialogAnswers answers([](wxMessageDialog&) { return wxID_CANCEL; });
+    VornTest::LogCapture log;
+    EXPECT_TRUE(dialog->CheckSoftwareVersion(dialog.get()));
+    EXPECT_TRUE(answers.shown.empty());
+    EXPECT_TRUE(log.errors().empty());
+}
+
+// The check as a dialog runs it: whether it passed, the lines logged at
+// error level and the message boxes shown.
+struct VersionCheck {
+    bool passed;
+    std::vector<std::string> logged;
+    size_t boxes;
+};
+
+class VersionVerdict : public TaskHelper {
+protected:
+    VersionCheck check()
+    {
+        auto dialog = shownDialog();
+        MessageDialogAnswers answers([](wxMessageDialog&) { return wxID_OK; });
+        VornTest::LogCapture log;
+        const bool passed = dialog->CheckSoftwareVersion(dialog.get());
+        return {passed, log.errors(), answers.shown.size()};
+    }
+};
+
+TEST_F(VersionVerdict, ARequiredUpdateFailsTheCheckWithOneLoggedLineAndNoBox)
+{
+    standIn.editAccount([](VornTest::ServiceAccount& account) { account.versionStatus = "Incompatible"; });
+    const VersionCheck result = check();
+    EXPECT_FALSE(result.passed);
+    EXPECT_EQ(result.logged, std::vector<std::string>{"Software update required"});
+    EXPECT_EQ(result.boxes, 0u);
+}
+
+TEST_F(VersionVerdict, AnUnreadableReplyFailsTheCheckAsUnexpected)
+{
+    standIn.failOperation("check_version", VornTest::standInReply(200, "{broken"));
+    const VersionCheck result = check();
+    EXPECT_FALSE(result.passed);
+    EXPECT_EQ(result.logged, std::vector<std::string>{"Unkown error while checking software version."});
+    EXPECT_EQ(result.boxes, 0u);
+}
+
+TEST_F(TaskHelper, AfterANetworkErrorTheUserRetriesOrGivesUp)
+{
+    const std::string unreachable = "http://127.0.0.1:1/api2/";
+    auto dialog = shownDialog();
+    manager.setServiceURL(unreachable);
+    MessageDialogAnswers retry([&](wxMessageDialog&) {
+        // The network comes back while the box is open.
+        manager.setServiceURL(standIn.baseURL());
+        return wxID_OK;
+    });
+    EXPECT_TRUE(dialog->CheckSoftwareVersion(dialog.get()));
+    ASSERT_EQ(retry.shown.size(), 1u);
+    EXPECT_EQ(retry.okLabels[0], "Retry");
+    EXPECT_EQ(retry.parents[0], dialog.get());
+    EXPECT_NE(retry.shown[0].find("refused"), wxString::npos) << retry.shown[0];
+}
+
+TEST_F(TaskHelper, GivingUpAfterANetworkErrorFailsTheCheck)
+{
+    auto dialog = shownDialog();
+    manager.setServiceURL("http://127.0.0.1:1/api2/");
+    MessageDialogAnswers cancel([](wxMessageDialog&) { return wxID_CANCEL; });
+    EXPECT_FALSE(dialog->CheckSoftwareVersion(dialog.get()));
+    EXPECT_EQ(cancel.shown.size(), 1u);
+}
+
+TEST_F(TaskHelper, CapsLockWarnsOnlyWhileItIsOn)
+{
+    auto dialog = shownDialog();
+    ASSERT_FALSE(wxGetKeyState(WXK_CAPITAL)) << "Caps Lock was on before the test";
+    EXPECT_TRUE(dialog->CheckPasswordKeyboardInput(dialog.get()));
+
+    // The real key, through the display's own input.
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_CAPITAL);
+    ASSERT_TRUE(VornTest::waitUntil([] {
+        wxTheApp->Yield(true);
+        return wxGetKeyState(WXK_CAPITAL);
+    }, 10));
+    EXPECT_FALSE(dialog->CheckPasswordKeyboardInput(dialog.get()));
+    keyboard.Char(WXK_CAPITAL);
+    ASSERT_TRUE(VornTest::waitUntil([] {
+        wxTheApp->Yield(true);
+        return !wxGetKeyState(WXK_CAPITAL);
+    }, 10));
+}
+
+} // namespace

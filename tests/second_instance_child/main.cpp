@@ -1,0 +1,41 @@
+// A second instance as the application's start-up runs it, without windows:
+// parses the application's command line, asks the single-instance test and,
+// when another instance runs, forwards the disc path and then the file
+// action to it over the local IPC.
+// Ends with 0 when everything was forwarded, 1 when no other instance runs
+// (the process would start in full), 2 when forwarding failed, 3 on a
+// command-line error.
+
+#include "AppCommandLine.h"
+#include "ApplicationInfo.h"
+#include "ResourceUtil.h"
+#include "VornInstanceChecker.h"
+#include "VornMoviesAppClient.h"
+#include "VornMoviesAppServer.h"
+
+#include <wx/app.h>
+#include <wx/cmdline.h>
+#include <wx/init.h>
+
+int main(int argc, char** argv)
+{
+    wxInitializer toolkit(argc, argv);
+    wxTheApp->SetAppName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));
+    wxCmdLineParser parser(argc, argv);
+    parser.AddSwitch("sur", "softwareupdate_restart", "Restart after software update");
+    AppCommandLine::Describe(parser);
+    if (parser.Parse(false) != 0)
+        return 3;
+    const AppCommandLine::Request request = AppCommandLine::Read(parser);
+
+    VornInstanceChecker checker;
+    if (!checker.IsAnotherInstanceRunning(parser.Found("sur")))
+        return 1;
+    const wxString service = VornMoviesAppServer::GetServiceName();
+    bool forwarded = true;
+    if (!request.discPath.empty())
+        forwarded = VornMoviesAppClient::SendContentDisc(service, request.discPath) && forwarded;
+    if (!request.file.empty())
+        forwarded = VornMoviesAppClient::SendLocalFileAction(service, request.action, request.file) && forwarded;
+    return forwarded ? 0 : 2;
+}
