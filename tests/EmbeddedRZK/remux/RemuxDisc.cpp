@@ -4,6 +4,7 @@
 #include "dvd_mp4/DvdPackage.h"
 #include "dvd_mp4/SubpictureUnits.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -71,16 +72,33 @@ ZipEntry entry(const std::string& name, const std::string& bytes)
     return ZipEntry(name, Bytes(bytes.begin(), bytes.end()));
 }
 
+// Cell `index` of real streams: the next kFramesPerCell frames of them.
+Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int id, size_t index)
+{
+    const size_t cellsInStreams = std::max<size_t>(1, streams.video.size() / kFramesPerCell);
+    const size_t first = (index % cellsInStreams) * kFramesPerCell;
+    const size_t audioPerCell = kFramesPerCell * 4800 / 2560;
+    const size_t audioFirst = (index % cellsInStreams) * audioPerCell;
+    return Mp4Test::streamCell(streams, vob, id, first, first + kFramesPerCell, audioFirst, audioFirst + audioPerCell);
+}
+
 // The stream information and samples of the cells, as "<base>.ASI" and
-// "<base>.XVO"; the first cell shows a sub-picture unit on stream 0 from
-// its start when one is given.
+// "<base>.XVO", synthetic or cut from real streams; the first cell shows a
+// sub-picture unit on stream 0 from its start when one is given.
 void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
-                const std::string& subpicture = std::string())
+                const Mp4Test::FixtureStreams* streams, const std::string& subpicture = std::string())
 {
     Mp4Test::TitleSpec title;
+    if (streams) {
+        title.avcConfig = streams->avcConfig;
+        title.audioConfig = streams->audioConfig;
+    }
     int seed = 1;
-    for (const auto& c : cells)
-        title.cells.push_back(Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed++));
+    for (const auto& c : cells) {
+        title.cells.push_back(streams ? realCell(*streams, c.first, c.second, size_t(seed - 1))
+                                      : Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed));
+        ++seed;
+    }
     if (!subpicture.empty()) {
         title.cells[0].subpictures[0].units = {subpicture};
         title.cells[0].subpictures[0].starts = {0};
@@ -138,11 +156,11 @@ std::string buildDisc(const DiscOptions& options)
     disc.navInfo = BuildNavInfo({{0, {NavRecord{0, {NavChunk{Bytes(pack.begin() + 44, pack.end()), 0}}}}}});
     if (options.menuStreams) {
         const Mp4Test::Unit menuPicture = Mp4Test::makeUnit({Mp4Test::kShow});
-        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}},
+        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, options.menuVideo,
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
     }
     if (options.titleStreams)
-        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}});
+        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, options.titleVideo);
     return AsString(BuildPackage(disc));
 }
 

@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace Mp4Test {
+struct FixtureStreams;
+}
+
 namespace RemuxTest {
 
 // The menu's buttons, in picture pixels.
@@ -24,6 +28,12 @@ struct DiscOptions {
     // titles; without them they cannot be remuxed.
     bool menuStreams = true;
     bool titleStreams = true;
+    // Real H.264 and AAC at 25 frames per second and 720 x 480 for the menu
+    // and for the titles' cells, which take 2 seconds of them each, one
+    // after the other (from the start again when they run out); without
+    // them the cells hold synthetic samples that no player decodes.
+    const Mp4Test::FixtureStreams* menuVideo = nullptr;
+    const Mp4Test::FixtureStreams* titleVideo = nullptr;
 };
 
 // The title menu shows a sub-picture from its start. Title 1 has two
