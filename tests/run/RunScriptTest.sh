@@ -37,7 +37,7 @@ expect "args --probe-argument"
 expect "profile $work/profile/config $work/profile/data"
 expect "service answers"
 expect "account reader@example.com"
-expect "items A Printed Leaflet,A Short Book,A Small Guide,Menu Disc,Test Pattern,Three Tones"
+expect "items A Printed Leaflet,A Short Book,A Small Guide,Menu Disc,Round Pattern,Test Pattern,Three Tones"
 expect "local Hello Tool.zip"
 
 api=$(sed -n 's/^api //p' "$work/probe.out")

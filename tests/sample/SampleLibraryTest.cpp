@@ -96,11 +96,12 @@ TEST_F(SampleLibrary, everyCatalogueItemDownloadsAsItsKindAndOpens)
     using Item = Zida::ContentItem;
     const Expected expected[] = {
         {"9000000000", "Test Pattern", Item::VideoArchive, 0},
-        {"9000000001", "Three Tones", Item::AudioCollection, 2},
-        {"9000000002", "A Short Book", Item::EBook, 6},
-        {"9000000003", "A Small Guide", Item::Package, 255},
-        {"9000000004", "A Printed Leaflet", Item::Package, 255},
-        {"9000000005", "Menu Disc", Item::DVDVideo, 0},
+        {"9000000001", "Round Pattern", Item::VRVideo, 0},
+        {"9000000002", "Three Tones", Item::AudioCollection, 2},
+        {"9000000003", "A Short Book", Item::EBook, 6},
+        {"9000000004", "A Small Guide", Item::Package, 255},
+        {"9000000005", "A Printed Leaflet", Item::Package, 255},
+        {"9000000006", "Menu Disc", Item::DVDVideo, 0},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.title);
@@ -117,16 +118,16 @@ TEST_F(SampleLibrary, everyCatalogueItemDownloadsAsItsKindAndOpens)
         delete raw;
     }
 
-    Item* audio = manager.findItemByID("9000000001");
+    Item* audio = manager.findItemByID("9000000002");
     EXPECT_EQ(audio->chapters.size(), 3u);
-    EXPECT_EQ(manager.findItemByID("9000000003")->getContentPresentationFileName(), "index.html");
-    EXPECT_EQ(manager.findItemByID("9000000004")->getContentPresentationFileName(), "index.pdf");
-    EXPECT_EQ(manager.findItemByID("9000000002")->opfPath, "OEBPS/content.opf");
+    EXPECT_EQ(manager.findItemByID("9000000004")->getContentPresentationFileName(), "index.html");
+    EXPECT_EQ(manager.findItemByID("9000000005")->getContentPresentationFileName(), "index.pdf");
+    EXPECT_EQ(manager.findItemByID("9000000003")->opfPath, "OEBPS/content.opf");
 
     // The DVD's first title remuxes into an MP4 file that ffmpeg decodes.
     Poco::Net::NameValueCollection title;
     title.set("title", "1");
-    std::unique_ptr<std::istream> remuxed(manager.findItemByID("9000000005")->open(Zida::AccessRemuxedTitle, &title));
+    std::unique_ptr<std::istream> remuxed(manager.findItemByID("9000000006")->open(Zida::AccessRemuxedTitle, &title));
     ASSERT_TRUE(remuxed);
     std::string mp4;
     Poco::StreamCopier::copyToString(*remuxed, mp4);
