@@ -68,7 +68,11 @@ public:
         if (command.empty()) {
             return false;
         }
-        std::vector<std::string> elevated{packageInstallerSettings().elevationProgram};
+        const std::string elevation = packageInstallerSettings().elevationProgram;
+        std::vector<std::string> elevated;
+        if (!elevation.empty()) {
+            elevated.push_back(elevation);
+        }
         elevated.insert(elevated.end(), command.begin(), command.end());
         std::vector<char*> argv = argumentPointers(elevated);
 

@@ -9,12 +9,18 @@
 // installed application carries.
 namespace Platform {
 
+// How an update package is installed: by default a Debian package, handed
+// to dpkg with the administrator rights that pkexec asks the user for.
 struct PackageInstallerSettings {
-    // Runs a command with administrator rights after asking the user.
+    // Runs a command with administrator rights after asking the user; empty
+    // runs the installer with the rights the program already has.
     std::string elevationProgram{"/usr/bin/pkexec"};
     // The installer's argument vector; an element equal to PACKAGE_PLACEHOLDER
     // stands for the package path.
-    std::vector<std::string> installerCommand{"/usr/sbin/installer", "-pkg", "{package}", "-target", "/"};
+    std::vector<std::string> installerCommand{"/usr/bin/dpkg", "--install", "{package}"};
+    // The file name extension of the packages the installer takes (letter
+    // case ignored); other downloads are refused before they are installed.
+    std::string packageExtension{"deb"};
 };
 
 extern const char* const PACKAGE_PLACEHOLDER;

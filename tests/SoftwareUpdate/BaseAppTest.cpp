@@ -95,7 +95,7 @@ using Command = std::vector<std::string>;
 TEST_F(BaseAppTest, InstallModeShowsOnlyTheProgressAndInstalls)
 {
     SUTest::DialogRecorder dialogs;
-    EXPECT_FALSE(app->InitSoftwareUpdate(commandLine({"--softwareupdate=" + settings, "--supackage=/tmp/update 2.pkg"})));
+    EXPECT_FALSE(app->InitSoftwareUpdate(commandLine({"--softwareupdate=" + settings, "--supackage=/tmp/update 2.deb"})));
     EXPECT_TRUE(app->HasSoftwareUpdateOption());
     ASSERT_NE(app->GetInstallChecker(), nullptr);
     EXPECT_EQ(app->GetInstallChecker()->GetStatus(), SUUpdateChecker::InstallRequested);
@@ -108,7 +108,7 @@ TEST_F(BaseAppTest, InstallModeShowsOnlyTheProgressAndInstalls)
     app->OnLaunched();
     EXPECT_TRUE(progressDialogGone());
     EXPECT_EQ(app->GetInstallChecker()->GetStatus(), SUUpdateChecker::Installed);
-    EXPECT_EQ(fake->installs(), (std::vector<Command>{{"/usr/sbin/installer", "-pkg", "/tmp/update 2.pkg", "-target", "/"}}));
+    EXPECT_EQ(fake->installs(), (std::vector<Command>{{"/usr/bin/dpkg", "--install", "/tmp/update 2.deb"}}));
     EXPECT_EQ(fake->launches(), (std::vector<Command>{{"/opt/vorn/bin/vornplayer", "--softwareupdate_restart"}}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -117,7 +117,7 @@ TEST_F(BaseAppTest, InstallModeReportsErrorsItself)
 {
     SUTest::DialogRecorder dialogs;
     fake->installSucceeds = false;
-    EXPECT_FALSE(app->InitSoftwareUpdate(commandLine({"-su", settings, "-sup", "/tmp/update.pkg"})));
+    EXPECT_FALSE(app->InitSoftwareUpdate(commandLine({"-su", settings, "-sup", "/tmp/update.deb"})));
     app->OnLaunched();
     EXPECT_TRUE(progressDialogGone());
     ASSERT_EQ(dialogs.shown.size(), 1u);

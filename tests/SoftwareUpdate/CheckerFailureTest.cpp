@@ -43,7 +43,7 @@ TEST_F(CheckerSignature, RefusesPackagesThatDoNotVerify)
         {"not Base64", "!!!not base64!!!", "Update Error: "},
     };
     config.write("SoftwareUpdateDownloadVersion", "1.5");
-    config.write("SoftwareUpdateDownloadBin", "/earlier/package.pkg");
+    config.write("SoftwareUpdateDownloadBin", "/earlier/package.deb");
     for (const Case& c : cases) {
         makeChecker();
         Reply reply;
@@ -53,7 +53,7 @@ TEST_F(CheckerSignature, RefusesPackagesThatDoNotVerify)
         EXPECT_EQ(checker->GetStatus(), SUUpdateChecker::Error) << c.name;
         EXPECT_EQ(description().rfind(c.expected, 0), 0u) << c.name << ": " << description();
         EXPECT_EQ(config.read("SoftwareUpdateDownloadVersion"), "1.5") << c.name;
-        EXPECT_EQ(config.read("SoftwareUpdateDownloadBin"), "/earlier/package.pkg") << c.name;
+        EXPECT_EQ(config.read("SoftwareUpdateDownloadBin"), "/earlier/package.deb") << c.name;
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(CheckerServerFailure, EndsInAnErrorWithAReason)
         info.body = body;
         server.set("/info.xml", info);
     };
-    const auto servePackage = [](SUTest::UpdateServer& server, Reply reply) { server.set("/files/update.pkg", reply); };
+    const auto servePackage = [](SUTest::UpdateServer& server, Reply reply) { server.set("/files/update.deb", reply); };
     const Case cases[] = {
         {"document missing", [](SUTest::UpdateServer&, const std::string&) {}, "Update Error: "},
         {"malformed document",
@@ -111,17 +111,17 @@ TEST_F(CheckerServerFailure, EndsInAnErrorWithAReason)
          "Update Error: Application exception: Invalid version string"},
         {"newer format",
          [&](SUTest::UpdateServer& server, const std::string& sig) {
-             serveInfo(server, SUTest::information("2.0", "/files/update.pkg", sig, " version=\"2\""));
+             serveInfo(server, SUTest::information("2.0", "/files/update.deb", sig, " version=\"2\""));
          },
          "Update Error: Software update version 2 unsupported"},
         {"package missing",
          [&](SUTest::UpdateServer& server, const std::string& sig) {
-             serveInfo(server, SUTest::information("2.0", "/files/update.pkg", sig));
+             serveInfo(server, SUTest::information("2.0", "/files/update.deb", sig));
          },
          "Update Error: "},
         {"no content length",
          [&](SUTest::UpdateServer& server, const std::string& sig) {
-             serveInfo(server, SUTest::information("2.0", "/files/update.pkg", sig));
+             serveInfo(server, SUTest::information("2.0", "/files/update.deb", sig));
              Reply reply;
              reply.body = pkg;
              reply.chunked = true;
@@ -130,7 +130,7 @@ TEST_F(CheckerServerFailure, EndsInAnErrorWithAReason)
          "Update Error: Content length unknown"},
         {"body ends early",
          [&](SUTest::UpdateServer& server, const std::string& sig) {
-             serveInfo(server, SUTest::information("2.0", "/files/update.pkg", sig));
+             serveInfo(server, SUTest::information("2.0", "/files/update.deb", sig));
              Reply reply;
              reply.body = pkg;
              reply.announcedLength = static_cast<long long>(pkg.size()) + 70000;

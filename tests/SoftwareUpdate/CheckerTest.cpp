@@ -82,7 +82,7 @@ TEST_F(CheckerCheck, NoUpdateWhenTheInstalledVersionIsNotOlder)
     EXPECT_EQ(description(), "Latest version is already installed");
     EXPECT_EQ(log.statuses().front(), SUUpdateChecker::Checking);
     EXPECT_TRUE(requested(server, "/info.xml?Component=App"));
-    EXPECT_FALSE(requested(server, "/files/update.pkg"));
+    EXPECT_FALSE(requested(server, "/files/update.deb"));
     wxDateTime written;
     EXPECT_TRUE(written.ParseISOCombined(wxString::FromUTF8(config.read("UpdateLastCheck")), 'T'));
     EXPECT_EQ(config.read("UpdateLastCheck").size(), 19u);
@@ -102,7 +102,7 @@ TEST_F(CheckerCheck, DownloadsAndVerifiesANewerPackage)
     runCheck();
     ASSERT_EQ(checker->GetStatus(), SUUpdateChecker::RestartToFinish) << description();
     const std::string path = text(checker->GetPackagePath());
-    EXPECT_EQ(Poco::Path(path).getFileName(), "update.pkg");
+    EXPECT_EQ(Poco::Path(path).getFileName(), "update.deb");
     EXPECT_EQ(Poco::Path(path).parent().toString(), text(checker->GetDownloadDir()) + "/");
     EXPECT_EQ(VornTest::readFile(path), package);
     EXPECT_EQ(config.read("SoftwareUpdateDownloadVersion"), "2.0");
@@ -146,7 +146,7 @@ TEST_F(CheckerCheck, CancelBeforeTheDownloadStopsAfterTheFirstBlock)
     checker->m_cancelRequested = true;
     runCheck();
     EXPECT_EQ(checker->GetStatus(), SUUpdateChecker::Cancelled);
-    EXPECT_TRUE(requested(server, "/files/update.pkg"));
+    EXPECT_TRUE(requested(server, "/files/update.deb"));
     EXPECT_EQ(text(checker->GetPackagePath()), "");
 }
 
@@ -180,14 +180,14 @@ TEST_F(CheckerCheck, RelativeDownloadAddressFollowsTheDocumentsFinalLocation)
     redirect.location = "/real/info.xml";
     server.set("/start/info.xml", redirect);
     Reply info;
-    info.body = SUTest::information("2.0", "files/update.pkg", testKey().sign(package));
+    info.body = SUTest::information("2.0", "files/update.deb", testKey().sign(package));
     server.set("/real/info.xml", info);
     Reply packageReply;
     packageReply.body = package;
-    server.set("/real/files/update.pkg", packageReply);
+    server.set("/real/files/update.deb", packageReply);
     runCheck();
     EXPECT_EQ(checker->GetStatus(), SUUpdateChecker::RestartToFinish) << description();
-    EXPECT_TRUE(requested(server, "/real/files/update.pkg"));
+    EXPECT_TRUE(requested(server, "/real/files/update.deb"));
 }
 
 TEST_F(CheckerCheck, ServedFileNameDecidesThePackageType)
@@ -199,9 +199,9 @@ TEST_F(CheckerCheck, ServedFileNameDecidesThePackageType)
         const char* name;
     };
     const Case cases[] = {
-        {"attachment; filename=\"setup.PKG\"", "/files/download", true, "setup.PKG"},
+        {"attachment; filename=\"setup.DEB\"", "/files/download", true, "setup.DEB"},
         {"", "/files/setup.dmg", false, ""},
-        {"attachment; filename=\"setup.dmg\"", "/files/setup.pkg", false, ""},
+        {"attachment; filename=\"setup.pkg\"", "/files/setup.deb", false, ""},
     };
     for (const Case& c : cases) {
         config.write("SoftwareUpdateDownloadVersion", "");
@@ -222,7 +222,7 @@ TEST_F(CheckerCheck, ServedFileNameDecidesThePackageType)
 
 TEST_F(CheckerCheck, FileNamesCannotLeaveTheDownloadFolder)
 {
-    for (const char* disposition : {"attachment; filename=\"../../escaped.pkg\"", "attachment; filename=\"/tmp/escaped.pkg\"",
+    for (const char* disposition : {"attachment; filename=\"../../escaped.deb\"", "attachment; filename=\"/tmp/escaped.deb\"",
                                     "attachment; filename=\"..\""}) {
         makeChecker();
         Reply reply;
@@ -233,13 +233,13 @@ TEST_F(CheckerCheck, FileNamesCannotLeaveTheDownloadFolder)
         EXPECT_EQ(description(), "Update Error: Unsupported update package") << disposition;
         EXPECT_EQ(text(checker->GetPackagePath()), "");
         const Poco::Path downloadDir(text(checker->GetDownloadDir()));
-        EXPECT_FALSE(Poco::File(downloadDir.parent().parent().toString() + "escaped.pkg").exists());
+        EXPECT_FALSE(Poco::File(downloadDir.parent().parent().toString() + "escaped.deb").exists());
     }
 }
 
 TEST_F(CheckerCheck, ReusesAnEarlierDownloadOfTheSameVersion)
 {
-    const std::string stored = dir.write("earlier.pkg", package);
+    const std::string stored = dir.write("earlier.deb", package);
     config.write("SoftwareUpdateDownloadVersion", "2.0");
     config.write("SoftwareUpdateDownloadBin", stored);
     makeChecker();
@@ -253,7 +253,7 @@ TEST_F(CheckerCheck, ReusesAnEarlierDownloadOfTheSameVersion)
 
 TEST_F(CheckerCheck, AChangedOrMissingEarlierDownloadIsFetchedAgain)
 {
-    const std::string stored = dir.write("earlier.pkg", "changed since it was checked");
+    const std::string stored = dir.write("earlier.deb", "changed since it was checked");
     config.write("SoftwareUpdateDownloadVersion", "2.0");
     config.write("SoftwareUpdateDownloadBin", stored);
     makeChecker();
@@ -263,10 +263,10 @@ TEST_F(CheckerCheck, AChangedOrMissingEarlierDownloadIsFetchedAgain)
     EXPECT_NE(text(checker->GetPackagePath()), stored);
     EXPECT_EQ(VornTest::readFile(text(checker->GetPackagePath())), package);
 
-    config.write("SoftwareUpdateDownloadBin", dir.file("gone.pkg"));
+    config.write("SoftwareUpdateDownloadBin", dir.file("gone.deb"));
     makeChecker();
     runCheck();
-    EXPECT_NE(text(checker->GetPackagePath()), dir.file("gone.pkg"));
+    EXPECT_NE(text(checker->GetPackagePath()), dir.file("gone.deb"));
 }
 
 TEST_F(CheckerCheck, IgnoringTheInstalledVersionAlwaysDownloads)

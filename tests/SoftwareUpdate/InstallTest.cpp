@@ -32,7 +32,7 @@ TEST_F(CheckerInstall, InstallsTheDownloadedPackageAndRelaunches)
 
     checker->Install(wxEmptyString);
     ASSERT_TRUE(reach(SUUpdateChecker::Installed)) << description();
-    EXPECT_EQ(fake->installs(), (std::vector<Command>{{"/usr/sbin/installer", "-pkg", downloaded, "-target", "/"}}));
+    EXPECT_EQ(fake->installs(), (std::vector<Command>{{"/usr/bin/dpkg", "--install", downloaded}}));
     EXPECT_EQ(fake->launches(), (std::vector<Command>{{dir.file("bin/vornplayer"), "-contentdisc:/media/disc one",
                                                        "--softwareupdate_restart"}}));
     EXPECT_EQ(description(), "Update installed");
@@ -42,9 +42,9 @@ TEST_F(CheckerInstall, AGivenPackageReplacesTheDownloadedOne)
 {
     settings["LaunchApp"] = "/usr/local/bin/vorn";
     makeChecker(true);
-    checker->Install("/var/tmp/given update.pkg");
+    checker->Install("/var/tmp/given update.deb");
     ASSERT_TRUE(reach(SUUpdateChecker::Installed)) << description();
-    EXPECT_EQ(fake->installs(), (std::vector<Command>{{"/usr/sbin/installer", "-pkg", "/var/tmp/given update.pkg", "-target", "/"}}));
+    EXPECT_EQ(fake->installs(), (std::vector<Command>{{"/usr/bin/dpkg", "--install", "/var/tmp/given update.deb"}}));
     EXPECT_EQ(fake->launches(), (std::vector<Command>{{"/usr/local/bin/vorn", "--softwareupdate_restart"}}));
 }
 
@@ -65,7 +65,7 @@ TEST_F(CheckerInstall, WithoutAConfiguredApplicationTheRunningOneStartsAgain)
 {
     settings.erase("LaunchApp");
     makeChecker(true);
-    checker->Install("/tmp/update.pkg");
+    checker->Install("/tmp/update.deb");
     ASSERT_TRUE(reach(SUUpdateChecker::Installed));
     EXPECT_EQ(fake->launches(), (std::vector<Command>{{"/opt/vorn/bin/vornplayer", "--softwareupdate_restart"}}));
 }
@@ -74,7 +74,7 @@ TEST_F(CheckerInstall, RefusedInstallationIsAnErrorWithoutRelaunch)
 {
     fake->installSucceeds = false;
     makeChecker(true);
-    checker->Install("/tmp/update.pkg");
+    checker->Install("/tmp/update.deb");
     ASSERT_TRUE(reach(SUUpdateChecker::Error));
     EXPECT_EQ(description(), "Update Error: Update could not be installed");
     checker.reset();
@@ -85,7 +85,7 @@ TEST_F(CheckerInstall, FailedRelaunchIsAnError)
 {
     fake->launchSucceeds = false;
     makeChecker(true);
-    checker->Install("/tmp/update.pkg");
+    checker->Install("/tmp/update.deb");
     ASSERT_TRUE(reach(SUUpdateChecker::Error));
     EXPECT_EQ(description(), "Update Error: Could not restart the application");
     EXPECT_EQ(fake->installs().size(), 1u);
@@ -97,7 +97,7 @@ TEST_F(CheckerInstall, OnlyAReadyOrRequestedInstallationStarts)
                               SUUpdateChecker::Error, SUUpdateChecker::Installed, SUUpdateChecker::LatestInstalled}) {
         makeChecker();
         checker->SetStatus(status, wxEmptyString, -1);
-        checker->Install("/tmp/update.pkg");
+        checker->Install("/tmp/update.deb");
         EXPECT_EQ(checker->GetStatus(), status);
         EXPECT_EQ(checker->GetThread(), nullptr) << "no worker for status " << status;
         EXPECT_EQ(text(checker->GetPackagePath()), "");

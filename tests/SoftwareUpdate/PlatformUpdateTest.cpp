@@ -28,10 +28,10 @@ TEST_F(LinuxUpdateSystem, RunsTheElevatedCommandAndCopiesItsOutput)
 {
     testing::internal::CaptureStdout();
     const bool ran = Platform::updateSystem().runAsAdministrator(
-        {"/bin/sh", "-c", "printf 'installing %s\\n' \"$1\"; printf 'to stderr\\n' >&2", "sh", "the package.pkg"});
+        {"/bin/sh", "-c", "printf 'installing %s\\n' \"$1\"; printf 'to stderr\\n' >&2", "sh", "the package.deb"});
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ran);
-    EXPECT_NE(output.find("installing the package.pkg\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("installing the package.deb\n"), std::string::npos) << output;
     EXPECT_NE(output.find("to stderr\n"), std::string::npos) << output;
 }
 
@@ -74,6 +74,6 @@ TEST_F(LinuxUpdateSystem, KnowsItsOwnExecutableAndTheInstalledVersion)
 
 TEST(PackageInstallCommand, PutsThePackageInPlaceOfThePlaceholder)
 {
-    EXPECT_EQ(Platform::packageInstallCommand("/tmp/a b.pkg"),
-              (std::vector<std::string>{"/usr/sbin/installer", "-pkg", "/tmp/a b.pkg", "-target", "/"}));
+    EXPECT_EQ(Platform::packageInstallCommand("/tmp/a b.deb"),
+              (std::vector<std::string>{"/usr/bin/dpkg", "--install", "/tmp/a b.deb"}));
 }

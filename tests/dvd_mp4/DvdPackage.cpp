@@ -309,8 +309,14 @@ CellSpec syntheticCell(int vob, int cellNumber, int frames, const std::vector<in
 
 FixtureStreams loadFixtureStreams()
 {
+    return loadStreams(VornTest::readFile(VornTest::fixturePath("dvd_mp4/video.h264")),
+                       VornTest::readFile(VornTest::fixturePath("dvd_mp4/video.order")),
+                       VornTest::readFile(VornTest::fixturePath("dvd_mp4/audio.aac")));
+}
+
+FixtureStreams loadStreams(const std::string& h264, const std::string& pictureOrder, const std::string& adts)
+{
     FixtureStreams streams;
-    const std::string h264 = VornTest::readFile(VornTest::fixturePath("dvd_mp4/video.h264"));
     // Split the Annex B stream into NAL units (3- or 4-byte start codes).
     std::vector<std::string> units;
     size_t at = 0;
@@ -367,7 +373,7 @@ FixtureStreams loadFixtureStreams()
 
     // Display index of every decoded picture: its composition offset is the
     // distance to its decode position, shifted so that none is negative.
-    std::istringstream order(VornTest::readFile(VornTest::fixturePath("dvd_mp4/video.order")));
+    std::istringstream order(pictureOrder);
     std::vector<int> displayOf(streams.video.size(), 0);
     int decoded = 0;
     for (int display = 0; order >> decoded; ++display)
@@ -379,7 +385,6 @@ FixtureStreams loadFixtureStreams()
     for (size_t d = 0; d < displayOf.size(); ++d)
         streams.compositionOffsets.push_back(uint32_t((displayOf[d] - int(d) + shift) * 4800));
 
-    const std::string adts = VornTest::readFile(VornTest::fixturePath("dvd_mp4/audio.aac"));
     for (size_t i = 0; i + 7 <= adts.size();) {
         const auto* p = reinterpret_cast<const unsigned char*>(adts.data() + i);
         if (p[0] != 0xFF || (p[1] & 0xF0) != 0xF0)
@@ -410,6 +415,30 @@ TitleSpec fixtureTitleLayout(const FixtureStreams& streams)
     title.audioConfig = streams.audioConfig;
     title.audioBitrate = 64000;
     return title;
+}
+
+CellSpec streamCell(const FixtureStreams& streams, int vob, int cell, size_t videoFirst, size_t videoEnd,
+                    size_t audioFirst, size_t audioEnd)
+{
+    CellSpec spec;
+    spec.vob = vob;
+    spec.cell = cell;
+    std::vector<uint32_t> offsets;
+    for (size_t k = videoFirst; k < videoEnd && k < streams.video.size(); ++k) {
+        spec.video.samples.push_back(streams.video[k]);
+        spec.video.durations.push_back(4800);
+        offsets.push_back(streams.compositionOffsets[k]);
+    }
+    for (uint32_t key : streams.keyFrames)
+        if (key > videoFirst && key <= videoEnd)
+            spec.keyFrames.push_back(uint32_t(key - videoFirst));
+    spec.compositionOffsets = runs(offsets);
+    StreamCell& audio = spec.audio[0];
+    for (size_t k = audioFirst; k < audioEnd && k < streams.audio.size(); ++k) {
+        audio.samples.push_back(streams.audio[k]);
+        audio.durations.push_back(2560);
+    }
+    return spec;
 }
 
 std::string remuxPackage(const DvdTest::PackageSpec& disc, const std::vector<std::pair<std::string, TitleSpec>>& streams)

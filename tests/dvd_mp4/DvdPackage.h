@@ -107,6 +107,16 @@ struct FixtureStreams {
     std::string audioConfig;
 };
 FixtureStreams loadFixtureStreams();
+// The same cut of other streams: an H.264 elementary stream with access unit
+// delimiters, its pictures' decode numbers in display order (one a line),
+// and ADTS AAC.
+FixtureStreams loadStreams(const std::string& h264, const std::string& pictureOrder, const std::string& adts);
+
+// A cell of real streams at 25 frames per second: the video samples
+// [videoFirst, videoEnd) with their key frames and composition offsets, and
+// the AAC frames [audioFirst, audioEnd) on audio stream 0.
+CellSpec streamCell(const FixtureStreams& streams, int vob, int cell, size_t videoFirst, size_t videoEnd,
+                    size_t audioFirst, size_t audioEnd);
 
 // A title layout for the fixture streams (320 × 240, their codec
 // configurations and bit rates), without cells.

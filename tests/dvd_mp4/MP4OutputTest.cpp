@@ -43,31 +43,8 @@ TitleSpec fixtureTitle(const FixtureStreams& streams)
     TitleSpec title = fixtureTitleLayout(streams);
     const size_t videoSplit = 24;
     const size_t audioSplit = 45;
-    for (int c = 0; c < 2; ++c) {
-        CellSpec cell;
-        cell.vob = 1;
-        cell.cell = c + 1;
-        const size_t first = c == 0 ? 0 : videoSplit;
-        const size_t end = c == 0 ? videoSplit : streams.video.size();
-        std::vector<uint32_t> offsets;
-        for (size_t k = first; k < end; ++k) {
-            cell.video.samples.push_back(streams.video[k]);
-            cell.video.durations.push_back(4800);
-            offsets.push_back(streams.compositionOffsets[k]);
-        }
-        for (uint32_t key : streams.keyFrames)
-            if (key > first && key <= end)
-                cell.keyFrames.push_back(uint32_t(key - first));
-        cell.compositionOffsets = runs(offsets);
-        StreamCell& audio = cell.audio[0];
-        const size_t audioFirst = c == 0 ? 0 : audioSplit;
-        const size_t audioEnd = c == 0 ? audioSplit : streams.audio.size();
-        for (size_t k = audioFirst; k < audioEnd; ++k) {
-            audio.samples.push_back(streams.audio[k]);
-            audio.durations.push_back(2560);
-        }
-        title.cells.push_back(cell);
-    }
+    title.cells.push_back(streamCell(streams, 1, 1, 0, videoSplit, 0, audioSplit));
+    title.cells.push_back(streamCell(streams, 1, 2, videoSplit, streams.video.size(), audioSplit, streams.audio.size()));
     return title;
 }
 

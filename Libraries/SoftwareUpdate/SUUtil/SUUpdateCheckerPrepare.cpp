@@ -5,6 +5,8 @@
 #include "SUConfig.h"
 #include "SUSettings.h"
 
+#include "Platform/ApplicationUpdate.h"
+
 #include "files/XMLDoc.h"
 #include "manager/LicenseVersion.h"
 #include "net/WebRequestPoco.h"
@@ -285,5 +287,5 @@ bool SUUpdateChecker::SignatureMatches(const wxString& packagePath, const std::s
 
 bool SUUpdateChecker::IsSupportedPackageType(const wxString& packagePath)
 {
-    return wxFileName(packagePath).GetExt().CmpNoCase("pkg") == 0;
+    return wxFileName(packagePath).GetExt().CmpNoCase(wxString::FromUTF8(Platform::packageInstallerSettings().packageExtension)) == 0;
 }

@@ -4,6 +4,7 @@
 #include "dvd_mp4/DvdPackage.h"
 #include "dvd_mp4/SubpictureUnits.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -72,38 +73,34 @@ ZipEntry entry(const std::string& name, const std::string& bytes)
     return ZipEntry(name, Bytes(bytes.begin(), bytes.end()));
 }
 
-// A cell of the fixture streams: two seconds of 320 × 240 H.264 and AAC.
-Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, int vob, int id)
+// Cell `index` of real streams: the next kFramesPerCell frames of them.
+Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int id, size_t index)
 {
-    Mp4Test::CellSpec cell;
-    cell.vob = vob;
-    cell.cell = id;
-    cell.video.samples = streams.video;
-    cell.video.durations.assign(streams.video.size(), 4800);
-    cell.keyFrames = streams.keyFrames;
-    cell.compositionOffsets = Mp4Test::runs(streams.compositionOffsets);
-    Mp4Test::StreamCell& audio = cell.audio[0];
-    audio.samples = streams.audio;
-    audio.durations.assign(streams.audio.size(), 2560);
-    return cell;
+    const size_t cellsInStreams = std::max<size_t>(1, streams.video.size() / kFramesPerCell);
+    const size_t first = (index % cellsInStreams) * kFramesPerCell;
+    const size_t audioPerCell = kFramesPerCell * 4800 / 2560;
+    const size_t audioFirst = (index % cellsInStreams) * audioPerCell;
+    return Mp4Test::streamCell(streams, vob, id, first, first + kFramesPerCell, audioFirst, audioFirst + audioPerCell);
 }
 
 // The stream information and samples of the cells, as "<base>.ASI" and
-// "<base>.XVO"; the first cell shows a sub-picture unit on stream 0 from
-// its start when one is given.
+// "<base>.XVO", synthetic or cut from real streams; the first cell shows a
+// sub-picture unit on stream 0 from its start when one is given.
 void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
-                bool playable, const std::string& subpicture = std::string())
+                const Mp4Test::FixtureStreams* streams, const Mp4Test::TitleSpec& layout,
+                const std::string& subpicture = std::string())
 {
-    Mp4Test::TitleSpec title;
-    Mp4Test::FixtureStreams streams;
-    if (playable) {
-        streams = Mp4Test::loadFixtureStreams();
-        title = Mp4Test::fixtureTitleLayout(streams);
+    Mp4Test::TitleSpec title = layout;
+    if (streams) {
+        title.avcConfig = streams->avcConfig;
+        title.audioConfig = streams->audioConfig;
     }
     int seed = 1;
-    for (const auto& c : cells)
-        title.cells.push_back(playable ? playableCell(streams, c.first, c.second)
-                                       : Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed++));
+    for (const auto& c : cells) {
+        title.cells.push_back(streams ? realCell(*streams, c.first, c.second, size_t(seed - 1))
+                                      : Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed));
+        ++seed;
+    }
     if (!subpicture.empty()) {
         title.cells[0].subpictures[0].units = {subpicture};
         title.cells[0].subpictures[0].starts = {0};
@@ -165,14 +162,24 @@ std::string buildDisc(const DiscOptions& options)
 
     const Bytes pack = menuPack();
     disc.navInfo = BuildNavInfo({{0, {NavRecord{0, {NavChunk{Bytes(pack.begin() + 44, pack.end()), 0}}}}}});
+    // A playable disc takes the decodable fixture streams everywhere.
+    Mp4Test::FixtureStreams fixture;
+    Mp4Test::TitleSpec layout;
+    const Mp4Test::FixtureStreams* menuVideo = options.menuVideo;
+    const Mp4Test::FixtureStreams* titleVideo = options.titleVideo;
+    if (options.playable) {
+        fixture = Mp4Test::loadFixtureStreams();
+        layout = Mp4Test::fixtureTitleLayout(fixture);
+        menuVideo = titleVideo = &fixture;
+    }
     if (options.menuStreams) {
         const Mp4Test::Unit menuPicture =
             options.playable ? Mp4Test::makeBackgroundUnit(720, 480) : Mp4Test::makeUnit({Mp4Test::kShow});
-        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, options.playable,
+        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, layout,
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
     }
     if (options.titleStreams)
-        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, options.playable);
+        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, titleVideo, layout);
     return AsString(BuildPackage(disc));
 }
 

@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace Mp4Test {
+struct FixtureStreams;
+}
+
 namespace RemuxTest {
 
 // The menu's buttons, in picture pixels.
@@ -29,6 +33,12 @@ struct DiscOptions {
     // sub-picture covers the whole picture, so that a player decodes the
     // titles and shows a highlighted button in colour 0 of the palette.
     bool playable = false;
+    // Real H.264 and AAC at 25 frames per second and 720 x 480 for the menu
+    // and for the titles' cells, which take 2 seconds of them each, one
+    // after the other (from the start again when they run out); without
+    // them the cells hold synthetic samples that no player decodes.
+    const Mp4Test::FixtureStreams* menuVideo = nullptr;
+    const Mp4Test::FixtureStreams* titleVideo = nullptr;
 };
 
 // The menu palette's colour 0 of a playable disc (Y, Cr, Cb): the colour of

@@ -31,7 +31,7 @@ protected:
     void makeChecker(bool install = false);
     // Serves the document at /info.xml and the package at packagePath.
     void serve(const std::string& version, const std::string& signature, const Reply& packageReply,
-               const std::string& packagePath = "/files/update.pkg");
+               const std::string& packagePath = "/files/update.deb");
     void serveSigned(const std::string& version = "2.0");
     // Runs a forced check and waits until it ended and every event arrived.
     void runCheck(bool force = true);

@@ -21,6 +21,13 @@ struct ServiceContent {
     mutable std::string text;
 };
 
+// A content file the stand-in serves from disk, with byte ranges, below
+// "files/<project>/", and the file type the "download" answer names for it.
+struct ServiceDownload {
+    std::string file;
+    std::string fileType;
+};
+
 // One synchronised user-data or annotation record.
 struct ServiceCloudRecord {
     std::string ID;
@@ -75,6 +82,11 @@ struct ServiceAccount {
     // empty address: the stand-in's own "files/<project>/<type>".
     std::string downloadURL;
     std::string downloadFileType{"zip"};
+    // Content files by project id (decimal text); a project named here is
+    // downloaded from the stand-in itself with the file type given here.
+    std::map<std::string, ServiceDownload> downloads;
+    // Pictures served from disk below "pictures/", by file name.
+    std::map<std::string, std::string> pictures;
     // What "cast_token" hands out; empty: "cast-<project>-<device>".
     std::string castToken;
 

@@ -21,6 +21,7 @@
 #include <Poco/URI.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 namespace VornTest {
@@ -112,6 +113,76 @@ std::string compress(const std::string& body, StandInCompression compression)
     deflater << body;
     deflater.close();
     return out.str();
+}
+
+std::string mediaType(const std::string& file)
+{
+    static const std::map<std::string, std::string> types{{"png", "image/png"}, {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"}, {"gif", "image/gif"}};
+    const std::string::size_type dot = file.rfind('.');
+    const auto found = dot == std::string::npos ? types.end() : types.find(Poco::toLower(file.substr(dot + 1)));
+    return found == types.end() ? std::string("application/octet-stream") : found->second;
+}
+
+// The first range of a "Range" header ("bytes=a-b", "bytes=a-" or
+// "bytes=-n") within a file of `size` bytes; false when it asks for nothing
+// the file has.
+bool parseRange(const std::string& header, Poco::UInt64 size, Poco::UInt64& first, Poco::UInt64& last)
+{
+    const std::string prefix = "bytes=";
+    if (header.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    std::string spec = header.substr(prefix.size());
+    spec = spec.substr(0, spec.find(','));
+    const std::string::size_type dash = spec.find('-');
+    if (dash == std::string::npos)
+        return false;
+    const std::string from = Poco::trim(spec.substr(0, dash));
+    const std::string to = Poco::trim(spec.substr(dash + 1));
+    Poco::UInt64 a = 0, b = 0;
+    if (from.empty()) {
+        if (!Poco::NumberParser::tryParseUnsigned64(to, b) || b == 0 || size == 0)
+            return false;
+        first = b >= size ? 0 : size - b;
+        last = size - 1;
+        return true;
+    }
+    if (!Poco::NumberParser::tryParseUnsigned64(from, a) || a >= size)
+        return false;
+    if (!to.empty() && (!Poco::NumberParser::tryParseUnsigned64(to, b) || b < a))
+        return false;
+    first = a;
+    last = to.empty() ? size - 1 : std::min(b, size - 1);
+    return true;
+}
+
+// A file from disk, whole or the range the request asks for.
+StandInReply fileReply(const std::string& file, const StandInRequest& request)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return standInReply(404, "{\"Message\":\"No such file\"}");
+    in.seekg(0, std::ios::end);
+    const Poco::UInt64 size = static_cast<Poco::UInt64>(in.tellg());
+    StandInReply reply;
+    reply.contentType = mediaType(file);
+    reply.headers.emplace_back("Accept-Ranges", "bytes");
+    Poco::UInt64 first = 0, last = size == 0 ? 0 : size - 1;
+    if (request.headers.has("Range")) {
+        if (!parseRange(request.headers.get("Range"), size, first, last)) {
+            reply.status = 416;
+            reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            return reply;
+        }
+        reply.status = 206;
+        reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+    }
+    if (size == 0)
+        return reply;
+    reply.body.resize(static_cast<std::size_t>(last - first + 1));
+    in.seekg(static_cast<std::streamoff>(first));
+    in.read(&reply.body[0], static_cast<std::streamsize>(reply.body.size()));
+    return reply;
 }
 
 } // namespace
@@ -379,6 +450,8 @@ StandInReply ServiceStandIn::answer(const StandInRequest& request)
         return answerOperation(operation, request);
     if (request.path == "/Token")
         return answerToken(request);
+    if (request.path.compare(0, 7, "/files/") == 0 || request.path.compare(0, 10, "/pictures/") == 0)
+        return answerFile(request);
     if (request.path.compare(0, 10, "/redirect/") == 0)
         return answerRedirect(request);
     if (request.path == "/redirected" || request.path == "/echo") {
@@ -387,6 +460,27 @@ StandInReply ServiceStandIn::answer(const StandInRequest& request)
             {"authorization", request.headers.get("Authorization", "")}}));
     }
     return serviceError(404, "No such page");
+}
+
+StandInReply ServiceStandIn::answerFile(const StandInRequest& request)
+{
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (request.path.compare(0, 7, "/files/") == 0) {
+            const std::string project = request.path.substr(7, request.path.find('/', 7) - 7);
+            const auto download = account.downloads.find(project);
+            if (download != account.downloads.end())
+                file = download->second.file;
+        } else {
+            const auto picture = account.pictures.find(request.path.substr(10));
+            if (picture != account.pictures.end())
+                file = picture->second;
+        }
+    }
+    if (file.empty())
+        return serviceError(404, "No such file");
+    return fileReply(file, request);
 }
 
 StandInReply ServiceStandIn::answerRedirect(const StandInRequest& request)
@@ -497,7 +591,10 @@ StandInReply ServiceStandIn::answerOperation(const std::string& operation, const
         const std::string url = account.downloadURL.empty()
             ? rootURL() + "files/" + project + "/" + params.text("localUploadType")
             : account.downloadURL;
-        return jsonReply(object({{"url", url}, {"fileType", account.downloadFileType},
+        const auto served = account.downloads.find(project);
+        const std::string fileType =
+            served == account.downloads.end() ? account.downloadFileType : served->second.fileType;
+        return jsonReply(object({{"url", url}, {"fileType", fileType},
             {"downloadInfos", object({{"ticket", "ticket-" + project}, {"reports", 0}})}}));
     }
     if (operation == "cast_token") {

@@ -53,7 +53,9 @@ enum class StandInCompression { None, Gzip, Deflate };
 // 127.0.0.1 speaking the JSON API ("/api2/<operation>.json"), the token
 // endpoint ("/Token"), fixed routes for request-level tests and redirect
 // chains ("/redirect/<n>" leads through n redirects to "/redirected";
-// "?code=" chooses the status, "?to=" a final location), backed by an
+// "?code=" chooses the status, "?to=" a final location), the account's
+// content files ("/files/<project>/...") and pictures ("/pictures/<name>")
+// from disk with byte ranges, backed by an
 // in-memory account, with switches for the failures clients must handle,
 // and a log of every request.
 class ServiceStandIn {
@@ -121,6 +123,8 @@ private:
     StandInReply answerOperation(const std::string& operation, const StandInRequest& request);
     StandInReply answerToken(const StandInRequest& request);
     StandInReply answerRedirect(const StandInRequest& request);
+    // Content files and pictures of the account, served from disk.
+    StandInReply answerFile(const StandInRequest& request);
     void log(const StandInRequest& request);
     Switches switches() const;
 

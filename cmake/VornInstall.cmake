@@ -1,0 +1,19 @@
+# `cmake --install build [--prefix DIR]` lays out the application: the
+# executable in bin, what it ships with in share/VornPlayer (where it finds
+# its resources when installed), the desktop entry, the item file types and
+# the icons (resources/CMakeLists.txt).
+include(GNUInstallDirs)
+if(TARGET VornPlayer)
+  install(TARGETS VornPlayer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The executable finds its resources beside itself in the build tree.
+  add_dependencies(VornPlayer VornResources)
+endif()
+
+# The document viewers are packages of the content library's resource folder.
+if(TARGET viewer_packages AND DEFINED VORN_VIEWER_PACKAGE_DIR)
+  add_custom_command(TARGET viewer_packages POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${VORN_VIEWER_PACKAGE_DIR}/viewer_viewer.vornpackage
+            ${VORN_VIEWER_PACKAGE_DIR}/viewer_video.vornpackage ${VORN_RESOURCES_BUILD_DIR}/RZKResource/
+    VERBATIM)
+  add_dependencies(VornResources viewer_packages)
+endif()

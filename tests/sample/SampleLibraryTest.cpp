@@ -1,0 +1,148 @@
+// The sample library of scripts/run, made by scripts/sample/make-library
+// (once per build folder), served by the stand-in and taken in by the
+// content library as the application takes it: every item downloads, its
+// archive scan finds the kind it was made as, and it opens for playing or
+// showing.
+#include "item/ContentItem.h"
+#include "manager/ContentManager.h"
+#include "net/DeviceDescription.h"
+#include "playback/PlaybackHTTPServerParams.h"
+#include "support/Polling.h"
+#include "support/TempDir.h"
+#include "support/service/ServiceCatalogue.h"
+#include "support/service/ServiceStandIn.h"
+
+#include <Poco/File.h>
+#include <Poco/Net/NameValueCollection.h>
+#include <Poco/StreamCopier.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+bool toolsInstalled()
+{
+    return std::system("command -v ffmpeg >/dev/null && command -v rsvg-convert >/dev/null") == 0;
+}
+
+class SampleLibrary : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!toolsInstalled())
+            return;
+        const std::string command = std::string("'") + VORN_MAKE_LIBRARY + "' '" + VORN_SAMPLE_LIBRARY + "' '"
+            + VORN_SAMPLE_DVD + "'";
+        made = std::system(command.c_str()) == 0;
+    }
+
+    void SetUp() override
+    {
+        if (!toolsInstalled())
+            GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";
+        ASSERT_TRUE(made) << "make-library failed";
+        standIn.editAccount([&](VornTest::ServiceAccount& account) {
+            VornTest::addCatalogue(account, std::string(VORN_SAMPLE_LIBRARY) + "/catalogue.json", standIn.rootURL());
+            account.requireAuthorization = true;
+        });
+        Zida::DeviceDescription::setCurrent({"test-host", "GUID-OF-THIS-COMPUTER"});
+        Poco::File(dir.file("Downloads")).createDirectories();
+        Poco::File(std::string(VORN_SAMPLE_LIBRARY) + "/local/Hello Tool.zip").copyTo(dir.file("Downloads/"));
+        manager.setStatusPath(dir.file("Status/"));
+        manager.setContentPath(dir.file("Downloads/"));
+        manager.setServiceURL(standIn.baseURL());
+        manager.setTokenURL(standIn.tokenURL());
+        manager.activate();
+        manager.waitForTasks();
+        const VornTest::ServiceAccount account = standIn.accountCopy();
+        manager.setUserCredentials(account.user, account.password);
+        manager.update(true);
+        manager.waitForTasks();
+    }
+
+    // Downloads the catalogue item of that title and scans it.
+    Zida::ContentItem* downloaded(const std::string& contentId)
+    {
+        Zida::ContentItem* item = manager.findItemByID(contentId);
+        if (!item)
+            return nullptr;
+        item->startDownload();
+        if (!VornTest::waitUntil([item] { return item->isComplete(); }, 60))
+            return nullptr;
+        item->refreshFileInformation();
+        return item;
+    }
+
+    static bool made;
+    VornTest::TempDir dir;
+    VornTest::ServiceStandIn standIn;
+    Zida::ContentManager manager;
+};
+
+bool SampleLibrary::made = false;
+
+struct Expected {
+    const char* contentId;
+    const char* title;
+    Zida::ContentItem::ContentType type;
+    int fileKind;
+};
+
+TEST_F(SampleLibrary, everyCatalogueItemDownloadsAsItsKindAndOpens)
+{
+    using Item = Zida::ContentItem;
+    const Expected expected[] = {
+        {"9000000000", "Test Pattern", Item::VideoArchive, 0},
+        {"9000000001", "Round Pattern", Item::VRVideo, 0},
+        {"9000000002", "Three Tones", Item::AudioCollection, 2},
+        {"9000000003", "A Short Book", Item::EBook, 6},
+        {"9000000004", "A Small Guide", Item::Package, 255},
+        {"9000000005", "A Printed Leaflet", Item::Package, 255},
+        {"9000000006", "Menu Disc", Item::DVDVideo, 0},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.title);
+        Item* item = downloaded(e.contentId);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Title, e.title);
+        EXPECT_EQ(item->Type, e.type);
+        EXPECT_EQ(item->fileKind, e.fileKind);
+        EXPECT_FALSE(item->ThumbFileName.empty());
+
+        item->preparePlayback();
+        Zida::PlaybackHTTPServerParams* raw = nullptr;
+        EXPECT_NO_THROW(item->createPlaybackParams(Zida::AccessServed, &raw));
+        delete raw;
+    }
+
+    Item* audio = manager.findItemByID("9000000002");
+    EXPECT_EQ(audio->chapters.size(), 3u);
+    EXPECT_EQ(manager.findItemByID("9000000004")->getContentPresentationFileName(), "index.html");
+    EXPECT_EQ(manager.findItemByID("9000000005")->getContentPresentationFileName(), "index.pdf");
+    EXPECT_EQ(manager.findItemByID("9000000003")->opfPath, "OEBPS/content.opf");
+
+    // The DVD's first title remuxes into an MP4 file that ffmpeg decodes.
+    Poco::Net::NameValueCollection title;
+    title.set("title", "1");
+    std::unique_ptr<std::istream> remuxed(manager.findItemByID("9000000006")->open(Zida::AccessRemuxedTitle, &title));
+    ASSERT_TRUE(remuxed);
+    std::string mp4;
+    Poco::StreamCopier::copyToString(*remuxed, mp4);
+    ASSERT_GT(mp4.size(), 8u);
+    EXPECT_EQ(mp4.substr(4, 4), "ftyp");
+    const std::string file = dir.write("title1.mp4", mp4);
+    EXPECT_EQ(std::system(("ffmpeg -nostdin -v error -i '" + file + "' -f null - 2>/dev/null").c_str()), 0);
+}
+
+TEST_F(SampleLibrary, theSoftwareArchiveIsLocalContent)
+{
+    Zida::ContentItem* software = manager.findItem(dir.file("Downloads/Hello Tool.zip"));
+    ASSERT_NE(software, nullptr);
+    EXPECT_EQ(software->Type, Zida::ContentItem::SoftwareArchive);
+    EXPECT_EQ(software->ProjectId, 0u);
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+// Signs an account in to a profile's catalogue before the application
+// starts, the way the application's sign-in dialog would, and loads the
+// account's catalogue into it:
+//   vorn-sample-sign-in DATA_FOLDER SERVICE_URL TOKEN_URL USER PASSWORD
+// DATA_FOLDER is the application's local data folder (its "Downloads" and
+// ".DownloadStatus" folders are used). An account already signed in there is
+// kept. Exits with 1 and the service's reason when the sign-in is refused.
+#include "manager/ContentManager.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Path.h>
+
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::cerr << "usage: " << argv[0] << " DATA_FOLDER SERVICE_URL TOKEN_URL USER PASSWORD\n";
+        return 2;
+    }
+    const Poco::Path data = Poco::Path::forDirectory(argv[1]);
+    const std::string user = argv[4];
+    try {
+        Zida::ContentManager manager;
+        manager.setStatusPath(Poco::Path(data).pushDirectory(".DownloadStatus").toString());
+        manager.setContentPath(Poco::Path(data).pushDirectory("Downloads").toString());
+        manager.setServiceURL(argv[2]);
+        manager.setTokenURL(argv[3]);
+        manager.activate();
+        manager.waitForTasks();
+        if (manager.doGetUserCredentials() != user) {
+            manager.setUserCredentials(user, argv[5]);
+            manager.update(true);
+            manager.waitForTasks();
+        }
+        if (manager.doGetUserCredentials() != user) {
+            std::cerr << "vorn-sample-sign-in: " << user << " is not signed in" << std::endl;
+            return 1;
+        }
+    } catch (const Poco::Exception& error) {
+        std::cerr << "vorn-sample-sign-in: " << error.displayText() << std::endl;
+        return 1;
+    }
+    return 0;
+}
