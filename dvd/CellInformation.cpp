@@ -471,12 +471,6 @@ bool CCellInformation::AddCell(CMP4Parameters* p, bool firstVideo, const bool* a
         audioEnd[i] = (int64_t)GetDuration(p->timeToSampleCount[kTrackAudio][i], p->timeToSample[kTrackAudio][i])
                       + p->audioDelay[i];
 
-    // 3. Durations.
-    p->trackDuration[kTrackVideo][0] += InfoField(videoInfo, kVideoDuration);
-    for (int i = 0; i < kAudioStreams; ++i)
-        if (audio[i].present)
-            p->trackDuration[kTrackAudio][i] += InfoField(audioInfo[i], kAudioDuration);
-
     // 4. Counts before the cell.
     const unsigned videoSamplesBefore = p->sampleSizeCount[kTrackVideo][0];
     const unsigned videoPositionsBefore = p->samplePositionCount[kTrackVideo][0];
@@ -602,5 +596,11 @@ bool CCellInformation::AddCell(CMP4Parameters* p, bool firstVideo, const bool* a
         p->samplePositionCount[kTrackVideo][0] -= dropped;
         RemoveSamples(0, (int)dropped, &p->compositionOffsetCount, p->compositionOffsets);
     }
+
+    // 10. Durations: what the samples span, with the time that alignment
+    // added at cell boundaries, so that a track's edit covers every sample.
+    p->trackDuration[kTrackVideo][0] = GetDuration(p->timeToSampleCount[kTrackVideo][0], p->timeToSample[kTrackVideo][0]);
+    for (int i = 0; i < kAudioStreams; ++i)
+        p->trackDuration[kTrackAudio][i] = GetDuration(p->timeToSampleCount[kTrackAudio][i], p->timeToSample[kTrackAudio][i]);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "dvd/SubpictureDecoder.h"
 #include "dvd/VirtualFileSystem.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -12,7 +13,7 @@ namespace {
 
 const uint32_t kReservedHeaderSize = 16777216;
 const uint64_t kMaxFileLength = 0xFFFFFFFFull;
-const int kCompositionAudioLead = 5000;
+const int kMaxChapterName = 16;
 
 // The end time of every sample of a run-length duration list, from `start`.
 class SampleClock {
@@ -42,7 +43,7 @@ private:
 } // namespace
 
 CInfoFile::CInfoFile()
-    : sortBuffer(0), cells(0), infoFile(0), sampleFile(0), subpicture(0), tree(0), finalized(false), lastError(""),
+    : sortBuffer(0), chapterText(0), chapterCount(0), cells(0), infoFile(0), sampleFile(0), subpicture(0), tree(0), finalized(false), lastError(""),
       isPAL(false)
 {
     memset(readAhead, 0, sizeof(readAhead));
@@ -98,6 +99,9 @@ void CInfoFile::CloseFile()
     memset(cursorOffset, 0, sizeof(cursorOffset));
     nalCursor = 0;
     memset(readAheadLength, 0, sizeof(readAheadLength));
+    free(chapterText);
+    chapterText = 0;
+    chapterCount = 0;
     finalized = false;
     lastError = "";
 }
@@ -165,10 +169,17 @@ bool CInfoFile::AddCell(int vob, int cell, bool chapterStart)
     bool audioNeeded[kAudioStreams];
     for (int i = 0; i < kAudioStreams; ++i)
         audioNeeded[i] = parameters.audioSampleRate[i] == 0;
+    // A chapter begins with the cell's first picture, which follows the
+    // pictures of the cells before it; the first one begins the title.
+    const uint32_t cellStart = chapterCount == 0 ? 0 : parameters.videoDelay
+        + CCellInformation::GetDuration(parameters.timeToSampleCount[kTrackVideo][0],
+                                        parameters.timeToSample[kTrackVideo][0]);
     if (!record->AddCell(&parameters, parameters.width == 0, audioNeeded, chapterStart)) {
         Fail("A cell of the title has damaged stream information or passes 4 GiB.");
         return false;
     }
+    if (chapterStart && chapterCount < kMaxChapters)
+        chapterStarts[chapterCount++] = cellStart;
     tree->SetParameters(&parameters);
     return true;
 }
@@ -234,13 +245,76 @@ bool CInfoFile::Finalize(bool is169)
     }
     PlaceSubpictureUnits();
     parameters.minimumVideoDuration = parameters.stillTime > 0 ? (uint32_t)parameters.stillTime * kMediaTimescale : 0;
-    if (parameters.compositionOffsetCount > 0)
-        for (int i = 0; i < kAudioStreams; ++i)
-            parameters.audioDelay[i] += parameters.compositionOffsets[1] + kCompositionAudioLead;
+    if (!BuildChapterTrack()) {
+        Fail("Not enough memory for the title's chapters.");
+        return false;
+    }
     tree->SetParameters(&parameters);
     if (!MakeInterleaved())
         return false;
     finalized = true;
+    return true;
+}
+
+// When the last stream of the title ends.
+uint32_t CInfoFile::PresentationEnd() const
+{
+    uint64_t end = (uint64_t)parameters.videoDelay
+        + CCellInformation::GetDuration(parameters.timeToSampleCount[kTrackVideo][0],
+                                        parameters.timeToSample[kTrackVideo][0]);
+    if (parameters.videoDelay + (uint64_t)parameters.minimumVideoDuration > end)
+        end = parameters.videoDelay + (uint64_t)parameters.minimumVideoDuration;
+    for (int i = 0; i < kAudioStreams; ++i) {
+        const uint64_t audioEnd = (uint64_t)parameters.audioDelay[i]
+            + CCellInformation::GetDuration(parameters.timeToSampleCount[kTrackAudio][i],
+                                            parameters.timeToSample[kTrackAudio][i]);
+        if (parameters.sampleSizeCount[kTrackAudio][i] > 0 && audioEnd > end)
+            end = audioEnd;
+    }
+    return end > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)end;
+}
+
+// The chapter track: one text sample per chapter, "Chapter 1", "Chapter 2"
+// ..., each lasting until the next chapter and the last one until the title
+// ends. A sample is the name's 16-bit length followed by the name.
+bool CInfoFile::BuildChapterTrack()
+{
+    if (chapterCount == 0)
+        return true;
+    const uint32_t end = PresentationEnd();
+    uint32_t* durations = (uint32_t*)malloc((size_t)chapterCount * 2 * sizeof(uint32_t));
+    uint32_t* sizes = (uint32_t*)malloc((size_t)chapterCount * sizeof(uint32_t));
+    uint32_t* positions = (uint32_t*)malloc((size_t)chapterCount * sizeof(uint32_t));
+    chapterText = (unsigned char*)malloc((size_t)chapterCount * (2 + kMaxChapterName));
+    if (!durations || !sizes || !positions || !chapterText) {
+        free(durations);
+        free(sizes);
+        free(positions);
+        return false;
+    }
+    uint32_t length = 0;
+    for (int c = 0; c < chapterCount; ++c) {
+        const uint32_t start = chapterStarts[c];
+        const uint32_t next = c + 1 < chapterCount ? chapterStarts[c + 1] : end;
+        durations[2 * c] = 1;
+        durations[2 * c + 1] = next > start ? next - start : 1;
+        char name[kMaxChapterName];
+        const int n = snprintf(name, sizeof(name), "Chapter %d", c + 1);
+        chapterText[length] = (unsigned char)(n >> 8);
+        chapterText[length + 1] = (unsigned char)n;
+        memcpy(chapterText + length + 2, name, (size_t)n);
+        positions[c] = length;
+        sizes[c] = 2 + (uint32_t)n;
+        length += sizes[c];
+    }
+    const int k = kTrackChapterText;
+    parameters.timeToSample[k][0] = durations;
+    parameters.timeToSampleCount[k][0] = (uint32_t)chapterCount;
+    parameters.sampleSizes[k][0] = sizes;
+    parameters.sampleSizeCount[k][0] = (uint32_t)chapterCount;
+    parameters.samplePositions[k][0] = positions;
+    parameters.samplePositionCount[k][0] = (uint32_t)chapterCount;
+    parameters.trackDuration[k][0] = CCellInformation::GetDuration((unsigned)chapterCount, durations);
     return true;
 }
 
@@ -267,7 +341,7 @@ void CInfoFile::MergeSort(_MuxElement** elements, int n)
 bool CInfoFile::MakeInterleaved()
 {
     uint64_t total = 0;
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < kTrackKinds; ++k)
         for (int s = 0; s < kMaxStreams; ++s)
             total += parameters.sampleSizeCount[k][s];
     if (total > 0x7FFFFFFF / sizeof(_MuxElement)) {
@@ -288,7 +362,7 @@ bool CInfoFile::MakeInterleaved()
     }
 
     int e = 0;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kTrackKinds; ++k) {
         for (int s = 0; s < kMaxStreams; ++s) {
             const uint32_t samples = parameters.sampleSizeCount[k][s];
             const uint32_t start = k == kTrackVideo ? parameters.videoDelay
@@ -297,7 +371,12 @@ bool CInfoFile::MakeInterleaved()
             for (uint32_t i = 0; i < samples; ++i, ++e) {
                 _MuxElement& element = unsorted[e];
                 element.sourcePosition = parameters.samplePositions[k][s][i];
-                element.time = k == kTrackSubpicture ? parameters.subpictureTimes[s][i] : clock.Next();
+                if (k == kTrackSubpicture)
+                    element.time = parameters.subpictureTimes[s][i];
+                else if (k == kTrackChapterText)
+                    element.time = chapterStarts[i];
+                else
+                    element.time = clock.Next();
                 element.size = parameters.sampleSizes[k][s][i];
                 element.kind = (uint32_t)k;
                 element.stream = (uint32_t)s;
@@ -344,9 +423,9 @@ bool CInfoFile::MakeInterleaved()
 
 bool CInfoFile::CollectChunkOffsets(const _MuxElement* sorted, int n)
 {
-    uint32_t filled[3][kMaxStreams];
+    uint32_t filled[kTrackKinds][kMaxStreams];
     memset(filled, 0, sizeof(filled));
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kTrackKinds; ++k) {
         for (int s = 0; s < kMaxStreams; ++s) {
             const uint32_t count = parameters.samplePositionCount[k][s];
             if (count == 0)
@@ -589,7 +668,9 @@ unsigned CInfoFile::Read(unsigned char* buffer, unsigned offset, unsigned count)
         const unsigned within = offset - element.destination;
         const unsigned n = count < element.size - within ? count : element.size - within;
         unsigned char* out = buffer + delivered;
-        const int got = ReadFromFile(out, element.sourcePosition + within, (int)n, (int)element.kind, (int)element.stream);
+        const int got = element.kind == kTrackChapterText
+            ? (memcpy(out, chapterText + element.sourcePosition + within, n), (int)n)
+            : ReadFromFile(out, element.sourcePosition + within, (int)n, (int)element.kind, (int)element.stream);
         // A sample its pieces do not cover reads as zeros, so that every
         // later byte stays at its offset.
         if ((unsigned)got < n)

@@ -61,11 +61,19 @@ private:
     bool BuildPieceIndex();
     void PlaceSubpictureUnits();
     bool MakeInterleaved();
+    uint32_t PresentationEnd() const;
+    bool BuildChapterTrack();
     void MergeSort(_MuxElement** elements, int n);
     bool CollectChunkOffsets(const _MuxElement* sorted, int n);
     void Fail(const char* message) { lastError = message; }
 
+    enum { kMaxChapters = 1000 };
+
     _MuxElement** sortBuffer;
+    // Where each chapter begins (1/120000 s) and the chapter track's samples.
+    uint32_t chapterStarts[kMaxChapters];
+    unsigned char* chapterText;
+    int chapterCount;
     CCellInformation* cells;
     CVirtualFileSystem* infoFile;
     CVirtualFileSystem* sampleFile;

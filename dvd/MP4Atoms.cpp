@@ -9,7 +9,9 @@ namespace {
 const unsigned char kUuidTail[12] = {0x21, 0xD2, 0x4F, 0xCE, 0xBB, 0x88, 0x69, 0x5C, 0xFA, 0xC9, 0xC7, 0x40};
 const char kVideoHandlerName[] = "Zida Video Media Handler";
 const char kAudioHandlerName[] = "Zida Audio Media Handler";
+const char kChapterHandlerName[] = "Zida Chapter Media Handler";
 const int kChapterTrackId = 10;
+const int kTextEntryLength = 59;
 
 void WriteType(CBitBuffer* buffer, const char* type)
 {
@@ -117,16 +119,27 @@ void CBaseAtom::WriteTable(CBitBuffer* buffer, const uint32_t* values, uint32_t 
         buffer->Write32BitValueMotorola(values ? values[i] : 0);
 }
 
-unsigned CBaseAtom::VideoMediaEnd() const
+unsigned CBaseAtom::SampleDurationSum(int trackKind, int stream) const
+{
+    const uint32_t pairs = parameters->timeToSampleCount[trackKind][stream];
+    const uint32_t* list = parameters->timeToSample[trackKind][stream];
+    uint32_t sum = 0;
+    for (uint32_t i = 0; list && i < pairs; ++i)
+        sum += list[2 * i] * list[2 * i + 1];
+    return sum;
+}
+
+unsigned CBaseAtom::LastVideoSampleDuration() const
 {
     const uint32_t pairs = parameters->timeToSampleCount[kTrackVideo][0];
     const uint32_t* list = parameters->timeToSample[kTrackVideo][0];
-    if (pairs == 0 || !list)
-        return 0;
-    uint32_t end = 0;
-    for (uint32_t i = 0; i < pairs; ++i)
-        end += list[2 * i] * list[2 * i + 1];
-    return end + list[2 * (pairs - 1) + 1];
+    return pairs > 0 && list ? list[2 * (pairs - 1) + 1] : 0;
+}
+
+unsigned CBaseAtom::FirstCompositionOffset() const
+{
+    return parameters->compositionOffsetCount > 0 && parameters->compositionOffsets ? parameters->compositionOffsets[1]
+                                                                                    : 0;
 }
 
 unsigned CBaseAtom::VideoMediaDuration() const
@@ -145,15 +158,13 @@ unsigned CBaseAtom::VideoTargetDuration() const
 
 unsigned CBaseAtom::GetVideoExtension(unsigned* mediaEnd) const
 {
-    const unsigned end = VideoMediaEnd();
+    const unsigned end = SampleDurationSum(kTrackVideo, 0);
     if (mediaEnd)
         *mediaEnd = end;
+    // The last picture is shown for its own duration anyway; it is held only
+    // when the target lies beyond that.
     const unsigned target = VideoTargetDuration();
-    if (target <= end)
-        return 0;
-    const uint32_t firstOffset = parameters->compositionOffsetCount > 0 && parameters->compositionOffsets
-        ? parameters->compositionOffsets[1] : 0;
-    return target - end + firstOffset;
+    return target > end + LastVideoSampleDuration() ? target - end : 0;
 }
 
 // ---------------------------------------------------------------- file level
@@ -335,7 +346,13 @@ CAtomTRAK::CAtomTRAK()
 
 unsigned CAtomTRAK::GetAtomLength()
 {
-    if (!parameters || parameters->blockCount[kind][streamIndex] == 0)
+    if (!parameters)
+        return 0;
+    // Chapter names are made in memory; every other track reads pieces of the
+    // sample file.
+    const uint32_t data = kind == kTrackChapterText ? parameters->sampleSizeCount[kind][streamIndex]
+                                                    : parameters->blockCount[kind][streamIndex];
+    if (data == 0)
         return 0;
     return 8 + GetSubAtomsTotalLength();
 }
@@ -378,8 +395,9 @@ void CAtomTKHD::WriteAtomContent(CBitBuffer* buffer)
     buffer->Write32BitValueMotorola(0);
     buffer->Write32BitValueMotorola(0);
     buffer->Write16BitValueMotorola(0);
-    buffer->Write16BitValueMotorola(video ? 0 : 1);
-    buffer->Write16BitValueMotorola(video ? 0 : 0x0100);
+    const bool audio = kind == kTrackAudio;
+    buffer->Write16BitValueMotorola(audio ? 1 : 0);
+    buffer->Write16BitValueMotorola(audio ? 0x0100 : 0);
     buffer->Write16BitValueMotorola(0);
     WriteUnityMatrix(buffer);
     buffer->Write32BitValueMotorola(video ? static_cast<unsigned>(parameters->width) << 16 : 0);
@@ -402,11 +420,18 @@ int CAtomELST::GetEdits(Edit* edits) const
     if (kind == kTrackVideo) {
         if (parameters->videoDelay > 0)
             edits[count++] = {parameters->videoDelay, 0xFFFFFFFFu, 1};
-        unsigned mediaEnd = 0;
-        const unsigned extension = GetVideoExtension(&mediaEnd);
-        edits[count++] = {extension > 0 ? mediaEnd : parameters->trackDuration[kTrackVideo][0], 0, 1};
+        // With reordered frames the first picture is shown at the first
+        // composition offset: the edit starts there and runs for the sum of
+        // the samples' durations, so that every picture is shown. A still
+        // time or longer audio hold the last picture.
+        unsigned samplesEnd = 0;
+        const unsigned extension = GetVideoExtension(&samplesEnd);
+        const unsigned firstPicture = FirstCompositionOffset();
+        edits[count++] = {samplesEnd, firstPicture, 1};
         if (extension > 0)
-            edits[count++] = {extension, mediaEnd, 0};
+            edits[count++] = {extension, firstPicture + samplesEnd - LastVideoSampleDuration(), 0};
+    } else if (kind == kTrackChapterText) {
+        edits[count++] = {parameters->trackDuration[kTrackChapterText][0], 0, 1};
     } else if (kind == kTrackAudio) {
         const uint32_t delay = parameters->audioDelay[streamIndex];
         if (delay > 0)
@@ -480,6 +505,8 @@ void CAtomMDHD::WriteAtomContent(CBitBuffer* buffer)
 
 const char* CAtomHDLR::Name() const
 {
+    if (kind == kTrackChapterText)
+        return kChapterHandlerName;
     return kind == kTrackVideo ? kVideoHandlerName : kAudioHandlerName;
 }
 
@@ -493,7 +520,7 @@ void CAtomHDLR::WriteAtomContent(CBitBuffer* buffer)
     WriteType(buffer, "hdlr");
     buffer->WriteVersionAndFlags(0, 0);
     buffer->Write32BitValueMotorola(0);
-    WriteType(buffer, kind == kTrackVideo ? "vide" : "soun");
+    WriteType(buffer, kind == kTrackVideo ? "vide" : (kind == kTrackChapterText ? "text" : "soun"));
     for (int i = 0; i < 3; ++i)
         buffer->Write32BitValueMotorola(0);
     const char* name = Name();
@@ -512,6 +539,8 @@ void CAtomMINF::SetTrackType(MyTrackType k, int number, int stream)
         AddSubAtom(&vmhd);
     else if (k == kTrackAudio)
         AddSubAtom(&smhd);
+    else
+        AddSubAtom(&nmhd);
     AddSubAtom(&dinf);
     AddSubAtom(&stbl);
     CBaseAtom::SetTrackType(k, number, stream);
@@ -541,6 +570,12 @@ void CAtomSMHD::WriteAtomContent(CBitBuffer* buffer)
 CAtomDINF::CAtomDINF()
 {
     AddSubAtom(&dref);
+}
+
+void CAtomNMHD::WriteAtomContent(CBitBuffer* buffer)
+{
+    WriteType(buffer, "nmhd");
+    buffer->WriteVersionAndFlags(0, 0);
 }
 
 void CAtomDINF::WriteAtomContent(CBitBuffer* buffer)
@@ -611,7 +646,7 @@ unsigned CAtomSTSD::GetAtomLength()
         return 16 + 110 + (parameters ? parameters->avcConfigLength : 0);
     if (kind == kTrackAudio)
         return 16 + 82 + (parameters ? parameters->audioConfigLength[streamIndex] : 0);
-    return 16;
+    return 16 + kTextEntryLength;
 }
 
 void CAtomSTSD::WriteAtomContent(CBitBuffer* buffer)
@@ -623,6 +658,21 @@ void CAtomSTSD::WriteAtomContent(CBitBuffer* buffer)
         WriteVideoEntry(buffer);
     else if (kind == kTrackAudio)
         WriteAudioEntry(buffer);
+    else
+        WriteTextEntry(buffer);
+}
+
+// A QuickTime text sample description with default display settings: the
+// chapter names are plain text samples.
+void CAtomSTSD::WriteTextEntry(CBitBuffer* buffer)
+{
+    buffer->Write32BitValueMotorola(kTextEntryLength);
+    WriteType(buffer, "text");
+    buffer->WriteAlignedZeroBuffer(6);
+    buffer->Write16BitValueMotorola(1);
+    // Display flags, justification, background colour, text box, reserved,
+    // font number and face, reserved, foreground colour, empty font name.
+    buffer->WriteAlignedZeroBuffer(kTextEntryLength - 16);
 }
 
 void CAtomSTSD::WriteVideoEntry(CBitBuffer* buffer)
@@ -786,6 +836,11 @@ void CAtomSTSS::WriteAtomContent(CBitBuffer* buffer)
 }
 
 // ---------------------------------------------------------------- track extras
+
+unsigned CAtomTREF::GetAtomLength()
+{
+    return parameters && parameters->sampleSizeCount[kTrackChapterText][0] > 0 ? 20 : 0;
+}
 
 void CAtomTREF::WriteAtomContent(CBitBuffer* buffer)
 {

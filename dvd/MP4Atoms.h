@@ -30,14 +30,19 @@ public:
     void WriteAtomToBuffer(unsigned char** buffer, int* offset, int* size);
 
     // How long the last picture must be held so that the video lasts as long
-    // as the still time and the first audio stream; mediaEnd receives the end
-    // of the video's media.
+    // as the still time and the first audio stream; mediaEnd receives the sum
+    // of the video samples' durations.
     unsigned GetVideoExtension(unsigned* mediaEnd) const;
 
 protected:
     unsigned GetSubAtomsTotalLength();
     void ClearSubAtoms() { subAtomCount = 0; }
-    unsigned VideoMediaEnd() const;
+    // The sum of a stream's sample durations.
+    unsigned SampleDurationSum(int trackKind, int stream) const;
+    unsigned LastVideoSampleDuration() const;
+    // When the first picture is shown: with reordered frames, later than the
+    // first sample's decoding.
+    unsigned FirstCompositionOffset() const;
     unsigned VideoTargetDuration() const;
     unsigned VideoMediaDuration() const;
     // Writes a table of 32-bit values; bytes before the window are skipped
@@ -145,6 +150,13 @@ public:
     void WriteAtomContent(CBitBuffer* buffer) override;
 };
 
+// The null media header of the chapter track.
+class CAtomNMHD : public CBaseAtom {
+public:
+    unsigned GetAtomLength() override { return 12; }
+    void WriteAtomContent(CBitBuffer* buffer) override;
+};
+
 class CAtomDREF : public CBaseAtom {
 public:
     unsigned GetAtomLength() override { return 28; }
@@ -172,6 +184,7 @@ public:
 private:
     void WriteVideoEntry(CBitBuffer* buffer);
     void WriteAudioEntry(CBitBuffer* buffer);
+    void WriteTextEntry(CBitBuffer* buffer);
 };
 
 class CAtomSTTS : public CBaseAtom {
@@ -237,6 +250,7 @@ public:
 private:
     CAtomVMHD vmhd;
     CAtomSMHD smhd;
+    CAtomNMHD nmhd;
     CAtomDINF dinf;
     CAtomSTBL stbl;
 };
@@ -253,9 +267,10 @@ private:
     CAtomMINF minf;
 };
 
+// Names the chapter track; absent when the title has no chapters.
 class CAtomTREF : public CBaseAtom {
 public:
-    unsigned GetAtomLength() override { return 20; }
+    unsigned GetAtomLength() override;
     void WriteAtomContent(CBitBuffer* buffer) override;
 };
 

@@ -94,6 +94,22 @@ std::string subpictureUnit(size_t size, int delay)
     return unit;
 }
 
+// Every track's edits in order, flattened: segment duration, media time and
+// rate integer part of each.
+std::vector<std::vector<uint32_t>> editLists(const std::string& file)
+{
+    std::vector<std::vector<uint32_t>> lists;
+    for (const Box& elst : find(file, "moov/trak/edts/elst")) {
+        std::vector<uint32_t> edits;
+        for (uint32_t e = 0; e < be32(file, elst.payload() + 4); ++e) {
+            const size_t at = elst.payload() + 8 + 12 * e;
+            edits.insert(edits.end(), {be32(file, at), be32(file, at + 4), uint32_t(be16(file, at + 8))});
+        }
+        lists.push_back(edits);
+    }
+    return lists;
+}
+
 TitleSpec twoCellTitle()
 {
     TitleSpec title;
@@ -273,12 +289,9 @@ TEST(StreamReader, audioStartingInTheSecondCellGetsAnInitialDelay)
     ASSERT_TRUE(package.remux(title));
     const CMP4Parameters& p = package.reader->GetParameters();
     EXPECT_EQ(p.audioDelay[1], 24u * 4800);
-    const std::string file = package.whole();
-    const auto elsts = find(file, "moov/trak/edts/elst");
-    ASSERT_EQ(elsts.size(), 2u);
-    EXPECT_EQ(be32(file, elsts[1].payload() + 4), 2u);
-    EXPECT_EQ(be32(file, elsts[1].payload() + 8), 24u * 4800);
-    EXPECT_EQ(be32(file, elsts[1].payload() + 12), 0xFFFFFFFFu);
+    const auto edits = editLists(package.whole());
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[1], (std::vector<uint32_t>{24u * 4800, 0xFFFFFFFFu, 1u, p.trackDuration[kTrackAudio][1], 0u, 1u}));
 }
 
 TEST(StreamReader, aCellWithoutAnAudioStreamLengthensItsNextSampleByTheGap)
@@ -298,6 +311,11 @@ TEST(StreamReader, aCellWithoutAnAudioStreamLengthensItsNextSampleByTheGap)
     EXPECT_EQ(runs[2], 1u);
     EXPECT_EQ(runs[3], 2560u + 24 * 4800);
     EXPECT_EQ(runs[4], 44u);
+    // The track lasts as long as its samples, the gap included.
+    EXPECT_EQ(p.trackDuration[kTrackAudio][3], 90u * 2560 + 24 * 4800);
+    const auto edits = editLists(package.whole());
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[1], (std::vector<uint32_t>{90u * 2560 + 24 * 4800, 0u, 1u}));
 }
 
 TEST(StreamReader, stillTimeAndCompositionOffsetsShapeTheTiming)
@@ -310,8 +328,14 @@ TEST(StreamReader, stillTimeAndCompositionOffsetsShapeTheTiming)
     const CMP4Parameters& p = package.reader->GetParameters();
     EXPECT_EQ(p.stillTime, 7200);
     EXPECT_EQ(p.minimumVideoDuration, 7200u * 120000);
-    EXPECT_EQ(p.audioDelay[0], 11000u);
-    EXPECT_EQ(p.audioDelay[7], 11000u);
+    // The video's edit starts at the first composition offset, so the audio
+    // keeps the place the package gives it.
+    EXPECT_EQ(p.audioDelay[0], 0u);
+    EXPECT_EQ(p.audioDelay[7], 0u);
+    // The dwell holds the last picture until the still time ends.
+    const auto edits = editLists(package.whole());
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[0], (std::vector<uint32_t>{12u * 4800, 6000u, 1u, 7200u * 120000 - 12 * 4800, 6000u + 11 * 4800, 0u}));
 }
 
 TEST(StreamReader, samplesMissingFromAShortSampleFileReadAsZerosInPlace)

@@ -242,8 +242,8 @@ TEST_F(HeaderFixture, videoTrackBoxesAreExact)
               "00000018" "73747373" "00000000" "00000002" "00000001" "00000003");
     EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/stbl/stsc")[0])),
               "0000001C" "73747363" "00000000" "00000001" "00000001" "00000001" "00000001");
-    EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/tref")[0])),
-              "00000014" "74726566" "0000000C" "63686170" "0000000A");
+    // Without chapters there is no chapter track to name.
+    EXPECT_TRUE(find(bytes, "moov/trak/tref").empty());
     EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/vmhd")[0])),
               "00000014" "766D6864" "00000001" "0000000000000000");
     EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, find(bytes, "moov/trak/mdia/minf/dinf")[0])),
@@ -315,18 +315,18 @@ TEST_F(HeaderFixture, delaysBecomeEmptyEditsAndAStillTimeADwellEdit)
     tree.SetParameters(&title->p);
     const std::string bytes = title->write(tree);
 
-    const uint32_t mediaEnd = 4 * 4004 + 4004;
-    const uint32_t extension = 1200000 - mediaEnd + 8008;
+    // The samples last 4 × 4004; the first picture is shown at the first
+    // composition offset 8008, the last one at 8008 + 3 × 4004 = 20020.
+    const auto word = [](uint32_t v) { return hex(std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}); };
+    const uint32_t samples = 4 * 4004;
+    const uint32_t extension = 1200000 - samples;
     const auto elsts = find(bytes, "moov/trak/edts/elst");
     ASSERT_EQ(elsts.size(), 2u);
     EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, elsts[0]).substr(8)),
               "00000000" "00000003"
               "00001770" "FFFFFFFF" "00010000" +
-              hex(std::string{char(mediaEnd >> 24), char(mediaEnd >> 16), char(mediaEnd >> 8), char(mediaEnd)}) +
-              "00000000" "00010000" +
-              hex(std::string{char(extension >> 24), char(extension >> 16), char(extension >> 8), char(extension)}) +
-              hex(std::string{char(mediaEnd >> 24), char(mediaEnd >> 16), char(mediaEnd >> 8), char(mediaEnd)}) +
-              "00000000");
+              word(samples) + "00001F48" "00010000" +
+              word(extension) + word(20020) + "00000000");
     EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, elsts[1]).substr(8)),
               "00000000" "00000002" "00000BB8" "FFFFFFFF" "00010000" "00001400" "00000000" "00010000");
     const auto tkhd = find(bytes, "moov/trak/tkhd")[0];

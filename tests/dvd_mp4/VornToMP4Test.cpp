@@ -155,8 +155,8 @@ TEST_F(Remux, playsTheCellsTheMachineChose)
     EXPECT_EQ(sampleTableFault(file), "");
     // 720x480 shown at 16:9.
     EXPECT_EQ(pixelAspect(file), std::make_pair(32u, 27u));
-    // Video and one track for each audio stream of the cells.
-    EXPECT_EQ(find(file, "moov/trak").size(), 3u);
+    // Video, one track for each audio stream of the cells, and the chapters.
+    EXPECT_EQ(find(file, "moov/trak").size(), 4u);
 }
 
 TEST_F(Remux, aFourByThreeChoiceKeepsSquareScaledPixels)

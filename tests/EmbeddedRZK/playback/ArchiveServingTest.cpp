@@ -32,7 +32,7 @@ protected:
 
 TEST_F(PackageTest, PlaybackURLNamesTheStartPage)
 {
-    EXPECT_EQ("http://127.0.0.1:5359" + base() + "index.html", params->_playbackURL);
+    EXPECT_EQ("http://" + hostHeader() + base() + "index.html", params->_playbackURL);
 }
 
 struct EntryCase {
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(EBookTest, EntriesAreServedAtTheirOwnPaths)
 {
-    EXPECT_EQ("http://127.0.0.1:5359" + base() + "__extracted.epub", params->_playbackURL);
+    EXPECT_EQ("http://" + hostHeader() + base() + "__extracted.epub", params->_playbackURL);
     const Reply reply = fetch(base() + "OEBPS/chapter1.xhtml");
     EXPECT_EQ(200, reply.status);
     EXPECT_EQ(chapter, reply.body);

@@ -66,7 +66,9 @@ TEST_F(InterfaceTest, AnnotationsAreStoredOnlyByChangingMethods)
 
     const Reply removed = fetch(call("annotations.json"), {}, "DELETE", R"({"id":101})");
     EXPECT_EQ("null", removed.body);
-    EXPECT_EQ(std::string::npos, fetch(call("annotations.json")).body.find("101"));
+    // The viewer learns of the removal: the annotation reads back as invalid.
+    EXPECT_EQ(R"([ { "id" : 101, "valid" : false } ])", fetch(call("annotations.json")).body);
+    EXPECT_EQ("[  ]", Zida::Annotations(item).getAllAsString());
 }
 
 TEST_F(InterfaceTest, WrappedAnnotationIsUnwrapped)
@@ -96,12 +98,14 @@ TEST_F(InterfaceTest, StreamDescriptionNamesTheToken)
 {
     const Reply reply = fetch(call("stream_auth.json?Token=/A/book.pdf"));
     EXPECT_EQ(200, reply.status);
+    // The document is addressed on the port the server is bound to.
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
     EXPECT_EQ(R"({"bookInfo":{"fileName":"TODO Filename","length":0},"contentType":"application/pdf",)"
-              R"("downloadURL":"http://127.0.0.1:5359/A/book.pdf","errorMessage":"","vornPlayer":true})",
+              R"("downloadURL":")" + origin + R"(/A/book.pdf","errorMessage":"","vornPlayer":true})",
               reply.body);
     const Reply empty = fetch(call("stream_auth.json"));
     EXPECT_NE(std::string::npos, empty.body.find(R"("contentType":"text/plain")"));
-    EXPECT_NE(std::string::npos, empty.body.find(R"("downloadURL":"http://127.0.0.1:5359")"));
+    EXPECT_NE(std::string::npos, empty.body.find(R"("downloadURL":")" + origin + R"(")"));
 }
 
 TEST_F(InterfaceTest, ResumePointIsStoredOnlyByChangingMethods)

@@ -1,6 +1,12 @@
 #include "PlaybackFixture.h"
 
+#include "net/URI.h"
+
 #include <Poco/Exception.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/StreamCopier.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
 
@@ -49,8 +55,28 @@ TEST_F(RegistryTest, TwoSetsOfOneItemHaveTheirOwnIds)
     const auto second = serve(item);
     EXPECT_NE(first->requestId(), second->requestId());
     EXPECT_EQ(36u, first->requestId().size());
-    EXPECT_EQ("http://127.0.0.1:5359/" + first->requestId() + "/play.mov", first->_playbackURL);
     EXPECT_EQ(static_cast<Poco::Int64>(movie.size()), first->_size);
+}
+
+TEST_F(RegistryTest, UrlsNameThePortTheServerIsBoundTo)
+{
+    ASSERT_NE(5359, server.port());
+    const auto params = serve(item);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/" + params->requestId() + "/play.mov";
+    EXPECT_EQ(url, params->_playbackURL);
+    EXPECT_EQ(url, server.playbackURL());
+    // What the player is handed reaches the item.
+    const Zida::URI handed(server.playbackURL());
+    Poco::Net::HTTPClientSession session(handed.getHost(), handed.getPort());
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, handed.getPathEtc(), Poco::Net::HTTPMessage::HTTP_1_1);
+    request.setHost(handed.getHost(), handed.getPort());
+    request.set("Range", "bytes=0-3");
+    session.sendRequest(request);
+    Poco::Net::HTTPResponse response;
+    std::string body;
+    Poco::StreamCopier::copyToString(session.receiveResponse(response), body);
+    EXPECT_EQ(206, response.getStatus());
+    EXPECT_EQ(movie.substr(0, 4), body);
 }
 
 TEST_F(RegistryTest, RemovingKeepsTheOrderOfTheOthers)

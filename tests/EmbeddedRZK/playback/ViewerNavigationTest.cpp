@@ -42,10 +42,11 @@ TEST_F(ViewerNavigationTest, BookViewerURLCarriesTheBooksFolder)
     const std::string url = server.getViewerURL("viewer", item->_playbackURL);
     const Zida::URI viewer(url);
     EXPECT_EQ("/_viewer/Scripts/EPUBViewer/viewer.html", viewer.getPath());
+    EXPECT_EQ(server.port(), viewer.getPort());
     const auto query = queryOf(url);
     EXPECT_EQ("1", query->get("VPHasToolbar"));
     EXPECT_EQ("0", query->get("VPNav"));
-    EXPECT_EQ("127.0.0.1:5359$/" + item->requestId() + "/", query->get("Token"));
+    EXPECT_EQ(hostHeader() + "$/" + item->requestId() + "/", query->get("Token"));
     EXPECT_EQ("1", query->get("externalPrintType"));
     EXPECT_EQ(server.interfaceToken(), query->get("apiToken"));
 }

@@ -1,5 +1,6 @@
 #include "NavHelperFixture.h"
 
+#include "net/URI.h"
 #include "playback/PlaybackHTTPServerParams.h"
 #include "playback/RemuxStream.h"
 
@@ -27,6 +28,8 @@ TEST_F(ServedTitle, AnswersByteRangesOfTheRemuxedMovie)
     startUntilReady(*helper);
     const std::string url = helper->playbackURL();
     EXPECT_EQ("/play.vorndvd", url.substr(url.rfind('/')));
+    // The player is handed the port the server is bound to.
+    EXPECT_EQ(server.port(), Zida::URI(url).getPort());
 
     const Reply whole = fetch(url);
     ASSERT_EQ(200, whole.status);

@@ -67,23 +67,34 @@ Annotations::Annotations(ContentItem* annotatedItem)
 
 Poco::Dynamic::Var Annotations::getAll() const
 {
+    return read(false);
+}
+
+Poco::Dynamic::Var Annotations::read(bool withRemoved) const
+{
     std::vector<std::string> texts;
     Poco::UInt64 projectId = item->ProjectId;
     Poco::Data::Session session(item->manager->getSession());
     session << "SELECT content FROM Annotations2 WHERE ProjectId=?", useRef(projectId), into(texts), now;
 
-    std::vector<Poco::Dynamic::Var> live;
+    std::vector<Poco::Dynamic::Var> found;
     for (const std::string& text : texts) {
         Annotation annotation = strToStruct(text);
-        if (!annotation.contains("valid") || annotation["valid"].convert<bool>())
-            live.emplace_back(annotation);
+        const bool live = !annotation.contains("valid") || annotation["valid"].convert<bool>();
+        if (live || withRemoved)
+            found.emplace_back(annotation);
     }
-    return live;
+    return found;
 }
 
 std::string Annotations::getAllAsString() const
 {
     return toJSON(getAll());
+}
+
+std::string Annotations::getStoredAsString() const
+{
+    return toJSON(read(true));
 }
 
 void Annotations::create(const Annotation& annotation)

@@ -29,6 +29,9 @@ public:
     // or whose "valid" is not a truth value, fails the whole call.
     Poco::Dynamic::Var getAll() const;
     std::string getAllAsString() const;
+    // Every stored annotation, the removed ones with "valid" false, so that
+    // a viewer learns of a removal; the same failures as getAll.
+    std::string getStoredAsString() const;
 
     // All three store with the current time, replacing the annotation of the
     // same "id"; remove stores a copy with "valid" false.
@@ -52,6 +55,8 @@ public:
     static std::string toJSON(const Poco::Dynamic::Var& value);
 
 private:
+    Poco::Dynamic::Var read(bool withRemoved) const;
+
     ContentItem* item;
 };
 

@@ -121,6 +121,8 @@ void PlaybackHTTPServer::stop()
 
 void PlaybackHTTPServer::addParams(Poco::SharedPtr<PlaybackHTTPServerParams> params)
 {
+    // The item's URLs name this server's port, whichever it was bound to.
+    params->setPort(port());
     Poco::Mutex::ScopedLock lock(_paramsLock);
     _params.push_back(params);
 }

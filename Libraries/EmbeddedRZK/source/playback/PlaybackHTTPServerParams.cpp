@@ -49,13 +49,29 @@ PlaybackHTTPServerParams::~PlaybackHTTPServerParams() = default;
 void PlaybackHTTPServerParams::setRequestId(const std::string& id)
 {
     _requestId = id;
+    _baseURL = baseURL();
+    _playbackURL = _baseURL + suffixFor(*_item, _accessType, _viewerPackage);
+}
+
+void PlaybackHTTPServerParams::setPort(unsigned short port)
+{
+    if (port == _port)
+        return;
+    // The playback URL keeps what follows the base (a package's start page).
+    const std::string suffix = _playbackURL.substr(_baseURL.size());
+    _port = port;
+    _baseURL = baseURL();
+    _playbackURL = _baseURL + suffix;
+}
+
+std::string PlaybackHTTPServerParams::baseURL() const
+{
     URI base;
     base.setScheme("http");
     base.setHost("127.0.0.1");
-    base.setPort(DEFAULT_PORT);
-    base.setPath("/" + id);
-    _baseURL = base.toString();
-    _playbackURL = _baseURL + suffixFor(*_item, _accessType, _viewerPackage);
+    base.setPort(_port);
+    base.setPath("/" + _requestId);
+    return base.toString();
 }
 
 std::string PlaybackHTTPServerParams::basePath() const

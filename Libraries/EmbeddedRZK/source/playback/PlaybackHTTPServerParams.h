@@ -32,8 +32,11 @@ public:
     PlaybackHTTPServerParams(const PlaybackHTTPServerParams&) = delete;
     PlaybackHTTPServerParams& operator=(const PlaybackHTTPServerParams&) = delete;
 
-    // Base URL http://127.0.0.1:5359/<id>; playback URL by the item's type.
+    // Base URL http://127.0.0.1:<port>/<id>; playback URL by the item's type.
     void setRequestId(const std::string& id);
+    // The port the URLs name: 5359 until a server registers the item and
+    // sets the port it is bound to.
+    void setPort(unsigned short port);
     const std::string& requestId() const { return _requestId; }
     // The path of the base URL: "/" and the request id.
     std::string basePath() const;
@@ -87,8 +90,10 @@ public:
 
 private:
     void readArchive();
+    std::string baseURL() const;
 
     std::string _requestId;
+    unsigned short _port = DEFAULT_PORT;
 };
 
 } // namespace Zida

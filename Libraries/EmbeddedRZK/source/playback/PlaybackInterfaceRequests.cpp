@@ -50,12 +50,12 @@ Annotations::Annotation annotationOf(const std::string& body)
     return annotation;
 }
 
-std::string streamDescription(const std::string& token)
+std::string streamDescription(const std::string& token, unsigned short port)
 {
     URI download;
     download.setScheme("http");
     download.setHost("127.0.0.1");
-    download.setPort(PlaybackHTTPServerParams::DEFAULT_PORT);
+    download.setPort(port);
     download.setPath(token);
     const std::string extension = Poco::Path(token, Poco::Path::PATH_UNIX).getExtension();
 
@@ -112,7 +112,7 @@ void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
     if (fileName == "annotations.json") {
         Annotations annotations(params->_item);
         if (reading) {
-            sendJSON(response, annotations.getAllAsString());
+            sendJSON(response, annotations.getStoredAsString());
             return;
         }
         const bool known = method == Poco::Net::HTTPRequest::HTTP_POST ||
@@ -139,7 +139,7 @@ void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
             sendJSON(response, "null");
         }
     } else if (fileName == "stream_auth.json") {
-        sendJSON(response, streamDescription(query.get("Token", std::string())));
+        sendJSON(response, streamDescription(query.get("Token", std::string()), _server.port()));
     } else if (fileName == "resumedata.json") {
         Bookmark bookmark = params->_item->getResumeBookmark();
         // Only a changing method stores: a page that merely embeds the

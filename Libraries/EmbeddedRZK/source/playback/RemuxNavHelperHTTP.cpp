@@ -48,6 +48,7 @@ void RemuxNavHelperHTTP::prepareServer()
     poco_assert(_playbackServer != NULL);
     _playbackServer->start();
     _playbackServer->addParams(_params);
+    _playbackURL = _params->_playbackURL;
 }
 
 std::string RemuxNavHelperHTTP::playbackURL() const
