@@ -171,7 +171,7 @@ void ContentBrowserFrame::OnWindowActivate(wxActivateEvent& event)
 
 void ContentBrowserFrame::OnBackBtnClicked(wxCommandEvent&)
 {
-    if (!m_webView || !m_webView->CanGoBack())
+    if (!CanGoBack())
         return;
     HideToolbar();
     m_webView->GoBack();
@@ -219,7 +219,14 @@ void ContentBrowserFrame::webNavigated(wxWebViewEvent& event)
     const auto information = navigationOf(*m_playbackServer, url);
     if (m_backButtonType == BackOnRequest && information.navigation)
         ShowToolbar();
-    m_toolBar->EnableTool(ID_BACK, m_webView->CanGoBack());
+    m_toolBar->EnableTool(ID_BACK, CanGoBack());
+}
+
+// WebKitGTK keeps a history whatever the web view is told, so an item that
+// wants none is never offered a way back.
+bool ContentBrowserFrame::CanGoBack() const
+{
+    return m_webView && m_backButtonType != BackNever && m_webView->CanGoBack();
 }
 
 void ContentBrowserFrame::webLoaded(wxWebViewEvent& event)

@@ -68,6 +68,8 @@ protected:
     virtual void Print(const std::string& printInfo);
 
 private:
+    bool CanGoBack() const;
+
     int m_backButtonType = BackOnRequest;
     Zida::ContentItemData* m_itemData = nullptr;
     bool m_firstNavigation = true;

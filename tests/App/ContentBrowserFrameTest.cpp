@@ -9,6 +9,7 @@
 #include "item/Annotations.h"
 #include "item/Bookmark.h"
 
+#include <wx/app.h>
 #include <wx/infobar.h>
 #include <wx/simplebook.h>
 #include <wx/toolbar.h>
@@ -42,8 +43,16 @@ protected:
     ~ContentBrowserFrameTest() override
     {
         for (TestFrame* frame : frames)
-            frame->Destroy();
-        pumpUntil([] { return false; }, 0.05);
+            close(frame);
+    }
+
+    // The frame lets go of the item's data first: it is the test's, and dies
+    // before the frame's deferred destruction.
+    static void close(TestFrame* frame)
+    {
+        frame->SetContentItemData(nullptr);
+        frame->Destroy();
+        pumpUntil([frame] { return !wxTheApp->IsScheduledForDestruction(frame); }, 5);
     }
 
     Zida::ContentItem* linksPackage()
@@ -154,7 +163,7 @@ TEST_P(NavigationRuleTest, DecidesWhereALinkGoes)
 
     wxWebViewEvent navigating(wxEVT_WEBVIEW_NAVIGATING, frame->webView()->GetId(), wxStrFromStd(url), "");
     frame->webView()->GetEventHandler()->ProcessEvent(navigating);
-    pumpUntil([] { return false; }, 0.1);
+    wxTheApp->ProcessPendingEvents();
 
     EXPECT_EQ(c.allowed, navigating.IsAllowed());
     EXPECT_EQ(c.closes ? 1 : 0, frame->closeRequests);
@@ -182,6 +191,10 @@ TEST_F(ContentBrowserFrameTest, APdfLinkOpensTheDocumentViewerWithoutAnnotations
     EXPECT_EQ("/_viewer/Scripts/PDFViewer/viewer.html", path(frame));
     EXPECT_EQ("2", evaluate(frame->webView(), "document.body.dataset.pageCount"));
     EXPECT_EQ("true", evaluate(frame->webView(), "document.getElementById('bookmark').hidden"));
+
+    // The viewer leads back to the page that opened it.
+    evaluate(frame->webView(), "document.getElementById('back').click()");
+    EXPECT_TRUE(pageSays(frame, "document.querySelector('h1').textContent", "Links"));
 }
 
 TEST_F(ContentBrowserFrameTest, ThePdfViewerDrawsPagesKeepsThePlaceAndBookmarks)
@@ -190,7 +203,7 @@ TEST_F(ContentBrowserFrameTest, ThePdfViewerDrawsPagesKeepsThePlaceAndBookmarks)
     TestFrame* frame = open(item);
     ASSERT_TRUE(pageSays(frame, "document.body.dataset.ready", "1"));
     EXPECT_EQ("5", evaluate(frame->webView(), "document.body.dataset.pageCount"));
-    EXPECT_TRUE(pumpUntil([&] { return evaluate(frame->webView(), "document.body.dataset.renderedPages") >= "1"; }));
+    EXPECT_TRUE(pumpUntil([&] { return evaluate(frame->webView(), "Number(document.body.dataset.renderedPages) > 0") == "true"; }));
 
     evaluate(frame->webView(), "document.getElementById('nextPage').click()");
     evaluate(frame->webView(), "document.getElementById('nextPage').click()");
@@ -204,6 +217,9 @@ TEST_F(ContentBrowserFrameTest, ThePdfViewerDrawsPagesKeepsThePlaceAndBookmarks)
     EXPECT_EQ(3, bookmark["page"].convert<int>());
 
     // Opened again, the viewer goes back to the page and shows the bookmark.
+    close(frame);
+    frames.clear();
+    stopServing();
     TestFrame* again = open(item);
     ASSERT_TRUE(pageSays(again, "document.body.dataset.ready", "1"));
     EXPECT_EQ("3", evaluate(again->webView(), "document.body.dataset.currentPage"));
@@ -230,17 +246,36 @@ TEST_F(ContentBrowserFrameTest, TheBookViewerShowsTheBookAndKeepsTheReadingPlace
     EXPECT_TRUE(pageSays(frame, "document.getElementById('title').textContent", "Two Chapters"));
     EXPECT_EQ("2", evaluate(frame->webView(), "document.getElementById('chapters').options.length"));
 
-    evaluate(frame->webView(), "document.getElementById('chapters').selectedIndex = 1;"
-                               "document.getElementById('chapters').dispatchEvent(new Event('change'))");
+    evaluate(frame->webView(), "(document.getElementById('chapters').selectedIndex = 1,"
+                               " document.getElementById('chapters').dispatchEvent(new Event('change')))");
     EXPECT_TRUE(pumpUntil([&] { return book->getResumeBookmark().chapter == 1; }));
     EXPECT_NE(std::string::npos, book->getResumeBookmark().dataAsString().find("\"cfi\""));
+}
+
+TEST_F(ContentBrowserFrameTest, AFilmLinkPlaysInTheMediaPage)
+{
+    const std::string film = buildFilm(dir.path());
+    ASSERT_FALSE(film.empty());
+    Zida::ContentItem* item =
+        addItem("films.vornpackage",
+                buildArchive({{"CONTENT/index.html", "<html><body><a id='film' href='film.mp4'>film</a></body></html>"},
+                              {"CONTENT/film.mp4", film}}),
+                Zida::ContentItem::Package);
+    TestFrame* frame = open(item);
+    ASSERT_TRUE(pumpUntil([&] { return showsPage(frame); }));
+    evaluate(frame->webView(), "document.getElementById('film').click()");
+    ASSERT_TRUE(pageSays(frame, "document.body.dataset.ready", "1"));
+    EXPECT_EQ("/_video/play_linear.html", path(frame));
+    EXPECT_EQ("VIDEO", evaluate(frame->webView(), "document.querySelector('#stage > *').tagName"));
+    EXPECT_EQ("true", evaluate(frame->webView(), "Math.abs(document.querySelector('video').duration - 1) < 0.2"));
+    EXPECT_EQ("160", evaluate(frame->webView(), "document.querySelector('video').videoWidth"));
 }
 
 struct BackButtonCase {
     const char* name;
     const char* type;
     bool toolbarAtStart;
-    bool history;
+    bool offersBack;
 };
 
 class BackButtonTypeTest : public ContentBrowserFrameTest, public ::testing::WithParamInterface<BackButtonCase> {};
@@ -253,11 +288,12 @@ TEST_P(BackButtonTypeTest, FollowsTheItemsChoice)
     TestFrame* frame = open(item, &data);
     EXPECT_EQ(GetParam().toolbarAtStart, frame->m_toolBar->IsShown());
     ASSERT_TRUE(pumpUntil([&] { return showsPage(frame); }));
-    evaluate(frame->webView(), "location.href = 'second.html'");
+    evaluate(frame->webView(), "location.href = 'second.html?VPNav=1'");
     ASSERT_TRUE(pageSays(frame, "document.body.textContent", "Second"));
-    EXPECT_EQ(GetParam().history, frame->webView()->CanGoBack());
-    EXPECT_EQ(GetParam().toolbarAtStart, frame->m_toolBar->IsShown());
-    frame->Destroy();
+    pumpUntil([&] { return frame->m_toolBar->GetToolEnabled(ContentBrowserFrame::ID_BACK); }, 2);
+    EXPECT_EQ(GetParam().offersBack, frame->m_toolBar->GetToolEnabled(ContentBrowserFrame::ID_BACK));
+    EXPECT_EQ(GetParam().offersBack, frame->m_toolBar->IsShown());
+    close(frame);
     frames.pop_back();
 }
 
@@ -283,7 +319,7 @@ TEST_F(ContentBrowserFrameTest, AnItemMayChooseTheWindowSize)
     TestFrame* standard = open(half, &halfData);
     EXPECT_EQ(standard->ConvertDialogToPixels(wxSize(500, 340)), standard->GetClientSize());
     for (TestFrame* f : {frame, standard})
-        f->Destroy();
+        close(f);
     frames.clear();
 }
 

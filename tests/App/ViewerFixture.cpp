@@ -13,6 +13,7 @@
 #include <poppler.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -98,6 +99,17 @@ std::string buildEPub()
                          {"OEBPS/two.xhtml", chapter("Second")}});
 }
 
+std::string buildFilm(const std::string& folder)
+{
+    const std::string path = folder + "/film.mp4";
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=22050 -t 1 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+                                "-movflags +faststart '" + path + "'";
+    if (std::system(command.c_str()) != 0)
+        return std::string();
+    return VornTest::readFile(path);
+}
+
 namespace {
 
 PopplerDocument* openPDF(const std::string& path)
@@ -136,6 +148,20 @@ std::string pdfPageText(const std::string& path, int page)
     return text;
 }
 
+std::pair<double, double> pdfPageSize(const std::string& path, int page)
+{
+    std::pair<double, double> size{0, 0};
+    PopplerDocument* document = openPDF(path);
+    if (!document)
+        return size;
+    if (PopplerPage* p = poppler_document_get_page(document, page - 1)) {
+        poppler_page_get_size(p, &size.first, &size.second);
+        g_object_unref(p);
+    }
+    g_object_unref(document);
+    return size;
+}
+
 bool pumpUntil(const std::function<bool()>& condition, double seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -146,6 +172,7 @@ bool pumpUntil(const std::function<bool()>& condition, double seconds)
         while (g_main_context_iteration(nullptr, FALSE))
             busy = true;
         wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
         if (!busy)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -155,7 +182,10 @@ bool pumpUntil(const std::function<bool()>& condition, double seconds)
 std::string evaluate(wxWebView* view, const std::string& expression)
 {
     wxString result;
-    if (!view->RunScript(wxStrFromStd("String(" + expression + ")"), &result))
+    // Pages that are still loading have no body yet: such a question has no
+    // answer rather than an error.
+    const std::string script = "(function () { try { return String(" + expression + "); } catch (e) { return ''; } })()";
+    if (!view->RunScript(wxStrFromStd(script), &result))
         return std::string();
     return StdFromWxStr(result);
 }
@@ -166,10 +196,12 @@ ViewerFixture::ViewerFixture()
     manager.setResourcePath(VORN_VIEWER_PACKAGE_DIR);
     manager.initDataBase();
     server.start();
+    SetResourcesDir(VORN_RESOURCES_DIR);
 }
 
 ViewerFixture::~ViewerFixture()
 {
+    SetResourcesDir(wxString());
     server.stop();
 }
 
@@ -180,7 +212,11 @@ Zida::ContentItem* ViewerFixture::addItem(const std::string& name, const std::st
     uri.setScheme("file");
     uri.setRawPath(dir.write(name, bytes));
     items.push_back(std::make_unique<Zida::ContentItem>(&manager, uri, type, false));
-    return items.back().get();
+    // A catalogue row, so that the item keeps a resume point and annotations.
+    Zida::ContentItem* item = items.back().get();
+    item->ProjectId = 1000 + static_cast<int>(items.size());
+    item->DBinsert();
+    return item;
 }
 
 std::string ViewerFixture::serve(Zida::ContentItem* item)
@@ -197,6 +233,13 @@ std::string ViewerFixture::serve(Zida::ContentItem* item)
     }
     server._externalPrintType = 1;
     return created->_playbackURL;
+}
+
+void ViewerFixture::stopServing()
+{
+    for (const auto& params : served)
+        server.removeParams(params);
+    served.clear();
 }
 
 std::string ViewerFixture::serverAddress() const

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxWebView;
@@ -31,9 +32,13 @@ std::string buildArchive(const std::vector<Entry>& entries);
 std::string buildPDF(int pages, const std::vector<int>& landscapePages = {});
 // A small ePub book of two chapters.
 std::string buildEPub();
+// A one-second H.264/AAC film made by ffmpeg; empty when ffmpeg fails.
+std::string buildFilm(const std::string& folder);
 // Pages of a PDF file and the text of one page (from 1).
 int pdfPageCount(const std::string& path);
 std::string pdfPageText(const std::string& path, int page);
+// Width and height in points of a page (from 1).
+std::pair<double, double> pdfPageSize(const std::string& path, int page);
 
 // Runs the toolkit's and GTK's events until the condition holds or the
 // seconds have passed.
@@ -53,6 +58,8 @@ protected:
     // packages and books; returns the item's own address.
     std::string serve(Zida::ContentItem* item);
     std::string serverAddress() const;
+    // Takes every served item off the server, as the end of a presentation does.
+    void stopServing();
 
     VornTest::TempDir dir;
     Zida::ContentManager manager;

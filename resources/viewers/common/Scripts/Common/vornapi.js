@@ -83,12 +83,14 @@ var VornAPI = (function () {
         return request("DELETE", "annotations.json", undefined, Object.assign({}, annotation, { valid: false }));
     }
 
+    // Annotation ids are whole numbers below 2^32 within the item; a random
+    // one keeps ids made on different devices apart.
     function newAnnotationId() {
-        var bytes = new Uint8Array(16);
-        window.crypto.getRandomValues(bytes);
-        return Array.prototype.map.call(bytes, function (b) {
-            return ("0" + b.toString(16)).slice(-2);
-        }).join("");
+        var value = new Uint32Array(1);
+        do {
+            window.crypto.getRandomValues(value);
+        } while (value[0] === 0);
+        return value[0];
     }
 
     // Pages that are shown without the application's own toolbar keep theirs.
@@ -113,6 +115,15 @@ var VornAPI = (function () {
         return true;
     }
 
+    // A document opened from one of the item's pages offers the way back to
+    // it; the application shows no back button of its own over a viewer.
+    function offerBack(button) {
+        if (!button || window.history.length < 2)
+            return;
+        button.hidden = false;
+        button.onclick = function () { window.history.back(); };
+    }
+
     function showError(error) {
         var box = document.getElementById("error");
         if (!box)
@@ -134,6 +145,7 @@ var VornAPI = (function () {
         annotationsOffered: annotationsOffered,
         externalPrintType: externalPrintType,
         postToApplication: postToApplication,
+        offerBack: offerBack,
         showError: showError
     };
 })();

@@ -108,6 +108,7 @@
 
     function bindControls() {
         byId("toolbar").hidden = !VornAPI.showsToolbar();
+        VornAPI.offerBack(byId("back"));
         byId("previous").onclick = function () { state.rendition.prev(); };
         byId("next").onclick = function () { state.rendition.next(); };
         byId("smaller").onclick = function () { setFontSize(state.fontSize - 10); };

@@ -240,6 +240,7 @@
 
     function bindControls() {
         byId("toolbar").hidden = !VornAPI.showsToolbar();
+        VornAPI.offerBack(byId("back"));
         byId("previousPage").onclick = function () { goToPage(state.currentPage - 1); };
         byId("nextPage").onclick = function () { goToPage(state.currentPage + 1); };
         byId("pageNumber").onchange = function () { goToPage(parseInt(this.value, 10) || 1); };
