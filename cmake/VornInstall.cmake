@@ -11,9 +11,10 @@ endif()
 
 # The document viewers are packages of the content library's resource folder.
 if(TARGET viewer_packages AND DEFINED VORN_VIEWER_PACKAGE_DIR)
-  add_custom_command(TARGET viewer_packages POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${VORN_VIEWER_PACKAGE_DIR}/viewer_viewer.vornpackage
+  add_custom_target(VornViewerResources
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VORN_VIEWER_PACKAGE_DIR}/viewer_viewer.vornpackage
             ${VORN_VIEWER_PACKAGE_DIR}/viewer_video.vornpackage ${VORN_RESOURCES_BUILD_DIR}/RZKResource/
+    DEPENDS viewer_packages
     VERBATIM)
-  add_dependencies(VornResources viewer_packages)
+  add_dependencies(VornResources VornViewerResources)
 endif()
