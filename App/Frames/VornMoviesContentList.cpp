@@ -7,6 +7,7 @@
 #include "SysInfoReportGenerator.h"
 #include "wxCustomSlider.h"
 #include "wxFlatButton.h"
+#include "wxVornMediaBackend.h"
 
 #include "net/ShopInformation.h"
 #include "net/ShopList.h"
@@ -42,6 +43,10 @@ wxDEFINE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
 
 namespace {
+
+// The media backend registers itself with the toolkit from its own file; the
+// call keeps the linker from leaving that file out of the static library.
+const bool mediaBackendLinked = (_wx_link_dummy_func_wxVornMediaBackend(), true);
 
 // The info bar's message type for a failed software update; the library's
 // own types end at 9.
