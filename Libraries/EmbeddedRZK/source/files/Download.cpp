@@ -37,7 +37,6 @@ namespace {
 constexpr std::size_t blockSize = 32768;
 constexpr std::streamsize interruptibleReadSize = 4096;
 constexpr int maxErrorsBeforePause = 20;
-constexpr long errorPauseMilliseconds = 1500;
 constexpr long readerWaitSliceMilliseconds = 250;
 const Poco::Timestamp::TimeDiff saveInterval = 20 * Poco::Timestamp::resolution();
 const Poco::Timestamp::TimeDiff progressInterval = 500000;
@@ -694,7 +693,7 @@ void Download::handleTransferError(const std::string& text, int code, int& error
     if (errorCount < maxErrorsBeforePause) {
         resetRate();
         notifyProgress(true);
-        wakeEvent.tryWait(errorPauseMilliseconds);
+        wakeEvent.tryWait(errorPauseMilliseconds.load());
         return;
     }
     {
