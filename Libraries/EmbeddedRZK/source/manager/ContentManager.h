@@ -226,7 +226,8 @@ public:
     // each playback is offered once, only for a service item that is not
     // rated, not excluded from feedback and was played for 300 s or more.
     ContentItem* requestItemForFeedback();
-    // The clock the feedback measures playbacks by; the system's by default.
+    // The clock of the catalogue's sync times and of the feedback's playback
+    // lengths; the system's by default.
     void setClock(const Clock& now) { _clock = now; }
 
     // --- this computer -----------------------------------------------------
