@@ -134,8 +134,11 @@ TEST(LauncherProgress, UpdatesReachTheSessionBusOnlyWhenTheyChangeSomething)
     }
     Poco::Environment::set("DBUS_SESSION_BUS_ADDRESS", previous);
 
-    ASSERT_TRUE(VornTest::waitUntil([&] { return count(bus.seen(), "member=Update") == 2; })) << bus.seen();
+    // The monitor prints each signal over several lines, the visibility flag
+    // last: wait until both signals are printed whole.
+    ASSERT_TRUE(VornTest::waitUntil([&] { return count(bus.seen(), "boolean ") >= 2; })) << bus.seen();
     const std::string seen = bus.seen();
+    EXPECT_EQ(count(seen, "member=Update"), 2u);
     EXPECT_EQ(count(seen, "string \"application://vornplayer.desktop\""), 2u);
     EXPECT_EQ(count(seen, "double 0.5"), 2u);
     const std::size_t hidden = seen.find("boolean false");

@@ -128,6 +128,7 @@ TEST_P(DownloadFaults, NeverStoreWrongBytes)
     server->bytesPerSecond = 0;
     auto download = std::make_unique<Download>(
         Zida::URI(GetParam().redirect ? server->redirectingUrl() : server->url()), contentPath(), "ITEM-1");
+    download->setErrorPause(1);
     download->init();
     ASSERT_EQ(download->getStatus(), Download::STATUS_INITIALIZING);
     GetParam().arm(*server);
@@ -472,6 +473,7 @@ TEST_F(DownloadEngine, TwentyTransferErrorsInARowPauseTheDownloadAndReleaseItsRe
 {
     serve(4 * chunk);
     auto download = std::make_unique<Download>(Zida::URI(server->url()), contentPath(), "ITEM-1");
+    download->setErrorPause(1);
     download->init();
     server->failNext = 1000;
     download->resume();

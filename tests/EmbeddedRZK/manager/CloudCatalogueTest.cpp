@@ -9,7 +9,6 @@
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/File.h>
-#include <Poco/Thread.h>
 
 #include "support/ParamNames.h"
 
@@ -112,10 +111,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageBoundary,
 TEST_F(CloudCatalogue, aLaterLoadAsksSinceTheStoredTimeAndUpdatesInsteadOfCreating)
 {
     addRecords(3);
+    // The first load is taken ten seconds ago, so that the changed record is
+    // newer than the stored whole second.
+    manager().setClock([] { return Poco::Timestamp() - 10 * Poco::Timestamp::resolution(); });
     load();
+    manager().setClock(Zida::systemTime);
     const Poco::Int64 firstSync = storedSyncSeconds();
     standIn.clearLog();
-    Poco::Thread::sleep(1100); // the next record must be newer than the stored whole second
     standIn.editAccount([&](ServiceAccount& account) {
         ServiceContent changed = ServiceAccount::contentRecord(1, standIn.rootURL());
         changed.record->set("Title", "Renamed");
@@ -139,11 +141,13 @@ TEST_F(CloudCatalogue, aLaterLoadAsksSinceTheStoredTimeAndUpdatesInsteadOfCreati
 TEST_F(CloudCatalogue, theSyncTimeIsTakenBeforeTheFirstRequest)
 {
     addRecords(1);
-    standIn.setDelay(Poco::Timespan(0, 1500000)); // each of the two requests waits 1.5 s
-    const Poco::Int64 before = Poco::Timestamp().epochTime();
+    // The clock jumps a minute as soon as the service has been asked.
+    const Poco::Timestamp before;
+    manager().setClock([&] {
+        return requestsOf("content").empty() ? before : before + 60 * Poco::Timestamp::resolution();
+    });
     load();
-    // A time taken after the requests would lie at least 3 s later.
-    EXPECT_LE(storedSyncSeconds(), before + 1);
+    EXPECT_EQ(storedSyncSeconds(), before.epochTime());
 }
 
 TEST_F(CloudCatalogue, recordTypesChooseTheItemType)

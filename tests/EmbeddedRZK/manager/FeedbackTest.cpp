@@ -16,7 +16,11 @@ const Poco::Timestamp::TimeDiff SECOND = Poco::Timestamp::resolution();
 
 class Feedback : public ::testing::Test {
 protected:
-    void SetUp() override { fixture.manager->initDataBase(); }
+    void SetUp() override
+    {
+        fixture.manager->initDataBase();
+        fixture.manager->setClock([this] { return now; });
+    }
 
     ContentItem* played(std::uint64_t projectId, int secondsAgo)
     {
@@ -24,13 +28,14 @@ protected:
         item->ContentId = "item-" + std::to_string(++items);
         item->ProjectId = projectId;
         fixture.manager->addItem(item, true);
-        fixture.manager->reportItemPlaybackStarted(item, Poco::Timestamp() - secondsAgo * SECOND);
+        fixture.manager->reportItemPlaybackStarted(item, now - secondsAgo * SECOND);
         return item;
     }
 
     ContentItem* asked() { return fixture.manager->requestItemForFeedback(); }
 
     VornTest::ManagerFixture fixture;
+    const Poco::Timestamp now;
     int items = 0;
 };
 

@@ -195,11 +195,13 @@ TEST_F(Preparation, usageTimeIsAddedWhenTheJobEnds)
     auto item = storedItem(ContentItem::VideoArchive, "film.zip");
     item->writeUserDataInt("UsageLength", 5);
     {
+        Poco::Timestamp now;
         ContentItemData data(item.get(), ContentItemData::AccessPlay);
+        data.setClock([&now] { return now; });
         data.setUsageState(ContentItemData::UsageInUse);
-        Poco::Thread::sleep(1100);
+        now += 1100 * 1000;
         data.setUsageState(ContentItemData::UsageNotInUse);
-        Poco::Thread::sleep(1100); // not in use: not counted
+        now += 1100 * 1000; // not in use: not counted
     }
     EXPECT_EQ(item->readUserDataInt("UsageLength"), 6);
 }

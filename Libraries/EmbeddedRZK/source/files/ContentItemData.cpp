@@ -389,9 +389,9 @@ void ContentItemData::setUsageState(UsageState state)
     if (state == usageState)
         return;
     if (state == UsageInUse)
-        usageStopwatch.restart();
+        usageStart = clock();
     else if (usageState == UsageInUse)
-        usageTime += usageStopwatch.elapsed();
+        usageTime += clock() - usageStart;
     usageState = state;
 }
 

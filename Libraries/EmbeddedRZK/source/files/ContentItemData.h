@@ -1,12 +1,12 @@
 #pragma once
 
+#include "files/Clock.h"
 #include "item/ContentItem.h"
 
 #include <Poco/BasicEvent.h>
 #include <Poco/Event.h>
 #include <Poco/Runnable.h>
 #include <Poco/SharedPtr.h>
-#include <Poco/Stopwatch.h>
 #include <Poco/Thread.h>
 
 #include <atomic>
@@ -76,6 +76,8 @@ public:
     void setStatus(Status status);
 
     void setUsageState(UsageState state);
+    // The clock that measures the time in use; the system's by default.
+    void setClock(const Clock& now) { clock = now; }
     void setPlaybackShuffle(bool shuffle);
     void setPlaybackRepeat(bool repeat);
     // The chapter to play after current, or -1 at the end; the second form
@@ -118,7 +120,8 @@ private:
     void publishFinal(Status status);
     void addUsageLength();
 
-    Poco::Stopwatch usageStopwatch;
+    Clock clock = systemTime;
+    Poco::Timestamp usageStart;
     Poco::Timestamp::TimeDiff usageTime = 0;
     Poco::Thread thread;
     Poco::Event resumeEvent{Poco::Event::EVENT_MANUALRESET};

@@ -39,7 +39,6 @@ namespace {
 // Large, so that a fast connection is read and written in few calls.
 constexpr std::size_t blockSize = 256 * 1024;
 constexpr int maxErrorsBeforePause = 20;
-constexpr long errorPauseMilliseconds = 1500;
 constexpr long readerWaitSliceMilliseconds = 250;
 const Poco::Timestamp::TimeDiff saveInterval = 20 * Poco::Timestamp::resolution();
 const Poco::Timestamp::TimeDiff progressInterval = 500000;
@@ -696,7 +695,7 @@ void Download::handleTransferError(const std::string& text, int code, int& error
     if (errorCount < maxErrorsBeforePause) {
         resetRate();
         notifyProgress(true);
-        wakeEvent.tryWait(errorPauseMilliseconds);
+        wakeEvent.tryWait(errorPauseMilliseconds.load());
         return;
     }
     {

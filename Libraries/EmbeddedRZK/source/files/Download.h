@@ -100,6 +100,9 @@ public:
     void setStatus(Status newStatus);
     void setDataSize(Poco::UInt64 size);
     void closeFiles();
+    // How long the download waits after a transfer error before it tries
+    // again (1.5 s); set before it runs.
+    void setErrorPause(long milliseconds) { errorPauseMilliseconds = milliseconds; }
 
     // Readers. request blocks until the range is stored; it raises
     // Poco::Exception when the download fails, is stopped after repeated
@@ -236,6 +239,7 @@ private:
     // Readers inside request or readData; the destructor waits for them to
     // leave before the members they use go away.
     mutable std::atomic<int> waitingReaders{0};
+    std::atomic<long> errorPauseMilliseconds{1500};
 };
 
 } // namespace Zida

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/Clock.h"
 #include "item/ContentCategory.h"
 #include "item/ContentItemChange.h"
 #include "manager/AuthToken.h"
@@ -227,6 +228,9 @@ public:
     // each playback is offered once, only for a service item that is not
     // rated, not excluded from feedback and was played for 300 s or more.
     ContentItem* requestItemForFeedback();
+    // The clock of the catalogue's sync times and of the feedback's playback
+    // lengths; the system's by default.
+    void setClock(const Clock& now) { _clock = now; }
 
     // --- this computer -----------------------------------------------------
     // What identifies this computer to the service in download reports.
@@ -531,6 +535,7 @@ private:
     Poco::FastMutex _lastPlaybackLock; // guards the two below
     std::string _lastPlayedItem;
     Poco::Timestamp _lastPlaybackStart;
+    Clock _clock = systemTime;
 
     // Account services and the queue's network watch
     std::unique_ptr<NetworkTypeWatch> _networkTypeWatch;

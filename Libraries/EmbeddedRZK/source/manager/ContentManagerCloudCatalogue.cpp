@@ -62,7 +62,7 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
         getSyncTime(ACCOUNT_ZIMBREL, version, newerThen);
     // Taken before the first request: what the service changes while the
     // pages are read is asked for again next time instead of being skipped.
-    const Poco::Timestamp syncTime;
+    const Poco::Timestamp syncTime = _clock();
 
     // Content ids of the items this load created; if it fails, their rows
     // are rolled back and so they leave the map again (unless a clean-up

@@ -34,7 +34,7 @@ ContentItem* ContentManager::requestItemForFeedback()
     ContentItem* item = findItemByID(contentId);
     if (!item || !item->isCloudAvailable() || item->readUserDataBool(IGNORE_FEEDBACK) || item->getUserRating() > 0)
         return nullptr;
-    if (!started.isElapsed(MINIMUM_PLAYBACK))
+    if (_clock() - started < MINIMUM_PLAYBACK)
         return nullptr;
     return item;
 }
