@@ -139,7 +139,7 @@ TEST(NetworkSettings, concurrentFirstSessionsShareOneContext)
     thread.join();
     ASSERT_TRUE(first);
     EXPECT_EQ(first.get(), second.get());
-    EXPECT_EQ(first->verificationMode(), Poco::Net::Context::VERIFY_RELAXED);
+    EXPECT_EQ(first->verificationMode(), Poco::Net::Context::VERIFY_STRICT);
 }
 
 // A watcher the test drives by hand.

@@ -129,6 +129,26 @@ TEST_F(BusyServerTest, AHeadThatIsNotWholeByItsDeadlineIsAnswered408)
     EXPECT_EQ(206, play("bytes=0-1").status);
 }
 
+// The same for an interface call's body that trickles in byte by byte.
+TEST_F(BusyServerTest, ABodyThatIsNotWholeByTheDeadlineIsAnswered408)
+{
+    Limits limits;
+    limits.requestHeadDeadline = Poco::Timespan(0, 300000);
+    restart(limits);
+    Poco::Net::StreamSocket socket = connect();
+    send(socket, "POST /api2/" + params->requestId() + "/annotations.json HTTP/1.1\r\nHost: " + hostHeader() +
+                     "\r\nContent-Length: 100000\r\n\r\n{");
+    std::string answer;
+    for (int byte = 0; byte < 400; ++byte) {
+        if (socket.poll(Poco::Timespan(0, 50000), Poco::Net::Socket::SELECT_READ)) {
+            answer = readAll(socket, 5);
+            break;
+        }
+        send(socket, " ");
+    }
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 408 ")) << answer;
+}
+
 TEST_F(BusyServerTest, ConnectionsBeyondTheQueueGetAQuick503)
 {
     Limits limits;

@@ -13,7 +13,9 @@
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/NumberParser.h>
 #include <Poco/Path.h>
+#include <Poco/Timestamp.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -27,17 +29,27 @@ const std::streamsize maxBodySize = 1 << 20;
 
 using Status = Poco::Net::HTTPResponse::HTTPStatus;
 
-bool readBody(Poco::Net::HTTPServerRequest& request, std::string& body)
+enum class BodyRead { Whole, TooLarge, TooSlow };
+
+// The body, which must arrive whole within the deadline however slowly it
+// trickles in: a client must not hold a connection thread by sending a byte
+// now and then.
+BodyRead readBody(Poco::Net::HTTPServerRequest& request, std::string& body, const Poco::Timespan& deadline)
 {
+    const Poco::Timestamp start;
     std::vector<char> buffer(4096);
-    std::istream& in = request.stream();
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        body.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    std::streambuf* in = request.stream().rdbuf();
+    while (in->sgetc() != std::char_traits<char>::eof()) {
+        const std::streamsize buffered = std::max<std::streamsize>(1, in->in_avail());
+        const std::streamsize got =
+            in->sgetn(buffer.data(), std::min<std::streamsize>(buffered, static_cast<std::streamsize>(buffer.size())));
+        body.append(buffer.data(), static_cast<std::size_t>(got));
         if (static_cast<std::streamsize>(body.size()) > maxBodySize)
-            return false;
+            return BodyRead::TooLarge;
+        if (Poco::Timespan(start.elapsed()) > deadline)
+            return BodyRead::TooSlow;
     }
-    return true;
+    return BodyRead::Whole;
 }
 
 // The annotation of a request body; a body whose member "json" holds the
@@ -134,8 +146,11 @@ void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
             return;
         }
         std::string body;
-        if (!readBody(request, body)) {
-            PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_REQUESTENTITYTOOLARGE);
+        const BodyRead read = readBody(request, body, _server.connectionLimits().requestHeadDeadline);
+        if (read != BodyRead::Whole) {
+            PlaybackRequestHandler::sendErrorResponse(
+                request, response,
+                read == BodyRead::TooLarge ? Status::HTTP_REQUESTENTITYTOOLARGE : Status::HTTP_REQUEST_TIMEOUT);
             return;
         }
         Annotations::Annotation annotation;
