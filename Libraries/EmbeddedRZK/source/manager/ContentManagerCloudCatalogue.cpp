@@ -10,6 +10,7 @@
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <vector>
@@ -72,9 +73,18 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     bool anyRecord = false;
     try {
         DBTransaction transaction(*this);
+        auto fetchPage = [&](int start) {
+            return client->GetContentRecords(requestedContentTypes(), start, start + PAGE_SIZE, newerThen);
+        };
+        std::deque<ServiceContentRecord> page = fetchPage(0);
         for (int start = 0;; start += PAGE_SIZE) {
-            const std::deque<ServiceContentRecord> page =
-                client->GetContentRecords(requestedContentTypes(), start, start + PAGE_SIZE, newerThen);
+            // A full page has a next one: it is fetched and parsed on another
+            // thread while this one's items and rows are made (the client is
+            // used by one thread at a time). On an error here the fetch is
+            // waited for and its page dropped.
+            std::future<std::deque<ServiceContentRecord>> next;
+            if (page.size() >= static_cast<std::size_t>(PAGE_SIZE))
+                next = std::async(std::launch::async, fetchPage, start + PAGE_SIZE);
             for (const ServiceContentRecord& record : page) {
                 if (!record.isObject)
                     throw Poco::BadCastException("Content record is not a JSON object");
@@ -94,8 +104,9 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             }
             if (!page.empty())
                 anyRecord = true;
-            if (page.size() < static_cast<std::size_t>(PAGE_SIZE))
+            if (!next.valid())
                 break;
+            page = next.get();
         }
 
         const std::unique_ptr<SOAPRequest> request(client->GetInvalidContent(requestedContentTypes(), newerThen));
