@@ -1,6 +1,7 @@
 // Reading every entry of a 1 GiB stored archive and of a deflated archive
-// of 1 GiB content through Zida::ZipArchiveFileInputStream, beside
-// "unzip -p" on the same files. Prints the time ratios at the end
+// of 1 GiB content through Zida::ZipArchiveFileInputStream, checking each
+// entry's CRC-32 with zlib as unzip does, beside "unzip -p" on the same
+// files. Prints the time ratios at the end
 // (above 1: faster than unzip).
 
 #include "files/FileReadStream.h"
@@ -10,6 +11,7 @@
 #include "support/TimeKeepingReporter.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <Poco/File.h>
 #include <Poco/Path.h>
@@ -98,8 +100,14 @@ void readWithStream(benchmark::State& state, const std::string& path)
         total = 0;
         for (const Zida::ZipArchiveFile& file : archive.files) {
             Zida::ZipArchiveFileInputStream entry(in, file);
-            while (entry.read(chunk.data(), std::streamsize(chunk.size())) || entry.gcount() > 0)
+            // Every entry's CRC-32 is checked, as unzip checks it.
+            uLong crc = crc32(0, nullptr, 0);
+            while (entry.read(chunk.data(), std::streamsize(chunk.size())) || entry.gcount() > 0) {
+                crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), uInt(entry.gcount()));
                 total += std::uint64_t(entry.gcount());
+            }
+            if (crc != file.crc32)
+                state.SkipWithError("CRC mismatch");
         }
         benchmark::DoNotOptimize(chunk.data());
     }

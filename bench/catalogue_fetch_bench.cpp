@@ -1,33 +1,105 @@
-// A 10,000-record catalogue from the local service stand-in: fetched page by
-// page with every record's keys read (fetchCatalogue), and loaded by the
-// content manager into a fresh catalogue database, items and rows included
-// (loadCatalogue). Both report records per second of the client's work:
-// the stand-in serves pages it has already rendered.
+// The cloud catalogue of 1,000, 10,000 and 100,000 records from the service
+// stand-in, which runs in its own process (build/tests/vorn-service-standin)
+// so that only the client's work is timed: fetched page by page with every
+// record's keys read (fetchCatalogue), and loaded by the content manager
+// into a fresh catalogue database, items and rows included (loadCatalogue).
+// Beside the load, SQLite's plain insert of the very rows that load wrote
+// (sqliteInsertRows: prepared statements in one transaction, with the
+// catalogue connection's page cache). All report records per second; main prints the load
+// and the plain insert side by side. The stand-in renders each record's text
+// the first time it sends it: one untimed pass beforehand keeps that out.
 #include "manager/ContentManager.h"
 #include "net/ContentHelperSOAP.h"
 #include "net/SOAPRequest.h"
 
-#include "support/service/ServiceStandIn.h"
+#include "support/TimeKeepingReporter.h"
+#include "support/service/ServiceAccount.h"
 
 #include <Poco/File.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
 #include <Poco/TemporaryFile.h>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr int catalogueSize = 10000;
+const std::vector<int64_t> recordCounts{1000, 10000, 100000};
+// The page cache the catalogue's connection works with.
+const char* const catalogueCachePragma = "PRAGMA cache_size=-65536";
 constexpr int pageSize = 1500;
+
+// The stand-in executable serving a sample account of a number of records
+// on a free port of 127.0.0.1; stopped when destroyed.
+class StandInProcess {
+public:
+    explicit StandInProcess(int records)
+    {
+        const Poco::UInt16 port = [] {
+            Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+            return socket.address().port();
+        }();
+        Poco::Pipe output;
+        process = std::make_unique<Poco::ProcessHandle>(Poco::Process::launch(
+            VORN_SERVICE_STANDIN, {"--port", std::to_string(port), "--records", std::to_string(records)}, nullptr,
+            &output, nullptr));
+        Poco::PipeInputStream in(output);
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t api = line.find("API:");
+            if (api != std::string::npos)
+                baseURL = line.substr(line.find_first_not_of(' ', api + 4));
+            if (line.rfind("Stop with", 0) == 0)
+                break;
+        }
+        if (baseURL.empty())
+            throw std::runtime_error("the service stand-in did not start");
+    }
+    ~StandInProcess()
+    {
+        Poco::Process::kill(*process);
+        process->wait();
+    }
+
+    // A client of the stand-in, signed in as its sample user.
+    std::unique_ptr<Zida::ContentHelperSOAP> client() const
+    {
+        auto made = std::make_unique<Zida::ContentHelperSOAP>(baseURL);
+        made->headers.add("Authorization", "Bearer " + VornTest::ServiceAccount().accessToken);
+        return made;
+    }
+
+    std::string baseURL;
+
+private:
+    std::unique_ptr<Poco::ProcessHandle> process;
+};
+
+// One stand-in per record count, started on first use and kept to the end.
+const StandInProcess& standIn(int records)
+{
+    static std::map<int, std::unique_ptr<StandInProcess>> running;
+    std::unique_ptr<StandInProcess>& entry = running[records];
+    if (!entry)
+        entry = std::make_unique<StandInProcess>(records);
+    return *entry;
+}
 
 // Reads every page of the catalogue with the keys the load reads most;
 // returns the number of records.
-std::size_t fetchAllPages(const std::string& baseURL)
+std::size_t fetchAllPages(Zida::ContentHelperSOAP& client)
 {
     const std::vector<std::string> types{"vornDVD", "vornPackagePDF", "vornPackageHTML", "AudioCollection",
         "vornDVD_HD", "eBook", "vornDVD_VR"};
-    Zida::ContentHelperSOAP client(baseURL);
     std::size_t records = 0;
     int unused = 0;
     for (int start = 0;; start += pageSize) {
@@ -46,61 +118,194 @@ std::size_t fetchAllPages(const std::string& baseURL)
     }
 }
 
-// The stand-in renders each record's text the first time it sends it; one
-// untimed pass beforehand keeps that cost of the stand-in out of the
-// client's figures.
-void serveOnceUntimed(VornTest::ServiceStandIn& standIn)
+// The stand-in of the benchmark's record count, with every record's text
+// already rendered.
+const StandInProcess& warmStandIn(const benchmark::State& state)
 {
-    fetchAllPages(standIn.baseURL());
+    const StandInProcess& process = standIn(static_cast<int>(state.range(0)));
+    static std::map<const StandInProcess*, bool> warmed;
+    if (!warmed[&process]) {
+        fetchAllPages(*process.client());
+        warmed[&process] = true;
+    }
+    return process;
+}
+
+void reportRecords(benchmark::State& state, std::size_t records)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(records));
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
 
 void fetchCatalogue(benchmark::State& state)
 {
-    VornTest::ServiceStandIn standIn;
-    standIn.editAccount([&](VornTest::ServiceAccount& account) {
-        account.addSampleContent(catalogueSize, standIn.rootURL());
-    });
-    serveOnceUntimed(standIn);
+    const auto client = warmStandIn(state).client();
     std::size_t records = 0;
     for (auto _ : state)
-        records += fetchAllPages(standIn.baseURL());
-    state.SetItemsProcessed(static_cast<int64_t>(records));
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+        records += fetchAllPages(*client);
+    reportRecords(state, records);
 }
 
-BENCHMARK(fetchCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A content manager with a fresh catalogue database in a folder of its own,
+// removed with it.
+class FreshCatalogue {
+public:
+    FreshCatalogue()
+    {
+        manager = std::make_unique<Zida::ContentManager>();
+        manager->setStatusPath(folder.path());
+        manager->initDataBase();
+        manager->setStatus(Zida::ContentManager::Updating);
+    }
+    ~FreshCatalogue()
+    {
+        manager.reset();
+        Poco::File(folder.path()).remove(true);
+    }
+
+    std::string databasePath() const { return folder.path() + "/content.db"; }
+
+    Poco::TemporaryFile folder;
+    std::unique_ptr<Zida::ContentManager> manager;
+};
 
 void loadCatalogue(benchmark::State& state)
 {
-    VornTest::ServiceStandIn standIn;
-    standIn.editAccount([&](VornTest::ServiceAccount& account) {
-        account.addSampleContent(catalogueSize, standIn.rootURL());
-    });
-    serveOnceUntimed(standIn);
+    const StandInProcess& process = warmStandIn(state);
     std::size_t records = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string statusPath = Poco::TemporaryFile::tempName();
-        {
-            Zida::ContentManager manager;
-            manager.setStatusPath(statusPath);
-            manager.initDataBase();
-            manager.setStatus(Zida::ContentManager::Updating);
-            Zida::ContentHelperSOAP client(standIn.baseURL());
-            state.ResumeTiming();
-            manager.loadCloudContent(&client, true);
-            state.PauseTiming();
-        }
-        Poco::File(statusPath).remove(true);
+        auto catalogue = std::make_unique<FreshCatalogue>();
+        const auto client = process.client();
         state.ResumeTiming();
-        records += catalogueSize;
+        catalogue->manager->loadCloudContent(client.get(), true);
+        state.PauseTiming();
+        catalogue.reset();
+        state.ResumeTiming();
+        records += static_cast<std::size_t>(state.range(0));
     }
-    state.SetItemsProcessed(static_cast<int64_t>(records));
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+    reportRecords(state, records);
 }
 
-BENCHMARK(loadCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Fails with SQLite's message when a call does not return the expected code.
+void check(sqlite3* db, int code, int expected = SQLITE_OK)
+{
+    if (code != expected)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The rows of the catalogue's tables as a load wrote them, and the
+// statements that made the tables.
+struct CatalogueRows {
+    std::vector<std::string> schema;
+    // Table name to its rows, each a row's values.
+    std::map<std::string, std::vector<std::vector<sqlite3_value*>>> tables;
+
+    ~CatalogueRows()
+    {
+        for (auto& [table, rows] : tables)
+            for (auto& row : rows)
+                for (sqlite3_value* value : row)
+                    sqlite3_value_free(value);
+    }
+};
+
+std::unique_ptr<CatalogueRows> rowsOfALoad(const StandInProcess& process)
+{
+    FreshCatalogue catalogue;
+    catalogue.manager->loadCloudContent(process.client().get(), true);
+    auto rows = std::make_unique<CatalogueRows>();
+    sqlite3* db = nullptr;
+    check(db, sqlite3_open_v2(catalogue.databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+    auto each = [&](const std::string& sql, auto&& onRow) {
+        sqlite3_stmt* statement = nullptr;
+        check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr));
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            onRow(statement);
+        sqlite3_finalize(statement);
+    };
+    each("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'",
+         [&](sqlite3_stmt* s) { rows->schema.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))); });
+    for (const char* table : {"Items", "ItemChapters"}) {
+        auto& tableRows = rows->tables[table];
+        each(std::string("SELECT * FROM ") + table, [&](sqlite3_stmt* s) {
+            std::vector<sqlite3_value*> row;
+            for (int column = 0; column < sqlite3_column_count(s); ++column)
+                row.push_back(sqlite3_value_dup(sqlite3_column_value(s, column)));
+            tableRows.push_back(std::move(row));
+        });
+    }
+    return rows;
+}
+
+// The rows the load of the benchmark's record count wrote, inserted with
+// plain prepared statements in one transaction into a fresh database file
+// of the same tables.
+void sqliteInsertRows(benchmark::State& state)
+{
+    const std::unique_ptr<CatalogueRows> rows = rowsOfALoad(warmStandIn(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Poco::TemporaryFile file;
+        sqlite3* db = nullptr;
+        check(db, sqlite3_open(file.path().c_str(), &db));
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+        check(db, sqlite3_exec(db, catalogueCachePragma, nullptr, nullptr, nullptr));
+        for (const std::string& statement : rows->schema)
+            check(db, sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr));
+        state.ResumeTiming();
+        check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+        for (const auto& [table, tableRows] : rows->tables) {
+            if (tableRows.empty())
+                continue;
+            std::string sql = "INSERT INTO " + table + " VALUES(?";
+            for (std::size_t column = 1; column < tableRows.front().size(); ++column)
+                sql += ",?";
+            sql += ")";
+            sqlite3_stmt* insert = nullptr;
+            check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr));
+            for (const auto& row : tableRows) {
+                for (std::size_t column = 0; column < row.size(); ++column)
+                    sqlite3_bind_value(insert, static_cast<int>(column + 1), row[column]);
+                check(db, sqlite3_step(insert), SQLITE_DONE);
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+        }
+        check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    }
+    reportRecords(state, static_cast<std::size_t>(state.iterations() * state.range(0)));
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK(fetchCatalogue)->ArgsProduct({recordCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(loadCatalogue)->ArgsProduct({recordCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sqliteInsertRows)->ArgsProduct({recordCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    VornBench::TimeKeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%8s %18s %18s %7s\n", "records", "load records/s", "SQLite records/s", "ratio");
+    for (const int64_t count : recordCounts) {
+        const std::string arg = "/" + std::to_string(count);
+        const auto load = reporter.times.find("loadCatalogue" + arg);
+        const auto plain = reporter.times.find("sqliteInsertRows" + arg);
+        if (load == reporter.times.end() || plain == reporter.times.end())
+            continue;
+        // The times are per iteration in milliseconds.
+        const double loadRate = static_cast<double>(count) / (load->second / 1000);
+        const double plainRate = static_cast<double>(count) / (plain->second / 1000);
+        std::printf("%8lld %18.0f %18.0f %7.2f\n", static_cast<long long>(count), loadRate, plainRate,
+                    loadRate / plainRate);
+    }
+    std::printf("goal: at least 50000 load records/s at 10000 and 100000 records\n");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -344,6 +344,7 @@ std::string ServiceStandIn::tokenURL() const
 void ServiceStandIn::editAccount(const std::function<void(ServiceAccount&)>& f)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    contentPages.clear();
     f(account);
 }
 
@@ -553,10 +554,19 @@ StandInReply ServiceStandIn::answerOperation(const std::string& operation, const
         const Poco::Timestamp newerThen = parseTime(params.text("newerThen"));
         const int start = std::max(0, params.number("startIndex"));
         const int end = params.number("endIndex");
+        const std::string pageKey = Poco::format("%s|%s|%d|%d", Poco::cat(std::string(","), wanted.begin(), wanted.end()),
+            params.text("newerThen"), start, end);
         StandInReply page;
+        const auto prepared = contentPages.find(pageKey);
+        if (prepared != contentPages.end()) {
+            page.body = prepared->second;
+            return page;
+        }
         page.body = "[";
         int index = 0;
         for (const ServiceContent& entry : account.content) {
+            if (index >= end)
+                break; // the rest lies beyond the page
             const bool typeWanted = std::find(wanted.begin(), wanted.end(), entry.contentType) != wanted.end();
             if (!typeWanted || entry.modified <= newerThen)
                 continue;
@@ -570,6 +580,7 @@ StandInReply ServiceStandIn::answerOperation(const std::string& operation, const
             ++index;
         }
         page.body += "]";
+        contentPages[pageKey] = page.body;
         return page;
     }
     if (operation == "invalid_content")

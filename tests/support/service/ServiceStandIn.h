@@ -131,6 +131,10 @@ private:
     Options options;
     mutable std::mutex mutex;
     ServiceAccount account;
+    // Pages of "content" already answered, by their parameters, so that a
+    // client paging through a large catalogue again is answered at once;
+    // emptied whenever the account is edited.
+    std::map<std::string, std::string> contentPages;
     Switches current;
     std::vector<StandInRequest> received;
     std::unique_ptr<Poco::Net::HTTPServer> server;

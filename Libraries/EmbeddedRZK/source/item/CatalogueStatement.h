@@ -3,7 +3,7 @@
 #include "manager/ContentManager.h"
 #include "manager/PreparedStatements.h"
 
-#include <string>
+#include <string_view>
 
 namespace Zida {
 namespace CatalogueStatement {
@@ -11,7 +11,7 @@ namespace CatalogueStatement {
 // Runs one statement with the values bound in order, under the manager's
 // database lock, compiled once per connection.
 template <typename... Values>
-void execute(const ContentManager& manager, const std::string& sql, const Values&... values)
+void execute(const ContentManager& manager, std::string_view sql, const Values&... values)
 {
     Poco::Mutex::ScopedLock lock(manager.databaseLock());
     PreparedStatements::Run statement = manager.preparedStatements().start(sql);

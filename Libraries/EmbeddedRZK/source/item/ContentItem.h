@@ -30,6 +30,7 @@ class Download;
 class PlaybackHTTPServer;
 class PlaybackHTTPServerParams;
 class ShareInformation;
+struct ServiceContentRecord;
 
 // One entry of the library: content the user owns in the account, has on
 // disk, or both. The content manager creates, owns and deletes every item;
@@ -154,11 +155,13 @@ public:
     // written, so the manager adds it without storing it again. A record
     // that does not convert throws, and no item results.
     ContentItem(ContentManager* manager, ContentType type, const Poco::JSON::Object& record);
+    ContentItem(ContentManager* manager, ContentType type, const ServiceContentRecord& record);
     // Applies a content record of the service and rewrites the item's Items
     // and ItemChapters rows; publishes no change of its own. A missing or
     // malformed required key throws (Poco conversion, bad-cast or
     // null-pointer errors); members set before it keep their new values.
     void updateWithServerData(const Poco::JSON::Object& record);
+    void updateWithServerData(const ServiceContentRecord& record);
 
     // --- user data from the account -----------------------------------------
     // 0 when missing or not a number ("," as thousands separator).

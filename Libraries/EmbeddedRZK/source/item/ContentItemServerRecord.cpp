@@ -4,9 +4,9 @@
 #include "manager/ContentManager.h"
 #include "manager/Preferences.h"
 #include "net/ISO8601.h"
+#include "net/ServiceContentRecord.h"
 
 #include <Poco/Exception.h>
-#include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/NumberParser.h>
 
@@ -16,42 +16,44 @@ using CatalogueStatement::execute;
 
 namespace {
 
-// A key the record must hold: missing or null fails with a conversion error.
-Poco::Dynamic::Var required(const Poco::JSON::Object& record, const std::string& key)
+using Shape = ServiceContentRecord::Shape;
+
+// A value the record must hold: missing or null fails with a conversion error.
+const Poco::Dynamic::Var& required(const Poco::Dynamic::Var& value, const char* key)
 {
-    const Poco::Dynamic::Var value = record.get(key);
     if (value.isEmpty())
-        throw Poco::BadCastException("Content record without \"" + key + "\"");
+        throw Poco::BadCastException(std::string("Content record without \"") + key + "\"");
     return value;
 }
 
 template <typename T>
-T requiredValue(const Poco::JSON::Object& record, const std::string& key)
+T requiredValue(const Poco::Dynamic::Var& value, const char* key)
 {
-    return required(record, key).convert<T>();
+    return required(value, key).convert<T>();
 }
 
-// An array the record must hold: missing fails with a null-pointer error.
-Poco::JSON::Array::Ptr requiredArray(const Poco::JSON::Object& record, const std::string& key)
+// A list the record must hold: missing fails with a null-pointer error,
+// another kind of value with a bad-cast one.
+const std::vector<ServiceContentRecord::Element>& requiredList(const ServiceContentRecord::List& list, const char* key)
 {
-    const Poco::Dynamic::Var value = record.get(key);
-    if (value.isEmpty())
-        throw Poco::NullPointerException("Content record without \"" + key + "\"");
-    return value.extract<Poco::JSON::Array::Ptr>();
+    if (list.shape == Shape::Missing)
+        throw Poco::NullPointerException(std::string("Content record without \"") + key + "\"");
+    if (list.shape == Shape::Other)
+        throw Poco::BadCastException(std::string("Content record with \"") + key + "\" not a list");
+    return list.elements;
 }
 
-Poco::JSON::Object::Ptr elementObject(const Poco::JSON::Array& array, unsigned index)
+const ServiceContentRecord::Element& elementObject(const ServiceContentRecord::Element& element)
 {
-    const Poco::JSON::Object::Ptr element = array.getObject(index);
-    if (!element)
+    if (!element.isObject)
         throw Poco::BadCastException("Content record list element is not an object");
     return element;
 }
 
 // ISO 8601 text converted to UTC, or a number of microseconds since the epoch.
-Poco::Timestamp requiredDate(const Poco::JSON::Object& record, const std::string& key)
+Poco::Timestamp requiredDate(const Poco::Dynamic::Var& value, const char* key)
 {
-    const Poco::Dynamic::Var value = required(record, key);
+    required(value, key);
     if (!value.isString())
         return Poco::Timestamp(value.convert<Poco::Int64>());
     return ISO8601::parse(value.extract<std::string>());
@@ -66,10 +68,15 @@ int parseYear(const std::string& text)
 } // namespace
 
 ContentItem::ContentItem(ContentManager* owner, ContentType type, const Poco::JSON::Object& record)
+    : ContentItem(owner, type, ServiceContentRecord::fromObject(record))
+{
+}
+
+ContentItem::ContentItem(ContentManager* owner, ContentType type, const ServiceContentRecord& record)
     : manager(owner)
 {
     init();
-    ContentId = requiredValue<std::string>(record, "LongProjectID");
+    ContentId = requiredValue<std::string>(record.LongProjectID, "LongProjectID");
     if (ContentId.empty())
         throw Poco::DataFormatException("Content record with an empty \"LongProjectID\"");
     Type = type;
@@ -79,57 +86,62 @@ ContentItem::ContentItem(ContentManager* owner, ContentType type, const Poco::JS
 
 void ContentItem::updateWithServerData(const Poco::JSON::Object& record)
 {
-    Visibility = Shown;
-    ProjectId = static_cast<std::uint64_t>(requiredValue<Poco::Int64>(record, "ProjectID"));
-    ShopId = requiredValue<Poco::Int64>(record, "ShopID");
-    if (requiredValue<bool>(record, "DRM"))
-        Protected = true;
-    Title = requiredValue<std::string>(record, "Title");
-    OrderDate = requiredDate(record, "OrderDate");
-    ReleaseDate = requiredDate(record, "ReleaseDate");
-    modifiedDate = requiredDate(record, "ContentModifiedDate");
-    ThumbURL = requiredValue<std::string>(record, "PictureURL");
-    Summary = requiredValue<std::string>(record, "Description");
+    updateWithServerData(ServiceContentRecord::fromObject(record));
+}
 
-    const auto autoUpdate = static_cast<std::uint32_t>(requiredValue<Poco::Int64>(record, "AutoUpdate"));
+void ContentItem::updateWithServerData(const ServiceContentRecord& record)
+{
+    Visibility = Shown;
+    ProjectId = static_cast<std::uint64_t>(requiredValue<Poco::Int64>(record.ProjectID, "ProjectID"));
+    ShopId = requiredValue<Poco::Int64>(record.ShopID, "ShopID");
+    if (requiredValue<bool>(record.DRM, "DRM"))
+        Protected = true;
+    Title = requiredValue<std::string>(record.Title, "Title");
+    OrderDate = requiredDate(record.OrderDate, "OrderDate");
+    ReleaseDate = requiredDate(record.ReleaseDate, "ReleaseDate");
+    modifiedDate = requiredDate(record.ContentModifiedDate, "ContentModifiedDate");
+    ThumbURL = requiredValue<std::string>(record.PictureURL, "PictureURL");
+    Summary = requiredValue<std::string>(record.Description, "Description");
+
+    const auto autoUpdate = static_cast<std::uint32_t>(requiredValue<Poco::Int64>(record.AutoUpdate, "AutoUpdate"));
     if (autoUpdate != 0 && manager->preferences()->readInt("DisableAutoUpdate") == 0) {
         if (StorageStatus != CloudOnly)
             remove(false);
         setQueuePriority(Queued);
     }
 
-    const Poco::Dynamic::Var taggingValue = record.get("Tagging");
-    Poco::JSON::Object::Ptr tagging;
-    if (!taggingValue.isEmpty()) {
-        tagging = taggingValue.extract<Poco::JSON::Object::Ptr>();
-        Year = parseYear(requiredValue<std::string>(*tagging, "Year"));
+    if (record.Tagging == Shape::Other)
+        throw Poco::BadCastException("Content record with \"Tagging\" not an object");
+    const bool tagged = record.Tagging == Shape::Container;
+    if (tagged) {
+        Year = parseYear(requiredValue<std::string>(record.Year, "Year"));
         const std::string wanted = isContentTypeVideo(Type) ? "Directors" : "Author";
-        const Poco::JSON::Array::Ptr entries = requiredArray(*tagging, "Entries");
-        for (unsigned i = 0; i < entries->size(); ++i) {
-            const Poco::JSON::Object::Ptr entry = elementObject(*entries, i);
-            if (requiredValue<std::string>(*entry, "Type") == wanted) {
-                Director = requiredValue<std::string>(*entry, "Name");
+        for (const auto& element : requiredList(record.Entries, "Entries")) {
+            const ServiceContentRecord::Element& entry = elementObject(element);
+            if (requiredValue<std::string>(entry.first, "Type") == wanted) {
+                Director = requiredValue<std::string>(entry.second, "Name");
                 break;
             }
         }
     }
 
-    const Poco::JSON::Array::Ptr categories = requiredArray(record, "Categories");
+    const auto& categories = requiredList(record.Categories, "Categories");
     Categories.clear();
-    for (unsigned i = 0; i < categories->size(); ++i)
-        Categories.push_back(requiredValue<std::uint32_t>(*elementObject(*categories, i), "Category"));
+    for (const auto& category : categories)
+        Categories.push_back(requiredValue<std::uint32_t>(elementObject(category).first, "Category"));
 
+    // A new item has no chapter rows yet; a stored one loses its old ones.
+    const bool stored = id != 0;
     DBinsert();
     const Poco::Int64 rowId = id;
-    if (id != 0)
+    if (stored)
         execute(*manager, "DELETE FROM ItemChapters WHERE item=?", rowId);
-    if (!tagging)
+    if (!tagged)
         return;
-    const Poco::JSON::Array::Ptr chapters = requiredArray(*tagging, "ChapterDetails");
-    for (unsigned i = 0; i < chapters->size(); ++i) {
-        const Poco::JSON::Object::Ptr chapter = elementObject(*chapters, i);
-        const std::string name = requiredValue<std::string>(*chapter, "Name");
-        const Poco::Int64 runtime = requiredValue<Poco::Int64>(*chapter, "Runtime");
+    for (const auto& element : requiredList(record.ChapterDetails, "ChapterDetails")) {
+        const ServiceContentRecord::Element& chapter = elementObject(element);
+        const std::string name = requiredValue<std::string>(chapter.first, "Name");
+        const Poco::Int64 runtime = requiredValue<Poco::Int64>(chapter.second, "Runtime");
         execute(*manager, "INSERT INTO ItemChapters (item,title,runtime) VALUES(?,?,?)", rowId, name, runtime);
     }
 }

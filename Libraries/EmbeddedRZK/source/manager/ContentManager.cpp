@@ -58,6 +58,7 @@ const std::string ContentManager::TASK_SUPPORT_REQUEST = "ContentSupportRequest"
 namespace {
 
 const char* const CATALOGUE_FILE = "content.db";
+constexpr int CATALOGUE_CACHE_KIB = 64 * 1024;
 const std::size_t CONNECTION_TIMEOUT_SECONDS = 60;
 const std::size_t ITEMS_PER_LOAD = 250;
 // The Items columns an item is built from, in the order its row reader takes them.
@@ -230,6 +231,10 @@ Poco::Data::Session& ContentManager::getSession() const
         const std::string path = Poco::Path(_statusPath).makeDirectory().setFileName(CATALOGUE_FILE).toString();
         const bool created = Platform::createPrivateFile(path);
         auto session = std::make_unique<Poco::Data::Session>("SQLite", path, CONNECTION_TIMEOUT_SECONDS);
+        // A catalogue load writes all its rows in one transaction: with the
+        // default 2 MiB page cache a large one spills pages to the file again
+        // and again before it commits. The cache grows only as it is used.
+        *session << "PRAGMA cache_size=-" + std::to_string(CATALOGUE_CACHE_KIB), now;
         if (created)
             FileManager::setFileStorageType(path, FileManager::ExcludedFromBackup);
         _session = std::move(session);

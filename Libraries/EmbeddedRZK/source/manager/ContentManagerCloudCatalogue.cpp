@@ -10,6 +10,7 @@
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <vector>
@@ -75,34 +76,42 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     bool anyRecord = false;
     try {
         DBTransaction transaction(*this);
-        int unused = 0;
+        auto fetchPage = [&](int start) {
+            return client->GetContentRecords(requestedContentTypes(), start, start + PAGE_SIZE, newerThen);
+        };
+        std::deque<ServiceContentRecord> page = fetchPage(0);
         for (int start = 0;; start += PAGE_SIZE) {
-            const std::unique_ptr<SOAPRequest> request(
-                client->GetContent(requestedContentTypes(), start, start + PAGE_SIZE, newerThen, 0, 0, unused));
-            const Poco::JSON::Array::Ptr page = request->getResultArray();
-            if (!page)
-                throw Poco::DataFormatException("Content reply without a record list");
-            for (std::size_t i = 0; i < page->size(); ++i) {
-                const Poco::JSON::Object::Ptr record = recordAt(*page, i);
-                const std::string contentId = record->get("LongProjectID").convert<std::string>();
+            // A full page has a next one: it is fetched and parsed on another
+            // thread while this one's items and rows are made (the client is
+            // used by one thread at a time). On an error here the fetch is
+            // waited for and its page dropped.
+            std::future<std::deque<ServiceContentRecord>> next;
+            if (page.size() >= static_cast<std::size_t>(PAGE_SIZE))
+                next = std::async(std::launch::async, fetchPage, start + PAGE_SIZE);
+            for (const ServiceContentRecord& record : page) {
+                if (!record.isObject)
+                    throw Poco::BadCastException("Content record is not a JSON object");
+                if (record.LongProjectID.isEmpty())
+                    throw Poco::BadCastException("Content record without \"LongProjectID\"");
+                const std::string contentId = record.LongProjectID.convert<std::string>();
                 if (ContentItem* item = findItemByID(contentId)) {
                     if (item->id != 0)
                         changedRows.push_back(item->id);
-                    item->updateWithServerData(*record);
+                    item->updateWithServerData(record);
                     continue;
                 }
-                const Poco::Dynamic::Var serviceType = record->get("ContentType");
-                if (serviceType.isEmpty())
+                if (record.ContentType.isEmpty())
                     throw Poco::BadCastException("Content record without \"ContentType\"");
-                auto* item = new ContentItem(this, itemTypeOf(serviceType.convert<std::string>()), *record);
+                auto* item = new ContentItem(this, itemTypeOf(record.ContentType.convert<std::string>()), record);
                 addItem(item, false);
                 created.push_back(item->ContentId);
                 newCategoryIds.insert(item->Categories.begin(), item->Categories.end());
             }
-            if (page->size() > 0)
+            if (!page.empty())
                 anyRecord = true;
-            if (page->size() < static_cast<std::size_t>(PAGE_SIZE))
+            if (!next.valid())
                 break;
+            page = next.get();
         }
 
         const std::unique_ptr<SOAPRequest> request(client->GetInvalidContent(requestedContentTypes(), newerThen));

@@ -18,15 +18,15 @@ PreparedStatements::~PreparedStatements()
         sqlite3_finalize(entry.second);
 }
 
-PreparedStatements::Run PreparedStatements::start(const std::string& sql)
+PreparedStatements::Run PreparedStatements::start(std::string_view sql)
 {
     auto found = _statements.find(sql);
     if (found == _statements.end()) {
         sqlite3_stmt* statement = nullptr;
-        const int result = sqlite3_prepare_v2(_db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+        const int result = sqlite3_prepare_v2(_db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
         if (result != SQLITE_OK)
-            Poco::Data::SQLite::Utility::throwException(_db, result, sql);
-        found = _statements.emplace(sql, statement).first;
+            Poco::Data::SQLite::Utility::throwException(_db, result, std::string(sql));
+        found = _statements.emplace(std::string(sql), statement).first;
     }
     return Run(_db, found->second);
 }
@@ -52,7 +52,7 @@ PreparedStatements::Run::~Run()
 
 PreparedStatements::Run& PreparedStatements::Run::bind(const std::string& value)
 {
-    check(sqlite3_bind_text(_statement, _next++, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    check(sqlite3_bind_text(_statement, _next++, value.data(), static_cast<int>(value.size()), SQLITE_STATIC));
     return *this;
 }
 
@@ -62,7 +62,7 @@ PreparedStatements::Run& PreparedStatements::Run::bind(const Poco::Data::BLOB& v
     if (value.size() == 0)
         check(sqlite3_bind_zeroblob(_statement, _next++, 0));
     else
-        check(sqlite3_bind_blob(_statement, _next++, value.rawContent(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+        check(sqlite3_bind_blob(_statement, _next++, value.rawContent(), static_cast<int>(value.size()), SQLITE_STATIC));
     return *this;
 }
 

@@ -3,8 +3,10 @@
 #include <Poco/Data/LOB.h>
 #include <Poco/Types.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,7 +27,9 @@ public:
     PreparedStatements& operator=(const PreparedStatements&) = delete;
 
     // One run of a statement: values are bound in order, then run()
-    // executes it. Throws the database layer's exceptions.
+    // executes it. Texts and BLOBs are bound without a copy: they must
+    // outlive the run (the object's end releases them). Throws the database
+    // layer's exceptions.
     class Run {
     public:
         Run(sqlite3* db, sqlite3_stmt* statement);
@@ -49,7 +53,8 @@ public:
         int _next = 1;
     };
 
-    Run start(const std::string& sql);
+    // Found by the text itself, without making a string of it each time.
+    Run start(std::string_view sql);
 
     // The row id of the connection's latest INSERT, read without compiling
     // a query for it.
@@ -57,7 +62,7 @@ public:
 
 private:
     sqlite3* _db;
-    std::map<std::string, sqlite3_stmt*> _statements;
+    std::map<std::string, sqlite3_stmt*, std::less<>> _statements;
 };
 
 } // namespace Zida

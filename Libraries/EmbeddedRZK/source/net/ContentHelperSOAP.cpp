@@ -1,5 +1,6 @@
 #include "net/ContentHelperSOAP.h"
 
+#include "net/ContentRecordsHandler.h"
 #include "net/ISO8601.h"
 #include "net/SOAPRequest.h"
 #include "net/ShareInformation.h"
@@ -125,16 +126,38 @@ void ContentHelperSOAP::Login(const std::string&, const std::string&)
     request.execute();
 }
 
-SOAPRequest* ContentHelperSOAP::GetContent(const std::vector<std::string>& contentTypes, int startIndex,
-    int endIndex, const Poco::Timestamp& newerThen, int, int, int&)
+namespace {
+
+std::unique_ptr<SOAPRequest> contentRequest(SOAPObject& service, const std::vector<std::string>& contentTypes,
+    int startIndex, int endIndex, const Poco::Timestamp& newerThen)
 {
-    auto request = std::make_unique<SOAPRequest>(*this, "content", POST);
+    auto request = std::make_unique<SOAPRequest>(service, "content", POST);
     request->addParam("contentTypes", contentTypes);
     request->addParam("startIndex", startIndex);
     request->addParam("endIndex", endIndex);
     request->addParam("newerThen", newerThen);
+    return request;
+}
+
+} // namespace
+
+SOAPRequest* ContentHelperSOAP::GetContent(const std::vector<std::string>& contentTypes, int startIndex,
+    int endIndex, const Poco::Timestamp& newerThen, int, int, int&)
+{
+    auto request = contentRequest(*this, contentTypes, startIndex, endIndex, newerThen);
     request->execute();
     return request.release();
+}
+
+std::deque<ServiceContentRecord> ContentHelperSOAP::GetContentRecords(
+    const std::vector<std::string>& contentTypes, int startIndex, int endIndex, const Poco::Timestamp& newerThen)
+{
+    const auto request = contentRequest(*this, contentTypes, startIndex, endIndex, newerThen);
+    ContentRecordsHandler::Ptr handler = new ContentRecordsHandler;
+    request->execute(handler);
+    if (!handler->isList())
+        throw Poco::DataFormatException("Content reply without a record list");
+    return std::move(handler->records());
 }
 
 SOAPRequest* ContentHelperSOAP::GetInvalidContent(

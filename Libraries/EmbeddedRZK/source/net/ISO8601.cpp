@@ -27,6 +27,18 @@ bool charAt(const std::string& text, std::size_t pos, char wanted)
     return pos < text.size() && text[pos] == wanted;
 }
 
+// Days from 1970-01-01 to the date in the proleptic Gregorian calendar, as
+// the framework's date class counts them, in whole numbers.
+Poco::Int64 daysSinceEpoch(int year, int month, int day)
+{
+    const Poco::Int64 y = year - (month <= 2 ? 1 : 0);
+    const Poco::Int64 era = (y >= 0 ? y : y - 399) / 400;
+    const Poco::Int64 yearOfEra = y - era * 400;
+    const Poco::Int64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const Poco::Int64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
 } // namespace
 
 // Read by hand rather than with a regular expression and the framework's
@@ -78,9 +90,8 @@ bool tryParse(const std::string& text, Poco::Timestamp& time)
     day = day == 0 ? 1 : day;
     if (!Poco::DateTime::isValid(year, month, day, hour, minute, second))
         return false;
-    Poco::DateTime parsed(year, month, day, hour, minute, second);
-    parsed.makeUTC(zone);
-    time = parsed.timestamp();
+    const Poco::Int64 seconds = daysSinceEpoch(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - zone;
+    time = Poco::Timestamp(seconds * Poco::Timestamp::resolution());
     return true;
 }
 

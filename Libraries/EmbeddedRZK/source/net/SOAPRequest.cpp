@@ -159,12 +159,15 @@ std::string serviceMessage(const Poco::Dynamic::Var& reply)
 // The framework's parser takes only an object or an array as the whole
 // text; a reply that is a single string, number or null is read as the one
 // element of an array around it.
-Poco::Dynamic::Var parseReply(const std::string& body)
+// A reply that is an object or an array goes to the given handler when
+// there is one.
+Poco::Dynamic::Var parseReply(const std::string& body, const Poco::JSON::Handler::Ptr& handler)
 {
-    Poco::JSON::Parser parser(new JSONTreeHandler);
-    parser.setDepth(SOAPRequest::MAX_REPLY_DEPTH);
     const std::size_t start = body.find_first_not_of(" \t\r\n");
-    if (start != std::string::npos && (body[start] == '{' || body[start] == '['))
+    const bool container = start != std::string::npos && (body[start] == '{' || body[start] == '[');
+    Poco::JSON::Parser parser(container && handler ? handler : new JSONTreeHandler);
+    parser.setDepth(SOAPRequest::MAX_REPLY_DEPTH);
+    if (container)
         return parser.parse(body);
     const Poco::JSON::Array::Ptr wrapped = parser.parse("[" + body + "]").extract<Poco::JSON::Array::Ptr>();
     if (wrapped->size() != 1)
@@ -251,6 +254,11 @@ void SOAPRequest::addParamBase64(const std::string& name, std::istream* stream)
 
 void SOAPRequest::execute()
 {
+    execute(nullptr);
+}
+
+void SOAPRequest::execute(const Poco::JSON::Handler::Ptr& replyHandler)
+{
     URI uri(object.baseURL + operation + ".json");
     const bool isGet = method == "GET";
     if (isGet) {
@@ -280,7 +288,7 @@ void SOAPRequest::execute()
     const int status = response.getStatus();
     result.empty();
     if ((status == 200 || status == 500) && isJSONContentType(response.getContentType())) {
-        result = parseReply(body);
+        result = parseReply(body, status == 200 ? replyHandler : nullptr);
     }
     if (status == 200 && !result.isEmpty()) {
         if (response.has("Date"))

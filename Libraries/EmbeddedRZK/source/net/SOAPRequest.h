@@ -3,6 +3,7 @@
 #include <Poco/Dynamic/Struct.h>
 #include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Array.h>
+#include <Poco/JSON/Handler.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/Timestamp.h>
 
@@ -47,6 +48,10 @@ public:
     // SOAPException with the service's message, Poco::Net::HTTPException
     // otherwise.
     void execute();
+    // As execute(), with a successful reply that is a JSON object or array
+    // handed to the given handler as it is parsed; result then holds the
+    // handler's asVar().
+    void execute(const Poco::JSON::Handler::Ptr& replyHandler);
 
     std::string getParam(const std::string& name) const;
     int getParamInt(const std::string& name) const;
