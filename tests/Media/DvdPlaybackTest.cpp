@@ -105,12 +105,13 @@ protected:
         return wxPoint(picture.x + dvd.x * picture.width / 720, picture.y + dvd.y * picture.height / 480);
     }
 
-    void SendKey(int code)
+    // Whether the control kept the key (did not pass it on).
+    bool SendKey(int code)
     {
         wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = code;
         event.SetEventObject(ctrl);
-        ctrl->ProcessWindowEvent(event);
+        return ctrl->ProcessWindowEvent(event);
     }
 
     void SendClick(const wxPoint& at)
@@ -172,6 +173,11 @@ TEST_F(DvdPlaybackTest, NavigationAnswersForTheDisc)
     EXPECT_EQ(1, navigation->GetChapterCount(1));
     EXPECT_FALSE(navigation->PlayChapter(5));
 
+    // Backspace and M are kept from the window; the space bar is not.
+    EXPECT_TRUE(SendKey(WXK_BACK));
+    EXPECT_TRUE(SendKey('M'));
+    EXPECT_FALSE(SendKey(WXK_SPACE));
+
     // Title 2 from its start, whatever chapter is asked for.
     EXPECT_TRUE(navigation->PlayChapterInTitle(2, 5));
     ASSERT_TRUE(RunUntil([&] { return log.Last(wxEVT_MEDIA_DVD_TITLE_CHANGE) == 2; }));
@@ -204,7 +210,7 @@ TEST_F(DvdPlaybackTest, ContentItemURIsResolveOnlyDvdItems)
                              "wxVornMediaBackend"));
     auto* otherBackend = dynamic_cast<ContentItemMediaBackend*>(other.GetMediaBackend());
     otherBackend->m_contentManager = &manager;
-    Zida::ContentItem* film = AddVideoArchive(testMedia().video);
+    Zida::ContentItem* film = AddVideoArchive(testMedia().video());
     Zida::URI filmURI;
     filmURI.setScheme("contentitem");
     filmURI.setPath(film->localFileName());

@@ -30,7 +30,7 @@ TEST_F(WindowOverlayTest, TheVideoIsDrawnIntoTheControlsWindow)
     Platform::MediaOutput desktop;
     desktop.audioSink = "fakesink sync=true";
     CreateControl(desktop);
-    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video)));
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video())));
     ASSERT_TRUE(PlayUntil(600));
     ctrl->Pause();
     RunUntil([] { return false; }, 1);
