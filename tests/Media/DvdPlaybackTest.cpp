@@ -11,6 +11,8 @@
 #include "playback/RemuxNavHelper.h"
 #include "ResourceUtil.h"
 
+#include <gst/gst.h>
+
 namespace MediaTest {
 namespace {
 
@@ -181,10 +183,37 @@ TEST_F(DvdPlaybackTest, NavigationAnswersForTheDisc)
     // Title 2 from its start, whatever chapter is asked for.
     EXPECT_TRUE(navigation->PlayChapterInTitle(2, 5));
     ASSERT_TRUE(RunUntil([&] { return log.Last(wxEVT_MEDIA_DVD_TITLE_CHANGE) == 2; }));
+}
+
+// The remuxed title's audible tracks come in the DVD's stream order, so the
+// navigation's stream numbers select the right one.
+TEST_F(DvdPlaybackTest, AudioTracksOfATitleFollowItsStreams)
+{
+    ASSERT_TRUE(LoadMenu());
+    wxMediaCtrlNavigation* navigation = backend->GetNavigation();
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_TRUE(navigation->PlayTitle(1));
+    ASSERT_TRUE(RunUntil([&] { return log.Last(wxEVT_MEDIA_DVD_TITLE_CHANGE) == 1; }));
+
+    Platform::MediaPlayer& player = *backend->GetMediaPlayer();
+    ASSERT_EQ(2, player.audioTrackCount());
+    for (const auto& [track, language] : {std::pair<int, const char*>{0, "en"}, {1, "de"}}) {
+        GstTagList* tags = nullptr;
+        g_signal_emit_by_name(player.pipeline(), "get-audio-tags", track, &tags);
+        ASSERT_NE(tags, nullptr) << track;
+        gchar* code = nullptr;
+        EXPECT_TRUE(gst_tag_list_get_string(tags, GST_TAG_LANGUAGE_CODE, &code)) << track;
+        EXPECT_STREQ(language, code);
+        g_free(code);
+        gst_tag_list_unref(tags);
+    }
     wxArrayString audio;
     EXPECT_TRUE(navigation->GetAudioTrackDescriptions(audio));
-    ASSERT_EQ(1u, audio.size());
+    ASSERT_EQ(2u, audio.size());
     EXPECT_EQ("English", audio[0]);
+    EXPECT_EQ("German", audio[1]);
+    EXPECT_TRUE(navigation->SetCurrentAudioTrack(1));
+    EXPECT_EQ(1, navigation->GetCurrentAudioTrack());
 }
 
 TEST_F(DvdPlaybackTest, StopEndsPlaybackAndTakesTheTitleOffTheServer)

@@ -82,9 +82,11 @@ Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, int vob, 
     cell.video.durations.assign(streams.video.size(), 4800);
     cell.keyFrames = streams.keyFrames;
     cell.compositionOffsets = Mp4Test::runs(streams.compositionOffsets);
-    Mp4Test::StreamCell& audio = cell.audio[0];
-    audio.samples = streams.audio;
-    audio.durations.assign(streams.audio.size(), 2560);
+    for (int stream : {0, 1}) {
+        Mp4Test::StreamCell& audio = cell.audio[stream];
+        audio.samples = streams.audio;
+        audio.durations.assign(streams.audio.size(), 2560);
+    }
     return cell;
 }
 
@@ -142,10 +144,14 @@ std::string buildDisc(const DiscOptions& options)
 
     TitleSetSpec set;
     set.audio = {{0, 0, 'e', 'n', 0, 0, 0, 0}};
+    if (options.playable)
+        set.audio.push_back({0, 0, 'd', 'e', 0, 0, 0, 0});
     PgcSpec chapters;
     chapters.programs = {1, 2};
     chapters.cells = {cell(1, 1, 2), cell(1, 2, 2)};
     chapters.audioStreams = {0};
+    if (options.playable)
+        chapters.audioStreams = {0, 1};
     chapters.post = {kJumpToTitleMenu};
     PgcSpec single;
     single.programs = {1};
