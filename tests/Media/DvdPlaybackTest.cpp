@@ -30,9 +30,11 @@ wxPoint Centre(const RemuxTest::ButtonRect& button)
 
 class DvdPlaybackTest : public MediaBackendTest {
 protected:
+    virtual Platform::MediaOutput Output() const { return AppSinkOutput(); }
+
     void SetUp() override
     {
-        CreateControl();
+        CreateControl(Output());
         // As the main window does: play once the media is loaded.
         ctrl->Bind(wxEVT_MEDIA_LOADED, [this](wxMediaEvent& event) {
             ctrl->Play();
@@ -245,6 +247,39 @@ TEST_F(DvdPlaybackTest, ContentItemURIsResolveOnlyDvdItems)
     filmURI.setPath(film->localFileName());
     EXPECT_FALSE(other.Load(wxURI(wxStrFromStd(filmURI.toString()))));
     EXPECT_FALSE(other.Load(wxURI("contentitem:/nowhere/disc.vorndvd")));
+}
+
+// The menu in the control's own window, drawn by the desktop's sink.
+class DvdWindowTest : public DvdPlaybackTest {
+protected:
+    Platform::MediaOutput Output() const override
+    {
+        Platform::MediaOutput desktop;
+        desktop.audioSink = "fakesink sync=true";
+        return desktop;
+    }
+};
+
+TEST_F(DvdWindowTest, TheMenuHighlightShowsInTheWindow)
+{
+    ASSERT_TRUE(LoadMenu());
+    unsigned char highlight[3];
+    ASSERT_TRUE(RunUntil([&] { return HighlightColour(highlight); }));
+    ASSERT_TRUE(RunUntil([&] { return ctrl->Tell() > 2500; }));
+    const wxRect area(ctrl->GetScreenPosition(), ctrl->GetClientSize());
+    const auto lit = [&](const wxImage& shot, const RemuxTest::ButtonRect& button) {
+        const wxPoint at = ControlPoint(Centre(button));
+        // blue, green, red as HighlightColour gives them; the sink may round.
+        return std::abs(shot.GetRed(at.x, at.y) - highlight[2]) <= 8 &&
+               std::abs(shot.GetGreen(at.x, at.y) - highlight[1]) <= 8 &&
+               std::abs(shot.GetBlue(at.x, at.y) - highlight[0]) <= 8;
+    };
+    wxImage shot;
+    ASSERT_TRUE(RunUntil([&] {
+        shot = Screenshot(area, "media_tests_dvd_menu.png");
+        return lit(shot, RemuxTest::kPlayButton);
+    }));
+    EXPECT_FALSE(lit(shot, RemuxTest::kSecondButton));
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <gst/gst.h>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
@@ -88,6 +91,18 @@ bool RunUntil(const std::function<bool()>& condition, int seconds)
     check.Start(10);
     loop.Run();
     return condition();
+}
+
+wxImage Screenshot(const wxRect& area, const wxString& name)
+{
+    wxScreenDC screen;
+    wxBitmap shot(area.width, area.height, 24);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = shot.ConvertToImage();
+    image.SaveFile(wxFileName(wxFileName::GetTempDir(), name).GetFullPath(), wxBITMAP_TYPE_PNG);
+    return image;
 }
 
 void MediaEventLog::Attach(wxWindow* control)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/image.h>
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ TestMedia& testMedia();
 // Runs the toolkit's event loop, which also dispatches GStreamer's bus, until
 // the condition holds; false when the deadline passed first.
 bool RunUntil(const std::function<bool()>& condition, int seconds = 20);
+
+// The display's pixels in the area, also saved as a PNG of that name in the
+// temporary folder for a person to look at.
+wxImage Screenshot(const wxRect& area, const wxString& name);
 
 // The media events that reach the control, in order.
 class MediaEventLog {
