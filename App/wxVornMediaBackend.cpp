@@ -84,6 +84,15 @@ bool wxVornMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent, wxWind
         if (m_player)
             m_player->expose();
     });
+    // The sink learns the window's size when it is exposed: once the window
+    // system has applied a new size, not while the toolkit lays it out.
+    m_ctrl->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        m_ctrl->CallAfter([this] {
+            if (m_player)
+                m_player->expose();
+        });
+    });
     g_signal_connect_swapped(m_ctrl->m_wxwindow, "realize", G_CALLBACK(+[](wxVornMediaBackend* backend) {
                                  backend->AttachWindow();
                              }),

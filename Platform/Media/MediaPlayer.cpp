@@ -108,6 +108,9 @@ int MediaPlayer::onSyncMessage(GstBus*, GstMessage* message, void* self)
     auto* player = static_cast<MediaPlayer*>(self);
     GstElement* sink = GST_ELEMENT(GST_MESSAGE_SRC(message));
     player->_overlaySink = sink;
+    // Pointer and keys belong to the toolkit's window (the DVD menu takes
+    // them there), not to the sink.
+    gst_video_overlay_handle_events(GST_VIDEO_OVERLAY(sink), FALSE);
     const std::uintptr_t handle = player->_windowHandle;
     if (handle != 0)
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), handle);

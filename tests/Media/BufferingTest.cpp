@@ -14,7 +14,7 @@ namespace {
 class BufferingTest : public MediaBackendTest {
 protected:
     BufferingTest()
-        : content(std::make_shared<VornTest::ServedContent>(VornTest::readFile(testMedia().video)))
+        : content(std::make_shared<VornTest::ServedContent>(VornTest::readFile(testMedia().video())))
         , origin(content)
     {
     }

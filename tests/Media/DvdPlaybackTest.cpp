@@ -11,6 +11,8 @@
 #include "playback/RemuxNavHelper.h"
 #include "ResourceUtil.h"
 
+#include <gst/gst.h>
+
 namespace MediaTest {
 namespace {
 
@@ -28,9 +30,11 @@ wxPoint Centre(const RemuxTest::ButtonRect& button)
 
 class DvdPlaybackTest : public MediaBackendTest {
 protected:
+    virtual Platform::MediaOutput Output() const { return AppSinkOutput(); }
+
     void SetUp() override
     {
-        CreateControl();
+        CreateControl(Output());
         // As the main window does: play once the media is loaded.
         ctrl->Bind(wxEVT_MEDIA_LOADED, [this](wxMediaEvent& event) {
             ctrl->Play();
@@ -105,12 +109,13 @@ protected:
         return wxPoint(picture.x + dvd.x * picture.width / 720, picture.y + dvd.y * picture.height / 480);
     }
 
-    void SendKey(int code)
+    // Whether the control kept the key (did not pass it on).
+    bool SendKey(int code)
     {
         wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = code;
         event.SetEventObject(ctrl);
-        ctrl->ProcessWindowEvent(event);
+        return ctrl->ProcessWindowEvent(event);
     }
 
     void SendClick(const wxPoint& at)
@@ -172,13 +177,45 @@ TEST_F(DvdPlaybackTest, NavigationAnswersForTheDisc)
     EXPECT_EQ(1, navigation->GetChapterCount(1));
     EXPECT_FALSE(navigation->PlayChapter(5));
 
+    // Backspace and M are kept from the window; the space bar is not.
+    EXPECT_TRUE(SendKey(WXK_BACK));
+    EXPECT_TRUE(SendKey('M'));
+    EXPECT_FALSE(SendKey(WXK_SPACE));
+
     // Title 2 from its start, whatever chapter is asked for.
     EXPECT_TRUE(navigation->PlayChapterInTitle(2, 5));
     ASSERT_TRUE(RunUntil([&] { return log.Last(wxEVT_MEDIA_DVD_TITLE_CHANGE) == 2; }));
+}
+
+// The remuxed title's audible tracks come in the DVD's stream order, so the
+// navigation's stream numbers select the right one.
+TEST_F(DvdPlaybackTest, AudioTracksOfATitleFollowItsStreams)
+{
+    ASSERT_TRUE(LoadMenu());
+    wxMediaCtrlNavigation* navigation = backend->GetNavigation();
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_TRUE(navigation->PlayTitle(1));
+    ASSERT_TRUE(RunUntil([&] { return log.Last(wxEVT_MEDIA_DVD_TITLE_CHANGE) == 1; }));
+
+    Platform::MediaPlayer& player = *backend->GetMediaPlayer();
+    ASSERT_EQ(2, player.audioTrackCount());
+    for (const auto& [track, language] : {std::pair<int, const char*>{0, "en"}, {1, "de"}}) {
+        GstTagList* tags = nullptr;
+        g_signal_emit_by_name(player.pipeline(), "get-audio-tags", track, &tags);
+        ASSERT_NE(tags, nullptr) << track;
+        gchar* code = nullptr;
+        EXPECT_TRUE(gst_tag_list_get_string(tags, GST_TAG_LANGUAGE_CODE, &code)) << track;
+        EXPECT_STREQ(language, code);
+        g_free(code);
+        gst_tag_list_unref(tags);
+    }
     wxArrayString audio;
     EXPECT_TRUE(navigation->GetAudioTrackDescriptions(audio));
-    ASSERT_EQ(1u, audio.size());
+    ASSERT_EQ(2u, audio.size());
     EXPECT_EQ("English", audio[0]);
+    EXPECT_EQ("German", audio[1]);
+    EXPECT_TRUE(navigation->SetCurrentAudioTrack(1));
+    EXPECT_EQ(1, navigation->GetCurrentAudioTrack());
 }
 
 TEST_F(DvdPlaybackTest, StopEndsPlaybackAndTakesTheTitleOffTheServer)
@@ -204,12 +241,45 @@ TEST_F(DvdPlaybackTest, ContentItemURIsResolveOnlyDvdItems)
                              "wxVornMediaBackend"));
     auto* otherBackend = dynamic_cast<ContentItemMediaBackend*>(other.GetMediaBackend());
     otherBackend->m_contentManager = &manager;
-    Zida::ContentItem* film = AddVideoArchive(testMedia().video);
+    Zida::ContentItem* film = AddVideoArchive(testMedia().video());
     Zida::URI filmURI;
     filmURI.setScheme("contentitem");
     filmURI.setPath(film->localFileName());
     EXPECT_FALSE(other.Load(wxURI(wxStrFromStd(filmURI.toString()))));
     EXPECT_FALSE(other.Load(wxURI("contentitem:/nowhere/disc.vorndvd")));
+}
+
+// The menu in the control's own window, drawn by the desktop's sink.
+class DvdWindowTest : public DvdPlaybackTest {
+protected:
+    Platform::MediaOutput Output() const override
+    {
+        Platform::MediaOutput desktop;
+        desktop.audioSink = "fakesink sync=true";
+        return desktop;
+    }
+};
+
+TEST_F(DvdWindowTest, TheMenuHighlightShowsInTheWindow)
+{
+    ASSERT_TRUE(LoadMenu());
+    unsigned char highlight[3];
+    ASSERT_TRUE(RunUntil([&] { return HighlightColour(highlight); }));
+    ASSERT_TRUE(RunUntil([&] { return ctrl->Tell() > 2500; }));
+    const wxRect area(ctrl->GetScreenPosition(), ctrl->GetClientSize());
+    const auto lit = [&](const wxImage& shot, const RemuxTest::ButtonRect& button) {
+        const wxPoint at = ControlPoint(Centre(button));
+        // blue, green, red as HighlightColour gives them; the sink may round.
+        return std::abs(shot.GetRed(at.x, at.y) - highlight[2]) <= 8 &&
+               std::abs(shot.GetGreen(at.x, at.y) - highlight[1]) <= 8 &&
+               std::abs(shot.GetBlue(at.x, at.y) - highlight[0]) <= 8;
+    };
+    wxImage shot;
+    ASSERT_TRUE(RunUntil([&] {
+        shot = Screenshot(area, "media_tests_dvd_menu.png");
+        return lit(shot, RemuxTest::kPlayButton);
+    }));
+    EXPECT_FALSE(lit(shot, RemuxTest::kSecondButton));
 }
 
 } // namespace

@@ -112,7 +112,7 @@ class FilmChaptersTest : public MediaBackendTest {};
 TEST_F(FilmChaptersTest, ReadyFilmAnnouncesItsNavigationAndChapterStarts)
 {
     CreateControl();
-    Zida::ContentItem* film = AddVideoArchive(testMedia().video);
+    Zida::ContentItem* film = AddVideoArchive(testMedia().video());
     const std::string url = Serve(film);
     backend->m_contentItem = film;
     ASSERT_TRUE(LoadAndWait(url));

@@ -7,7 +7,10 @@
 
 #include <gst/gst.h>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
@@ -26,32 +29,52 @@ void ffmpeg(const std::string& arguments)
         throw std::runtime_error("ffmpeg failed: " + command);
 }
 
-TestMedia makeMedia(const VornTest::TempDir& dir)
-{
-    const std::string picture = "-f lavfi -i testsrc=size=160x120:rate=25 ";
-    const std::string video = "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 10 ";
-    const std::string sound = "-c:a aac -b:a 64k ";
-    TestMedia media;
-    media.video = dir.file("video.mp4");
-    ffmpeg(picture + "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 -vf setsar=2/1 " + video + sound +
-           "-movflags +faststart " + media.video);
-    media.twoAudio = dir.file("two-audio.mp4");
-    ffmpeg(picture + "-f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=880:sample_rate=48000 "
-                     "-t 2 -map 0:v -map 1:a -map 2:a -metadata:s:a:0 language=eng -metadata:s:a:1 language=deu " +
-           video + sound + "-movflags +faststart " + media.twoAudio);
-    media.audio = dir.file("audio.m4a");
-    ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 " + sound + media.audio);
-    media.broken = dir.write("broken.mp4", std::string(64 * 1024, '\x5A'));
-    return media;
-}
+const std::string picture = "-f lavfi -i testsrc=size=160x120:rate=25 ";
+const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=48000 ";
+const std::string videoCodec = "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 10 ";
+const std::string soundCodec = "-c:a aac -b:a 64k ";
 
 } // namespace
 
-const TestMedia& testMedia()
+TestMedia& testMedia()
 {
-    static VornTest::TempDir dir;
-    static const TestMedia media = makeMedia(dir);
+    static TestMedia media;
     return media;
+}
+
+const std::string& TestMedia::make(std::string& path, const std::string& name, const std::string& arguments)
+{
+    if (path.empty()) {
+        ffmpeg(arguments + "'" + m_dir.file(name) + "'");
+        path = m_dir.file(name);
+    }
+    return path;
+}
+
+const std::string& TestMedia::video()
+{
+    return make(m_video, "video.mp4",
+                picture + tone + "-t 2 -vf setsar=2/1 " + videoCodec + soundCodec + "-movflags +faststart ");
+}
+
+const std::string& TestMedia::twoAudio()
+{
+    return make(m_twoAudio, "two-audio.mp4",
+                picture + tone + "-f lavfi -i sine=frequency=880:sample_rate=48000 -t 2 -map 0:v -map 1:a -map 2:a "
+                                 "-metadata:s:a:0 language=eng -metadata:s:a:1 language=deu " +
+                    videoCodec + soundCodec + "-movflags +faststart ");
+}
+
+const std::string& TestMedia::audio()
+{
+    return make(m_audio, "audio.m4a", tone + "-t 2 " + soundCodec);
+}
+
+const std::string& TestMedia::broken()
+{
+    if (m_broken.empty())
+        m_broken = m_dir.write("broken.mp4", std::string(64 * 1024, '\x5A'));
+    return m_broken;
 }
 
 bool RunUntil(const std::function<bool()>& condition, int seconds)
@@ -68,6 +91,18 @@ bool RunUntil(const std::function<bool()>& condition, int seconds)
     check.Start(10);
     loop.Run();
     return condition();
+}
+
+wxImage Screenshot(const wxRect& area, const wxString& name)
+{
+    wxScreenDC screen;
+    wxBitmap shot(area.width, area.height, 24);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = shot.ConvertToImage();
+    image.SaveFile(wxFileName(wxFileName::GetTempDir(), name).GetFullPath(), wxBITMAP_TYPE_PNG);
+    return image;
 }
 
 void MediaEventLog::Attach(wxWindow* control)

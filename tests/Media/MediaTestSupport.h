@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/image.h>
 
 #include <functional>
 #include <memory>
@@ -24,18 +25,34 @@ typedef struct _GstElement GstElement;
 
 namespace MediaTest {
 
-// Small media made once per test program with ffmpeg.
-struct TestMedia {
-    std::string video;      // 2 s, 160 × 120 with pixels twice as wide as high, H.264 and AAC
-    std::string twoAudio;   // 2 s of video with two audio tracks, "eng" then "deu"
-    std::string audio;      // 2 s of AAC only
-    std::string broken;     // bytes that are no media
+// Small media made with ffmpeg when a test first asks for them (ctest runs
+// every case in a process of its own).
+class TestMedia {
+public:
+    // 2 s, 160 × 120 with pixels twice as wide as high, H.264 and AAC.
+    const std::string& video();
+    // 2 s of video with two audio tracks, "eng" then "deu".
+    const std::string& twoAudio();
+    // 2 s of AAC only.
+    const std::string& audio();
+    // Bytes that are no media.
+    const std::string& broken();
+
+private:
+    const std::string& make(std::string& path, const std::string& name, const std::string& arguments);
+
+    VornTest::TempDir m_dir;
+    std::string m_video, m_twoAudio, m_audio, m_broken;
 };
-const TestMedia& testMedia();
+TestMedia& testMedia();
 
 // Runs the toolkit's event loop, which also dispatches GStreamer's bus, until
 // the condition holds; false when the deadline passed first.
 bool RunUntil(const std::function<bool()>& condition, int seconds = 20);
+
+// The display's pixels in the area, also saved as a PNG of that name in the
+// temporary folder for a person to look at.
+wxImage Screenshot(const wxRect& area, const wxString& name);
 
 // The media events that reach the control, in order.
 class MediaEventLog {

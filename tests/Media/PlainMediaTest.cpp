@@ -15,7 +15,7 @@ protected:
 
 TEST_F(PlainMediaTest, VideoLoadsPlaysSeeksAndEnds)
 {
-    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video)));
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video())));
     // 160 × 120 pixels twice as wide as high.
     EXPECT_EQ(wxSize(320, 120), backend->GetVideoSize());
     EXPECT_NEAR(2000, ctrl->Length(), 100);
@@ -37,7 +37,7 @@ TEST_F(PlainMediaTest, VideoLoadsPlaysSeeksAndEnds)
 
 TEST_F(PlainMediaTest, PauseAndPlayAreReportedOncePerChange)
 {
-    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video)));
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video())));
     ASSERT_TRUE(PlayUntil(200));
     ctrl->Pause();
     ctrl->Pause();
@@ -50,7 +50,7 @@ TEST_F(PlainMediaTest, PauseAndPlayAreReportedOncePerChange)
 
 TEST_F(PlainMediaTest, VolumeAndRate)
 {
-    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video)));
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video())));
     EXPECT_TRUE(ctrl->SetVolume(0.25));
     EXPECT_DOUBLE_EQ(0.25, ctrl->GetVolume());
 
@@ -68,7 +68,7 @@ TEST_F(PlainMediaTest, VolumeAndRate)
 
 TEST_F(PlainMediaTest, AudibleTracksFollowTheStreamOrder)
 {
-    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().twoAudio)));
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().twoAudio())));
     Platform::MediaPlayer& player = *backend->GetMediaPlayer();
     ASSERT_EQ(2, player.audioTrackCount());
     for (const auto& [track, language] : {std::pair<int, const char*>{0, "en"}, {1, "de"}}) {
@@ -90,13 +90,13 @@ TEST_F(PlainMediaTest, AudibleTracksFollowTheStreamOrder)
 
 TEST_F(PlainMediaTest, ASingleAudioTrackIsNoChoice)
 {
-    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video)));
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video())));
     EXPECT_FALSE(backend->SetCurrentAudioTrack(0));
 }
 
 TEST_F(PlainMediaTest, AudioOnlyHasNoPictureAndEnds)
 {
-    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().audio)));
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().audio())));
     EXPECT_EQ(wxSize(0, 0), backend->GetVideoSize());
     EXPECT_NEAR(2000, ctrl->Length(), 100);
     ctrl->Play();
@@ -106,7 +106,7 @@ TEST_F(PlainMediaTest, AudioOnlyHasNoPictureAndEnds)
 TEST_F(PlainMediaTest, AVetoedStopEndsNothing)
 {
     log.vetoStop = true;
-    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().audio)));
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().audio())));
     ctrl->Play();
     ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_STOP) == 1; }));
     RunUntil([] { return false; }, 0);
@@ -117,7 +117,7 @@ TEST_F(PlainMediaTest, AVetoedStopEndsNothing)
 // the player black and silent.
 TEST_F(PlainMediaTest, WhatCannotBePlayedIsReported)
 {
-    for (const std::string& url : {ServeMedia(testMedia().broken), UnservedURL()}) {
+    for (const std::string& url : {ServeMedia(testMedia().broken()), UnservedURL()}) {
         log.Clear();
         ASSERT_TRUE(ctrl->Load(wxURI(url)));
         ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_LOAD_FAILED) == 1; })) << url;

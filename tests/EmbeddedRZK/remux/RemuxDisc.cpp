@@ -73,6 +73,25 @@ ZipEntry entry(const std::string& name, const std::string& bytes)
     return ZipEntry(name, Bytes(bytes.begin(), bytes.end()));
 }
 
+// A cell of the fixture streams: two seconds of 320 × 240 H.264, and AAC on
+// two audio streams.
+Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, int vob, int id)
+{
+    Mp4Test::CellSpec cell;
+    cell.vob = vob;
+    cell.cell = id;
+    cell.video.samples = streams.video;
+    cell.video.durations.assign(streams.video.size(), 4800);
+    cell.keyFrames = streams.keyFrames;
+    cell.compositionOffsets = Mp4Test::runs(streams.compositionOffsets);
+    for (int stream : {0, 1}) {
+        Mp4Test::StreamCell& audio = cell.audio[stream];
+        audio.samples = streams.audio;
+        audio.durations.assign(streams.audio.size(), 2560);
+    }
+    return cell;
+}
+
 // Cell `index` of real streams: the next kFramesPerCell frames of them.
 Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int id, size_t index)
 {
@@ -84,21 +103,27 @@ Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int 
 }
 
 // The stream information and samples of the cells, as "<base>.ASI" and
-// "<base>.XVO", synthetic or cut from real streams; the first cell shows a
+// "<base>.XVO": the whole fixture streams in every cell of a playable disc,
+// cuts of other real streams, or synthetic samples; the first cell shows a
 // sub-picture unit on stream 0 from its start when one is given.
 void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
-                const Mp4Test::FixtureStreams* streams, const Mp4Test::TitleSpec& layout,
-                const std::string& subpicture = std::string())
+                const Mp4Test::FixtureStreams* streams, bool playable, const std::string& subpicture = std::string())
 {
-    Mp4Test::TitleSpec title = layout;
-    if (streams) {
+    Mp4Test::TitleSpec title;
+    if (playable) {
+        title = Mp4Test::fixtureTitleLayout(*streams);
+    } else if (streams) {
         title.avcConfig = streams->avcConfig;
         title.audioConfig = streams->audioConfig;
     }
     int seed = 1;
     for (const auto& c : cells) {
-        title.cells.push_back(streams ? realCell(*streams, c.first, c.second, size_t(seed - 1))
-                                      : Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed));
+        if (playable)
+            title.cells.push_back(playableCell(*streams, c.first, c.second));
+        else if (streams)
+            title.cells.push_back(realCell(*streams, c.first, c.second, size_t(seed - 1)));
+        else
+            title.cells.push_back(Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed));
         ++seed;
     }
     if (!subpicture.empty()) {
@@ -139,10 +164,14 @@ std::string buildDisc(const DiscOptions& options)
 
     TitleSetSpec set;
     set.audio = {{0, 0, 'e', 'n', 0, 0, 0, 0}};
+    if (options.playable)
+        set.audio.push_back({0, 0, 'd', 'e', 0, 0, 0, 0});
     PgcSpec chapters;
     chapters.programs = {1, 2};
     chapters.cells = {cell(1, 1, 2), cell(1, 2, 2)};
     chapters.audioStreams = {0};
+    if (options.playable)
+        chapters.audioStreams = {0, 1};
     chapters.post = {kJumpToTitleMenu};
     PgcSpec single;
     single.programs = {1};
@@ -164,22 +193,20 @@ std::string buildDisc(const DiscOptions& options)
     disc.navInfo = BuildNavInfo({{0, {NavRecord{0, {NavChunk{Bytes(pack.begin() + 44, pack.end()), 0}}}}}});
     // A playable disc takes the decodable fixture streams everywhere.
     Mp4Test::FixtureStreams fixture;
-    Mp4Test::TitleSpec layout;
     const Mp4Test::FixtureStreams* menuVideo = options.menuVideo;
     const Mp4Test::FixtureStreams* titleVideo = options.titleVideo;
     if (options.playable) {
         fixture = Mp4Test::loadFixtureStreams();
-        layout = Mp4Test::fixtureTitleLayout(fixture);
         menuVideo = titleVideo = &fixture;
     }
     if (options.menuStreams) {
         const Mp4Test::Unit menuPicture =
             options.playable ? Mp4Test::makeBackgroundUnit(720, 480) : Mp4Test::makeUnit({Mp4Test::kShow});
-        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, layout,
+        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, options.playable,
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
     }
     if (options.titleStreams)
-        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, titleVideo, layout);
+        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, titleVideo, options.playable);
     return AsString(BuildPackage(disc));
 }
 

@@ -29,7 +29,8 @@ struct DiscOptions {
     bool menuStreams = true;
     bool titleStreams = true;
     // Every cell carries the decodable H.264 (320 × 240) and AAC fixture
-    // streams of two seconds instead of synthetic bytes, and the menu's
+    // streams of two seconds instead of synthetic bytes (title 1 with two
+    // audio streams, "en" and "de"), and the menu's
     // sub-picture covers the whole picture, so that a player decodes the
     // titles and shows a highlighted button in colour 0 of the palette.
     bool playable = false;
