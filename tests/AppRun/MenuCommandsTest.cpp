@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/datetime.h>
 #include <wx/infobar.h>
 
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -92,6 +94,51 @@ TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
     hook.Unregister();
     ASSERT_EQ(1u, hook.classes.size());
     EXPECT_EQ("wxFileDialog", hook.classes[0]);
+
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
+{
+    AppRun run;
+    VornTest::ServiceStandIn standIn;
+    standIn.editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(2, standIn.rootURL());
+        account.versionStatus = "OutOfDate";
+    });
+    standIn.route("/update/info.xml", VornTest::standInReply(404, "gone", "text/plain"));
+    std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
+        << standIn.url("update/info.xml") << "</InfoURL>\n</SoftwareUpdateInfo>\n";
+    signInBeforehand(run, standIn);
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    {
+        // The silent check at start-up has just run.
+        std::ofstream(run.configFile()) << "UpdateLastCheck=" << wxDateTime::Now().FormatISOCombined('T') << "\n";
+    }
+
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    // The library's request starts a forced check (the silent one was
+    // skipped), whose failure then takes the info bar's place.
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText().StartsWith("Software update failed"); }))
+        << frame->GetInfoBarText();
+    bool checked = false;
+    for (const VornTest::StandInRequest& request : standIn.requests())
+        checked = checked || request.path == "/update/info.xml";
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_SOFTWARE_UPDATE));
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager); }));
+
+    // "Contact support" with an outdated version offers the update instead.
+    VornTest::CancelEveryDialog hook;
+    hook.Register();
+    run.command(ID_CONTACT_SUPPORT);
+    run.runUntil([&] { return !hook.messages.empty(); }, 10);
+    hook.Unregister();
+    ASSERT_EQ(1u, hook.messages.size());
+    EXPECT_EQ("A newer player version is required to access online features", hook.messages[0]);
 
     EXPECT_TRUE(run.quit());
 }
