@@ -167,7 +167,8 @@ VornMoviesContentList::~VornMoviesContentList()
     if (m_updateChecker)
         m_updateChecker->Unbind(wxEVT_SU_UPDATE_STATUS_CHANGED,
                                 &VornMoviesContentList::OnSoftwareUpdateStatusChanged, this);
-    while (wxIsBusy())
+    // Closed before the library was ready: the constructor's busy cursor goes too.
+    if (m_waitingForLibrary && wxIsBusy())
         wxEndBusyCursor();
 }
 
