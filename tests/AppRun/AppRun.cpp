@@ -56,7 +56,7 @@ int CancelEveryDialog::Enter(wxDialog* dialog)
     classes.push_back(dialog->GetClassInfo()->GetClassName());
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
         messages.push_back(box->GetMessage());
-    return wxID_CANCEL;
+    return answer;
 }
 
 AppRun::AppRun()

@@ -33,12 +33,13 @@ protected:
     void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override;
 };
 
-// Answers every modal dialog with Cancel, keeping the dialogs' kinds and the
-// message boxes' texts.
+// Answers every modal dialog with Cancel (or the answer set), keeping the
+// dialogs' kinds and the message boxes' texts.
 class CancelEveryDialog : public wxModalDialogHook {
 public:
     std::vector<wxString> messages;
     std::vector<wxString> classes;
+    int answer = wxID_CANCEL;
 
 protected:
     int Enter(wxDialog* dialog) override;

@@ -143,4 +143,29 @@ TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
     EXPECT_TRUE(run.quit());
 }
 
+TEST(MenuCommandsTest, ExitWhileDownloadingAsksFirst)
+{
+    AppRun run;
+    run.setUnreachableService();
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled() && settled(manager); }));
+
+    manager.setQueueStatus(ContentManager::QueueDownloading);
+    VornTest::CancelEveryDialog hook;
+    hook.answer = wxID_NO;
+    hook.Register();
+    run.command(wxID_EXIT);
+    hook.Unregister();
+    ASSERT_EQ(1u, hook.messages.size());
+    EXPECT_TRUE(hook.messages[0].StartsWith("Download in progress\n\n")) << hook.messages[0];
+    // "No" keeps the window.
+    run.runUntil([] { return false; }, 1);
+    ASSERT_EQ(1u, wxTopLevelWindows.size());
+    EXPECT_TRUE(run.frame()->IsShown());
+
+    manager.setQueueStatus(ContentManager::QueueIdle);
+    EXPECT_TRUE(run.quit());
+}
+
 } // namespace
