@@ -260,6 +260,8 @@ TEST(ApplicationRunTest, FailedUpdateCheckIsShownAsAnUpdateFailureWithItsOwnMess
         std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
             << standIn->url("update/info.xml") << "</InfoURL>\n</SoftwareUpdateInfo>\n";
+        // Signed in, so that no request to sign in takes the info bar.
+        run.signInBeforehand(*standIn);
         run.setService(standIn->baseURL(), standIn->tokenURL());
         ASSERT_TRUE(run.start());
         VornMoviesContentList* frame = run.frame();

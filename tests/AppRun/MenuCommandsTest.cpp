@@ -29,19 +29,6 @@ bool settled(const ContentManager& manager)
     return manager.status() == ContentManager::Ready && manager.count() == 0;
 }
 
-// An account signed in by an earlier run, stored in the run's status folder.
-void signInBeforehand(const AppRun& run, const VornTest::ServiceStandIn& standIn)
-{
-    const VornTest::ServiceAccount account = standIn.accountCopy();
-    ContentManager earlier;
-    earlier.setStatusPath(run.dataDir() + "/.DownloadStatus/");
-    earlier.setContentPath(run.dataDir() + "/Downloads/");
-    earlier.setServiceURL(standIn.baseURL());
-    earlier.setTokenURL(standIn.tokenURL());
-    earlier.initDataBase();
-    earlier.setUserCredentials(account.user, account.password);
-}
-
 TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
 {
     auto account = [](VornTest::ServiceAccount& account, const std::string& root) {
@@ -52,7 +39,7 @@ TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
     AppRun run;
     auto standIn = std::make_unique<VornTest::ServiceStandIn>();
     standIn->editAccount([&](VornTest::ServiceAccount& a) { account(a, standIn->rootURL()); });
-    signInBeforehand(run, *standIn);
+    run.signInBeforehand(*standIn);
     VornTest::ServiceStandIn::Options options;
     options.port = standIn->port();
     run.setService(standIn->baseURL(), standIn->tokenURL());
@@ -110,7 +97,7 @@ TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
     std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
         << standIn.url("update/info.xml") << "</InfoURL>\n</SoftwareUpdateInfo>\n";
-    signInBeforehand(run, standIn);
+    run.signInBeforehand(standIn);
     run.setService(standIn.baseURL(), standIn.tokenURL());
     {
         // The silent check at start-up has just run.
