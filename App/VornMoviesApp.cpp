@@ -62,6 +62,9 @@ bool VornMoviesApp::OnInit()
 void VornMoviesApp::SetUpLocale()
 {
     wxLogNull quiet;
+    // The application's own catalogues: <resources>/locale/<language>/LC_MESSAGES/VornPlayer.mo,
+    // before the system's folders.
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxFileName(GetResourcesDir(), "locale").GetFullPath());
     m_locale.Init(wxLocale::GetSystemLanguage());
     m_locale.AddCatalog("VornPlayer");
 }

@@ -172,7 +172,8 @@ VornMoviesContentList::~VornMoviesContentList()
     if (m_updateChecker)
         m_updateChecker->Unbind(wxEVT_SU_UPDATE_STATUS_CHANGED,
                                 &VornMoviesContentList::OnSoftwareUpdateStatusChanged, this);
-    while (wxIsBusy())
+    // Closed before the library was ready: the constructor's busy cursor goes too.
+    if (m_waitingForLibrary && wxIsBusy())
         wxEndBusyCursor();
 }
 
@@ -689,6 +690,11 @@ void VornMoviesContentList::DoSoftwareUpdate(bool forceInstall)
         return;
     if (forceInstall)
         m_updateChecker->m_ignoreLocalVersion = true;
+    // A check that failed or was cancelled starts afresh: the checker takes
+    // a new check only from its resting states.
+    const SUUpdateChecker::UpdateStatus status = m_updateChecker->GetStatus();
+    if (status == SUUpdateChecker::Error || status == SUUpdateChecker::Cancelled)
+        m_updateChecker->SetStatus(SUUpdateChecker::Idle, wxEmptyString, -1);
     m_updateChecker->Check(true, wxEmptyString);
     m_updateChecker->ShowUpdateStatusModal(IsShownOnScreen() ? this : nullptr, false);
 }

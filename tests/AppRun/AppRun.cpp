@@ -3,6 +3,8 @@
 #include "Frames/VornMoviesContentList.h"
 #include "ResourceUtil.h"
 #include "VornMoviesApp.h"
+#include "manager/ContentManager.h"
+#include "support/service/ServiceStandIn.h"
 #include "support/toolkit/ToolkitForTests.h"
 
 #include <Poco/File.h>
@@ -56,7 +58,7 @@ int CancelEveryDialog::Enter(wxDialog* dialog)
     classes.push_back(dialog->GetClassInfo()->GetClassName());
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
         messages.push_back(box->GetMessage());
-    return wxID_CANCEL;
+    return answer;
 }
 
 AppRun::AppRun()
@@ -100,6 +102,18 @@ void AppRun::setUnreachableService()
     }
     const std::string root = "http://127.0.0.1:" + std::to_string(port);
     setService(root + "/api2/", root + "/Token");
+}
+
+void AppRun::signInBeforehand(const ServiceStandIn& standIn) const
+{
+    const ServiceAccount account = standIn.accountCopy();
+    Zida::ContentManager earlier;
+    earlier.setStatusPath(dataDir() + "/.DownloadStatus/");
+    earlier.setContentPath(dataDir() + "/Downloads/");
+    earlier.setServiceURL(standIn.baseURL());
+    earlier.setTokenURL(standIn.tokenURL());
+    earlier.initDataBase();
+    earlier.setUserCredentials(account.user, account.password);
 }
 
 bool AppRun::start()

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/config.h>
 #include <wx/dir.h>
 #include <wx/menu.h>
@@ -259,6 +260,8 @@ TEST(ApplicationRunTest, FailedUpdateCheckIsShownAsAnUpdateFailureWithItsOwnMess
         std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
             << standIn->url("update/info.xml") << "</InfoURL>\n</SoftwareUpdateInfo>\n";
+        // Signed in, so that no request to sign in takes the info bar.
+        run.signInBeforehand(*standIn);
         run.setService(standIn->baseURL(), standIn->tokenURL());
         ASSERT_TRUE(run.start());
         VornMoviesContentList* frame = run.frame();
@@ -273,10 +276,26 @@ TEST(ApplicationRunTest, FailedUpdateCheckIsShownAsAnUpdateFailureWithItsOwnMess
         EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_INFOBAR_DISMISS));
         // Its retry is the update's, never the catalogue's.
         EXPECT_FALSE(frame->InfoBarHasButton(ID_UPDATE_CONTENT));
-        bool asked = false;
-        for (const VornTest::StandInRequest& request : standIn->requests())
-            asked = asked || request.path == "/update/info.xml";
-        EXPECT_TRUE(asked);
+        auto checks = [&] {
+            int count = 0;
+            for (const VornTest::StandInRequest& request : standIn->requests())
+                count += request.path == "/update/info.xml" ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(1, checks());
+
+        // "Retry" checks again, through the update's own dialogs.
+        auto* retry = dynamic_cast<wxButton*>(frame->FindWindow(VornMoviesContentList::ID_SOFTWARE_UPDATE));
+        ASSERT_NE(nullptr, retry);
+        VornTest::CancelEveryDialog hook;
+        hook.Register();
+        wxCommandEvent click(wxEVT_BUTTON, VornMoviesContentList::ID_SOFTWARE_UPDATE);
+        click.SetEventObject(retry);
+        retry->GetEventHandler()->ProcessEvent(click);
+        hook.Unregister();
+        EXPECT_EQ(2, checks());
+        EXPECT_FALSE(hook.messages.empty());
+        ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText().StartsWith("Software update failed"); }));
 
         ASSERT_TRUE(run.runUntil([&] { return settled(run.app().m_contentManager); }));
         EXPECT_TRUE(run.quit());

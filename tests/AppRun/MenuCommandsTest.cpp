@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/datetime.h>
 #include <wx/infobar.h>
 
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -27,19 +29,6 @@ bool settled(const ContentManager& manager)
     return manager.status() == ContentManager::Ready && manager.count() == 0;
 }
 
-// An account signed in by an earlier run, stored in the run's status folder.
-void signInBeforehand(const AppRun& run, const VornTest::ServiceStandIn& standIn)
-{
-    const VornTest::ServiceAccount account = standIn.accountCopy();
-    ContentManager earlier;
-    earlier.setStatusPath(run.dataDir() + "/.DownloadStatus/");
-    earlier.setContentPath(run.dataDir() + "/Downloads/");
-    earlier.setServiceURL(standIn.baseURL());
-    earlier.setTokenURL(standIn.tokenURL());
-    earlier.initDataBase();
-    earlier.setUserCredentials(account.user, account.password);
-}
-
 TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
 {
     auto account = [](VornTest::ServiceAccount& account, const std::string& root) {
@@ -50,7 +39,7 @@ TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
     AppRun run;
     auto standIn = std::make_unique<VornTest::ServiceStandIn>();
     standIn->editAccount([&](VornTest::ServiceAccount& a) { account(a, standIn->rootURL()); });
-    signInBeforehand(run, *standIn);
+    run.signInBeforehand(*standIn);
     VornTest::ServiceStandIn::Options options;
     options.port = standIn->port();
     run.setService(standIn->baseURL(), standIn->tokenURL());
@@ -93,6 +82,76 @@ TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
     ASSERT_EQ(1u, hook.classes.size());
     EXPECT_EQ("wxFileDialog", hook.classes[0]);
 
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
+{
+    AppRun run;
+    VornTest::ServiceStandIn standIn;
+    standIn.editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(2, standIn.rootURL());
+        account.versionStatus = "OutOfDate";
+    });
+    standIn.route("/update/info.xml", VornTest::standInReply(404, "gone", "text/plain"));
+    std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
+        << standIn.url("update/info.xml") << "</InfoURL>\n</SoftwareUpdateInfo>\n";
+    run.signInBeforehand(standIn);
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    {
+        // The silent check at start-up has just run.
+        std::ofstream(run.configFile()) << "UpdateLastCheck=" << wxDateTime::Now().FormatISOCombined('T') << "\n";
+    }
+
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    // The library's request starts a forced check (the silent one was
+    // skipped), whose failure then takes the info bar's place.
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText().StartsWith("Software update failed"); }))
+        << frame->GetInfoBarText();
+    bool checked = false;
+    for (const VornTest::StandInRequest& request : standIn.requests())
+        checked = checked || request.path == "/update/info.xml";
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_SOFTWARE_UPDATE));
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager); }));
+
+    // "Contact support" with an outdated version offers the update instead.
+    VornTest::CancelEveryDialog hook;
+    hook.Register();
+    run.command(ID_CONTACT_SUPPORT);
+    run.runUntil([&] { return !hook.messages.empty(); }, 10);
+    hook.Unregister();
+    ASSERT_EQ(1u, hook.messages.size());
+    EXPECT_EQ("A newer player version is required to access online features", hook.messages[0]);
+
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(MenuCommandsTest, ExitWhileDownloadingAsksFirst)
+{
+    AppRun run;
+    run.setUnreachableService();
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled() && settled(manager); }));
+
+    manager.setQueueStatus(ContentManager::QueueDownloading);
+    VornTest::CancelEveryDialog hook;
+    hook.answer = wxID_NO;
+    hook.Register();
+    run.command(wxID_EXIT);
+    hook.Unregister();
+    ASSERT_EQ(1u, hook.messages.size());
+    EXPECT_TRUE(hook.messages[0].StartsWith("Download in progress\n\n")) << hook.messages[0];
+    // "No" keeps the window.
+    run.runUntil([] { return false; }, 1);
+    ASSERT_EQ(1u, wxTopLevelWindows.size());
+    EXPECT_TRUE(run.frame()->IsShown());
+
+    manager.setQueueStatus(ContentManager::QueueIdle);
     EXPECT_TRUE(run.quit());
 }
 
