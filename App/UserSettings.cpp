@@ -3,6 +3,7 @@
 #include "item/ContentCategory.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/regex.h>
 #include <wx/textfile.h>
 #include <wx/tokenzr.h>
@@ -53,8 +54,11 @@ std::vector<std::string> ReadActionTokens(const wxString& path)
         if (line.empty())
             break;
         const wxString name = wxFileName(line).GetName();
-        if (expression.Matches(name))
-            tokens.push_back(expression.GetMatch(name, 1).ToStdString(wxConvUTF8));
+        if (!expression.Matches(name))
+            continue;
+        const wxString token = expression.GetMatch(name, 1);
+        wxLogDebug("%s contains an action token %s", name, token);
+        tokens.push_back(token.ToStdString(wxConvUTF8));
     }
     return tokens;
 }

@@ -180,6 +180,9 @@ void VornMoviesApp::StartIpcServer()
 void VornMoviesApp::SetUpLocale()
 {
     wxLogNull quiet;
+    // The application's own catalogues: <resources>/locale/<language>/LC_MESSAGES/VornPlayer.mo,
+    // before the system's folders.
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxFileName(GetResourcesDir(), "locale").GetFullPath());
     m_locale.Init(wxLocale::GetSystemLanguage());
     m_locale.AddCatalog("VornPlayer");
 }
@@ -272,10 +275,8 @@ void VornMoviesApp::CheckForPendingActionTokens()
     const wxString path = GetLocalDataDir() + "ActionTokens";
     if (!wxFileName::Exists(path))
         return;
-    for (const std::string& token : ReadActionTokens(path)) {
-        wxLogDebug("Pending action token %s", wxStrFromStd(token));
+    for (const std::string& token : ReadActionTokens(path))
         m_contentManager.activateActionToken(token);
-    }
     wxRemoveFile(path);
 }
 

@@ -42,7 +42,6 @@ wxDEFINE_EVENT(wxEVT_CM_TASK_STARTED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
-wxDEFINE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
 
 namespace {
 
@@ -105,7 +104,6 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     Bind(wxEVT_CM_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerStatusChanged, this);
     Bind(wxEVT_CM_CLOUD_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerCloudStatusChanged, this);
     Bind(wxEVT_CM_USER_ACTION_REQUIRED, &VornMoviesContentList::OnContentManagerUserActionRequired, this);
-    Bind(wxEVT_CM_CATEGORIES_UPDATED, &VornMoviesContentList::OnContentManagerCategoriesUpdated, this);
     // Disc paths from the command line and other instances are queued on the
     // application object.
     wxTheApp->Bind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
@@ -174,7 +172,8 @@ VornMoviesContentList::~VornMoviesContentList()
     if (m_updateChecker)
         m_updateChecker->Unbind(wxEVT_SU_UPDATE_STATUS_CHANGED,
                                 &VornMoviesContentList::OnSoftwareUpdateStatusChanged, this);
-    while (wxIsBusy())
+    // Closed before the library was ready: the constructor's busy cursor goes too.
+    if (m_waitingForLibrary && wxIsBusy())
         wxEndBusyCursor();
 }
 
@@ -236,14 +235,12 @@ void VornMoviesContentList::Subscribe(bool subscribe)
     auto status = Poco::delegate(this, &Self::ContentManagerStatusChanged);
     auto cloud = Poco::delegate(this, &Self::ContentManagerCloudStatusChanged);
     auto action = Poco::delegate(this, &Self::ContentManagerUserActionRequired);
-    auto categories = Poco::delegate(this, &Self::ContentManagerCategoriesUpdated);
     Poco::NObserver<Self, Poco::TaskFinishedNotification> finished(*this, &Self::ContentTaskFinished);
     Poco::NObserver<Self, Poco::TaskStartedNotification> started(*this, &Self::ContentTaskStarted);
     if (subscribe) {
         m_contentManager.statusChanged += status;
         m_contentManager.cloudStatusChanged += cloud;
         m_contentManager.userActionRequired += action;
-        m_contentManager.categoriesUpdated += categories;
         m_contentManager.addObserver(finished);
         m_contentManager.addObserver(started);
     } else {
@@ -251,7 +248,6 @@ void VornMoviesContentList::Subscribe(bool subscribe)
         m_contentManager.statusChanged -= status;
         m_contentManager.cloudStatusChanged -= cloud;
         m_contentManager.userActionRequired -= action;
-        m_contentManager.categoriesUpdated -= categories;
         m_contentManager.removeObserver(finished);
         m_contentManager.removeObserver(started);
     }
@@ -277,11 +273,6 @@ void VornMoviesContentList::ContentManagerUserActionRequired(const void*, const 
     wxThreadEvent event(wxEVT_CM_USER_ACTION_REQUIRED, wxID_ANY);
     event.SetPayload(action);
     AddPendingEvent(event);
-}
-
-void VornMoviesContentList::ContentManagerCategoriesUpdated(const void*, const bool& updated)
-{
-    AddPendingEvent(intEvent(wxEVT_CM_CATEGORIES_UPDATED, updated ? 1 : 0));
 }
 
 void VornMoviesContentList::ContentTaskStarted(const Poco::AutoPtr<Poco::TaskStartedNotification>& notification)
@@ -370,11 +361,6 @@ void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& ev
         showInfoBarMessage(action);
         break;
     }
-}
-
-void VornMoviesContentList::OnContentManagerCategoriesUpdated(wxThreadEvent&)
-{
-    // The category tree's view follows it once that view exists.
 }
 
 void VornMoviesContentList::ContentManagerReady()
@@ -747,6 +733,11 @@ void VornMoviesContentList::DoSoftwareUpdate(bool forceInstall)
         return;
     if (forceInstall)
         m_updateChecker->m_ignoreLocalVersion = true;
+    // A check that failed or was cancelled starts afresh: the checker takes
+    // a new check only from its resting states.
+    const SUUpdateChecker::UpdateStatus status = m_updateChecker->GetStatus();
+    if (status == SUUpdateChecker::Error || status == SUUpdateChecker::Cancelled)
+        m_updateChecker->SetStatus(SUUpdateChecker::Idle, wxEmptyString, -1);
     m_updateChecker->Check(true, wxEmptyString);
     m_updateChecker->ShowUpdateStatusModal(IsShownOnScreen() ? this : nullptr, false);
 }

@@ -28,7 +28,6 @@ wxDECLARE_EVENT(wxEVT_CM_TASK_STARTED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
-wxDECLARE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
 
 // The application's main window: the library browser over the content
 // manager, its status line and info bar, the account and help commands and
@@ -100,7 +99,6 @@ protected:
     void ContentManagerStatusChanged(const void* sender, const Zida::ContentManager::Status& status);
     void ContentManagerCloudStatusChanged(const void* sender, const Zida::ContentManager::CloudStatus& status);
     void ContentManagerUserActionRequired(const void* sender, const Zida::UserAction& action);
-    void ContentManagerCategoriesUpdated(const void* sender, const bool& updated);
     void ContentTaskStarted(const Poco::AutoPtr<Poco::TaskStartedNotification>& notification);
     void ContentTaskFinished(const Poco::AutoPtr<Poco::TaskFinishedNotification>& notification);
 
@@ -110,7 +108,6 @@ protected:
     void OnContentManagerStatusChanged(wxThreadEvent& event);
     void OnContentManagerCloudStatusChanged(wxThreadEvent& event);
     void OnContentManagerUserActionRequired(wxThreadEvent& event);
-    void OnContentManagerCategoriesUpdated(wxThreadEvent& event);
 
 private:
     void CreateLoadingOverlay();

@@ -3,6 +3,8 @@
 #include "Frames/VornMoviesContentList.h"
 #include "ResourceUtil.h"
 #include "VornMoviesApp.h"
+#include "manager/ContentManager.h"
+#include "support/service/ServiceStandIn.h"
 #include "support/toolkit/ToolkitForTests.h"
 
 #include <Poco/File.h>
@@ -13,7 +15,9 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/init.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <dirent.h>
@@ -47,6 +51,14 @@ bool RecordedLog::contains(wxLogLevel level, const wxString& part) const
 void RecordedLog::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&)
 {
     messages.emplace_back(level, message);
+}
+
+int CancelEveryDialog::Enter(wxDialog* dialog)
+{
+    classes.push_back(dialog->GetClassInfo()->GetClassName());
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+        messages.push_back(box->GetMessage());
+    return answer;
 }
 
 AppRun::AppRun()
@@ -90,6 +102,18 @@ void AppRun::setUnreachableService()
     }
     const std::string root = "http://127.0.0.1:" + std::to_string(port);
     setService(root + "/api2/", root + "/Token");
+}
+
+void AppRun::signInBeforehand(const ServiceStandIn& standIn) const
+{
+    const ServiceAccount account = standIn.accountCopy();
+    Zida::ContentManager earlier;
+    earlier.setStatusPath(dataDir() + "/.DownloadStatus/");
+    earlier.setContentPath(dataDir() + "/Downloads/");
+    earlier.setServiceURL(standIn.baseURL());
+    earlier.setTokenURL(standIn.tokenURL());
+    earlier.initDataBase();
+    earlier.setUserCredentials(account.user, account.password);
 }
 
 bool AppRun::start()

@@ -11,6 +11,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@ class VornMoviesContentList;
 
 namespace VornTest {
 
+class ServiceStandIn;
+
 // Keeps every logged message instead of showing it.
 class RecordedLog : public wxLog {
 public:
@@ -30,6 +33,19 @@ public:
 
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override;
+};
+
+// Answers every modal dialog with Cancel (or the answer set), keeping the
+// dialogs' kinds and the message boxes' texts.
+class CancelEveryDialog : public wxModalDialogHook {
+public:
+    std::vector<wxString> messages;
+    std::vector<wxString> classes;
+    int answer = wxID_CANCEL;
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
 };
 
 class AppRun {
@@ -44,6 +60,10 @@ public:
     std::string dataDir() const { return dir.file("data/VornPlayer"); }
     std::string configFile() const { return dir.file("config/VornPlayer.conf"); }
     std::string resourcesDir() const { return dir.file("resources"); }
+
+    // Stores the stand-in's account in the run's status folder, as an
+    // earlier run that signed in leaves it.
+    void signInBeforehand(const ServiceStandIn& standIn) const;
 
     // Starts the toolkit and runs the application's start-up; false when it
     // ended the start.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/config.h>
 #include <wx/dir.h>
 #include <wx/menu.h>
@@ -98,6 +99,11 @@ bool isBlack(const wxImage& image, int x, int y)
     return image.GetRed(x, y) == 0 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
 }
 
+bool isWhite(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
+}
+
 TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsCleanly)
 {
     const int baseline = threadBaseline();
@@ -159,6 +165,9 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         EXPECT_EQ(static_cast<size_t>(SampleItems), itemCount(manager));
 
         // The window on the screen: where it says it is, and not blank.
+        // Other windows of parallel tests may share the display; this one
+        // comes to the top first.
+        frame->Raise();
         frame->Refresh();
         frame->Update();
         run.runUntil([] { return false; }, 1);
@@ -169,14 +178,12 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         ASSERT_GT(window.width, 400);
         ASSERT_GT(window.height, 300);
         EXPECT_GT(distinctColours(screen, window), 4);
-        EXPECT_FALSE(isBlack(screen, window.x + window.width / 2, window.y + window.height / 2));
-        EXPECT_FALSE(isBlack(screen, window.x + 10, window.y + 10));
-        if (window.x > 5) {
-            EXPECT_TRUE(isBlack(screen, window.x - 5, window.y + window.height / 2));
-        }
-        if (window.GetBottom() + 5 < screen.GetHeight()) {
-            EXPECT_TRUE(isBlack(screen, window.x + window.width / 2, window.GetBottom() + 5));
-        }
+        const int middle = window.y + window.height / 2;
+        // The category pane on the left is white, the library pane beside it grey.
+        EXPECT_TRUE(isWhite(screen, window.x + 40, middle));
+        const int library = window.x + window.width * 3 / 5;
+        EXPECT_FALSE(isWhite(screen, library, middle));
+        EXPECT_FALSE(isBlack(screen, library, middle));
 
         EXPECT_TRUE(run.quit());
         // Written at the end, for its owner only.
@@ -253,6 +260,8 @@ TEST(ApplicationRunTest, FailedUpdateCheckIsShownAsAnUpdateFailureWithItsOwnMess
         std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
             << standIn->url("update/info.xml") << "</InfoURL>\n</SoftwareUpdateInfo>\n";
+        // Signed in, so that no request to sign in takes the info bar.
+        run.signInBeforehand(*standIn);
         run.setService(standIn->baseURL(), standIn->tokenURL());
         ASSERT_TRUE(run.start());
         VornMoviesContentList* frame = run.frame();
@@ -267,10 +276,26 @@ TEST(ApplicationRunTest, FailedUpdateCheckIsShownAsAnUpdateFailureWithItsOwnMess
         EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_INFOBAR_DISMISS));
         // Its retry is the update's, never the catalogue's.
         EXPECT_FALSE(frame->InfoBarHasButton(ID_UPDATE_CONTENT));
-        bool asked = false;
-        for (const VornTest::StandInRequest& request : standIn->requests())
-            asked = asked || request.path == "/update/info.xml";
-        EXPECT_TRUE(asked);
+        auto checks = [&] {
+            int count = 0;
+            for (const VornTest::StandInRequest& request : standIn->requests())
+                count += request.path == "/update/info.xml" ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(1, checks());
+
+        // "Retry" checks again, through the update's own dialogs.
+        auto* retry = dynamic_cast<wxButton*>(frame->FindWindow(VornMoviesContentList::ID_SOFTWARE_UPDATE));
+        ASSERT_NE(nullptr, retry);
+        VornTest::CancelEveryDialog hook;
+        hook.Register();
+        wxCommandEvent click(wxEVT_BUTTON, VornMoviesContentList::ID_SOFTWARE_UPDATE);
+        click.SetEventObject(retry);
+        retry->GetEventHandler()->ProcessEvent(click);
+        hook.Unregister();
+        EXPECT_EQ(2, checks());
+        EXPECT_FALSE(hook.messages.empty());
+        ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText().StartsWith("Software update failed"); }));
 
         ASSERT_TRUE(run.runUntil([&] { return settled(run.app().m_contentManager); }));
         EXPECT_TRUE(run.quit());

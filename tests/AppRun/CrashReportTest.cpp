@@ -11,10 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dialog.h>
 #include <wx/filename.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
 
 #include <fstream>
 
@@ -26,21 +23,6 @@ namespace {
 
 using VornTest::AppRun;
 
-// Answers every modal dialog with Cancel and keeps the message boxes' texts.
-class CancelEveryDialog : public wxModalDialogHook {
-public:
-    std::vector<wxString> messages;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
-            messages.push_back(box->GetMessage());
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-};
-
 TEST(CrashReportTest, TheNextStartOffersTheCrashReportOnce)
 {
     AppRun run;
@@ -51,7 +33,7 @@ TEST(CrashReportTest, TheNextStartOffersTheCrashReportOnce)
     std::ofstream(run.dataDir() + "/CrashMarker") << report;
 
     run.setUnreachableService();
-    CancelEveryDialog hook;
+    VornTest::CancelEveryDialog hook;
     hook.Register();
     ASSERT_TRUE(run.start());
     hook.Unregister();
