@@ -6,6 +6,9 @@
 #include "Frames/VornMoviesContentList.h"
 #include "VornMoviesApp.h"
 
+#include "Platform/LocalMessageClient.h"
+#include "support/Polling.h"
+
 #include <Poco/Process.h>
 
 #include <gtest/gtest.h>
@@ -59,6 +62,53 @@ TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
     EXPECT_FALSE(run.log->contains(wxLOG_Error, "/films/c.mp4"));
 
     EXPECT_TRUE(run.quit());
+}
+
+// Whether the process has ended; reaps it when it has.
+bool ended(Poco::ProcessHandle& process, int& exitCode)
+{
+    int status = 0;
+    if (::waitpid(process.id(), &status, WNOHANG) != process.id())
+        return false;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+TEST(SecondInstance, ARelaunchAfterAnUpdateTakesOverOnceTheOldProcessHasEnded)
+{
+    AppRun run;
+    run.setUnreachableService();
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.runUntil([&] { return run.frame() && run.frame()->IsEnabled(); }));
+
+    // The updater's relaunch starts in full beside the running instance.
+    Poco::ProcessHandle relaunched = Poco::Process::launch(VORN_PLAYER_PROGRAM, {"--softwareupdate_restart"});
+    int exitCode = 0;
+    EXPECT_FALSE(run.runUntil([&] { return ended(relaunched, exitCode); }, 3)) << "it ended with " << exitCode;
+
+    // The old instance ends; the new one holds lock and socket from then on.
+    const std::string socket = run.dataDir() + "/.VPIPC";
+    ASSERT_TRUE(run.quit());
+    EXPECT_TRUE(VornTest::waitUntil([&] {
+        Platform::LocalMessage probe;
+        probe.topic = "Probe";
+        return Platform::sendLocalMessage(socket, probe) == Platform::LocalReply::Refused;
+    }, 30)) << "nobody serves the socket";
+
+    // A later start finds it running, hands its request over and ends.
+    Poco::ProcessHandle later = Poco::Process::launch(VORN_PLAYER_PROGRAM, {"-contentdisc", "/media/disc"});
+    int laterExit = -1;
+    const bool laterEnded = VornTest::waitUntil([&] { return ended(later, laterExit); }, 30);
+    EXPECT_TRUE(laterEnded) << "a later start ran beside the relaunched instance";
+    EXPECT_EQ(laterExit, 255);
+    if (!laterEnded) {
+        Poco::Process::kill(later);
+        ::waitpid(later.id(), nullptr, 0);
+    }
+
+    EXPECT_FALSE(ended(relaunched, exitCode)) << "the relaunched instance ended with " << exitCode;
+    Poco::Process::kill(relaunched);
+    ::waitpid(relaunched.id(), nullptr, 0);
 }
 
 } // namespace
