@@ -1,7 +1,9 @@
 #include "VornMoviesApp.h"
 
+#include "AppCommandLine.h"
 #include "ApplicationInfo.h"
 #include "ConfigStore.h"
+#include "LocalDataFolder.h"
 #include "Frames/VornMoviesContentList.h"
 #include "ProxyPassword.h"
 #include "RecoveryMode.h"
@@ -9,6 +11,9 @@
 #include "SysInfoReportGenerator.h"
 #include "UserSettings.h"
 #include "VPArtProvider.h"
+#include "VornInstanceChecker.h"
+#include "VornMoviesAppClient.h"
+#include "VornMoviesAppServer.h"
 
 #include "Platform/CrashMarker.h"
 
@@ -27,10 +32,38 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <cstdio>
 #include <exception>
 #include <typeinfo>
 
+#ifdef __LINUX__
+#include <sys/utsname.h>
+#endif
+
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
+
+namespace {
+
+// The system and its version as the toolkit's platform information has
+// them. On Linux read from the kernel directly: the toolkit's platform
+// information also looks up the distribution by running lsb_release and
+// other tools, which took most of a second of every start-up.
+wxOperatingSystemId RunningSystem(int& major, int& minor)
+{
+#ifdef __LINUX__
+    struct utsname names {};
+    if (::uname(&names) == 0)
+        std::sscanf(names.release, "%d.%d", &major, &minor);
+    return wxOS_UNIX_LINUX;
+#else
+    const wxPlatformInfo& platform = wxPlatformInfo::Get();
+    major = platform.GetOSMajorVersion();
+    minor = platform.GetOSMinorVersion();
+    return platform.GetOperatingSystemId();
+#endif
+}
+
+} // namespace
 
 VornMoviesApp::VornMoviesApp()
 {
@@ -38,7 +71,13 @@ VornMoviesApp::VornMoviesApp()
     wxHandleFatalExceptions(true);
 }
 
-VornMoviesApp::~VornMoviesApp() = default;
+VornMoviesApp::~VornMoviesApp()
+{
+    // The lock first, then the server, whose socket file goes only when it
+    // is still this process's own.
+    m_checker.reset();
+    m_server.reset();
+}
 
 bool VornMoviesApp::OnInit()
 {
@@ -46,17 +85,96 @@ bool VornMoviesApp::OnInit()
     SetUpIdentity();
     if (!CheckRecoveryMode())
         return false;
+    {
+        wxLogNull quiet;
+        m_checker = std::make_unique<VornInstanceChecker>();
+        m_checker->CreateDefault();
+    }
     if (!InitSoftwareUpdate())
         return true;
-    // The toolkit's own start: parses the command line.
+    // The toolkit's own start: parses the command line, whose requests a
+    // second instance forwards to the running one.
     if (!wxApp::OnInit())
+        return false;
+    if (EndAsSecondInstance())
         return false;
     LoadUserSettings();
     InitContentManager();
     RegisterImageHandlers();
+    StartIpcServer();
     CreateMainWindow();
     OfferCrashReport();
     return true;
+}
+
+void VornMoviesApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    SUBaseApp::OnInitCmdLine(parser);
+    AppCommandLine::Describe(parser);
+}
+
+bool VornMoviesApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    const bool result = SUBaseApp::OnCmdLineParsed(parser);
+    const AppCommandLine::Request request = AppCommandLine::Read(parser);
+    if (request.standalone)
+        m_installRequired = true;
+    if (!request.discPath.empty())
+        openContentDiscPath(request.discPath);
+    if (!request.file.empty())
+        executeLocalFileAction(request.action, request.file);
+    return result;
+}
+
+void VornMoviesApp::openContentDiscPath(const wxString& path)
+{
+    if (m_mainFrame) {
+        auto* event = new wxCommandEvent(wxEVT_CONTENTPATH, 0);
+        event->SetString(path);
+        QueueEvent(event);
+        return;
+    }
+    if (m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart())) {
+        // Dropped without a message when the running instance does not answer.
+        VornMoviesAppClient::SendContentDisc(VornMoviesAppServer::GetServiceName(), path);
+        return;
+    }
+    m_pendingDiscPath = path;
+}
+
+void VornMoviesApp::executeLocalFileAction(const wxString& action, const wxString& file)
+{
+    if (m_mainFrame) {
+        m_mainFrame->localFileAction(action, file);
+        return;
+    }
+    if (m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart())) {
+        VornMoviesAppClient::SendLocalFileAction(VornMoviesAppServer::GetServiceName(), action, file);
+        return;
+    }
+    m_pendingAction = action;
+    m_pendingFile = file;
+}
+
+bool VornMoviesApp::EndAsSecondInstance()
+{
+    if (IsSoftwareUpdateRestart()) {
+        // The old process is still ending: take its lock once it is free, so
+        // that a later start is told that this one runs.
+        m_checker->ClaimWhenFree();
+        return false;
+    }
+    wxLogNull quiet;
+    return m_checker->IsAnotherInstanceRunning(false);
+}
+
+void VornMoviesApp::StartIpcServer()
+{
+    m_server = std::make_unique<VornMoviesAppServer>(LocalRequestTargets{
+        [this](const wxString& path) { openContentDiscPath(path); },
+        [this](const wxString& action, const wxString& file) { executeLocalFileAction(action, file); }});
+    if (!m_server->Create(VornMoviesAppServer::GetServiceName()))
+        m_server.reset();
 }
 
 void VornMoviesApp::SetUpLocale()
@@ -107,10 +225,11 @@ void VornMoviesApp::LoadUserSettings()
     settings.setProxy(useProxy, host.ToStdString(), static_cast<int>(port), login.ToStdString(),
                       ProxyPassword::Load(*config));
 
-    const wxPlatformInfo& platform = wxPlatformInfo::Get();
+    int major = 0;
+    int minor = 0;
+    const wxOperatingSystemId system = RunningSystem(major, minor);
     const wxString platformText =
-        UserAgentPlatform(UserAgentSystemName(platform.GetOperatingSystemId()), platform.GetOSMajorVersion(),
-                          platform.GetOSMinorVersion(), config->Read("ReleaseChannel", wxEmptyString));
+        UserAgentPlatform(UserAgentSystemName(system), major, minor, config->Read("ReleaseChannel", wxEmptyString));
     settings.setAppInformation(ApplicationInfo::APP_ID + "_OSX", StdFromWxStr(SysInfoReportGenerator::GetSetupVersion()));
     settings.setUserAgentParams(platformText.ToStdString(), std::string(), std::string());
 }
@@ -198,7 +317,16 @@ void VornMoviesApp::CreateMainWindow()
             m_mainFrame = nullptr;
         event.Skip();
     });
+    if (!m_pendingDiscPath.empty()) {
+        m_mainFrame->setContentDiscPath(m_pendingDiscPath);
+        m_pendingDiscPath.clear();
+    }
     m_mainFrame->Show();
+    if (!m_pendingAction.empty()) {
+        m_mainFrame->localFileAction(m_pendingAction, m_pendingFile);
+        m_pendingAction.clear();
+        m_pendingFile.clear();
+    }
     SetTopWindow(m_mainFrame);
 }
 
@@ -254,12 +382,7 @@ void VornMoviesApp::DisplayFatalError(const wxString& details)
 
 wxString VornMoviesApp::GetLocalDataDir()
 {
-    // The XDG data folder; the toolkit's XDG layout covers only the
-    // configuration folder.
-    wxString dataHome;
-    if (!wxGetEnv("XDG_DATA_HOME", &dataHome) || dataHome.empty())
-        dataHome = wxGetHomeDir() + "/.local/share";
-    return wxFileName(dataHome + "/" + wxStrFromStd(ApplicationInfo::APP_ID), wxEmptyString).GetPathWithSep();
+    return wxFileName(GetUserLocalDataFolder(), wxEmptyString).GetPathWithSep();
 }
 
 wxString VornMoviesApp::GetCrashMarkerPath()

@@ -7,6 +7,10 @@
 #include <wx/intl.h>
 #include <wx/string.h>
 
+#include <memory>
+
+class VornInstanceChecker;
+class VornMoviesAppServer;
 class VornMoviesContentList;
 
 // The application object: owns the content library for the whole run, runs
@@ -18,6 +22,8 @@ public:
     ~VornMoviesApp() override;
 
     bool OnInit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     // Called by the toolkit inside its fatal-signal handler: only writes the
     // crash marker, which is async-signal-safe. The next start offers the
     // report.
@@ -44,6 +50,16 @@ public:
 
     VornMoviesContentList* GetMainFrame() const { return m_mainFrame; }
 
+    // A disc, volume or folder with content: queued for the main window as
+    // wxEVT_CONTENTPATH; before it exists sent to the running instance, or
+    // kept for the main window.
+    void openContentDiscPath(const wxString& path);
+    // An action on a file or content link: handed to the main window; before
+    // it exists sent to the running instance, or kept for the main window.
+    void executeLocalFileAction(const wxString& action, const wxString& file);
+    // The switch "s" ("standalone") was given.
+    bool IsInstallRequired() const { return m_installRequired; }
+
     // The user's local data folder (XDG data folder of the application).
     static wxString GetLocalDataDir();
     // Where the crash marker of a fatal signal is written.
@@ -60,8 +76,24 @@ protected:
     // After a crash in the previous run: offers to save the crash report.
     void OfferCrashReport();
 
+    // Step 7 of the start-up: true when another instance runs and this
+    // process is to end (it has forwarded its request). A relaunch after an
+    // update never ends here; it takes the lock over once the old process
+    // has let it go.
+    bool EndAsSecondInstance();
+    // Step 12: the IPC server, or none when it cannot be made.
+    void StartIpcServer();
+
+    // Deleted first when the application ends: the lock, then the server.
+    std::unique_ptr<VornInstanceChecker> m_checker;
+    std::unique_ptr<VornMoviesAppServer> m_server;
     wxLocale m_locale;
     VornMoviesContentList* m_mainFrame = nullptr; // owned by the toolkit
+    // Requests that arrived before the main window existed.
+    wxString m_pendingDiscPath;
+    wxString m_pendingAction;
+    wxString m_pendingFile;
+    bool m_installRequired = false;
 };
 
 wxDECLARE_APP(VornMoviesApp);

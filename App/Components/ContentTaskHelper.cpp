@@ -1,6 +1,7 @@
 #include "ContentTaskHelper.h"
 
 #include "ResourceUtil.h"
+#include "VornMoviesApp.h"
 
 #include "manager/ContentSoftwareUpdateRequiredException.h"
 #include "net/ContentHelperSOAP.h"
@@ -17,6 +18,11 @@
 #include <memory>
 
 wxDEFINE_EVENT(wxEVT_CONTENT_TARGET_TASK_FINISHED, wxThreadEvent);
+
+ContentTaskHelper::ContentTaskHelper(wxWindow* dialog)
+    : ContentTaskHelper(dialog, wxGetApp().m_contentManager)
+{
+}
 
 ContentTaskHelper::ContentTaskHelper(wxWindow* dialog, Zida::ContentManager& manager)
     : Zida::ContentManagerTaskHelper(manager)

@@ -23,6 +23,8 @@ wxDECLARE_EVENT(wxEVT_CONTENT_TARGET_TASK_FINISHED, wxThreadEvent);
 // closed is dropped.
 class ContentTaskHelper : public Zida::ContentManagerTaskHelper {
 public:
+    // Follows tasks of the application's content manager.
+    explicit ContentTaskHelper(wxWindow* dialog);
     ContentTaskHelper(wxWindow* dialog, Zida::ContentManager& manager);
     ~ContentTaskHelper() override;
 

@@ -1,6 +1,7 @@
 #include "Frames/VornMoviesContentList.h"
 
 #include "ApplicationInfo.h"
+#include "Frames/VornMoviesAboutDialog.h"
 #include "LoadingPanel.h"
 #include "ResourceUtil.h"
 #include "SUUpdateChecker.h"
@@ -20,6 +21,7 @@
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/hyperlink.h>
+#include <wx/image.h>
 #include <wx/infobar.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
@@ -107,6 +109,9 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     Bind(wxEVT_CM_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerStatusChanged, this);
     Bind(wxEVT_CM_CLOUD_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerCloudStatusChanged, this);
     Bind(wxEVT_CM_USER_ACTION_REQUIRED, &VornMoviesContentList::OnContentManagerUserActionRequired, this);
+    // Disc paths from the command line and other instances are queued on the
+    // application object.
+    wxTheApp->Bind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
 
     m_chapterListCtrl->AppendColumn(_("Title"), wxLIST_FORMAT_LEFT, 120);
     m_chapterListCtrl->AppendColumn(_("Length"), wxLIST_FORMAT_RIGHT, 50);
@@ -134,7 +139,6 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     m_syncAnimation = animation("sync_light");
     m_activityAnimation = animation("activity_light");
     // Their windows are not there yet.
-    m_menubar->Enable(wxID_ABOUT, false);
     m_menubar->Enable(wxID_PREFERENCES, false);
     m_recommendationsPanel->Hide();
     m_downloadPanel->Hide();
@@ -168,6 +172,7 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
 VornMoviesContentList::~VornMoviesContentList()
 {
     Subscribe(false);
+    wxTheApp->Unbind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
     wxConfigBase::Get()->Write("CategoryWidth", static_cast<long>(m_contentListSplitter->GetSashPosition()));
     if (m_updateChecker)
         m_updateChecker->Unbind(wxEVT_SU_UPDATE_STATUS_CHANGED,
@@ -372,6 +377,49 @@ void VornMoviesContentList::ContentManagerReady()
     updateToolbar();
     if (m_updateChecker)
         m_updateChecker->Check(false, wxEmptyString);
+    if (!m_pendingAction.empty()) {
+        const wxString action = m_pendingAction;
+        const wxString file = m_pendingFile;
+        m_pendingAction.clear();
+        m_pendingFile.clear();
+        localFileAction(action, file);
+    }
+}
+
+// --- content from outside the window ------------------------------------------------
+
+void VornMoviesContentList::OnContentPath(wxCommandEvent& event)
+{
+    setContentDiscPath(event.GetString());
+}
+
+void VornMoviesContentList::setContentDiscPath(const wxString& path)
+{
+    // Reading discs and folders with content meta files is not built yet.
+    wxLogError(_("Content on discs and in folders cannot be opened in this version: %s"), path);
+}
+
+void VornMoviesContentList::localFileAction(const wxString& action, const wxString& file)
+{
+    if (m_waitingForLibrary) {
+        m_pendingAction = action;
+        m_pendingFile = file;
+        return;
+    }
+    makeWindowVisible();
+    // Item actions (playing, exporting, burning) are not built yet.
+    wxLogError(_("Files cannot be played or exported in this version: %s"), file);
+}
+
+void VornMoviesContentList::aboutAction(wxCommandEvent&)
+{
+    VornMoviesAboutDialog about(this, m_contentManager);
+    const wxBitmap icon = GetBitmapFromResource("appicon", 0);
+    if (icon.IsOk())
+        about.m_appBitmap->SetBitmap(icon.ConvertToImage().Rescale(48, 48, wxIMAGE_QUALITY_HIGH));
+    about.Fit();
+    about.ShowModal();
+    UpdateTitle();
 }
 
 void VornMoviesContentList::makeWindowVisible()

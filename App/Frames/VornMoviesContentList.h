@@ -59,6 +59,12 @@ public:
     // The Shop and News commands and the shop link by the stored shops and news.
     void updateToolbar();
 
+    // A disc, volume or folder with content, from outside the window.
+    void setContentDiscPath(const wxString& path);
+    // An action ("play", "export", "burn", "download") on a file or content
+    // link from outside the window; kept until the library is ready.
+    void localFileAction(const wxString& action, const wxString& file);
+
     void DoSoftwareUpdate(bool forceInstall);
     void ShowUpdateNotification();
 
@@ -81,6 +87,9 @@ protected:
     void exitAction(wxCommandEvent& event) override;
     void supportReportAction(wxCommandEvent& event) override;
     void showHelpAction(wxCommandEvent& event) override;
+    void aboutAction(wxCommandEvent& event) override;
+    // wxEVT_CONTENTPATH, queued on the application object.
+    void OnContentPath(wxCommandEvent& event);
 
     void OnInfoBarButtonClicked(wxCommandEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);
@@ -124,4 +133,7 @@ private:
     int m_infoBarActionType = 0;
     bool m_waitingForLibrary = true;
     bool m_copyrightWarningShown = false;
+    // A file action that arrived before the library was ready.
+    wxString m_pendingAction;
+    wxString m_pendingFile;
 };

@@ -147,7 +147,7 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
 
         // Commands whose windows are not built yet stay off; two shops need
         // the shop selection.
-        for (int id : {int(wxID_ABOUT), int(wxID_PREFERENCES), int(ID_NEWS), int(ID_REDEEM_CODE), int(ID_SHOP),
+        for (int id : {int(wxID_PREFERENCES), int(ID_NEWS), int(ID_REDEEM_CODE), int(ID_SHOP),
                        int(ID_PLAY_PAUSE)})
             EXPECT_FALSE(run.isEnabled(id)) << id;
         EXPECT_TRUE(run.isEnabled(ID_UPDATE_CONTENT));

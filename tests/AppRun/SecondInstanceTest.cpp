@@ -1,0 +1,114 @@
+// The application as a single instance: a second start hands its command
+// line to the running one over the local IPC and ends without a window.
+
+#include "AppRun.h"
+
+#include "Frames/VornMoviesContentList.h"
+#include "VornMoviesApp.h"
+
+#include "Platform/LocalMessageClient.h"
+#include "support/Polling.h"
+
+#include <Poco/Process.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+using VornTest::AppRun;
+
+// Runs the application's program with the arguments while the first
+// instance keeps handling its events; returns its exit code.
+int runSecondInstance(AppRun& first, const std::vector<std::string>& arguments)
+{
+    Poco::ProcessHandle second = Poco::Process::launch(VORN_PLAYER_PROGRAM, arguments);
+    int status = 0;
+    if (!first.runUntil([&] { return ::waitpid(second.id(), &status, WNOHANG) == second.id(); }, 30)) {
+        Poco::Process::kill(second);
+        ::waitpid(second.id(), &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
+{
+    AppRun run;
+    run.setUnreachableService();
+    ASSERT_TRUE(run.start());
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled(); }));
+
+    // A second start ends at once, without a window of its own (it would
+    // still be running with one).
+    EXPECT_EQ(runSecondInstance(run, {"-contentdisc", "/media/Vorn Disc", "-a", "export", "/films/a;b.mp4"}), 255);
+
+    // Both requests reach this instance's main window, which says plainly
+    // that it cannot open them yet.
+    EXPECT_TRUE(run.runUntil([&] {
+        return run.log->contains(wxLOG_Error, "/media/Vorn Disc") && run.log->contains(wxLOG_Error, "/films/a;b.mp4");
+    }));
+    EXPECT_TRUE(run.log->contains(wxLOG_Error, "Content on discs and in folders cannot be opened in this version"));
+    EXPECT_TRUE(run.log->contains(wxLOG_Error, "Files cannot be played or exported in this version"));
+    // An action the main window does not know is not taken from another process.
+    run.log->messages.clear();
+    EXPECT_EQ(runSecondInstance(run, {"-a", "format", "/films/c.mp4"}), 255);
+    run.runUntil([] { return false; }, 1);
+    EXPECT_FALSE(run.log->contains(wxLOG_Error, "/films/c.mp4"));
+
+    EXPECT_TRUE(run.quit());
+}
+
+// Whether the process has ended; reaps it when it has.
+bool ended(Poco::ProcessHandle& process, int& exitCode)
+{
+    int status = 0;
+    if (::waitpid(process.id(), &status, WNOHANG) != process.id())
+        return false;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+TEST(SecondInstance, ARelaunchAfterAnUpdateTakesOverOnceTheOldProcessHasEnded)
+{
+    AppRun run;
+    run.setUnreachableService();
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.runUntil([&] { return run.frame() && run.frame()->IsEnabled(); }));
+
+    // The updater's relaunch starts in full beside the running instance.
+    Poco::ProcessHandle relaunched = Poco::Process::launch(VORN_PLAYER_PROGRAM, {"--softwareupdate_restart"});
+    int exitCode = 0;
+    EXPECT_FALSE(run.runUntil([&] { return ended(relaunched, exitCode); }, 3)) << "it ended with " << exitCode;
+
+    // The old instance ends; the new one holds lock and socket from then on.
+    const std::string socket = run.dataDir() + "/.VPIPC";
+    ASSERT_TRUE(run.quit());
+    EXPECT_TRUE(VornTest::waitUntil([&] {
+        Platform::LocalMessage probe;
+        probe.topic = "Probe";
+        return Platform::sendLocalMessage(socket, probe) == Platform::LocalReply::Refused;
+    }, 30)) << "nobody serves the socket";
+
+    // A later start finds it running, hands its request over and ends.
+    Poco::ProcessHandle later = Poco::Process::launch(VORN_PLAYER_PROGRAM, {"-contentdisc", "/media/disc"});
+    int laterExit = -1;
+    const bool laterEnded = VornTest::waitUntil([&] { return ended(later, laterExit); }, 30);
+    EXPECT_TRUE(laterEnded) << "a later start ran beside the relaunched instance";
+    EXPECT_EQ(laterExit, 255);
+    if (!laterEnded) {
+        Poco::Process::kill(later);
+        ::waitpid(later.id(), nullptr, 0);
+    }
+
+    EXPECT_FALSE(ended(relaunched, exitCode)) << "the relaunched instance ended with " << exitCode;
+    Poco::Process::kill(relaunched);
+    ::waitpid(relaunched.id(), nullptr, 0);
+}
+
+} // namespace
