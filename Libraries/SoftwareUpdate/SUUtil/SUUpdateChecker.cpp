@@ -95,6 +95,7 @@ void SUUpdateChecker::StartWorker()
     // The previous worker has finished its work; join it before its object
     // is replaced.
     JoinWorker();
+    SUConfig::TakeWorkerSnapshot();
     if (CreateThread(wxTHREAD_JOINABLE) != wxTHREAD_NO_ERROR) {
         SetStatus(Error, "Could not create the worker thread", -1);
         return;

@@ -13,17 +13,13 @@
 
 namespace VornTest {
 
-namespace {
-
-void failOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
-                  const wxString& message)
+void failTestOnToolkitAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                             const wxString& message)
 {
     ADD_FAILURE_AT(file.utf8_str().data(), line)
         << "toolkit assertion in " << function.utf8_str() << ": " << condition.utf8_str() << " "
         << message.utf8_str();
 }
-
-} // namespace
 
 bool startToolkitForTests(const char* programName)
 {
@@ -39,7 +35,7 @@ bool startToolkitForTests(const char* programName)
         std::fprintf(stderr, "%s: the toolkit could not start; is there a display?\n", programName);
         std::exit(EXIT_FAILURE);
     }
-    wxSetAssertHandler(failOnAssert);
+    wxSetAssertHandler(failTestOnToolkitAssert);
     wxLog::SetLogLevel(wxLOG_Info);
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxImage::AddHandler(new wxPNGHandler);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/string.h>
+
 namespace VornTest {
 
 // Starts the toolkit once for a test program on the display the test run
@@ -12,5 +14,10 @@ bool startToolkitForTests(const char* programName);
 
 // Ends what startToolkitForTests started.
 void stopToolkitForTests();
+
+// The toolkit's assertion handler of the tests: a failed toolkit assertion
+// fails the running test instead of opening a message box.
+void failTestOnToolkitAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                             const wxString& message);
 
 } // namespace VornTest

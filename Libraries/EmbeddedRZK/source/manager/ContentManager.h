@@ -152,6 +152,8 @@ public:
     ContentItem* findItemByProjectId(std::uint64_t projectId) const;
     // The first item whose local file is the path (letter case ignored).
     ContentItem* findItem(const std::string& path) const;
+    // True when the map holds at least one item.
+    bool hasItems() const;
     // Deletes every item that fails its storage check; does nothing while
     // the manager initialises or updates.
     void clean();
@@ -352,6 +354,8 @@ public:
     // The category tree. It is rebuilt on the thread that calls
     // updateCategories; a reader on another thread holds categoriesLock().
     const ContentCategory& rootCategory() const { return _rootCategory; }
+    // For changes to the tree before activate(), while no task rebuilds it.
+    ContentCategory& rootCategory() { return _rootCategory; }
     Poco::Mutex& categoriesLock() const { return _categoriesLock; }
 
     // Gives every item that has a download back to the cloud and detaches

@@ -64,6 +64,12 @@ void ContentManager::setFilter(Filter filter)
     notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
 }
 
+bool ContentManager::hasItems() const
+{
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    return !_items.empty();
+}
+
 int ContentManager::getItemList(const std::string& searchText, int flags, BaseContentItemList& list) const
 {
     return getItemList(searchText, std::string(), flags, list);

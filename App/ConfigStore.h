@@ -1,0 +1,20 @@
+#pragma once
+
+#include <wx/string.h>
+
+// The application's configuration store: a wxFileConfig in the user's XDG
+// configuration folder ("<XDG_CONFIG_HOME>/<app name>.conf"), readable and
+// writable by its owner only. Installed as the toolkit's global configuration
+// object before anything reads a setting.
+class ConfigStore {
+public:
+    struct Result {
+        wxString path;        // the settings file
+        wxString damagedCopy; // where a damaged file was kept; empty when it was sound
+    };
+
+    // Creates the store for the application name. A file with lines that
+    // cannot be read is copied aside first (nothing of it is lost) and the
+    // lines are skipped; the rest of the settings stay.
+    static Result Install(const wxString& appName);
+};

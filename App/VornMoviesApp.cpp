@@ -1,0 +1,268 @@
+#include "VornMoviesApp.h"
+
+#include "ApplicationInfo.h"
+#include "ConfigStore.h"
+#include "Frames/VornMoviesContentList.h"
+#include "ProxyPassword.h"
+#include "RecoveryMode.h"
+#include "ResourceUtil.h"
+#include "SysInfoReportGenerator.h"
+#include "UserSettings.h"
+#include "VPArtProvider.h"
+
+#include "Platform/CrashMarker.h"
+
+#include "net/NetworkSettings.h"
+#include "net/ShopItemVendorWeb.h"
+
+#include <Poco/Exception.h>
+
+#include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/platinfo.h>
+#include <wx/stdpaths.h>
+#include <wx/translation.h>
+#include <wx/utils.h>
+
+#include <exception>
+#include <typeinfo>
+
+wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
+
+VornMoviesApp::VornMoviesApp()
+{
+    // A crash reaches OnFatalException, which leaves a marker for the next start.
+    wxHandleFatalExceptions(true);
+}
+
+VornMoviesApp::~VornMoviesApp() = default;
+
+bool VornMoviesApp::OnInit()
+{
+    SetUpLocale();
+    SetUpIdentity();
+    if (!CheckRecoveryMode())
+        return false;
+    if (!InitSoftwareUpdate())
+        return true;
+    // The toolkit's own start: parses the command line.
+    if (!wxApp::OnInit())
+        return false;
+    LoadUserSettings();
+    InitContentManager();
+    RegisterImageHandlers();
+    CreateMainWindow();
+    OfferCrashReport();
+    return true;
+}
+
+void VornMoviesApp::SetUpLocale()
+{
+    wxLogNull quiet;
+    // The application's own catalogues: <resources>/locale/<language>/LC_MESSAGES/VornPlayer.mo,
+    // before the system's folders.
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxFileName(GetResourcesDir(), "locale").GetFullPath());
+    m_locale.Init(wxLocale::GetSystemLanguage());
+    m_locale.AddCatalog("VornPlayer");
+}
+
+void VornMoviesApp::SetUpIdentity()
+{
+    SetAppDisplayName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));
+    // Folders and files are named after the application's id: a name
+    // without a space, as Linux desktops name theirs.
+    SetAppName(wxStrFromStd(ApplicationInfo::APP_ID));
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+
+    const ConfigStore::Result config = ConfigStore::Install(GetAppName());
+    if (!config.damagedCopy.empty())
+        wxLogWarning(_("The settings file %s was damaged. The settings that could not be read are back at their "
+                       "defaults; the damaged file was kept as %s."),
+                     config.path, config.damagedCopy);
+
+    Platform::CrashMarker::arm(StdFromWxStr(SysInfoReportGenerator::GetCrashReportDir()),
+                               StdFromWxStr(GetCrashMarkerPath()), ApplicationInfo::APP_ID,
+                               ApplicationInfo::VERSION_LONG);
+}
+
+bool VornMoviesApp::CheckRecoveryMode()
+{
+    if (!wxGetKeyState(WXK_SHIFT))
+        return true;
+    return RecoveryMode(GetLocalDataDir()).Run();
+}
+
+void VornMoviesApp::LoadUserSettings()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    Zida::NetworkSettings& settings = Zida::NetworkSettings::defaultSettings();
+
+    const bool useProxy = config->ReadBool("UseProxy", false);
+    const wxString host = config->Read("ProxyHost", wxEmptyString);
+    const long port = config->ReadLong("ProxyPort", 8080);
+    const wxString login = config->Read("ProxyLogin", wxEmptyString);
+    settings.setProxy(useProxy, host.ToStdString(), static_cast<int>(port), login.ToStdString(),
+                      ProxyPassword::Load(*config));
+
+    const wxPlatformInfo& platform = wxPlatformInfo::Get();
+    const wxString platformText =
+        UserAgentPlatform(UserAgentSystemName(platform.GetOperatingSystemId()), platform.GetOSMajorVersion(),
+                          platform.GetOSMinorVersion(), config->Read("ReleaseChannel", wxEmptyString));
+    settings.setAppInformation(ApplicationInfo::APP_ID + "_OSX", StdFromWxStr(SysInfoReportGenerator::GetSetupVersion()));
+    settings.setUserAgentParams(platformText.ToStdString(), std::string(), std::string());
+}
+
+void VornMoviesApp::InitContentManager()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    const wxString dataDir = GetLocalDataDir();
+
+    if (!ApplicationInfo::HIDDEN_CATEGORIES.empty()) {
+        Poco::Mutex::ScopedLock lock(m_contentManager.categoriesLock());
+        RemoveHiddenCategories(m_contentManager.rootCategory(), ApplicationInfo::HIDDEN_CATEGORIES);
+    }
+
+    wxString contentPath = config->Read("ContentPath", wxEmptyString);
+    if (contentPath.empty())
+        contentPath = dataDir + "Downloads/";
+    m_contentManager.setStatusPath(StdFromWxStr(dataDir + ".DownloadStatus/"));
+    m_contentManager.setContentPath(StdFromWxStr(contentPath));
+    m_contentManager.setResourcePath(StdFromWxStr(wxFileName(GetResourcesDir(), wxEmptyString).GetPath() +
+                                                  "/RZKResource/"));
+
+    m_contentManager.setServiceURL(
+        StdFromWxStr(SettingOrEnvironment(config->Read("ContentURL", wxEmptyString), "VORN_CONTENT_URL")));
+    m_contentManager.setTokenURL(
+        StdFromWxStr(SettingOrEnvironment(config->Read("TokenURL", wxEmptyString), "VORN_TOKEN_URL")));
+
+    if (wxTranslations* translations = wxTranslations::Get()) {
+        const wxString language = translations->GetBestTranslation("VornPlayer", "en");
+        if (!language.empty())
+            m_contentManager.setLanguage(StdFromWxStr(language));
+    }
+
+    // Lives until the process ends, as the manager may use it to the last.
+    static Zida::ShopItemVendorWeb vendor;
+    m_contentManager.setShopItemVendor(&vendor);
+    m_contentManager.setRecommendationsEnabled(config->ReadBool("RecommendationsEnabled", true));
+    CheckForPendingActionTokens();
+}
+
+void VornMoviesApp::CheckForPendingActionTokens()
+{
+    const wxString path = GetLocalDataDir() + "ActionTokens";
+    if (!wxFileName::Exists(path))
+        return;
+    for (const std::string& token : ReadActionTokens(path))
+        m_contentManager.activateActionToken(token);
+    wxRemoveFile(path);
+}
+
+void VornMoviesApp::ActivateNewContentPath(const wxString& path)
+{
+    m_contentManager.setContentPath(StdFromWxStr(path));
+    m_contentManager.update(false);
+    // The configuration store is the main thread's: a worker hands the
+    // change over instead of writing it itself.
+    auto store = [path] {
+        wxConfigBase* config = wxConfigBase::Get();
+        config->Write("ContentPath", path);
+        config->Flush();
+    };
+    if (wxIsMainThread())
+        store();
+    else
+        CallAfter(store);
+}
+
+void VornMoviesApp::RegisterImageHandlers()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+        wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF))
+        wxImage::AddHandler(new wxGIFHandler);
+    wxArtProvider::Push(new VPArtProvider);
+}
+
+void VornMoviesApp::CreateMainWindow()
+{
+    m_mainFrame = new VornMoviesContentList(nullptr, m_contentManager);
+    // The toolkit destroys the window; from then on nothing may reach it here.
+    m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_mainFrame)
+            m_mainFrame = nullptr;
+        event.Skip();
+    });
+    m_mainFrame->Show();
+    SetTopWindow(m_mainFrame);
+}
+
+void VornMoviesApp::OfferCrashReport()
+{
+    const std::string report = Platform::CrashMarker::takeMarker(StdFromWxStr(GetCrashMarkerPath()));
+    if (report.empty())
+        return;
+    DisplayFatalError(wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash report is kept "
+                                         "in %s."),
+                                       GetAppDisplayName(), wxStrFromStd(report)));
+}
+
+void VornMoviesApp::OnFatalException()
+{
+    // Inside the signal handler: no window, no network, no allocation.
+    Platform::CrashMarker::writeFromSignalHandler();
+}
+
+void VornMoviesApp::OnUnhandledException()
+{
+    DisplayFatalError(DescribeCurrentException());
+}
+
+wxString VornMoviesApp::DescribeCurrentException()
+{
+    try {
+        throw;
+    } catch (const Poco::Exception& error) {
+        return wxStrFromStd(error.displayText());
+    } catch (const std::exception& error) {
+        return "std::exception of type \"" + wxString(typeid(error).name()) + "\", what() = \"" +
+               wxString::FromUTF8(error.what()) + "\"";
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+void VornMoviesApp::DisplayFatalError(const wxString& details)
+{
+    const wxString shown = details.empty() ? wxString() : details + "\n\n";
+    // The support request dialog is not there yet; what can be offered is
+    // the support report, which takes the crash reports along.
+    wxMessageDialog prompt(nullptr,
+                           wxString::Format(_("A fatal error has occured.\n\n%sSorry for the inconvenience.\n"
+                                              "Do you wish to save a support report?"),
+                                            shown),
+                           _("Error"), wxOK | wxCANCEL | wxICON_ERROR);
+    prompt.SetOKCancelLabels(_("Save Report..."), wxID_EXIT);
+    if (prompt.ShowModal() == wxID_OK)
+        SysInfoReportGenerator().GenerateReport(nullptr);
+}
+
+wxString VornMoviesApp::GetLocalDataDir()
+{
+    // The XDG data folder; the toolkit's XDG layout covers only the
+    // configuration folder.
+    wxString dataHome;
+    if (!wxGetEnv("XDG_DATA_HOME", &dataHome) || dataHome.empty())
+        dataHome = wxGetHomeDir() + "/.local/share";
+    return wxFileName(dataHome + "/" + wxStrFromStd(ApplicationInfo::APP_ID), wxEmptyString).GetPathWithSep();
+}
+
+wxString VornMoviesApp::GetCrashMarkerPath()
+{
+    return GetLocalDataDir() + "CrashMarker";
+}

@@ -1,0 +1,162 @@
+#include "Platform/CrashMarker.h"
+
+#include "Platform/PrivateFiles.h"
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+namespace Platform {
+namespace CrashMarker {
+
+namespace {
+
+constexpr std::size_t PathCapacity = 1024;
+constexpr std::size_t TextCapacity = 128;
+constexpr int MaxFrames = 64;
+
+// Filled by arm() on the main thread, only read in the signal handler.
+char reportFolder[PathCapacity];
+char markerFile[PathCapacity];
+char applicationName[TextCapacity];
+char versionText[TextCapacity];
+volatile bool armed = false;
+
+void copyText(char* target, std::size_t capacity, const std::string& text)
+{
+    const std::size_t length = text.size() < capacity - 1 ? text.size() : capacity - 1;
+    std::memcpy(target, text.data(), length);
+    target[length] = '\0';
+}
+
+// A fixed-size text built without allocation.
+class SignalText {
+public:
+    void add(const char* text)
+    {
+        while (*text != '\0' && length < sizeof(buffer) - 1)
+            buffer[length++] = *text++;
+        buffer[length] = '\0';
+    }
+
+    void add(unsigned long long number)
+    {
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        char reversed[24];
+        for (int i = 0; i < count; ++i)
+            reversed[i] = digits[count - 1 - i];
+        reversed[count] = '\0';
+        add(reversed);
+    }
+
+    const char* text() const { return buffer; }
+    std::size_t size() const { return length; }
+
+private:
+    char buffer[PathCapacity + 256] = {};
+    std::size_t length = 0;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+void arm(const std::string& folder, const std::string& markerPath, const std::string& application,
+         const std::string& version)
+{
+    try {
+        createPrivateFolder(folder);
+    } catch (const Poco::Exception&) {
+        // The report then cannot be written; the handler finds that out.
+    }
+    copyText(reportFolder, PathCapacity, folder);
+    copyText(markerFile, PathCapacity, markerPath);
+    copyText(applicationName, TextCapacity, application);
+    copyText(versionText, TextCapacity, version);
+    // backtrace() loads its unwinder on the first call, which allocates:
+    // that first call happens here, not in the handler.
+    void* frames[1];
+    backtrace(frames, 1);
+    armed = true;
+}
+
+bool writeFromSignalHandler()
+{
+    if (!armed)
+        return false;
+    const unsigned long long now = static_cast<unsigned long long>(time(nullptr));
+    const unsigned long long pid = static_cast<unsigned long long>(getpid());
+
+    SignalText path;
+    path.add(reportFolder);
+    path.add("/");
+    path.add(applicationName);
+    path.add("_");
+    path.add(now);
+    path.add("_");
+    path.add(pid);
+    path.add(".crash");
+
+    const int report = ::open(path.text(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (report < 0)
+        return false;
+    SignalText header;
+    header.add("Process: ");
+    header.add(applicationName);
+    header.add(" [");
+    header.add(pid);
+    header.add("]\nVersion: ");
+    header.add(versionText);
+    header.add("\nTime: ");
+    header.add(now);
+    header.add(" (seconds since 1970, UTC)\nReason: fatal signal\n\nCall stack:\n");
+    bool written = writeAll(report, header.text(), header.size());
+    void* frames[MaxFrames];
+    const int count = backtrace(frames, MaxFrames);
+    backtrace_symbols_fd(frames, count, report);
+    ::close(report);
+
+    const int marker = ::open(markerFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (marker >= 0) {
+        written = writeAll(marker, path.text(), path.size()) && written;
+        ::close(marker);
+    }
+    return written;
+}
+
+std::string takeMarker(const std::string& markerPath)
+{
+    std::ifstream marker(markerPath);
+    if (!marker)
+        return std::string();
+    std::string report;
+    std::getline(marker, report);
+    marker.close();
+    ::unlink(markerPath.c_str());
+    return report;
+}
+
+} // namespace CrashMarker
+} // namespace Platform

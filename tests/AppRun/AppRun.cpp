@@ -1,0 +1,218 @@
+#include "AppRun.h"
+
+#include "Frames/VornMoviesContentList.h"
+#include "ResourceUtil.h"
+#include "VornMoviesApp.h"
+#include "manager/ContentManager.h"
+#include "support/service/ServiceStandIn.h"
+#include "support/toolkit/ToolkitForTests.h"
+
+#include <Poco/File.h>
+#include <Poco/Net/ServerSocket.h>
+
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/init.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace VornTest {
+
+namespace {
+
+std::string firstLineOf(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+} // namespace
+
+bool RecordedLog::contains(wxLogLevel level, const wxString& part) const
+{
+    for (const auto& message : messages) {
+        if (message.first == level && message.second.Contains(part))
+            return true;
+    }
+    return false;
+}
+
+void RecordedLog::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&)
+{
+    messages.emplace_back(level, message);
+}
+
+int CancelEveryDialog::Enter(wxDialog* dialog)
+{
+    classes.push_back(dialog->GetClassInfo()->GetClassName());
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+        messages.push_back(box->GetMessage());
+    return answer;
+}
+
+AppRun::AppRun()
+{
+    for (const char* folder : {"data", "config", "cache", "resources"})
+        Poco::File(dir.file(folder)).createDirectories();
+    setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
+    // No Secret Service in the test: secrets go to their owner-only files.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.file("no-bus")).c_str(), 1);
+    // The software renderer draws on the calling thread, without workers
+    // that would outlive the windows.
+    setenv("LP_NUM_THREADS", "0", 1);
+    unsetenv("VORN_CONTENT_URL");
+    unsetenv("VORN_TOKEN_URL");
+    SetResourcesDir(wxString::FromUTF8(resourcesDir()));
+}
+
+AppRun::~AppRun()
+{
+    if (m_started) {
+        m_activator.reset();
+        m_loop.reset();
+        wxEntryCleanup();
+    }
+}
+
+void AppRun::setService(const std::string& contentURL, const std::string& tokenURL)
+{
+    setenv("VORN_CONTENT_URL", contentURL.c_str(), 1);
+    setenv("VORN_TOKEN_URL", tokenURL.c_str(), 1);
+}
+
+void AppRun::setUnreachableService()
+{
+    Poco::UInt16 port;
+    {
+        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+        port = socket.address().port();
+    }
+    const std::string root = "http://127.0.0.1:" + std::to_string(port);
+    setService(root + "/api2/", root + "/Token");
+}
+
+void AppRun::signInBeforehand(const ServiceStandIn& standIn) const
+{
+    const ServiceAccount account = standIn.accountCopy();
+    Zida::ContentManager earlier;
+    earlier.setStatusPath(dataDir() + "/.DownloadStatus/");
+    earlier.setContentPath(dataDir() + "/Downloads/");
+    earlier.setServiceURL(standIn.baseURL());
+    earlier.setTokenURL(standIn.tokenURL());
+    earlier.initDataBase();
+    earlier.setUserCredentials(account.user, account.password);
+}
+
+bool AppRun::start()
+{
+    wxApp::SetInstance(new VornMoviesApp);
+    static char name[] = "app_run_tests";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    if (!wxEntryStart(argc, argv)) {
+        ADD_FAILURE() << "the toolkit could not start; is there a display?";
+        return false;
+    }
+    m_started = true;
+    wxSetAssertHandler(failTestOnToolkitAssert);
+    log = new RecordedLog;
+    delete wxLog::SetActiveTarget(log);
+    m_loop = std::make_unique<wxGUIEventLoop>();
+    m_activator = std::make_unique<wxEventLoopActivator>(m_loop.get());
+    return wxTheApp->CallOnInit();
+}
+
+VornMoviesApp& AppRun::app() const
+{
+    return wxGetApp();
+}
+
+VornMoviesContentList* AppRun::frame() const
+{
+    return app().GetMainFrame();
+}
+
+bool AppRun::runUntil(const std::function<bool()>& condition, int seconds, const std::function<void()>& watch)
+{
+    const wxLongLong deadline = wxGetLocalTimeMillis() + seconds * 1000L;
+    while (true) {
+        while (m_loop->Pending())
+            m_loop->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        m_loop->ProcessIdle();
+        if (watch)
+            watch();
+        if (condition())
+            return true;
+        if (wxGetLocalTimeMillis() > deadline)
+            return false;
+        m_loop->DispatchTimeout(20);
+    }
+}
+
+void AppRun::command(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame());
+    frame()->GetEventHandler()->ProcessEvent(event);
+}
+
+bool AppRun::isEnabled(int id) const
+{
+    return frame()->GetMenuBar()->IsEnabled(id);
+}
+
+bool AppRun::quit()
+{
+    command(wxID_EXIT);
+    const bool closed = runUntil([] { return wxTopLevelWindows.empty(); }, 30);
+    wxTheApp->OnExit();
+    m_activator.reset();
+    m_loop.reset();
+    wxEntryCleanup();
+    m_started = false;
+    return closed;
+}
+
+wxImage AppRun::screenshot() const
+{
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+}
+
+int AppRun::unnamedThreads()
+{
+    const std::string processName = firstLineOf("/proc/self/comm");
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return -1;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (firstLineOf(std::string("/proc/self/task/") + entry->d_name + "/comm") == processName)
+            ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
+} // namespace VornTest

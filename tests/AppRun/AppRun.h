@@ -1,0 +1,103 @@
+#pragma once
+
+// Runs the whole application in the test's process: its own application
+// object, settings and data in temporary XDG folders, the service given by
+// the environment as for a user's run. Each test case is a process of its
+// own (the toolkit starts once per process).
+
+#include "support/TempDir.h"
+
+#include <wx/event.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VornMoviesApp;
+class VornMoviesContentList;
+
+namespace VornTest {
+
+class ServiceStandIn;
+
+// Keeps every logged message instead of showing it.
+class RecordedLog : public wxLog {
+public:
+    std::vector<std::pair<wxLogLevel, wxString>> messages;
+    bool contains(wxLogLevel level, const wxString& part) const;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override;
+};
+
+// Answers every modal dialog with Cancel (or the answer set), keeping the
+// dialogs' kinds and the message boxes' texts.
+class CancelEveryDialog : public wxModalDialogHook {
+public:
+    std::vector<wxString> messages;
+    std::vector<wxString> classes;
+    int answer = wxID_CANCEL;
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
+};
+
+class AppRun {
+public:
+    // Folders below dir: "data", "config", "resources".
+    AppRun();
+    ~AppRun();
+
+    void setService(const std::string& contentURL, const std::string& tokenURL);
+    // A service address where nothing answers: a port that was free a moment ago.
+    void setUnreachableService();
+    std::string dataDir() const { return dir.file("data/VornPlayer"); }
+    std::string configFile() const { return dir.file("config/VornPlayer.conf"); }
+    std::string resourcesDir() const { return dir.file("resources"); }
+
+    // Stores the stand-in's account in the run's status folder, as an
+    // earlier run that signed in leaves it.
+    void signInBeforehand(const ServiceStandIn& standIn) const;
+
+    // Starts the toolkit and runs the application's start-up; false when it
+    // ended the start.
+    bool start();
+    VornMoviesApp& app() const;
+    VornMoviesContentList* frame() const;
+
+    // Handles the toolkit's events until the condition holds or the time is
+    // up (a bound against hanging, not a timing check); each round also
+    // runs watch, when given.
+    bool runUntil(const std::function<bool()>& condition, int seconds = 60,
+                  const std::function<void()>& watch = std::function<void()>());
+    // Sends the menu command to the main window as a click would.
+    void command(int id);
+    bool isEnabled(int id) const;
+
+    // Closes the window with its exit command, lets the application end and
+    // tears the toolkit down; true when the window went away.
+    bool quit();
+
+    // The screen as it is now.
+    wxImage screenshot() const;
+
+    // Threads of the process that carry no name of their own (the content
+    // library's, the updater's and the toolkit's workers all do not).
+    static int unnamedThreads();
+
+    TempDir dir;
+    RecordedLog* log = nullptr; // owned by the toolkit while it runs
+
+private:
+    std::unique_ptr<wxGUIEventLoop> m_loop;
+    std::unique_ptr<wxEventLoopActivator> m_activator;
+    bool m_started = false;
+};
+
+} // namespace VornTest

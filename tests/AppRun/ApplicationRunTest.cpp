@@ -1,0 +1,307 @@
+// The whole application against the service stand-in: start-up, sign-in,
+// the catalogue, the window, menu commands, a damaged settings file, an
+// unreachable service, a failed update check, and a clean end.
+
+#include "AppRun.h"
+
+#include "Frames/VornMoviesContentList.h"
+#include "VornMoviesApp.h"
+
+#include "item/ContentItemList.h"
+#include "manager/ContentManager.h"
+#include "net/NetworkSettings.h"
+#include "support/service/ServiceStandIn.h"
+
+#include <Poco/File.h>
+#include <Poco/ThreadPool.h>
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/config.h>
+#include <wx/dir.h>
+#include <wx/menu.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace {
+
+using VornTest::AppRun;
+using Zida::ContentManager;
+
+const int SampleItems = 6;
+
+std::unique_ptr<VornTest::ServiceStandIn> sampleService()
+{
+    auto standIn = std::make_unique<VornTest::ServiceStandIn>();
+    standIn->editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(SampleItems, standIn->rootURL());
+        account.requireAuthorization = true;
+    });
+    return standIn;
+}
+
+size_t itemCount(const ContentManager& manager)
+{
+    Zida::ContentItemList list;
+    manager.getItemList(std::string(), std::string(), ContentManager::ListAllItems, list);
+    return list.size();
+}
+
+bool settled(const ContentManager& manager)
+{
+    return manager.status() == ContentManager::Ready && manager.count() == 0;
+}
+
+unsigned fileMode(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return 0;
+    return status.st_mode & 0777;
+}
+
+// The threads of the process before the application and the service: the
+// test's own and the reachability watch of the process-wide network settings.
+int threadBaseline()
+{
+    Zida::NetworkSettings::defaultSettings();
+    return AppRun::unnamedThreads();
+}
+
+// After the application and the service are gone: no worker of the library,
+// the updater or the toolkit is left.
+void expectNoThreadLeft(int baseline)
+{
+    // The stand-in's last connections end in the shared pool; the
+    // application's work never waits there.
+    Poco::ThreadPool::defaultPool().joinAll();
+    Poco::ThreadPool::defaultPool().stopAll();
+    EXPECT_EQ(baseline, AppRun::unnamedThreads());
+}
+
+int distinctColours(const wxImage& image, const wxRect& area)
+{
+    std::set<unsigned long> colours;
+    for (int y = area.y; y < area.GetBottom(); y += 4)
+        for (int x = area.x; x < area.GetRight(); x += 4)
+            colours.insert((static_cast<unsigned long>(image.GetRed(x, y)) << 16) |
+                           (static_cast<unsigned long>(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y));
+    return static_cast<int>(colours.size());
+}
+
+bool isBlack(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) == 0 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
+}
+
+bool isWhite(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
+}
+
+TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsCleanly)
+{
+    const int baseline = threadBaseline();
+    auto standIn = sampleService();
+    const VornTest::ServiceAccount account = standIn->accountCopy();
+    {
+        AppRun run;
+        run.setService(standIn->baseURL(), standIn->tokenURL());
+        ASSERT_TRUE(run.start());
+        ContentManager& manager = run.app().m_contentManager;
+        VornMoviesContentList* frame = run.frame();
+        ASSERT_NE(nullptr, frame);
+        EXPECT_TRUE(frame->IsShown());
+
+        // Until the library has read its catalogue the window waits for it.
+        ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled(); }));
+        EXPECT_EQ(run.dataDir() + "/Downloads/", manager.contentPath());
+        EXPECT_EQ(run.dataDir() + "/.DownloadStatus/", manager.statusPath());
+
+        // Without an account the library asks for a sign-in.
+        ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Sign in to access your cloud content"; }));
+        EXPECT_TRUE(frame->IsInfoBarShown());
+        EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_INFOBAR_DISMISS));
+
+        // What the sign-in dialog does once the user has typed.
+        manager.login(account.user, account.password);
+        ASSERT_TRUE(run.runUntil([&] {
+            return manager.cloudStatus() == ContentManager::CloudAvailable && settled(manager) &&
+                   itemCount(manager) == SampleItems;
+        })) << "cloud " << manager.cloudStatus() << ", items " << itemCount(manager);
+        run.runUntil([] { return false; }, 1);
+
+        // The service in use is no standard one: the title names its host.
+        EXPECT_EQ("Vorn Player [127.0.0.1]", frame->GetTitle());
+        EXPECT_EQ("", frame->GetLoadingText());
+        EXPECT_EQ("", frame->GetStatusLineText());
+        // The request to sign in that the start showed has been answered.
+        EXPECT_FALSE(frame->IsInfoBarShown());
+        EXPECT_EQ("Signed in as: " + account.user, frame->GetMenuBar()->GetLabel(ID_SIGN_IN).ToStdString());
+        EXPECT_FALSE(run.isEnabled(ID_SIGN_IN));
+
+        // Commands whose windows are not built yet stay off; two shops need
+        // the shop selection.
+        for (int id : {int(wxID_ABOUT), int(wxID_PREFERENCES), int(ID_NEWS), int(ID_REDEEM_CODE), int(ID_SHOP),
+                       int(ID_PLAY_PAUSE)})
+            EXPECT_FALSE(run.isEnabled(id)) << id;
+        EXPECT_TRUE(run.isEnabled(ID_UPDATE_CONTENT));
+
+        // "Update Content" runs a catalogue update, shown on the status line.
+        std::set<wxString> statusLines;
+        bool updating = false;
+        run.command(ID_UPDATE_CONTENT);
+        ASSERT_TRUE(run.runUntil([&] { return updating && settled(manager); }, 60, [&] {
+            statusLines.insert(frame->GetStatusLineText());
+            updating = updating || manager.status() == ContentManager::Updating;
+        }));
+        EXPECT_EQ(1u, statusLines.count("Updating content..."));
+        EXPECT_EQ("", frame->GetStatusLineText());
+        EXPECT_EQ(static_cast<size_t>(SampleItems), itemCount(manager));
+
+        // The window on the screen: where it says it is, and not blank.
+        // Other windows of parallel tests may share the display; this one
+        // comes to the top first.
+        frame->Raise();
+        frame->Refresh();
+        frame->Update();
+        run.runUntil([] { return false; }, 1);
+        const wxImage screen = run.screenshot();
+        ASSERT_TRUE(screen.IsOk());
+        screen.SaveFile("ApplicationRunTest_signed_in.png", wxBITMAP_TYPE_PNG);
+        const wxRect window = frame->GetScreenRect().Intersect(wxRect(wxPoint(0, 0), screen.GetSize()));
+        ASSERT_GT(window.width, 400);
+        ASSERT_GT(window.height, 300);
+        EXPECT_GT(distinctColours(screen, window), 4);
+        const int middle = window.y + window.height / 2;
+        // The category pane on the left is white, the library pane beside it grey.
+        EXPECT_TRUE(isWhite(screen, window.x + 40, middle));
+        const int library = window.x + window.width * 3 / 5;
+        EXPECT_FALSE(isWhite(screen, library, middle));
+        EXPECT_FALSE(isBlack(screen, library, middle));
+
+        EXPECT_TRUE(run.quit());
+        // Written at the end, for its owner only.
+        EXPECT_EQ(0600u, fileMode(run.configFile()));
+    }
+    standIn.reset();
+    expectNoThreadLeft(baseline);
+}
+
+TEST(ApplicationRunTest, DamagedSettingsFileIsKeptAsideAndTheRestOfItHolds)
+{
+    const int baseline = threadBaseline();
+    AppRun run;
+    run.setUnreachableService();
+    const std::string damaged = "ReleaseChannel=beta\n[Broken\nContentPath\n\x01\x02\x03 no equals sign\n";
+    {
+        std::ofstream(run.configFile(), std::ios::binary) << damaged;
+    }
+    ::chmod(run.configFile().c_str(), 0644);
+
+    ASSERT_TRUE(run.start());
+    EXPECT_TRUE(run.log->contains(wxLOG_Warning, "was damaged")) << "no warning about the settings file";
+    wxArrayString copies;
+    wxDir::GetAllFiles(wxString::FromUTF8(run.dir.file("config")), &copies, "VornPlayer.conf.damaged-*", wxDIR_FILES);
+    ASSERT_EQ(1u, copies.size());
+    EXPECT_EQ(damaged, VornTest::readFile(copies[0].ToStdString())) << "the damaged file is not kept as it was";
+    EXPECT_EQ(0600u, fileMode(copies[0].ToStdString()));
+    EXPECT_EQ(0600u, fileMode(run.configFile()));
+
+    ContentManager& manager = run.app().m_contentManager;
+    ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled() && settled(manager); }));
+    // The readable line still counts.
+    EXPECT_TRUE(run.frame()->GetTitle().EndsWith(" [BETA]")) << run.frame()->GetTitle();
+    EXPECT_TRUE(run.quit());
+    EXPECT_EQ(0600u, fileMode(run.configFile()));
+    expectNoThreadLeft(baseline);
+}
+
+TEST(ApplicationRunTest, UnreachableServiceStartsAndEndsAndSettingsAreWrittenOnTheMainThread)
+{
+    const int baseline = threadBaseline();
+    AppRun run;
+    run.setUnreachableService();
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager); }));
+    EXPECT_EQ(0u, itemCount(manager));
+    EXPECT_EQ(ContentManager::CloudUnavailable, manager.cloudStatus());
+
+    // A worker moves the library: the content manager follows at once, the
+    // setting is written when the main thread gets to it.
+    const std::string moved = run.dir.file("Moved") + "/";
+    std::thread worker([&] { run.app().ActivateNewContentPath(wxString::FromUTF8(moved)); });
+    worker.join();
+    EXPECT_EQ(moved, manager.contentPath());
+    EXPECT_EQ("", wxConfigBase::Get()->Read("ContentPath", wxEmptyString));
+    ASSERT_TRUE(run.runUntil([] { return !wxConfigBase::Get()->Read("ContentPath", wxEmptyString).empty(); }));
+    EXPECT_EQ(moved, wxConfigBase::Get()->Read("ContentPath", wxEmptyString).ToStdString());
+    EXPECT_NE(std::string::npos, VornTest::readFile(run.configFile()).find("ContentPath="));
+
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager); }));
+    EXPECT_TRUE(run.quit());
+    expectNoThreadLeft(baseline);
+}
+
+TEST(ApplicationRunTest, FailedUpdateCheckIsShownAsAnUpdateFailureWithItsOwnMessage)
+{
+    const int baseline = threadBaseline();
+    auto standIn = sampleService();
+    standIn->route("/update/info.xml", VornTest::standInReply(404, "gone", "text/plain"));
+    {
+        AppRun run;
+        std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
+            << standIn->url("update/info.xml") << "</InfoURL>\n</SoftwareUpdateInfo>\n";
+        // Signed in, so that no request to sign in takes the info bar.
+        run.signInBeforehand(*standIn);
+        run.setService(standIn->baseURL(), standIn->tokenURL());
+        ASSERT_TRUE(run.start());
+        VornMoviesContentList* frame = run.frame();
+
+        // The silent check at the first ready state fails.
+        ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText().StartsWith("Software update failed"); }))
+            << "info bar: " << frame->GetInfoBarText();
+        const wxString text = frame->GetInfoBarText();
+        EXPECT_TRUE(text.StartsWith("Software update failed: Update Error: ")) << text;
+        EXPECT_FALSE(text.Contains("Could not update cloud content"));
+        EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_SOFTWARE_UPDATE));
+        EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_INFOBAR_DISMISS));
+        // Its retry is the update's, never the catalogue's.
+        EXPECT_FALSE(frame->InfoBarHasButton(ID_UPDATE_CONTENT));
+        auto checks = [&] {
+            int count = 0;
+            for (const VornTest::StandInRequest& request : standIn->requests())
+                count += request.path == "/update/info.xml" ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(1, checks());
+
+        // "Retry" checks again, through the update's own dialogs.
+        auto* retry = dynamic_cast<wxButton*>(frame->FindWindow(VornMoviesContentList::ID_SOFTWARE_UPDATE));
+        ASSERT_NE(nullptr, retry);
+        VornTest::CancelEveryDialog hook;
+        hook.Register();
+        wxCommandEvent click(wxEVT_BUTTON, VornMoviesContentList::ID_SOFTWARE_UPDATE);
+        click.SetEventObject(retry);
+        retry->GetEventHandler()->ProcessEvent(click);
+        hook.Unregister();
+        EXPECT_EQ(2, checks());
+        EXPECT_FALSE(hook.messages.empty());
+        ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText().StartsWith("Software update failed"); }));
+
+        ASSERT_TRUE(run.runUntil([&] { return settled(run.app().m_contentManager); }));
+        EXPECT_TRUE(run.quit());
+    }
+    standIn.reset();
+    expectNoThreadLeft(baseline);
+}
+
+} // namespace

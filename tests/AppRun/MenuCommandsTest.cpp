@@ -1,0 +1,158 @@
+// The account and help commands and the info bar's buttons on a signed-in
+// library: the catalogue retry after a service error, the one shop, and
+// the support report.
+
+#include "AppRun.h"
+
+#include "Frames/VornMoviesContentList.h"
+#include "VornMoviesApp.h"
+
+#include "manager/ContentManager.h"
+#include "support/service/ServiceStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/datetime.h>
+#include <wx/infobar.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using VornTest::AppRun;
+using Zida::ContentManager;
+
+bool settled(const ContentManager& manager)
+{
+    return manager.status() == ContentManager::Ready && manager.count() == 0;
+}
+
+TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
+{
+    auto account = [](VornTest::ServiceAccount& account, const std::string& root) {
+        account = VornTest::ServiceAccount::sample(3, root);
+        account.shops = new Poco::JSON::Array;
+        account.shops->add(VornTest::ServiceAccount::shopRecord(1, "Film Shop", false));
+    };
+    AppRun run;
+    auto standIn = std::make_unique<VornTest::ServiceStandIn>();
+    standIn->editAccount([&](VornTest::ServiceAccount& a) { account(a, standIn->rootURL()); });
+    run.signInBeforehand(*standIn);
+    VornTest::ServiceStandIn::Options options;
+    options.port = standIn->port();
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    // The service goes away before the application starts.
+    standIn.reset();
+
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Could not update cloud content"; }))
+        << frame->GetInfoBarText();
+    EXPECT_TRUE(frame->InfoBarHasButton(ID_UPDATE_CONTENT));
+    EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_INFOBAR_DISMISS));
+    EXPECT_FALSE(frame->InfoBarHasButton(VornMoviesContentList::ID_SOFTWARE_UPDATE));
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager); }));
+    EXPECT_TRUE(frame->GetTitle().StartsWith("Vorn Player (Offline)")) << frame->GetTitle();
+
+    // The service is back; "Retry" acts as the menu command: the catalogue
+    // loads and the message goes.
+    standIn = std::make_unique<VornTest::ServiceStandIn>(options);
+    standIn->editAccount([&](VornTest::ServiceAccount& a) { account(a, standIn->rootURL()); });
+    auto* retry = dynamic_cast<wxButton*>(frame->FindWindow(ID_UPDATE_CONTENT));
+    ASSERT_NE(nullptr, retry);
+    wxCommandEvent click(wxEVT_BUTTON, ID_UPDATE_CONTENT);
+    click.SetEventObject(retry);
+    retry->GetEventHandler()->ProcessEvent(click);
+    // With one shop stored, its command opens it once the update has ended.
+    ASSERT_TRUE(run.runUntil([&] {
+        return manager.cloudStatus() == ContentManager::CloudAvailable && settled(manager) &&
+               !frame->IsInfoBarShown() && run.isEnabled(ID_SHOP);
+    })) << frame->GetInfoBarText();
+    EXPECT_TRUE(frame->GetTitle().StartsWith("Vorn Player [")) << frame->GetTitle();
+
+    // "Contact support" with an up-to-date version: the support report, to
+    // be saved where the user chooses.
+    VornTest::CancelEveryDialog hook;
+    hook.Register();
+    run.command(ID_CONTACT_SUPPORT);
+    hook.Unregister();
+    ASSERT_EQ(1u, hook.classes.size());
+    EXPECT_EQ("wxFileDialog", hook.classes[0]);
+
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
+{
+    AppRun run;
+    VornTest::ServiceStandIn standIn;
+    standIn.editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(2, standIn.rootURL());
+        account.versionStatus = "OutOfDate";
+    });
+    standIn.route("/update/info.xml", VornTest::standInReply(404, "gone", "text/plain"));
+    std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
+        << standIn.url("update/info.xml") << "</InfoURL>\n</SoftwareUpdateInfo>\n";
+    run.signInBeforehand(standIn);
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    {
+        // The silent check at start-up has just run.
+        std::ofstream(run.configFile()) << "UpdateLastCheck=" << wxDateTime::Now().FormatISOCombined('T') << "\n";
+    }
+
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    // The library's request starts a forced check (the silent one was
+    // skipped), whose failure then takes the info bar's place.
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText().StartsWith("Software update failed"); }))
+        << frame->GetInfoBarText();
+    bool checked = false;
+    for (const VornTest::StandInRequest& request : standIn.requests())
+        checked = checked || request.path == "/update/info.xml";
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_SOFTWARE_UPDATE));
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager); }));
+
+    // "Contact support" with an outdated version offers the update instead.
+    VornTest::CancelEveryDialog hook;
+    hook.Register();
+    run.command(ID_CONTACT_SUPPORT);
+    run.runUntil([&] { return !hook.messages.empty(); }, 10);
+    hook.Unregister();
+    ASSERT_EQ(1u, hook.messages.size());
+    EXPECT_EQ("A newer player version is required to access online features", hook.messages[0]);
+
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(MenuCommandsTest, ExitWhileDownloadingAsksFirst)
+{
+    AppRun run;
+    run.setUnreachableService();
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled() && settled(manager); }));
+
+    manager.setQueueStatus(ContentManager::QueueDownloading);
+    VornTest::CancelEveryDialog hook;
+    hook.answer = wxID_NO;
+    hook.Register();
+    run.command(wxID_EXIT);
+    hook.Unregister();
+    ASSERT_EQ(1u, hook.messages.size());
+    EXPECT_TRUE(hook.messages[0].StartsWith("Download in progress\n\n")) << hook.messages[0];
+    // "No" keeps the window.
+    run.runUntil([] { return false; }, 1);
+    ASSERT_EQ(1u, wxTopLevelWindows.size());
+    EXPECT_TRUE(run.frame()->IsShown());
+
+    manager.setQueueStatus(ContentManager::QueueIdle);
+    EXPECT_TRUE(run.quit());
+}
+
+} // namespace
