@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/datetime.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -169,6 +170,19 @@ TEST_F(CheckerCheck, ReleaseChannelLeavesOtherAddressesAlone)
     serveSigned("2.0");
     runCheck();
     EXPECT_TRUE(requested(server, "/info.xml?Product=App"));
+}
+
+TEST_F(CheckerCheck, TheEnvironmentPointsOneRunAtAnotherUpdateService)
+{
+    settings["AppVersion"] = "3.0";
+    settings["InfoURL"] = "http://127.0.0.1:1/unreachable.xml";
+    makeChecker();
+    serveSigned("2.0");
+    wxSetEnv("VORN_UPDATE_URL", wxString::FromUTF8(server.url("/info.xml?Component=Run")));
+    runCheck();
+    wxUnsetEnv("VORN_UPDATE_URL");
+    EXPECT_TRUE(requested(server, "/info.xml?Component=Run"));
+    EXPECT_EQ(checker->GetStatus(), SUUpdateChecker::LatestInstalled) << description();
 }
 
 TEST_F(CheckerCheck, RelativeDownloadAddressFollowsTheDocumentsFinalLocation)

@@ -19,6 +19,8 @@ out.write("args %s\n" % " ".join(sys.argv[1:]))
 out.write("profile %s %s\n" % (os.environ["XDG_CONFIG_HOME"], os.environ["XDG_DATA_HOME"]))
 urllib.request.urlopen(api + "check_version.json", timeout=5).read()
 out.write("service answers\n")
+update = urllib.request.urlopen(os.environ["VORN_UPDATE_URL"], timeout=5).read().decode()
+out.write("update offers the built version %s\n" % (open(os.environ["BUILT_VERSION"]).readline().strip() in update))
 data = os.path.join(os.environ["XDG_DATA_HOME"], "VornPlayer")
 db = sqlite3.connect(os.path.join(data, ".DownloadStatus", "content.db"))
 out.write("account %s\n" % db.execute("SELECT login FROM Accounts").fetchone()[0])
@@ -27,7 +29,7 @@ out.write("local %s\n" % ",".join(sorted(os.listdir(os.path.join(data, "Download
 PROBE
 chmod +x "$work/probe"
 
-PROBE_OUT=$work/probe.out VORN_APP=$work/probe VORN_SAMPLE_DIR=$work VORN_BUILD_DIR=$build_dir \
+BUILT_VERSION=$build_dir/App/resources/VERSION PROBE_OUT=$work/probe.out VORN_APP=$work/probe VORN_SAMPLE_DIR=$work VORN_BUILD_DIR=$build_dir \
   "$source_dir/scripts/run" -- --probe-argument >"$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
 
 expect() {
@@ -36,6 +38,7 @@ expect() {
 expect "args --probe-argument"
 expect "profile $work/profile/config $work/profile/data"
 expect "service answers"
+expect "update offers the built version True"
 expect "account reader@example.com"
 expect "items A Printed Leaflet,A Short Book,A Small Guide,Menu Disc,Round Pattern,Test Pattern,Three Tones"
 expect "local Hello Tool.zip"

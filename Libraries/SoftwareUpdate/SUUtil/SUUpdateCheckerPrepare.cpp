@@ -23,6 +23,7 @@
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/utils.h>
 #include <wx/log.h>
 
 #include <cmath>
@@ -106,7 +107,12 @@ wxString createDownloadFolder()
 
 void SUUpdateChecker::Prepare()
 {
-    const wxString infoURL = m_settings->Get("InfoURL");
+    // VORN_UPDATE_URL points one run at another update service, as
+    // VORN_CONTENT_URL does for the content service.
+    wxString infoURL;
+    if (!wxGetEnv("VORN_UPDATE_URL", &infoURL) || infoURL.empty()) {
+        infoURL = m_settings->Get("InfoURL");
+    }
     if (infoURL.empty()) {
         SetStatus(Error, "InfoURL not specified", -1);
         return;

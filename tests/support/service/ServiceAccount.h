@@ -87,6 +87,9 @@ struct ServiceAccount {
     std::map<std::string, ServiceDownload> downloads;
     // Pictures served from disk below "pictures/", by file name.
     std::map<std::string, std::string> pictures;
+    // The version the update-information document "update/VornPlayer.xml"
+    // offers; empty: the stand-in has no such document.
+    std::string offeredAppVersion;
     // What "cast_token" hands out; empty: "cast-<project>-<device>".
     std::string castToken;
 

@@ -453,6 +453,14 @@ StandInReply ServiceStandIn::answer(const StandInRequest& request)
         return answerToken(request);
     if (request.path.compare(0, 7, "/files/") == 0 || request.path.compare(0, 10, "/pictures/") == 0)
         return answerFile(request);
+    if (request.path == "/update/VornPlayer.xml") {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!account.offeredAppVersion.empty()) {
+            return standInReply(200, "<?xml version=\"1.0\"?>\n<SoftwareUpdate><AppVersion>" + account.offeredAppVersion
+                    + "</AppVersion><DownloadURL></DownloadURL><Signature></Signature></SoftwareUpdate>\n",
+                "text/xml");
+        }
+    }
     if (request.path.compare(0, 10, "/redirect/") == 0)
         return answerRedirect(request);
     if (request.path == "/redirected" || request.path == "/echo") {

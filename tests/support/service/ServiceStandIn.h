@@ -55,7 +55,8 @@ enum class StandInCompression { None, Gzip, Deflate };
 // chains ("/redirect/<n>" leads through n redirects to "/redirected";
 // "?code=" chooses the status, "?to=" a final location), the account's
 // content files ("/files/<project>/...") and pictures ("/pictures/<name>")
-// from disk with byte ranges, backed by an
+// from disk with byte ranges, an update-information document
+// ("/update/VornPlayer.xml"), backed by an
 // in-memory account, with switches for the failures clients must handle,
 // and a log of every request.
 class ServiceStandIn {

@@ -1,8 +1,9 @@
 // Runs the service stand-in by hand:
-//   vorn-service-standin [--port N] [--records N] [--catalogue FILE] [--exit-with-parent 1]
+//   vorn-service-standin [--port N] [--records N] [--catalogue FILE] [--version V] [--exit-with-parent 1]
 // and serves a sample account until interrupted: N generated records, or
 // the real content files a catalogue file describes (see ServiceCatalogue.h).
 // --port 0 takes any free port; the URLs printed name the one in use.
+// --version V makes its update-information document offer version V.
 // --exit-with-parent 1 ends it when the process that started it ends, so a
 // script killed without a chance to clean up leaves no stand-in behind.
 #include "support/service/ServiceCatalogue.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     int records = 25;
     std::string catalogue;
     bool exitWithParent = false;
+    std::string offeredVersion;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--port")
@@ -34,10 +36,12 @@ int main(int argc, char** argv)
             records = Poco::NumberParser::parse(argv[i + 1]);
         else if (option == "--catalogue")
             catalogue = argv[i + 1];
+        else if (option == "--version")
+            offeredVersion = argv[i + 1];
         else if (option == "--exit-with-parent")
             exitWithParent = std::string(argv[i + 1]) == "1";
         else {
-            std::cerr << "usage: " << argv[0] << " [--port N] [--records N] [--catalogue FILE] [--exit-with-parent 1]\n";
+            std::cerr << "usage: " << argv[0] << " [--port N] [--records N] [--catalogue FILE] [--version V] [--exit-with-parent 1]\n";
             return 2;
         }
     }
@@ -58,10 +62,13 @@ int main(int argc, char** argv)
             if (!catalogue.empty())
                 VornTest::addCatalogue(account, catalogue, standIn.rootURL());
             account.requireAuthorization = true;
+            account.offeredAppVersion = offeredVersion;
         });
         const VornTest::ServiceAccount account = standIn.accountCopy();
-        std::cout << "Service stand-in\n  API:   " << standIn.baseURL() << "\n  token: " << standIn.tokenURL()
-                  << "\n  user:  " << account.user << "\n  password: " << account.password
+        std::cout << "Service stand-in\n  API:   " << standIn.baseURL() << "\n  token: " << standIn.tokenURL();
+        if (!offeredVersion.empty())
+            std::cout << "\n  update: " << standIn.url("update/VornPlayer.xml");
+        std::cout << "\n  user:  " << account.user << "\n  password: " << account.password
                   << "\n  records: " << account.content.size() << "\nStop with Ctrl+C." << std::endl;
 
         int received = 0;
