@@ -9,7 +9,7 @@ endif()
 
 set(expected
   share/VornPlayer/SoftwareUpdate.xml share/VornPlayer/VERSION share/VornPlayer/appicon.png
-  share/VornPlayer/sync_light.gif share/VornPlayer/de/LC_MESSAGES/VornPlayer.mo
+  share/VornPlayer/sync_light.gif share/VornPlayer/locale/de/LC_MESSAGES/VornPlayer.mo
   share/VornPlayer/RZKResource/rzk-de.mo share/applications/vornplayer.desktop
   share/mime/packages/vornplayer.xml share/icons/hicolor/48x48/apps/vornplayer.png
   share/icons/hicolor/scalable/apps/vornplayer.svg)
