@@ -9,15 +9,18 @@
 namespace VornBench {
 
 // Console output as usual; keeps the real time of every run (in the
-// benchmark's unit) by function name and arguments ("byTitle/20000"), so
-// that main can print figures side by side.
+// benchmark's unit; the median with --benchmark_repetitions) by function
+// name and arguments ("byTitle/20000"), so that main can print figures side
+// by side.
 class TimeKeepingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median, reported after them, is kept.
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            if (!run.error_occurred
+                && (run.run_type == Run::RT_Iteration || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")))
                 times[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = run.GetAdjustedRealTime();
     }
 

@@ -255,7 +255,9 @@ public:
             response.setContentLength(reply.announcedLength);
             response.setKeepAlive(false);
         } else {
-            response.setContentLength(static_cast<std::streamsize>(body.size()));
+            // Header and body in one write: a large page goes out at once.
+            response.sendBuffer(body.data(), body.size());
+            return;
         }
         response.send() << body;
     }

@@ -159,6 +159,10 @@ std::istream& WebRequestPoco::receiveImpl(Poco::Net::HTTPResponse& response)
         request.setHost(uri.getHost(), uri.getPort());
 
         std::ostream& out = client.sendRequest(request);
+        // The header has gone out in a write of its own: without this the
+        // body would wait for the server's delayed acknowledgement of it
+        // (some 40 ms on every call with a body).
+        client.socket().setNoDelay(true);
         if (!body.empty())
             out << body;
         response.clear();
