@@ -1,14 +1,21 @@
-# vorn_test_area(<name> DIRECTORY <dir> LIBRARIES <libs...>)
+# vorn_test_area(<name> [WINDOWS] DIRECTORY <dir> LIBRARIES <libs...>)
 # One GoogleTest executable per area of the tree, built from every source
 # file of <dir>; its cases are registered with CTest when the tests run.
+# WINDOWS: every case runs on a virtual display of its own where Xvfb exists,
+# so that cases running side by side never cover each other's windows.
 find_package(GTest REQUIRED)
 include(GoogleTest)
+find_program(XVFB_PROGRAM Xvfb)
 
 function(vorn_test_area name)
-  cmake_parse_arguments(ARG "" "DIRECTORY" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "DIRECTORY" "LIBRARIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIRECTORY}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} vorn_test_support GTest::gmock GTest::gtest_main)
+  if(ARG_WINDOWS AND XVFB_PROGRAM)
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/toolkit/own-display)
+  endif()
   # Cases are named by their parameter's name, never by a dump of its bytes.
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
