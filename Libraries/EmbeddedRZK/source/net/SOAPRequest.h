@@ -47,6 +47,10 @@ public:
     // SOAPException with the service's message, Poco::Net::HTTPException
     // otherwise.
     void execute();
+    // The reply part of execute: reads the body of a JSON reply into result,
+    // or throws as execute does. status, contentType and reason are the
+    // reply's.
+    void takeReply(int status, const std::string& contentType, const std::string& body, const std::string& reason);
 
     std::string getParam(const std::string& name) const;
     int getParamInt(const std::string& name) const;

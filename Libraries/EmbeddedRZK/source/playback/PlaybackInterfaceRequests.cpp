@@ -40,16 +40,6 @@ bool readBody(Poco::Net::HTTPServerRequest& request, std::string& body)
     return true;
 }
 
-// The annotation of a request body; a body whose member "json" holds the
-// annotation as text stands for that annotation.
-Annotations::Annotation annotationOf(const std::string& body)
-{
-    Annotations::Annotation annotation = Annotations::strToStruct(body);
-    if (annotation.contains("json"))
-        annotation = Annotations::strToStruct(annotation["json"].convert<std::string>());
-    return annotation;
-}
-
 std::string streamDescription(const std::string& token)
 {
     URI download;
@@ -73,7 +63,27 @@ std::string streamDescription(const std::string& token)
     return out.str();
 }
 
-std::string resumePoint(const Bookmark& bookmark)
+} // namespace
+
+Annotations::Annotation PlaybackInterfaceRequests::annotationOf(const std::string& body)
+{
+    Annotations::Annotation annotation = Annotations::strToStruct(body);
+    if (annotation.contains("json"))
+        annotation = Annotations::strToStruct(annotation["json"].convert<std::string>());
+    return annotation;
+}
+
+void PlaybackInterfaceRequests::applyResumeQuery(const Poco::Net::NameValueCollection& query, Bookmark& bookmark)
+{
+    if (query.has("position"))
+        bookmark.position = Poco::NumberParser::parse(query.get("position"), ',');
+    if (query.has("chapter"))
+        bookmark.chapter = Poco::NumberParser::parse(query.get("chapter"), ',');
+    if (query.has("data"))
+        bookmark.setDataFromString(query.get("data"));
+}
+
+std::string PlaybackInterfaceRequests::resumePoint(const Bookmark& bookmark)
 {
     Poco::JSON::Object point;
     point.set("chapter", bookmark.chapter);
@@ -83,8 +93,6 @@ std::string resumePoint(const Bookmark& bookmark)
     Poco::JSON::Stringifier::stringify(point, out, 0);
     return out.str();
 }
-
-} // namespace
 
 void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
                                        Poco::Net::HTTPServerResponse& response)
@@ -146,12 +154,7 @@ void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
         // address must not move the user's resume point.
         const bool storing = !reading && method != Poco::Net::HTTPRequest::HTTP_HEAD;
         if (storing && query.get("action", std::string()) == "set") {
-            if (query.has("position"))
-                bookmark.position = Poco::NumberParser::parse(query.get("position"), ',');
-            if (query.has("chapter"))
-                bookmark.chapter = Poco::NumberParser::parse(query.get("chapter"), ',');
-            if (query.has("data"))
-                bookmark.setDataFromString(query.get("data"));
+            applyResumeQuery(query, bookmark);
             params->_item->setResumeBookmark(bookmark);
         }
         sendJSON(response, resumePoint(bookmark));
