@@ -16,9 +16,11 @@ function(vorn_test_area name)
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/toolkit/own-display)
   endif()
-  # Cases are named by their parameter's name, never by a dump of its bytes.
+  # Cases are named by their parameter's name, never by a dump of its bytes;
+  # each carries its area's name as label (ctest -L <area>).
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
+    PROPERTIES LABELS ${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -40,7 +40,7 @@ unsigned GetSecondsFromJan1904()
 // ---------------------------------------------------------------- CBaseAtom
 
 CBaseAtom::CBaseAtom()
-    : subAtomCount(0), parameters(0), kind(kTrackVideo), trackNumber(0), streamIndex(0), value32(0)
+    : parameters(0), kind(kTrackVideo), trackNumber(0), streamIndex(0), value32(0)
 {
 }
 
@@ -51,15 +51,15 @@ CBaseAtom::~CBaseAtom()
 int CBaseAtom::AddSubAtom(CBaseAtom* child)
 {
     child->streamIndex = streamIndex;
-    subAtoms[subAtomCount++] = child;
-    return subAtomCount;
+    subAtoms.push_back(child);
+    return static_cast<int>(subAtoms.size());
 }
 
 void CBaseAtom::SetParameters(CMP4Parameters* p)
 {
     parameters = p;
-    for (int i = 0; i < subAtomCount; ++i)
-        subAtoms[i]->SetParameters(p);
+    for (CBaseAtom* child : subAtoms)
+        child->SetParameters(p);
 }
 
 void CBaseAtom::SetTrackType(MyTrackType k, int number, int stream)
@@ -67,15 +67,15 @@ void CBaseAtom::SetTrackType(MyTrackType k, int number, int stream)
     kind = k;
     trackNumber = number;
     streamIndex = stream;
-    for (int i = 0; i < subAtomCount; ++i)
-        subAtoms[i]->SetTrackType(k, number, stream);
+    for (CBaseAtom* child : subAtoms)
+        child->SetTrackType(k, number, stream);
 }
 
 unsigned CBaseAtom::GetSubAtomsTotalLength()
 {
     unsigned total = 0;
-    for (int i = 0; i < subAtomCount; ++i)
-        total += subAtoms[i]->GetAtomLength();
+    for (CBaseAtom* child : subAtoms)
+        total += child->GetAtomLength();
     return total;
 }
 
@@ -90,8 +90,8 @@ void CBaseAtom::WriteAtomToBufferInternal(CBitBuffer* buffer)
     }
     buffer->Write32BitValueMotorola(length);
     WriteAtomContent(buffer);
-    for (int i = 0; i < subAtomCount; ++i)
-        subAtoms[i]->WriteAtomToBufferInternal(buffer);
+    for (CBaseAtom* child : subAtoms)
+        child->WriteAtomToBufferInternal(buffer);
 }
 
 void CBaseAtom::WriteAtomContent(CBitBuffer*)

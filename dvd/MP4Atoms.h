@@ -3,6 +3,8 @@
 #include "dvd/BitBuffer.h"
 #include "dvd/MP4Parameters.h"
 
+#include <vector>
+
 // The fixed creation and modification time of the virtual MP4's headers.
 unsigned GetSecondsFromJan1904();
 
@@ -36,7 +38,7 @@ public:
 
 protected:
     unsigned GetSubAtomsTotalLength();
-    void ClearSubAtoms() { subAtomCount = 0; }
+    void ClearSubAtoms() { subAtoms.clear(); }
     // The sum of a stream's sample durations.
     unsigned SampleDurationSum(int trackKind, int stream) const;
     unsigned LastVideoSampleDuration() const;
@@ -49,8 +51,9 @@ protected:
     // without being generated and nothing is generated once it is complete.
     static void WriteTable(CBitBuffer* buffer, const uint32_t* values, uint32_t count);
 
-    CBaseAtom* subAtoms[256];
-    int subAtomCount;
+    // A list rather than a fixed table: a title's tree has hundreds of
+    // boxes with a few children each.
+    std::vector<CBaseAtom*> subAtoms;
     CBitBuffer bitBuffer;
     CMP4Parameters* parameters;
     MyTrackType kind;

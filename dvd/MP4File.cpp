@@ -27,8 +27,8 @@ void CMP4File::SetParameters(CMP4Parameters* p)
 
 void CMP4File::WriteAtomToBufferInternal(CBitBuffer* buffer)
 {
-    for (int i = 0; i < subAtomCount; ++i)
-        subAtoms[i]->WriteAtomToBufferInternal(buffer);
+    for (CBaseAtom* child : subAtoms)
+        child->WriteAtomToBufferInternal(buffer);
 }
 
 void CMP4File::WriteAtomContent(CBitBuffer*)

@@ -26,16 +26,19 @@ int ClampColour(float value)
     return v <= 0 ? 0 : v;
 }
 
-// Writes one 32-bit pixel value into columns [first, end) of a row, doubling
-// the filled span with each copy.
+// Writes one 32-bit pixel value into columns [first, end) of a row: a
+// short span (most runs of a picture are) pixel by pixel, a long one by
+// doubling the filled part with each copy.
 void FillPixels(unsigned char* row, int first, int end, unsigned value = kTransparentFill)
 {
     if (end <= first)
         return;
     unsigned char* start = row + 4 * first;
     const size_t total = 4 * static_cast<size_t>(end - first);
-    memcpy(start, &value, 4);
-    for (size_t done = 4; done < total;) {
+    const size_t single = total < 64 ? total : 4;
+    for (size_t done = 0; done < single; done += 4)
+        memcpy(start + done, &value, 4);
+    for (size_t done = single; done < total;) {
         const size_t n = done < total - done ? done : total - done;
         memcpy(start + done, start, n);
         done += n;
@@ -74,6 +77,9 @@ CSubpictureDecoder::CSubpictureDecoder(const unsigned char* unit, int length, bo
     displayOn = false;
     buttonAreaAtLastRedraw = false;
     buttonFirstColumn = buttonLastColumn = buttonFirstLine = buttonLastLine = -1;
+    bitmapCleared = false;
+    drawnFirstLine = 0;
+    drawnLastLine = -1;
     PrepareSubtitle(unit, length, pal, start);
 }
 
@@ -132,12 +138,11 @@ void CSubpictureDecoder::initbitsspu(int offset)
 
 unsigned CSubpictureDecoder::showbitsspu(int n) const
 {
-    unsigned value = 0;
-    for (int i = 0; i < n; ++i) {
-        const int bit = bitPosition + i;
-        value = (value << 1) | ((ByteAt(bit >> 3) >> (7 - (bit & 7))) & 1);
-    }
-    return value;
+    // At most 16 bits: they lie in the three bytes from the current one.
+    const int byte = bitPosition >> 3;
+    const unsigned window = (static_cast<unsigned>(ByteAt(byte)) << 16) | (static_cast<unsigned>(ByteAt(byte + 1)) << 8)
+        | static_cast<unsigned>(ByteAt(byte + 2));
+    return (window >> (24 - (bitPosition & 7) - n)) & ((1u << n) - 1);
 }
 
 unsigned CSubpictureDecoder::getbitsspu(int n)
@@ -218,6 +223,13 @@ int CSubpictureDecoder::DecodeSubtitle()
 
     bool redraw = false;
     while (readPosition <= kLastSequenceOffset) {
+        // Past the unit every byte reads as zero, the command that turns
+        // the display on; the rest of the loop could only repeat it.
+        if (readPosition >= unitLength) {
+            displayOn = true;
+            redraw = true;
+            break;
+        }
         const int command = getbytespu();
         if (command == 0xFF)
             break;
@@ -324,21 +336,23 @@ void CSubpictureDecoder::ReadColourChanges()
     readPosition = end;
 }
 
-unsigned CSubpictureDecoder::PixelValue(int type, int x, int y, const ColourChange* const* changes, int changeCount) const
+bool CSubpictureDecoder::InButton(int x, int y) const
+{
+    return buttonFirstColumn >= 0 && y >= buttonFirstLine && y <= buttonLastLine && x >= buttonFirstColumn
+        && x <= buttonLastColumn;
+}
+
+unsigned CSubpictureDecoder::PixelValue(int type, int x, int y, const ColourChange* change) const
 {
     int index = colour[type];
     int a = alpha[type];
-    if (buttonFirstColumn >= 0 && y >= buttonFirstLine && y <= buttonLastLine && x >= buttonFirstColumn
-        && x <= buttonLastColumn) {
+    if (InButton(x, y)) {
         index = highlightColour[type];
         a = highlightAlpha[type];
     }
-    for (int i = changeCount - 1; i >= 0; --i) {
-        if (changes[i]->startColumn <= x) {
-            index = changes[i]->colour[type];
-            a = changes[i]->alpha[type];
-            break;
-        }
+    if (change) {
+        index = change->colour[type];
+        a = change->alpha[type];
     }
     const unsigned char bytes[4] = {palette[index][0], palette[index][1], palette[index][2], static_cast<unsigned char>(a)};
     unsigned value;
@@ -354,14 +368,26 @@ void CSubpictureDecoder::DrawLine(int y)
         FillPixels(row, 0, kRowStride);
         return;
     }
-    const ColourChange* changes[kMaxColourChanges];
-    int changeCount = 0;
-    for (int i = 0; i < colourChangeCount; ++i)
-        if (colourChanges[i].startLine <= y && y <= colourChanges[i].endLine)
-            changes[changeCount++] = &colourChanges[i];
+    // The colour change that applies at each column of the line: the last
+    // one listed on the line that starts at or before it. Worked out once
+    // per line, so that a run costs as many fills as it has differently
+    // coloured pieces rather than a search per pixel.
+    const ColourChange* changeAt[kRowStride] = {};
+    bool changed = false;
+    for (int i = 0; i < colourChangeCount; ++i) {
+        const ColourChange& change = colourChanges[i];
+        if (change.startLine <= y && y <= change.endLine && change.startColumn < kRowStride) {
+            changeAt[change.startColumn] = &change;
+            changed = true;
+        }
+    }
+    for (int column = 1; changed && column < kRowStride; ++column) {
+        if (!changeAt[column])
+            changeAt[column] = changeAt[column - 1];
+    }
 
     // Without a button or a colour change on the line a run has one colour.
-    const bool uniform = changeCount == 0 && !(buttonFirstColumn >= 0 && y >= buttonFirstLine && y <= buttonLastLine);
+    const bool uniform = !changed && !(buttonFirstColumn >= 0 && y >= buttonFirstLine && y <= buttonLastLine);
     const int first = lineFirstColumn[y];
     const int end = first + width;
     FillPixels(row, 0, first);
@@ -389,12 +415,16 @@ void CSubpictureDecoder::DrawLine(int y)
             if (length == 0)
                 length = end - x;
         }
+        const int stop = x + length < kRowStride ? x + length : kRowStride;
         if (uniform) {
-            FillPixels(row, x, x + length < kRowStride ? x + length : kRowStride, PixelValue(type, x, y, changes, 0));
+            FillPixels(row, x, stop, PixelValue(type, x, y, nullptr));
         } else {
-            for (int i = 0; i < length && x + i < kRowStride; ++i) {
-                const unsigned value = PixelValue(type, x + i, y, changes, changeCount);
-                memcpy(row + 4 * (x + i), &value, 4);
+            for (int from = x; from < stop;) {
+                int to = from + 1;
+                while (to < stop && changeAt[to] == changeAt[from] && InButton(to, y) == InButton(from, y))
+                    ++to;
+                FillPixels(row, from, to, PixelValue(type, from, y, changeAt[from]));
+                from = to;
             }
         }
         x += length;
@@ -409,11 +439,30 @@ int CSubpictureDecoder::DecompressSubpicture()
     if (!decoded)
         return -1;
     buttonAreaAtLastRedraw = buttonFirstColumn >= 0;
+    // Lines outside the display area are transparent. The bitmap is made
+    // transparent once; after that only the lines of the area are drawn,
+    // and those of the previous drawing that lie outside it cleared.
+    if (!bitmapCleared) {
+        FillPixels(bitmap, 0, kRowStride * kMaxRows);
+        bitmapCleared = true;
+        drawnFirstLine = 0;
+        drawnLastLine = -1;
+    }
+    int firstDrawn = kMaxRows;
+    int lastDrawn = -1;
     for (int field = 0; field < 2; ++field) {
         initbitsspu(fieldOffset[field]);
-        for (int y = field; y < linesToDraw; y += 2)
-            DrawLine(y);
+        for (int y = field; y < linesToDraw; y += 2) {
+            if (lineWidth[y] != 0) {
+                DrawLine(y);
+                firstDrawn = y < firstDrawn ? y : firstDrawn;
+                lastDrawn = y > lastDrawn ? y : lastDrawn;
+            } else if (y >= drawnFirstLine && y <= drawnLastLine) {
+                FillPixels(bitmap + static_cast<size_t>(y) * kRowStride * 4, 0, kRowStride);
+            }
+        }
     }
-    FillPixels(bitmap + static_cast<size_t>(linesToDraw) * kRowStride * 4, 0, kRowStride);
+    drawnFirstLine = firstDrawn;
+    drawnLastLine = lastDrawn;
     return 0;
 }

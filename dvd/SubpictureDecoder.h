@@ -49,7 +49,10 @@ private:
     void ReadDisplayArea();
     void ReadColourChanges();
     void DrawLine(int y);
-    unsigned PixelValue(int type, int x, int y, const ColourChange* const* changes, int changeCount) const;
+    bool InButton(int x, int y) const;
+    // The pixel of the given type at (x, y) under the colour change that
+    // applies there (null for none).
+    unsigned PixelValue(int type, int x, int y, const ColourChange* change) const;
 
     // Byte reads at the read position; bytes past the unit read as zero.
     int getbytespu();
@@ -81,6 +84,11 @@ private:
     int64_t startTime;
     int linesToDraw;
     bool buttonAreaAtLastRedraw;
+    // The bitmap has been made transparent once; lines drawnFirstLine to
+    // drawnLastLine may hold pixels of the last drawing, all others are
+    // transparent.
+    bool bitmapCleared;
+    int drawnFirstLine, drawnLastLine;
     int lineWidth[kMaxRows];
     int lineFirstColumn[kMaxRows];
     bool displayOn;

@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as the stream-information file of a package whose
 // sample file is a fixed pattern, adds the cells the records name, and reads
-// the virtual file and its sub-pictures.
+// the virtual file and a sub-picture unit.
 #include "DvdPackage.h"
 
 #include "dvd/InfoFile.h"
@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (unsigned offset : offsets)
         reader->Read(buffer.data(), offset, unsigned(buffer.size()));
     reader->GetAvgFrameDuration();
-    for (unsigned ms : {0u, 500u, 5000u}) {
-        std::unique_ptr<CSubpictureDecoder> decoder(reader->GetSubpictureAfterTime(0, ms));
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        if (decoder)
-            decoder->ProceedToNextSubpic(&pixels, &width, &height);
-    }
+    // The sub-picture unit at a time the input picks is looked up and read;
+    // decoding it is dvd_subpicture_fuzzer's part. Drawing it here cleared
+    // a whole picture (1.7 MB) per input, most of this target's work.
+    const unsigned ms = size >= 20 ? le32(data + 16) % 10000 : 0;
+    std::unique_ptr<CSubpictureDecoder> decoder(reader->GetSubpictureAfterTime(0, ms));
+    if (decoder)
+        decoder->GetNextEventTimestamp();
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <pthread.h>
+
 #include <utility>
 
 // Progress first: both get fresh numbers when the program starts.
@@ -77,13 +79,20 @@ void ActionProgressHelper::undoStart()
     // A thread that was created but never run waits to be told to start.
     // Deleting it lets it leave without running the work, and as it leaves
     // it deletes its own object: the thread helper must not release it too.
+    // It does so on its own time, still using the toolkit (its log and its
+    // list of threads); left to itself it may run on while the program ends
+    // and the toolkit is torn down under it. So the system thread is joined
+    // here: once it has ended, nothing of it is left to race with.
     wxThread* worker = nullptr;
     {
         wxCriticalSectionLocker lock(m_critSection);
         std::swap(worker, m_thread);
     }
-    if (worker)
+    if (worker) {
+        const auto id = static_cast<pthread_t>(worker->GetId());
         worker->Delete();
+        pthread_join(id, nullptr);
+    }
     m_progressDialog->Hide();
     if (m_parent)
         m_parent->Show();

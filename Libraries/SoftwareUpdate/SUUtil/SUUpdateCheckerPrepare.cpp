@@ -4,20 +4,16 @@
 
 #include "SUConfig.h"
 #include "SUSettings.h"
+#include "SUUpdateInformation.h"
 
 #include "Platform/ApplicationUpdate.h"
 
-#include "files/XMLDoc.h"
-#include "manager/LicenseVersion.h"
 #include "net/WebRequestPoco.h"
 
-#include <Poco/Base64Decoder.h>
 #include <Poco/Crypto/RSADigestEngine.h>
 #include <Poco/Crypto/RSAKey.h>
 #include <Poco/FileStream.h>
 #include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/MessageHeader.h>
-#include <Poco/StreamCopier.h>
 
 #include <wx/datetime.h>
 #include <wx/file.h>
@@ -67,30 +63,6 @@ std::string readInformation(std::istream& body)
     return text;
 }
 
-// The name the server gives the package; empty when the name could place
-// the file anywhere but directly inside the download folder.
-std::string packageFileName(const Poco::Net::HTTPResponse& response, const Zida::URI& finalUri)
-{
-    std::string name;
-    if (response.has("Content-disposition")) {
-        std::string disposition;
-        Poco::Net::NameValueCollection parameters;
-        Poco::Net::MessageHeader::splitParameters(response.get("Content-disposition"), disposition, parameters);
-        name = parameters.get("filename", "");
-    }
-    if (name.empty()) {
-        std::vector<std::string> segments;
-        finalUri.getPathSegments(segments);
-        if (!segments.empty() && !finalUri.getPath().empty() && finalUri.getPath().back() != '/') {
-            name = segments.back();
-        }
-    }
-    if (name == "." || name == ".." || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
-        return {};
-    }
-    return name;
-}
-
 // A new folder only this user can enter, below the system's temporary folder.
 wxString createDownloadFolder()
 {
@@ -119,33 +91,22 @@ void SUUpdateChecker::Prepare()
     }
 
     Zida::WebRequestPoco infoRequest(Zida::URI(withReleaseChannel(utf8(infoURL))), nullptr, nullptr);
-    const Zida::XMLDoc information(readInformation(infoRequest.receive()), false);
-
-    // The root's attribute "version" is the document's format version.
-    const int formatVersion = information.getInt("/SoftwareUpdate/@version", 1);
-    if (formatVersion >= 2) {
-        SetStatus(Error, wxString::Format(_("Software update version %d unsupported"), formatVersion), -1);
+    const SUUpdateInformation information(readInformation(infoRequest.receive()));
+    if (information.formatVersion >= 2) {
+        SetStatus(Error, wxString::Format(_("Software update version %d unsupported"), information.formatVersion), -1);
         return;
     }
 
-    const std::string offeredVersion = information.get("/SoftwareUpdate/AppVersion");
+    const std::string& offeredVersion = information.appVersion;
     SUConfig::Write("UpdateLastCheck", wxDateTime::Now().FormatISOCombined('T'));
 
-    if (!m_ignoreLocalVersion) {
-        const Zida::LicenseVersion installed(utf8(m_localVersion));
-        const Zida::LicenseVersion offered(offeredVersion);
-        Zida::LicenseVersion::Parts installedParts;
-        Zida::LicenseVersion::Parts offeredParts;
-        installed.toBinary(installedParts);
-        offered.toBinary(offeredParts);
-        if (Zida::LicenseVersion::compareVersions(installedParts, offeredParts) >= 0) {
-            SetStatus(LatestInstalled, wxString::Format(_("The latest version (%s) is already installed."), m_localVersion), -1);
-            return;
-        }
+    if (!m_ignoreLocalVersion && !SUUpdateInformation::isNewer(utf8(m_localVersion), offeredVersion)) {
+        SetStatus(LatestInstalled, wxString::Format(_("The latest version (%s) is already installed."), m_localVersion), -1);
+        return;
     }
 
     Zida::URI packageUri(infoRequest.uri);
-    packageUri.resolve(information.get("/SoftwareUpdate/DownloadURL"));
+    packageUri.resolve(information.downloadURL);
     Zida::WebRequestPoco packageRequest(packageUri, nullptr, nullptr);
     Poco::Net::HTTPResponse response;
     std::istream& body = packageRequest.receive(response);
@@ -156,7 +117,7 @@ void SUUpdateChecker::Prepare()
         return;
     }
 
-    const std::string signature = information.get("/SoftwareUpdate/Signature");
+    const std::string& signature = information.signature;
     if (ReusableDownload(offeredVersion, signature)) {
         SetStatus(RestartToFinish, wxEmptyString, -1);
         return;
@@ -181,7 +142,7 @@ void SUUpdateChecker::Prepare()
     }
     file.Close();
 
-    const std::string name = packageFileName(response, packageUri);
+    const std::string name = SUUpdateInformation::packageFileName(response, packageUri);
     if (name.empty()) {
         SetStatus(Error, _("Unsupported update package"), -1);
         return;
@@ -270,11 +231,7 @@ bool SUUpdateChecker::SignatureMatches(const wxString& packagePath, const std::s
     std::istringstream keyText(utf8(m_settings->Get("Key")));
     const Poco::Crypto::RSAKey key(&keyText);
 
-    std::istringstream encoded(signature);
-    Poco::Base64Decoder decoder(encoded);
-    std::string decoded;
-    Poco::StreamCopier::copyToString(decoder, decoded);
-    const Poco::DigestEngine::Digest signatureBytes(decoded.begin(), decoded.end());
+    const Poco::DigestEngine::Digest signatureBytes = SUUpdateInformation::signatureBytes(signature);
 
     Poco::Crypto::RSADigestEngine engine(key, Poco::Crypto::RSADigestEngine::DIGEST_SHA1);
     Poco::FileInputStream package(utf8(packagePath));

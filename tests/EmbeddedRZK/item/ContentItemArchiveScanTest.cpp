@@ -453,6 +453,8 @@ INSTANTIATE_TEST_SUITE_P(Markup, SummaryPage, ::testing::Values(
     SummaryCase{"<a title=\"t\" HREF = ' MailTo:me@x.test '>m</a>", "<a href=\"MailTo:me@x.test\">m</a>"},
     SummaryCase{"<a href='https://x.test/?q=\"&amp;r'>q</a>", "<a href=\"https://x.test/?q=&quot;&amp;r\">q</a>"},
     SummaryCase{"<a href=http://x.test/u onmouseover=evil()>u</a>", "<a href=\"http://x.test/u\">u</a>"},
+    // The tag ends inside the quoted value; the kept value cannot end it anew.
+    SummaryCase{"<a href=\"https://x.test/Y><b>\">t</a>", "<a href=\"https://x.test/Y&gt;\"><b>\">t</a>"},
     SummaryCase{"<img src=x onerror=evil()><iframe src='http://x.test'></iframe>text", "text"},
     SummaryCase{"a < b and <b", "a "},
     SummaryCase{"x &amp; y > z", "x &amp; y > z"}));

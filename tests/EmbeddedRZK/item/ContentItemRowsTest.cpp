@@ -218,6 +218,7 @@ TEST_P(DamagedRow, loadsWithTheDefaultsOfTheAffectedMembers)
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedRow, ::testing::Values(
     DamagedRowCase{"allNull", "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"},
     DamagedRowCase{"unknownTypesAndTexts", "'a', 'x', 'x', 'x', 'maybe', 77, 99, 'x', 'T', '', 'D', 'nineteen', '', '', 'x', 'x', 'x', 'x', x'', NULL, 'x', NULL, 3"},
+    DamagedRowCase{"statesOutOfRange", "'e', NULL, NULL, NULL, NULL, 9, 99, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 9, NULL, NULL, 9"},
     DamagedRowCase{"negativeAndHugeValues", "'b', -1, NULL, NULL, 0, -5, -1, 0, 'T', NULL, NULL, NULL, NULL, NULL, 0, 9223372036854775807, -9223372036854775807, 0, NULL, NULL, NULL, NULL, -10"}));
 
 TEST_F(ItemRows, aTruncatedCategoryListKeepsTheWholeIds)

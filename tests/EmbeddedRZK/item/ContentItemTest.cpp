@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ItemDescription, ::testing::Values(
     DescriptionCase{1, 0, 255, 0, "", "Available offline"},
     DescriptionCase{5, 1, 5, 10, "", "Incomplete download (Queued)"},
     DescriptionCase{255, 2, 255, 0, "", "Available in cloud"},
-    DescriptionCase{42, 9, 255, 0, "", ""}));
+    DescriptionCase{42, 4, 255, 0, "", "Available offline"}));
 
 TEST_F(Item, opensItsRawDataFromTheFileAndServesNoOtherAccessOfAVideoArchive)
 {

@@ -50,6 +50,10 @@ TEST(URI, requestTargetEscapesWhatCannotStandInARequestLine)
     Zida::URI uri("http://example.test/My%20Film%C3%A9.zip");
     EXPECT_EQ(uri.getPath(), "/My Film\xC3\xA9.zip");
     EXPECT_EQ(uri.getPathAndRawQuery(), "/My%20Film%C3%A9.zip");
+
+    // A query from outside cannot end the request line or add a header.
+    Zida::URI query("http://example.test/f.zip?a=1 HTTP/1.1\r\nX-Evil: 1&b=\x01\xC3\xA9");
+    EXPECT_EQ(query.getPathAndRawQuery(), "/f.zip?a=1%20HTTP/1.1%0D%0AX-Evil:%201&b=%01%C3%A9");
 }
 
 TEST(URI, constructorsMirrorTheFrameworks)

@@ -233,7 +233,9 @@ void ContentItem::readRow(Poco::Data::RecordSet& row)
     OrderDate = fromSeconds(values.get<Poco::Int64>(17, 0));
     LastAccessDate = fromSeconds(values.get<Poco::Int64>(18, 0));
     Categories = decodeCategories(values.bytes(19));
-    Visibility = static_cast<enum Visibility>(values.get<int>(20, Shown));
+    // An unknown visibility is taken as shown, as an unknown storage state is.
+    const Poco::Int64 visibility = values.get<Poco::Int64>(20, Shown);
+    Visibility = visibility >= Shown && visibility <= Expired ? static_cast<enum Visibility>(visibility) : Shown;
     ExpirationDate = fromSeconds(values.get<Poco::Int64>(21, 0));
     Summary = values.get<std::string>(22, std::string());
     QueuePriority = values.get<Poco::Int64>(23, NotQueued) == Queued ? Queued : NotQueued;

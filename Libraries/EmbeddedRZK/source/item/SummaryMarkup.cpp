@@ -96,12 +96,19 @@ bool safeLink(const std::string& href)
     return false;
 }
 
+// The value between double quotes. A tag ends at the first ">", so a value
+// cut there may still hold a "<" or ">": as references they cannot be read
+// as the tag's end or the start of another one.
 std::string quoted(const std::string& value)
 {
     std::string out = "\"";
     for (char c : value) {
         if (c == '"')
             out += "&quot;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
         else
             out += c;
     }

@@ -179,23 +179,26 @@ void AuthToken::update(const std::string& url, const Poco::Net::NameValueCollect
         if (text.size() > MAX_ANSWER_SIZE)
             throw Poco::Net::NetException(response.getReason(), 0);
     }
+    takeAnswer(response.getStatus(), response.getReason(), text);
+}
 
+void AuthToken::takeAnswer(int status, const std::string& reason, const std::string& text)
+{
     Poco::Dynamic::Var parsed;
     try {
         parsed = Poco::JSON::Parser().parse(text);
     } catch (const Poco::Exception&) {
-        throw Poco::Net::NetException(response.getReason(), 0);
+        throw Poco::Net::NetException(reason, 0);
     }
     if (parsed.type() != typeid(Poco::JSON::Object::Ptr) || !parsed.extract<Poco::JSON::Object::Ptr>())
         unreadableAnswer("the answer is not a JSON object");
     const Poco::JSON::Object& answer = *parsed.extract<Poco::JSON::Object::Ptr>();
 
-    const int status = response.getStatus();
     if (status != Poco::Net::HTTPResponse::HTTP_OK) {
         std::string message;
         if (answer.has("error_description") && !answer.isNull("error_description"))
             message = answer.get("error_description").convert<std::string>();
-        throw Poco::Net::NetException(message.empty() ? response.getReason() : message, status);
+        throw Poco::Net::NetException(message.empty() ? reason : message, status);
     }
 
     expires = Poco::Timestamp() + requiredLifetime(answer);

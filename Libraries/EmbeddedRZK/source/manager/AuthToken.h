@@ -36,6 +36,9 @@ struct AuthToken {
     // partly filled, so callers update a fresh record and install it only
     // when this returns.
     void update(const std::string& url, const Poco::Net::NameValueCollection& fields);
+    // The answer part of update: reads the token endpoint's answer text
+    // given with its HTTP status and reason, throwing as update does.
+    void takeAnswer(int status, const std::string& reason, const std::string& text);
     // Puts the Authorization header on the client, replacing any earlier one.
     void prepareSOAP(SOAPObject& client) const;
     // Writes the record as the account row; the row never holds a password.

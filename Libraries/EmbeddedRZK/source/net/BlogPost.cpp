@@ -35,6 +35,14 @@ Poco::Timestamp publishDateOf(const Poco::JSON::Object& post)
 
 } // namespace
 
+BlogPost BlogPost::fromJSON(const Poco::Dynamic::Var& value, const Poco::Timestamp& lastSync)
+{
+    const Poco::JSON::Object::Ptr post = postObject(value);
+    const Poco::Timestamp published = publishDateOf(*post);
+    return BlogPost(post->get("title").convert<std::string>(), post->get("internalURL").convert<std::string>(),
+        post->get("webURL").convert<std::string>(), published, published > lastSync);
+}
+
 BlogPost::BlogPost(const std::string& title, const std::string& internalURL, const std::string& webURL,
     const Poco::Timestamp& publishDate, bool isNew)
     : title(title)
@@ -69,10 +77,7 @@ void BlogPostList::update(ContentManager* manager)
     if (!result)
         throw Poco::NullPointerException("News posts missing from the answer");
     for (std::size_t i = 0; i < result->size(); ++i) {
-        const Poco::JSON::Object::Ptr post = postObject(result->get(i));
-        const Poco::Timestamp published = publishDateOf(*post);
-        BlogPost entry(post->get("title").convert<std::string>(), post->get("internalURL").convert<std::string>(),
-            post->get("webURL").convert<std::string>(), published, published > lastSync);
+        const BlogPost entry = BlogPost::fromJSON(result->get(i), lastSync);
         std::lock_guard<std::mutex> lock(_lock);
         _posts.push_back(entry);
     }

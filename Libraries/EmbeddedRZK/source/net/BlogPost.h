@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Poco/Dynamic/Var.h>
 #include <Poco/Timestamp.h>
 
 #include <mutex>
@@ -18,6 +19,11 @@ class BlogPost {
 public:
     BlogPost(const std::string& title, const std::string& internalURL, const std::string& webURL,
         const Poco::Timestamp& publishDate, bool isNew);
+
+    // One post of the service's answer; new when published after lastSync.
+    // Throws Poco::InvalidAccessException for an element that is no object
+    // and the JSON library's errors for a missing or unreadable member.
+    static BlogPost fromJSON(const Poco::Dynamic::Var& value, const Poco::Timestamp& lastSync);
 
     void markAsRead() { isNew = false; }
 

@@ -293,7 +293,11 @@ std::vector<ContentHelperSOAP::CloudData> ContentHelperSOAP::SyncCloudData(
     request.addParam("data", Poco::Dynamic::Var(data));
     request.addParam("since", since);
     request.execute();
+    return cloudDataOf(request);
+}
 
+std::vector<ContentHelperSOAP::CloudData> ContentHelperSOAP::cloudDataOf(const SOAPRequest& request)
+{
     const Poco::JSON::Array::Ptr reply = request.getResultArray();
     std::vector<CloudData> received;
     received.reserve(reply->size());

@@ -61,6 +61,9 @@ public:
         std::string& title, std::string& iconURL, std::string& buttonText);
     bool UnlockCode(const std::string& code, std::string& message, const std::string& projectID);
     std::vector<CloudData> SyncCloudData(const std::vector<CloudData>& records, const Poco::Timestamp& since);
+    // The records of a synchronisation reply. Throws the JSON library's
+    // errors and Poco::SyntaxException for a record it cannot read.
+    static std::vector<CloudData> cloudDataOf(const SOAPRequest& request);
     std::string SendSupportRequest(const std::string& email, const std::string& subject, const std::string& message,
         std::istream* attachment, const std::string& attachmentFilename, std::string& url);
     std::map<std::string, std::string> ActivateActionToken(const std::string& actionToken);

@@ -285,20 +285,24 @@ void SOAPRequest::execute(const Poco::JSON::Handler::Ptr& replyHandler)
         body.reserve(static_cast<std::size_t>(std::min<std::streamsize>(response.getContentLength64(), maxReserve)));
     Poco::StreamCopier::copyToString(in, body, 65536);
 
-    const int status = response.getStatus();
+    takeReply(response.getStatus(), response.getContentType(), body, response.getReason(), replyHandler);
+    if (response.has("Date"))
+        serverTime = response.getDate();
+}
+
+void SOAPRequest::takeReply(int status, const std::string& contentType, const std::string& body,
+                            const std::string& reason, const Poco::JSON::Handler::Ptr& replyHandler)
+{
     result.empty();
-    if ((status == 200 || status == 500) && isJSONContentType(response.getContentType())) {
+    if ((status == 200 || status == 500) && isJSONContentType(contentType)) {
         result = parseReply(body, status == 200 ? replyHandler : nullptr);
     }
-    if (status == 200 && !result.isEmpty()) {
-        if (response.has("Date"))
-            serverTime = response.getDate();
+    if (status == 200 && !result.isEmpty())
         return;
-    }
     const std::string message = serviceMessage(result);
     if (!message.empty())
         throw SOAPException(message, 0);
-    throw Poco::Net::HTTPException(response.getReason(), 0);
+    throw Poco::Net::HTTPException(reason, 0);
 }
 
 std::string SOAPRequest::getParam(const std::string& name) const

@@ -52,6 +52,11 @@ public:
     // handed to the given handler as it is parsed; result then holds the
     // handler's asVar().
     void execute(const Poco::JSON::Handler::Ptr& replyHandler);
+    // The reply part of execute: reads the body of a JSON reply into result
+    // (through the handler when one is given), or throws as execute does.
+    // status, contentType and reason are the reply's.
+    void takeReply(int status, const std::string& contentType, const std::string& body, const std::string& reason,
+                   const Poco::JSON::Handler::Ptr& replyHandler = nullptr);
 
     std::string getParam(const std::string& name) const;
     int getParamInt(const std::string& name) const;

@@ -89,17 +89,21 @@ void ShopList::onlineUpdate(ContentHelperSOAP* service, const std::string& text)
         const Poco::JSON::Object::Ptr shop = JSONFields::elementObject(*reply, i);
         const std::string iconAddress = JSONFields::required<std::string>(*shop, "shopIcon");
         const std::vector<unsigned char> icon = iconAddress.empty() ? std::vector<unsigned char>() : fetchIcon(iconAddress);
-        const int shopId = JSONFields::required<int>(*shop, "shopID");
-        _shops.emplace_back(shopId, JSONFields::required<std::string>(*shop, "shopTitle"),
-            JSONFields::required<std::string>(*shop, "shopDescription"),
-            JSONFields::required<std::string>(*shop, "shopUrl"), icon, JSONFields::required<int>(*shop, "categoryID"),
-            JSONFields::required<std::string>(*shop, "category"), JSONFields::required<bool>(*shop, "inAppPurchases"));
-        updateShopCategories(session, shopId, 0, *JSONFields::requiredArray(*shop, "categories"));
+        _shops.push_back(shopOf(*shop, icon));
+        updateShopCategories(session, _shops.back().shopId, 0, *JSONFields::requiredArray(*shop, "categories"));
     }
 
     if (!_shops.empty())
         session << "INSERT INTO Shops VALUES(?, ?, ?, ?, ?, ?, ?, ?)", use(_shops), now;
     transaction.commit();
+}
+
+ShopInformation ShopList::shopOf(const Poco::JSON::Object& shop, const std::vector<unsigned char>& icon)
+{
+    return ShopInformation(JSONFields::required<int>(shop, "shopID"), JSONFields::required<std::string>(shop, "shopTitle"),
+        JSONFields::required<std::string>(shop, "shopDescription"), JSONFields::required<std::string>(shop, "shopUrl"),
+        icon, JSONFields::required<int>(shop, "categoryID"), JSONFields::required<std::string>(shop, "category"),
+        JSONFields::required<bool>(shop, "inAppPurchases"));
 }
 
 void ShopList::updateShopCategories(

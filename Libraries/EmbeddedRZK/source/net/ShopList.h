@@ -3,6 +3,7 @@
 #include "net/ShopInformation.h"
 
 #include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
 
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     // Does nothing without a client; any failure leaves the tables as they
     // were and reaches the caller.
     void onlineUpdate(ContentHelperSOAP* service, const std::string& text);
+    // One shop record of the service's answer, with the icon its "shopIcon"
+    // names; the JSON library's errors for a missing or unreadable member.
+    static ShopInformation shopOf(const Poco::JSON::Object& shop, const std::vector<unsigned char>& icon);
     // Writes one level of a shop's category tree, then the levels below.
     void updateShopCategories(
         Poco::Data::Session& session, int shop, int parent, const Poco::JSON::Array& categories);

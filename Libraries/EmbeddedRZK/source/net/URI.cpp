@@ -62,8 +62,11 @@ std::string URI::getPathAndRawQuery() const
     appendForRequestTarget(getPath(), target);
     const std::string& query = getRawQuery();
     if (!query.empty()) {
+        // An address from outside can carry a blank or a line break in its
+        // query; sent as it stands it would end the request line early and
+        // could add a header of its own.
         target += '?';
-        target += query;
+        appendForRequestTarget(query, target);
     }
     return target;
 }

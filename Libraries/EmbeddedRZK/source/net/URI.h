@@ -21,9 +21,9 @@ public:
     URI& operator=(const char* uri);
 
     // The request target: the path as held, then "?" and the raw query when
-    // there is one; never the fragment. The path is not encoded again, so
-    // a "%xx" set with setRawPath goes out unchanged; only bytes that can
-    // never stand in a request line (blanks, controls, non-ASCII, and
+    // there is one; never the fragment. Neither is encoded again, so a
+    // "%xx" set with setRawPath goes out unchanged; in both only bytes that
+    // can never stand in a request line (blanks, controls, non-ASCII, and
     // "\"<>\\^`{|}") are percent-encoded.
     std::string getPathAndRawQuery() const;
 

@@ -52,27 +52,6 @@ BodyRead readBody(Poco::Net::HTTPServerRequest& request, std::string& body, cons
     return BodyRead::Whole;
 }
 
-// The annotation of a request body; a body whose member "json" holds the
-// annotation as text stands for that annotation. False when the body is no
-// JSON object (the client's fault, not the server's).
-bool annotationOf(const std::string& body, Annotations::Annotation& annotation)
-{
-    try {
-        annotation = Annotations::strToStruct(body);
-        if (annotation.contains("json"))
-            annotation = Annotations::strToStruct(annotation["json"].convert<std::string>());
-        return true;
-    } catch (const Poco::Exception&) {
-        return false;
-    }
-}
-
-// A resume field of the query as a number ("," may group thousands).
-bool numberField(const Poco::Net::HTMLForm& query, const std::string& name, int& value)
-{
-    return !query.has(name) || Poco::NumberParser::tryParse(query.get(name), value, ',');
-}
-
 std::string streamDescription(const std::string& token, unsigned short port)
 {
     URI download;
@@ -96,7 +75,27 @@ std::string streamDescription(const std::string& token, unsigned short port)
     return out.str();
 }
 
-std::string resumePoint(const Bookmark& bookmark)
+} // namespace
+
+Annotations::Annotation PlaybackInterfaceRequests::annotationOf(const std::string& body)
+{
+    Annotations::Annotation annotation = Annotations::strToStruct(body);
+    if (annotation.contains("json"))
+        annotation = Annotations::strToStruct(annotation["json"].convert<std::string>());
+    return annotation;
+}
+
+void PlaybackInterfaceRequests::applyResumeQuery(const Poco::Net::NameValueCollection& query, Bookmark& bookmark)
+{
+    if (query.has("position"))
+        bookmark.position = Poco::NumberParser::parse(query.get("position"), ',');
+    if (query.has("chapter"))
+        bookmark.chapter = Poco::NumberParser::parse(query.get("chapter"), ',');
+    if (query.has("data"))
+        bookmark.setDataFromString(query.get("data"));
+}
+
+std::string PlaybackInterfaceRequests::resumePoint(const Bookmark& bookmark)
 {
     Poco::JSON::Object point;
     point.set("chapter", bookmark.chapter);
@@ -106,8 +105,6 @@ std::string resumePoint(const Bookmark& bookmark)
     Poco::JSON::Stringifier::stringify(point, out, 0);
     return out.str();
 }
-
-} // namespace
 
 void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
                                        Poco::Net::HTTPServerResponse& response)
@@ -153,8 +150,11 @@ void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
                 read == BodyRead::TooLarge ? Status::HTTP_REQUESTENTITYTOOLARGE : Status::HTTP_REQUEST_TIMEOUT);
             return;
         }
+        // A body that is no JSON object is the client's fault, not the server's.
         Annotations::Annotation annotation;
-        if (!annotationOf(body, annotation)) {
+        try {
+            annotation = annotationOf(body);
+        } catch (const Poco::Exception&) {
             PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_BAD_REQUEST);
             return;
         }
@@ -176,12 +176,12 @@ void PlaybackInterfaceRequests::handle(Poco::Net::HTTPServerRequest& request,
         // address must not move the user's resume point.
         const bool storing = !reading && method != Poco::Net::HTTPRequest::HTTP_HEAD;
         if (storing && query.get("action", std::string()) == "set") {
-            if (!numberField(query, "position", bookmark.position) || !numberField(query, "chapter", bookmark.chapter)) {
+            try {
+                applyResumeQuery(query, bookmark);
+            } catch (const Poco::SyntaxException&) {
                 PlaybackRequestHandler::sendErrorResponse(request, response, Status::HTTP_BAD_REQUEST);
                 return;
             }
-            if (query.has("data"))
-                bookmark.setDataFromString(query.get("data"));
             params->_item->setResumeBookmark(bookmark);
         }
         sendJSON(response, resumePoint(bookmark));

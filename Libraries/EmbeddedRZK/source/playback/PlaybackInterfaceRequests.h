@@ -1,5 +1,7 @@
 #pragma once
 
+#include "item/Annotations.h"
+
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 
@@ -7,6 +9,7 @@
 
 namespace Zida {
 
+class Bookmark;
 class PlaybackHTTPServer;
 
 // The small JSON calls that the viewer pages make below "/api2/", chosen by
@@ -21,6 +24,16 @@ public:
     explicit PlaybackInterfaceRequests(PlaybackHTTPServer& server) : _server(server) {}
 
     void handle(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+
+    // The annotation of a request body; a body whose member "json" holds the
+    // annotation as text stands for that annotation. Throws the JSON
+    // library's errors for a body that is no object.
+    static Annotations::Annotation annotationOf(const std::string& body);
+    // Takes "position", "chapter" and "data" of a resume request's query
+    // into the bookmark; Poco::SyntaxException for a number it cannot read.
+    static void applyResumeQuery(const Poco::Net::NameValueCollection& query, Bookmark& bookmark);
+    // The answer of "resumedata.json": chapter, data and position.
+    static std::string resumePoint(const Bookmark& bookmark);
 
 private:
     void sendJSON(Poco::Net::HTTPServerResponse& response, const std::string& json);
