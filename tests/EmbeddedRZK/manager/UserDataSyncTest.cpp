@@ -139,7 +139,8 @@ TEST_F(UserDataSync, theNextExchangeSendsOnlyLaterChanges)
     data().write("1/rating", "2", true);
     ASSERT_TRUE(data().sync(nullptr));
     standIn.clearLog();
-    Poco::Thread::sleep(1100);
+    // The exchange stores a time a second early, so a write in the same
+    // second is sent again next time.
     data().write("2/rating", "5", true);
 
     ASSERT_TRUE(data().sync(nullptr));
