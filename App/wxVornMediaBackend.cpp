@@ -3,7 +3,6 @@
 #include "Components/wxMediaCtrlLinearNavigation.h"
 #include "ResourceUtil.h"
 #include "item/ContentItem.h"
-#include "net/URI.h"
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/RemuxNavHelperHTTP.h"
 
@@ -162,11 +161,7 @@ void wxVornMediaBackend::LoadMovieData()
     auto* helper = dynamic_cast<Zida::RemuxNavHelperHTTP*>(GetNavHelper());
     if (!helper)
         return;
-    // The title is served by the bound server, on whatever port it listens.
-    Zida::URI url(helper->playbackURL());
-    if (m_playbackServer)
-        url.setPort(m_playbackServer->port());
-    Load(wxURI(wxStrFromStd(url.toString())));
+    Load(wxURI(wxStrFromStd(helper->playbackURL())));
 }
 
 void wxVornMediaBackend::ReleaseMovieData()
