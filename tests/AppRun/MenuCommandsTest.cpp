@@ -10,6 +10,8 @@
 #include "manager/ContentManager.h"
 #include "support/service/ServiceStandIn.h"
 
+#include <Poco/Exception.h>
+
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -137,6 +139,15 @@ TEST(MenuCommandsTest, ExitWhileDownloadingAsksFirst)
     ASSERT_TRUE(run.start());
     ContentManager& manager = run.app().m_contentManager;
     ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled() && settled(manager); }));
+    // The library's own work ends first: its update task wakes the download
+    // queue at the end, and a queue that finds nothing running would turn
+    // the "downloading" set below into "finished".
+    manager.waitForTasks();
+    try {
+        manager.checkDownloadQueue(nullptr, true);
+    } catch (const Poco::Exception&) {
+        // A queue in error has answered all the same.
+    }
 
     manager.setQueueStatus(ContentManager::QueueDownloading);
     VornTest::CancelEveryDialog hook;
