@@ -1,5 +1,6 @@
 #include "ContentList.h"
 
+#include "ContentItemsListBox.h"
 #include "wxCustomSlider.h"
 #include "wxFlatButton.h"
 
@@ -244,7 +245,10 @@ void ContentList::CreateLibraryArea()
 
     CreateDownloadPanel();
     listSizer->Add(m_downloadPanel, 0, wxEXPAND, 5);
-    m_contentItemsListBox = nullptr;
+    m_contentItemsListBox = new ContentItemsListBox(m_contentListPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                    wxBORDER_NONE);
+    m_contentItemsListBox->SetMinSize(wxSize(100, -1));
+    listSizer->Add(m_contentItemsListBox, 1, wxEXPAND, 2);
     CreateRecommendationsPanel();
     listSizer->Add(m_recommendationsPanel, 0, wxEXPAND, 5);
 
@@ -540,6 +544,7 @@ void ContentList::ConnectEvents(bool connect)
     Link(connect, m_filterChoice, wxEVT_CHOICE, &ContentList::OnFilterChoiceSelected, this);
     Link(connect, m_downloadSuspendLink, wxEVT_HYPERLINK, &ContentList::OnDownloadSuspendClicked, this);
     Link(connect, m_downloadCancelLink, wxEVT_HYPERLINK, &ContentList::OnDownloadCancelClicked, this);
+    Link(connect, m_contentItemsListBox, wxEVT_LEFT_DCLICK, &ContentList::contentListAction, this);
     Link(connect, m_shopLink, wxEVT_HYPERLINK, &ContentList::OnShopLinkClicked, this);
     Link(connect, m_videoPanel, wxEVT_MOTION, &ContentList::videoPanelMotion, this);
     Link(connect, m_metaDataPanel, wxEVT_ERASE_BACKGROUND, &ContentList::metaDataPanelErase, this);

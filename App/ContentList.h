@@ -83,9 +83,6 @@ protected:
     wxGauge* m_downloadGauge;
     wxStaticText* m_downloadProgressText;
     wxStaticText* m_downloadQueueText;
-    // The item list is a window class of its own that this layout does not
-    // create yet; it stays null until that class takes its place in the list
-    // pane, between the download and the recommendations panels.
     ContentItemsListBox* m_contentItemsListBox;
     wxPanel* m_recommendationsPanel;
     wxBoxSizer* m_recommendationsHeaderSizer;

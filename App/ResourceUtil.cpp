@@ -154,18 +154,18 @@ wxImage wxGetImageFromMemory(const void* data, int length)
     return image;
 }
 
-wxBitmap wxGetBitmapFromMemory(const void* data, int length, int size, double scale)
+wxImage wxGetScaledImageFromMemory(const void* data, int length, int size, double scale)
 {
     // wxLogNull silences the whole program on the main thread and only the
     // calling thread elsewhere.
     wxLogNull quiet;
     wxImage image = wxGetImageFromMemory(data, length);
     if (!image.IsOk())
-        return wxNullBitmap;
+        return image;
 
     const int longerSide = static_cast<int>((size == -1 ? 0 : size) * scale);
     if (longerSide <= 0)
-        return wxBitmap(image, wxBITMAP_SCREEN_DEPTH, 1.0);
+        return image;
 
     const int width = static_cast<int>(image.GetWidth() * scale);
     const int height = static_cast<int>(image.GetHeight() * scale);
@@ -178,7 +178,16 @@ wxBitmap wxGetBitmapFromMemory(const void* data, int length, int size, double sc
         target.y += target.y % whole;
     }
     image.Rescale(target.x, target.y, wxIMAGE_QUALITY_HIGH);
-    return wxBitmap(image, wxBITMAP_SCREEN_DEPTH, scale);
+    return image;
+}
+
+wxBitmap wxGetBitmapFromMemory(const void* data, int length, int size, double scale)
+{
+    const wxImage image = wxGetScaledImageFromMemory(data, length, size, scale);
+    if (!image.IsOk())
+        return wxNullBitmap;
+    const bool ownSize = size == 0 || size == -1;
+    return wxBitmap(image, wxBITMAP_SCREEN_DEPTH, ownSize ? 1.0 : scale);
 }
 
 wxImage GetDisabledImage(const wxImage& srcImg, double factor)

@@ -38,9 +38,13 @@ wxAnimation GetAnimationFromResource(const wxString& name);
 // A picture of any registered type held in memory; invalid when the bytes
 // are not one.
 wxImage wxGetImageFromMemory(const void* data, int length);
-// The same as a bitmap whose longer side is size points (-1 or 0: the
-// picture's own pixel size at the scale factor 1) at the given content scale
-// factor. Logs nothing for undecodable bytes; safe on any thread.
+// The same scaled so that its longer side is size points at the given
+// content scale factor (-1 or 0: the picture's own pixel size). Logs nothing
+// for undecodable bytes; safe on any thread, so that library threads can
+// decode pictures for the main thread.
+wxImage wxGetScaledImageFromMemory(const void* data, int length, int size, double scale);
+// The same as a bitmap carrying the scale factor (1 for the picture's own
+// size). wxGTK makes bitmaps on the main thread only.
 wxBitmap wxGetBitmapFromMemory(const void* data, int length, int size, double scale);
 
 // A copy whose red, green and blue values are multiplied by factor.

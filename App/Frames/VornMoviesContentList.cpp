@@ -1,6 +1,8 @@
 #include "Frames/VornMoviesContentList.h"
 
 #include "ApplicationInfo.h"
+#include "ContentCategoryViewModel.h"
+#include "ContentItemsListBox.h"
 #include "Frames/VornMoviesAboutDialog.h"
 #include "LoadingPanel.h"
 #include "ResourceUtil.h"
@@ -18,7 +20,10 @@
 #include <Poco/Delegate.h>
 
 #include <wx/app.h>
+#include <wx/busyinfo.h>
+#include <wx/choice.h>
 #include <wx/config.h>
+#include <wx/dataview.h>
 #include <wx/filename.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
@@ -29,9 +34,11 @@
 #include <wx/msgdlg.h>
 #include <wx/persist/toplevel.h>
 #include <wx/richmsgdlg.h>
+#include <wx/richtooltip.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
+#include <wx/srchctrl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -43,6 +50,7 @@ wxDEFINE_EVENT(wxEVT_CM_TASK_STARTED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
+wxDEFINE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
 
 namespace {
 
@@ -53,6 +61,9 @@ const bool mediaBackendLinked = (_wx_link_dummy_func_wxVornMediaBackend(), true)
 // The info bar's message type for a failed software update; the library's
 // own types end at 9.
 const int InfoBarSoftwareUpdateError = 100;
+
+// The typing pause after which the search text is applied.
+const int SearchDelayMilliseconds = 750;
 
 // The application's pictures: one that is missing leaves its place empty
 // rather than interrupting the user with a message box.
@@ -92,6 +103,7 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     }
     m_timeText->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(72, 0)).x, m_timeText->GetMinSize().y));
     UpdateTitle();
+    BindLibraryBrowser();
 
     // Nothing can be used until the library has read its catalogue.
     wxBeginBusyCursor();
@@ -109,6 +121,7 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     Bind(wxEVT_CM_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerStatusChanged, this);
     Bind(wxEVT_CM_CLOUD_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerCloudStatusChanged, this);
     Bind(wxEVT_CM_USER_ACTION_REQUIRED, &VornMoviesContentList::OnContentManagerUserActionRequired, this);
+    Bind(wxEVT_CM_CATEGORIES_UPDATED, &VornMoviesContentList::OnContentManagerCategoriesUpdated, this);
     // Disc paths from the command line and other instances are queued on the
     // application object.
     wxTheApp->Bind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
@@ -129,6 +142,7 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     m_downloadCancelLink->SetVisitedColour(m_downloadCancelLink->GetNormalColour());
     m_downloadBitmap->SetBitmap(picture("item_download", ConvertDialogToPixels(wxSize(0, 16)).y));
 
+    SetUpItemList();
     m_infoBar->Bind(wxEVT_BUTTON, &VornMoviesContentList::OnInfoBarButtonClicked, this);
 
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
@@ -159,6 +173,7 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     Centre(wxBOTH);
     wxPersistentRegisterAndRestore(this, "ContentList");
     EnsureTopLevelIsOnScreen(this);
+    UpdateCategories();
 
     // The detail panel joins the item list once there is an item to show.
     m_contentItemSplitter->Unbind(wxEVT_IDLE, &VornMoviesContentList::m_contentItemSplitterOnIdle, this);
@@ -172,7 +187,11 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
 VornMoviesContentList::~VornMoviesContentList()
 {
     Subscribe(false);
+    m_contentItemsListBox->setContentManager(nullptr);
     wxTheApp->Unbind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
+    if (const Zida::ContentItem* selected = m_contentItemsListBox->getSelectedItem())
+        wxConfigBase::Get()->Write("LastItem", wxStrFromStd(selected->ContentId));
+    wxConfigBase::Get()->Write("LastCategory", wxStrFromStd(m_contentItemsListBox->GetCategory()));
     wxConfigBase::Get()->Write("CategoryWidth", static_cast<long>(m_contentListSplitter->GetSashPosition()));
     if (m_updateChecker)
         m_updateChecker->Unbind(wxEVT_SU_UPDATE_STATUS_CHANGED,
@@ -225,13 +244,12 @@ void VornMoviesContentList::CreateLogoBar()
 
 void VornMoviesContentList::CreateLoadingOverlay()
 {
-    // The overlay takes the item list's place in the list pane while it shows.
-    m_loadingPanel = new LoadingPanel(m_contentListPanel, wxID_ANY, wxDefaultPosition, wxSize(500, 300),
+    // The overlay lies over the item list while the library holds no items.
+    m_loadingPanel = new LoadingPanel(m_contentItemsListBox, wxID_ANY, wxDefaultPosition, wxSize(500, 300),
                                       wxTAB_TRAVERSAL);
     m_loadingPanel->m_animationCtrl->SetAnimation(animation("loading"));
     m_loadingPanel->m_animationCtrl->Play();
     m_loadingPanel->Hide();
-    m_contentListPanel->GetSizer()->Insert(1, m_loadingPanel, 1, wxEXPAND);
 }
 
 void VornMoviesContentList::Subscribe(bool subscribe)
@@ -240,12 +258,14 @@ void VornMoviesContentList::Subscribe(bool subscribe)
     auto status = Poco::delegate(this, &Self::ContentManagerStatusChanged);
     auto cloud = Poco::delegate(this, &Self::ContentManagerCloudStatusChanged);
     auto action = Poco::delegate(this, &Self::ContentManagerUserActionRequired);
+    auto categories = Poco::delegate(this, &Self::ContentManagerCategoriesUpdated);
     Poco::NObserver<Self, Poco::TaskFinishedNotification> finished(*this, &Self::ContentTaskFinished);
     Poco::NObserver<Self, Poco::TaskStartedNotification> started(*this, &Self::ContentTaskStarted);
     if (subscribe) {
         m_contentManager.statusChanged += status;
         m_contentManager.cloudStatusChanged += cloud;
         m_contentManager.userActionRequired += action;
+        m_contentManager.categoriesUpdated += categories;
         m_contentManager.addObserver(finished);
         m_contentManager.addObserver(started);
     } else {
@@ -253,6 +273,7 @@ void VornMoviesContentList::Subscribe(bool subscribe)
         m_contentManager.statusChanged -= status;
         m_contentManager.cloudStatusChanged -= cloud;
         m_contentManager.userActionRequired -= action;
+        m_contentManager.categoriesUpdated -= categories;
         m_contentManager.removeObserver(finished);
         m_contentManager.removeObserver(started);
     }
@@ -278,6 +299,11 @@ void VornMoviesContentList::ContentManagerUserActionRequired(const void*, const 
     wxThreadEvent event(wxEVT_CM_USER_ACTION_REQUIRED, wxID_ANY);
     event.SetPayload(action);
     AddPendingEvent(event);
+}
+
+void VornMoviesContentList::ContentManagerCategoriesUpdated(const void*, const bool& updated)
+{
+    AddPendingEvent(intEvent(wxEVT_CM_CATEGORIES_UPDATED, updated ? 1 : 0));
 }
 
 void VornMoviesContentList::ContentTaskStarted(const Poco::AutoPtr<Poco::TaskStartedNotification>& notification)
@@ -314,6 +340,7 @@ void VornMoviesContentList::OnContentManagerStatusChanged(wxThreadEvent& event)
     if (status != Zida::ContentManager::Initialising && m_waitingForLibrary) {
         m_waitingForLibrary = false;
         ContentManagerReady();
+        m_contentItemsListBox->updateView();
     }
     if (status == Zida::ContentManager::Updating) {
         setStatusMessage(StatusMessageClear, wxEmptyString);
@@ -350,6 +377,12 @@ void VornMoviesContentList::OnContentManagerCloudStatusChanged(wxThreadEvent& ev
         m_infoBar->Dismiss();
     UpdateTitle();
     UpdateContentCommands();
+    UpdateCategories();
+}
+
+void VornMoviesContentList::OnContentManagerCategoriesUpdated(wxThreadEvent&)
+{
+    UpdateCategories();
 }
 
 void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& event)
@@ -377,6 +410,12 @@ void VornMoviesContentList::ContentManagerReady()
     updateToolbar();
     if (m_updateChecker)
         m_updateChecker->Check(false, wxEmptyString);
+    const wxString lastItem = wxConfigBase::Get()->Read("LastItem", wxEmptyString);
+    if (!lastItem.empty()) {
+        if (Zida::ContentItem* item = m_contentManager.findItemByID(StdFromWxStr(lastItem)))
+            setSelectedItem(item);
+    }
+    m_contentItemsListBox->SetFocus();
     if (!m_pendingAction.empty()) {
         const wxString action = m_pendingAction;
         const wxString file = m_pendingFile;
@@ -471,10 +510,8 @@ void VornMoviesContentList::setStatusMessage(int type, const wxString& text)
     m_statusMessage = text;
     if (text.empty() || type == StatusMessageClear) {
         m_loadingPanel->m_animationCtrl->Stop();
-        if (m_loadingPanel->IsShown()) {
-            m_loadingPanel->Hide();
-            m_contentListPanel->Layout();
-        }
+        if (m_contentItemsListBox->GetOverlayWindow() == m_loadingPanel)
+            m_contentItemsListBox->SetOverlayWindow(nullptr);
         m_statusAnimation->Stop();
         m_statusAnimation->Hide();
         m_playerControlSizer->Layout();
@@ -484,8 +521,8 @@ void VornMoviesContentList::setStatusMessage(int type, const wxString& text)
     if (type == StatusMessageLoading && !m_contentManager.hasItems()) {
         m_loadingPanel->m_animationCtrl->Play();
         m_loadingPanel->m_statusText->SetLabel(text);
-        m_loadingPanel->Show();
-        m_contentListPanel->Layout();
+        m_loadingPanel->Layout();
+        m_contentItemsListBox->SetOverlayWindow(m_loadingPanel);
         return;
     }
     m_statusAnimation->SetAnimation(type == StatusMessageActivity ? m_activityAnimation : m_syncAnimation);
@@ -504,7 +541,8 @@ wxString VornMoviesContentList::GetStatusLineText() const
 
 wxString VornMoviesContentList::GetLoadingText() const
 {
-    return m_loadingPanel->IsShown() ? m_loadingPanel->m_statusText->GetLabel() : wxString();
+    return m_contentItemsListBox->GetOverlayWindow() == m_loadingPanel ? m_loadingPanel->m_statusText->GetLabel()
+                                                                        : wxString();
 }
 
 // --- commands -----------------------------------------------------------------
@@ -524,6 +562,7 @@ void VornMoviesContentList::UpdateContentCommands()
         m_menubar->Enable(ID_UPDATE_CONTENT, false);
     else if (status == Zida::ContentManager::Ready)
         m_menubar->Enable(ID_UPDATE_CONTENT, true);
+    UpdateFilterChoice();
 }
 
 void VornMoviesContentList::OnViewRefreshClicked(wxCommandEvent&)
@@ -782,4 +821,199 @@ void VornMoviesContentList::OnSoftwareUpdateStatusChanged(wxCommandEvent&)
     default:
         break;
     }
+}
+
+// --- library browser: category tree, search, filter and item list -------------
+
+void VornMoviesContentList::BindLibraryBrowser()
+{
+    m_searchCtrl->Bind(wxEVT_SEARCH_CANCEL, &VornMoviesContentList::OnSearchCtrlCancel, this);
+    m_searchCtrl->Bind(wxEVT_SEARCH, &VornMoviesContentList::OnSearchCtrlFind, this);
+    m_searchCtrl->Bind(wxEVT_TEXT_ENTER, &VornMoviesContentList::OnSearchCtrlFind, this);
+    m_searchCtrl->Bind(wxEVT_TEXT, &VornMoviesContentList::OnSearchCtrlText, this);
+    m_searchCtrl->Bind(wxEVT_KEY_UP, &VornMoviesContentList::OnSearchCtrlKeyDown, this);
+    m_searchTimer.Bind(wxEVT_TIMER, &VornMoviesContentList::searchTimerNotify, this);
+    m_categoryDataViewCtrl->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED,
+                                 &VornMoviesContentList::OnCategoryDataViewCtrlSelectionChanged, this);
+}
+
+void VornMoviesContentList::SetUpItemList()
+{
+    const int imageHeight = m_contentItemsListBox->GetImageHeight();
+    m_contentItemsListBox->setDefaultImage(ContentItemsListBox::ImageDownload, picture("item_download", imageHeight));
+    m_contentItemsListBox->setDefaultImage(ContentItemsListBox::ImageMovie, picture("item_movie", imageHeight));
+    m_contentItemsListBox->setDefaultImage(ContentItemsListBox::ImageMusic, picture("item_music", imageHeight));
+    m_contentItemsListBox->setDefaultImage(ContentItemsListBox::ImageBook, picture("item_book", imageHeight));
+
+    m_contentItemsListBox->Bind(wxEVT_KEY_DOWN, &VornMoviesContentList::contentListKeyDown, this);
+    m_contentItemsListBox->Bind(wxEVT_CONTENTITEM_CHANGED, &VornMoviesContentList::OnContentItemChanged, this);
+    m_contentItemsListBox->Bind(wxEVT_CONTENTITEM_SELECTED, &VornMoviesContentList::OnContentItemSelected, this);
+
+    m_contentItemsListBox->SetCategory(StdFromWxStr(wxConfigBase::Get()->Read("LastCategory", "/recent")));
+    m_contentItemsListBox->setContentManager(&m_contentManager);
+}
+
+void VornMoviesContentList::UpdateCategories()
+{
+    auto* model = static_cast<ContentCategoryViewModel*>(m_categoryDataViewCtrl->GetModel());
+    if (model == nullptr) {
+        model = new ContentCategoryViewModel;
+        m_categoryDataViewCtrl->AssociateModel(model);
+        model->DecRef();
+    }
+    {
+        Poco::Mutex::ScopedLock lock(m_contentManager.categoriesLock());
+        model->SetRootCategory(m_contentManager.rootCategory());
+    }
+    // wxGTK rebuilds a cleared view at its next idle time, which would undo
+    // the expansion and selection below: it is rebuilt now instead.
+    m_categoryDataViewCtrl->OnInternalIdle();
+    if (m_categoryDataViewCtrl->GetColumnCount() == 0) {
+        auto* renderer = new wxDataViewIconTextRenderer("wxDataViewIconText", wxDATAVIEW_CELL_INERT);
+        auto* column = new wxDataViewColumn(_("Title"), renderer, 0, m_categoryDataViewCtrl->GetClientSize().x,
+                                            static_cast<wxAlignment>(0), 0);
+        m_categoryDataViewCtrl->AppendColumn(column);
+    }
+    const Zida::ContentCategory& root = model->GetRootCategory();
+    if (const Zida::ContentCategory* shops = root.findByType(Zida::ContentCategory::Categories))
+        m_categoryDataViewCtrl->Expand(ContentCategoryViewModel::ToItem(shops));
+    if (const Zida::ContentCategory* shown = root.findByPath(m_contentItemsListBox->GetCategory()))
+        m_categoryDataViewCtrl->Select(ContentCategoryViewModel::ToItem(shown));
+}
+
+void VornMoviesContentList::OnCategoryDataViewCtrlSelectionChanged(wxDataViewEvent& event)
+{
+    const wxDataViewItem item = event.GetItem();
+    if (!item.IsOk())
+        return;
+    const std::string path = ContentCategoryViewModel::FromItem(item)->path();
+    wxLogDebug("Selected category: %s", wxStrFromStd(path));
+    wxBusyCursor busy;
+    m_contentItemsListBox->SetCategory(path);
+}
+
+void VornMoviesContentList::OnCategoryDataViewSizeChanged(wxSizeEvent& event)
+{
+    event.Skip();
+}
+
+void VornMoviesContentList::OnSearchCtrlText(wxCommandEvent&)
+{
+    m_searchCtrl->ShowCancelButton(!m_searchCtrl->GetValue().empty());
+    m_searchTimer.Stop();
+    m_searchTimer.StartOnce(SearchDelayMilliseconds);
+}
+
+void VornMoviesContentList::OnSearchCtrlFind(wxCommandEvent&)
+{
+    // The text applies after the typing pause or at once when cancelled,
+    // never on Return or the search button.
+}
+
+void VornMoviesContentList::OnSearchCtrlCancel(wxCommandEvent&)
+{
+    m_searchTimer.Stop();
+    m_searchCtrl->Clear();
+    m_contentItemsListBox->SetFilter(wxEmptyString);
+}
+
+void VornMoviesContentList::OnSearchCtrlKeyDown(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        wxCommandEvent cancel(wxEVT_SEARCH_CANCEL, m_searchCtrl->GetId());
+        OnSearchCtrlCancel(cancel);
+        return;
+    }
+    event.Skip();
+}
+
+void VornMoviesContentList::searchTimerNotify(wxTimerEvent&)
+{
+    const wxString text = m_searchCtrl->GetValue();
+    wxLogDebug("Search timed out for filter: %s", text);
+    m_contentItemsListBox->SetFilter(text);
+    if (m_contentItemsListBox->GetItemCount() == 0) {
+        wxRichToolTip tip(_("No content found"), _("There is no content matching your search criteria"));
+        tip.SetIcon(wxICON_INFORMATION);
+        tip.ShowFor(m_searchCtrl);
+    }
+}
+
+void VornMoviesContentList::OnFilterChoiceSelected(wxCommandEvent& event)
+{
+    wxBusyCursor busy;
+    const int selection = m_filterChoice->GetSelection();
+    if (selection >= Zida::ContentManager::FilterVisible && selection <= Zida::ContentManager::FilterAll) {
+        m_chosenFilter = static_cast<Zida::ContentManager::Filter>(selection);
+        m_contentManager.setFilter(m_chosenFilter);
+    }
+    event.Skip();
+}
+
+void VornMoviesContentList::UpdateFilterChoice()
+{
+    if (m_contentManager.status() == Zida::ContentManager::Updating) {
+        m_filterChoice->Disable();
+        return;
+    }
+    if (m_contentManager.status() != Zida::ContentManager::Ready)
+        return;
+    const bool online = m_contentManager.cloudStatus() == Zida::ContentManager::CloudAvailable;
+    const Zida::ContentManager::Filter filter = online ? m_chosenFilter : Zida::ContentManager::FilterNotCloudOnly;
+    m_filterChoice->Enable(online);
+    m_filterChoice->SetSelection(filter);
+    m_contentManager.setFilter(filter);
+}
+
+void VornMoviesContentList::RequestPlayback()
+{
+    // As the Play command: whatever handles that command plays the selection.
+    wxCommandEvent play(wxEVT_MENU, ID_PLAY_PAUSE);
+    play.SetEventObject(this);
+    ProcessWindowEvent(play);
+}
+
+void VornMoviesContentList::contentListAction(wxMouseEvent&)
+{
+    RequestPlayback();
+}
+
+void VornMoviesContentList::contentListKeyDown(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_RETURN) {
+        RequestPlayback();
+        return;
+    }
+    event.Skip();
+}
+
+void VornMoviesContentList::OnContentItemSelected(ContentItemEvent& event)
+{
+    UpdateItemCommands();
+    event.Skip();
+}
+
+void VornMoviesContentList::setSelectedItem(Zida::ContentItem* item)
+{
+    m_contentItemsListBox->setSelectedItem(item, false);
+    UpdateItemCommands();
+}
+
+void VornMoviesContentList::OnContentItemChanged(ContentItemEvent& event)
+{
+    if (event.GetItem() != nullptr && m_contentItemsListBox->GetOverlayWindow() == m_loadingPanel) {
+        m_contentItemsListBox->SetOverlayWindow(nullptr);
+        // The message moves to the status line; the same text would be
+        // taken for no change at all.
+        const wxString message = m_statusMessage;
+        m_statusMessage.clear();
+        if (message.empty())
+            setStatusMessage(StatusMessageClear, wxEmptyString);
+        else
+            setStatusMessage(StatusMessageSync, message);
+    }
+    if (event.GetChangeType() != Zida::ContentItemChange::DownloadProgress &&
+        event.GetItem() == m_contentItemsListBox->getSelectedItem())
+        UpdateItemCommands();
+    event.Skip();
 }

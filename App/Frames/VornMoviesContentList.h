@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentItemEvent.h"
 #include "ContentList.h"
 
 #include "manager/ContentManager.h"
@@ -10,10 +11,12 @@
 
 #include <wx/animate.h>
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include <memory>
 
 class LoadingPanel;
+class wxDataViewEvent;
 class SUUpdateChecker;
 
 namespace Zida {
@@ -28,6 +31,7 @@ wxDECLARE_EVENT(wxEVT_CM_TASK_STARTED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
+wxDECLARE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
 
 // The application's main window: the library browser over the content
 // manager, its status line and info bar, the account and help commands and
@@ -59,6 +63,14 @@ public:
     // The Shop and News commands and the shop link by the stored shops and news.
     void updateToolbar();
 
+    // The category tree from the library's, with the list's category selected.
+    void UpdateCategories();
+    // Selects an item in the list without its selection event, then brings
+    // the item's commands up to date.
+    void setSelectedItem(Zida::ContentItem* item);
+    // The detail panel and item commands for the list's selected item.
+    void UpdateItemCommands();
+
     // A disc, volume or folder with content, from outside the window.
     void setContentDiscPath(const wxString& path);
     // An action ("play", "export", "burn", "download") on a file or content
@@ -88,6 +100,20 @@ protected:
     void supportReportAction(wxCommandEvent& event) override;
     void showHelpAction(wxCommandEvent& event) override;
     void aboutAction(wxCommandEvent& event) override;
+    void OnCategoryDataViewSizeChanged(wxSizeEvent& event) override;
+    void OnFilterChoiceSelected(wxCommandEvent& event) override;
+    void contentListAction(wxMouseEvent& event) override;
+
+    // The category tree, search field and item list.
+    void OnCategoryDataViewCtrlSelectionChanged(wxDataViewEvent& event);
+    void OnSearchCtrlText(wxCommandEvent& event);
+    void OnSearchCtrlFind(wxCommandEvent& event);
+    void OnSearchCtrlCancel(wxCommandEvent& event);
+    void OnSearchCtrlKeyDown(wxKeyEvent& event);
+    void searchTimerNotify(wxTimerEvent& event);
+    void contentListKeyDown(wxKeyEvent& event);
+    void OnContentItemChanged(ContentItemEvent& event);
+    void OnContentItemSelected(ContentItemEvent& event);
     // wxEVT_CONTENTPATH, queued on the application object.
     void OnContentPath(wxCommandEvent& event);
 
@@ -101,6 +127,7 @@ protected:
     void ContentManagerUserActionRequired(const void* sender, const Zida::UserAction& action);
     void ContentTaskStarted(const Poco::AutoPtr<Poco::TaskStartedNotification>& notification);
     void ContentTaskFinished(const Poco::AutoPtr<Poco::TaskFinishedNotification>& notification);
+    void ContentManagerCategoriesUpdated(const void* sender, const bool& updated);
 
     // Main thread.
     void OnContentTaskFinished(wxThreadEvent& event);
@@ -108,6 +135,7 @@ protected:
     void OnContentManagerStatusChanged(wxThreadEvent& event);
     void OnContentManagerCloudStatusChanged(wxThreadEvent& event);
     void OnContentManagerUserActionRequired(wxThreadEvent& event);
+    void OnContentManagerCategoriesUpdated(wxThreadEvent& event);
 
 private:
     void CreateLoadingOverlay();
@@ -121,6 +149,12 @@ private:
     void OpenShop();
     void ShowSoftwareUpdateFailure(const wxString& message);
     void RemoveInfoBarButtons();
+    void SetUpItemList();
+    void RequestPlayback();
+    void BindLibraryBrowser();
+    // The filter choice shows the filter in force: offline only what is on
+    // this computer can be used, so that filter applies while offline.
+    void UpdateFilterChoice();
 
     Zida::ContentManager& m_contentManager;
     LoadingPanel* m_loadingPanel = nullptr;
@@ -136,4 +170,7 @@ private:
     // A file action that arrived before the library was ready.
     wxString m_pendingAction;
     wxString m_pendingFile;
+    wxTimer m_searchTimer;
+    // The filter the user chose, brought back when the service is reachable again.
+    Zida::ContentManager::Filter m_chosenFilter = Zida::ContentManager::FilterVisible;
 };

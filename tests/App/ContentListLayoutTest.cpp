@@ -1,6 +1,7 @@
 // Where the main window's layout puts its controls, what they show at first,
 // and how the frame, the splitters and the player bar behave when sized.
 
+#include "ContentItemsListBox.h"
 #include "ContentListProbe.h"
 #include "LayoutInspection.h"
 #include "wxCustomSlider.h"
@@ -59,6 +60,7 @@ protected:
             {f.m_filterChoice, "filter"},
             {f.m_contentItemSplitter, "itemSplitter"},
             {f.m_downloadPanel, "downloads"},
+            {f.m_contentItemsListBox, "items"},
             {f.m_recommendationsPanel, "recommendations"},
             {f.m_downloadBitmap, "downloadBitmap"},
             {f.m_downloadHeaderSizer, "downloadHeader"},
@@ -167,10 +169,12 @@ TEST_F(ContentListLayoutTest, CategoryPaneHoldsSearchTreeAndFilter)
 
 TEST_F(ContentListLayoutTest, ListPaneHoldsDownloadsAndRecommendations)
 {
-    // The item list's own class takes its place between the two panels.
-    EXPECT_EQ(nullptr, frame->m_contentItemsListBox);
-    EXPECT_EQ("V{downloads 0/EXPAND/5, recommendations 0/EXPAND/5}",
+    // The item list lies between the two panels and takes the height.
+    ASSERT_NE(nullptr, frame->m_contentItemsListBox);
+    EXPECT_EQ("V{downloads 0/EXPAND/5, items 1/EXPAND/2, recommendations 0/EXPAND/5}",
               Describe(frame->m_contentListPanel->GetSizer()));
+    EXPECT_EQ(100, frame->m_contentItemsListBox->GetMinSize().x);
+    EXPECT_EQ(wxBORDER_NONE, frame->m_contentItemsListBox->GetWindowStyle() & wxBORDER_MASK);
     EXPECT_EQ(SystemColour(wxSYS_COLOUR_BTNFACE), frame->m_contentListPanel->GetBackgroundColour());
 
     EXPECT_EQ("V{H{downloadBitmap 0/ALL|CENTER/5, V{downloadHeader 1/EXPAND/5, downloadTitle 0/EXPAND/5, "

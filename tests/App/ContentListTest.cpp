@@ -1,6 +1,7 @@
 // The main window's layout: its menus, the controls it creates and where they
 // sit, the set-once sash positions, and which hook each user event reaches.
 
+#include "ContentItemsListBox.h"
 #include "ContentListProbe.h"
 #include "LayoutInspection.h"
 #include "SyntheticInput.h"
@@ -236,6 +237,8 @@ const HookRow kHookRows[] = {
     {"chapterKeyDown", [](ContentListProbe& f) { SendKey(f.m_chapterListCtrl, WXK_RETURN); }},
     {"chapterSelectDblClick",
      [](ContentListProbe& f) { SendMouse(f.m_chapterListCtrl, wxEVT_LEFT_DCLICK, 5, 5); }},
+    {"contentListAction",
+     [](ContentListProbe& f) { SendMouse(f.m_contentItemsListBox, wxEVT_LEFT_DCLICK, 5, 5); }},
 };
 
 TEST_F(ContentListTest, ControlEventsReachTheirHooks)

@@ -4,6 +4,9 @@
 
 #include "AppRun.h"
 
+#include "App/WindowSearch.h"
+#include "ContentItemsListBox.h"
+
 #include "Frames/VornMoviesContentList.h"
 #include "VornMoviesApp.h"
 
@@ -179,11 +182,17 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         ASSERT_GT(window.height, 300);
         EXPECT_GT(distinctColours(screen, window), 4);
         const int middle = window.y + window.height / 2;
-        // The category pane on the left is white, the library pane beside it grey.
+        // The category pane on the left is white; beside it the item list
+        // draws a row for each item, its cover square in colour.
         EXPECT_TRUE(isWhite(screen, window.x + 40, middle));
-        const int library = window.x + window.width * 3 / 5;
-        EXPECT_FALSE(isWhite(screen, library, middle));
-        EXPECT_FALSE(isBlack(screen, library, middle));
+        const auto* list = findChild<ContentItemsListBox>(frame);
+        ASSERT_NE(nullptr, list);
+        EXPECT_EQ(static_cast<size_t>(SampleItems), list->GetItemCount());
+        const wxRect lastRow = list->GetItemRect(SampleItems - 1);
+        const wxPoint square = list->ClientToScreen(
+            wxPoint(list->GetRowHeight() / 2, lastRow.GetBottom() - list->GetRowHeight() / 2));
+        EXPECT_FALSE(isWhite(screen, square.x, square.y));
+        EXPECT_FALSE(isBlack(screen, square.x, square.y));
 
         EXPECT_TRUE(run.quit());
         // Written at the end, for its owner only.

@@ -1,0 +1,238 @@
+// The library browser of the whole application against the service
+// stand-in: the category tree, the item list with its covers, selection by
+// mouse and keyboard, the delayed search and the filter choice, driven with
+// real input where the user's way matters, and a look at the screen.
+
+#include "AppRun.h"
+
+#include "App/WindowSearch.h"
+#include "ContentCategoryViewModel.h"
+#include "ContentItemsListBox.h"
+#include "Frames/VornMoviesContentList.h"
+#include "VornMoviesApp.h"
+
+#include "item/SectionedContentItemList.h"
+#include "manager/ContentManager.h"
+#include "support/service/ServiceStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/image.h>
+#include <wx/srchctrl.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+using VornTest::AppRun;
+using Zida::ContentManager;
+
+const char* const Titles[] = {"Cherry", "Banana", "apple", "Berry", "Date"};
+const int ItemCount = 5;
+
+bool settled(const ContentManager& manager)
+{
+    return manager.status() == ContentManager::Ready && manager.count() == 0;
+}
+
+// A small picture of one colour, served as every item's cover.
+std::string writeCover(const AppRun& run, const wxColour& colour)
+{
+    // Written before the toolkit starts, so by ImageMagick.
+    const std::string path = run.dir.file("cover.png");
+    const std::string command = "convert -size 40x40 'xc:rgb(" + std::to_string(colour.Red()) + "," +
+                                std::to_string(colour.Green()) + "," + std::to_string(colour.Blue()) + ")' '" +
+                                path + "'";
+    EXPECT_EQ(0, std::system(command.c_str()));
+    return path;
+}
+
+std::unique_ptr<VornTest::ServiceStandIn> browserService(const std::string& cover)
+{
+    auto standIn = std::make_unique<VornTest::ServiceStandIn>();
+    standIn->editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(ItemCount, standIn->rootURL());
+        for (int index = 0; index < ItemCount; ++index) {
+            account.content[index].record->set("Title", std::string(Titles[index]));
+            account.content[index].record->set("Description", "About " + std::string(Titles[index]));
+            account.pictures[std::to_string(index) + ".jpg"] = cover;
+        }
+    });
+    return standIn;
+}
+
+struct Browser
+{
+    VornMoviesContentList* frame;
+    ContentItemsListBox* list;
+    wxDataViewCtrl* tree;
+    wxSearchCtrl* search;
+    wxChoice* filter;
+};
+
+Browser browserOf(VornMoviesContentList* frame)
+{
+    return {frame, findChild<ContentItemsListBox>(frame), findChild<wxDataViewCtrl>(frame),
+            findChild<wxSearchCtrl>(frame), findChild<wxChoice>(frame)};
+}
+
+std::vector<std::string> rowTitles(const ContentItemsListBox& list)
+{
+    std::vector<std::string> titles;
+    for (size_t row = 0; row < list.GetItemCount(); ++row)
+        titles.push_back(list.GetItemTitle(row).ToStdString());
+    return titles;
+}
+
+bool near(const wxImage& image, const wxPoint& point, const wxColour& colour)
+{
+    const auto close = [](int a, int b) { return std::abs(a - b) < 24; };
+    return close(image.GetRed(point.x, point.y), colour.Red()) &&
+           close(image.GetGreen(point.x, point.y), colour.Green()) &&
+           close(image.GetBlue(point.x, point.y), colour.Blue());
+}
+
+// The screen point of a row's cover square's centre and of its text.
+wxPoint rowPoint(const ContentItemsListBox& list, size_t row, int x)
+{
+    const wxRect rect = list.GetItemRect(row);
+    return list.ClientToScreen(wxPoint(x, rect.GetBottom() - list.GetRowHeight() / 2));
+}
+
+TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
+{
+    AppRun run;
+    const wxColour coverColour(200, 30, 40);
+    auto standIn = browserService(writeCover(run, coverColour));
+    run.signInBeforehand(*standIn);
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    // The pictures the application ships: category icons, default covers
+    // and the cloud mark.
+    ASSERT_EQ(0, std::system(("cp " VORN_RESOURCES_DIR "/*.png '" + run.resourcesDir() + "'").c_str()));
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    const Browser browser = browserOf(run.frame());
+    ASSERT_NE(nullptr, browser.list);
+    ASSERT_TRUE(run.runUntil([&] {
+        return settled(manager) && manager.cloudStatus() == ContentManager::CloudAvailable &&
+               browser.list->GetItemCount() == ItemCount;
+    })) << "rows " << browser.list->GetItemCount() << ", status " << manager.status() << ", cloud "
+         << manager.cloudStatus() << ", tasks " << manager.count() << ", listed " << [&] {
+                Zida::SectionedContentItemList rows;
+                const int reason = manager.getItemList("", "/recent", 0, rows);
+                return std::to_string(rows.size()) + " reason " + std::to_string(reason);
+            }() << " empty text " << browser.list->GetEmptyPanelText();
+
+    // The tree: the fixed categories and the account's shops, "Recent"
+    // selected as the list's category.
+    auto* model = static_cast<ContentCategoryViewModel*>(browser.tree->GetModel());
+    ASSERT_NE(nullptr, model);
+    wxDataViewItemArray top;
+    model->GetChildren(wxDataViewItem(), top);
+    std::vector<std::string> names;
+    for (const wxDataViewItem& item : top) {
+        wxVariant value;
+        model->GetValue(value, item, 0);
+        wxDataViewIconText text;
+        text << value;
+        names.push_back(text.GetText().ToStdString());
+    }
+    EXPECT_EQ((std::vector<std::string>{"Recent", "Titles", "Artists", "Categories"}), names);
+    EXPECT_EQ("/recent", browser.list->GetCategory());
+    EXPECT_EQ(top[0], browser.tree->GetSelection());
+    EXPECT_TRUE(browser.tree->IsExpanded(top[3]));
+    wxDataViewItemArray shops;
+    model->GetChildren(top[3], shops);
+    ASSERT_FALSE(shops.empty());
+    EXPECT_EQ(top[3], model->GetParent(shops[0]));
+
+    // The list: every item, the first one selected and announced.
+    ASSERT_NE(nullptr, browser.list->getSelectedItem());
+    EXPECT_EQ(browser.list->GetRowItem(0), browser.list->getSelectedItem());
+    EXPECT_EQ(0, browser.list->GetSelection());
+
+    // Covers come for the visible rows and are drawn in the cover square.
+    ASSERT_TRUE(run.runUntil([&] { return browser.list->GetCovers().Count() == ItemCount; }));
+    browser.frame->Raise();
+    browser.list->Refresh();
+    run.runUntil([] { return false; }, 1);
+    const wxImage screen = run.screenshot();
+    screen.SaveFile("LibraryBrowserTest_list.png", wxBITMAP_TYPE_PNG);
+    const int squareCentre = browser.list->GetRowHeight() / 2;
+    for (size_t row = 0; row < ItemCount; ++row)
+        EXPECT_TRUE(near(screen, rowPoint(*browser.list, row, squareCentre), coverColour)) << "row " << row;
+    // Titles are drawn beside the square: dark text on the unselected rows.
+    int darkPixels = 0;
+    const wxRect second = browser.list->GetItemRect(1);
+    for (int x = browser.list->GetRowHeight(); x < browser.list->GetRowHeight() + 60; ++x)
+        for (int y = second.y; y < second.y + second.height / 2; ++y) {
+            const wxPoint point = browser.list->ClientToScreen(wxPoint(x, y));
+            darkPixels += screen.GetRed(point.x, point.y) < 100 ? 1 : 0;
+        }
+    EXPECT_GT(darkPixels, 10);
+
+    // Another category: "Titles" groups by initial, "apple" under "A".
+    wxUIActionSimulator input;
+    {
+        wxDataViewEvent changed(wxEVT_DATAVIEW_SELECTION_CHANGED, browser.tree, top[1]);
+        browser.tree->Select(top[1]);
+        browser.tree->ProcessWindowEvent(changed);
+    }
+    EXPECT_EQ("/titles", browser.list->GetCategory());
+    EXPECT_EQ((std::vector<std::string>{"apple", "Banana", "Berry", "Cherry", "Date"}), rowTitles(*browser.list));
+    EXPECT_EQ("A", browser.list->GetSectionTitle(0).ToStdString());
+    EXPECT_EQ("B", browser.list->GetSectionTitle(1).ToStdString());
+    EXPECT_EQ("", browser.list->GetSectionTitle(2).ToStdString());
+    EXPECT_EQ(browser.list->GetRowItem(0), browser.list->getSelectedItem());
+
+    // A double click on the third row selects it and asks for playback.
+    int playCommands = 0;
+    browser.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++playCommands; }, ID_PLAY_PAUSE);
+    run.runUntil([] { return false; }, 1);
+    const wxRect third = browser.list->GetItemRect(2);
+    input.MouseMove(browser.list->ClientToScreen(wxPoint(third.x + 80, third.y + third.height / 2)));
+    input.MouseDblClick();
+    ASSERT_TRUE(run.runUntil([&] { return playCommands == 1; }, 10)) << playCommands;
+    EXPECT_EQ(browser.list->GetRowItem(2), browser.list->getSelectedItem());
+    EXPECT_EQ("Berry", browser.list->GetItemTitle(2).ToStdString());
+
+    // Type-ahead: "c" then "h" selects "Cherry"; "d" after a pause "Date".
+    browser.list->SetFocus();
+    input.Char('c');
+    input.Char('h');
+    ASSERT_TRUE(run.runUntil([&] { return browser.list->getSelectedItem() == browser.list->GetRowItem(3); }, 10));
+    EXPECT_EQ("Cherry", browser.list->GetItemTitle(3).ToStdString());
+
+    // The search applies once typing pauses: "ban" lists "Banana" alone.
+    browser.search->SetFocus();
+    run.runUntil([] { return false; }, 1);
+    input.Text("ban");
+    run.runUntil([&] { return browser.search->GetValue() == "ban"; }, 5);
+    EXPECT_EQ(ItemCount, static_cast<int>(browser.list->GetItemCount())) << "applied before the pause";
+    ASSERT_TRUE(run.runUntil([&] { return browser.list->GetItemCount() == 1; }, 5));
+    EXPECT_EQ("Banana", browser.list->GetItemTitle(0).ToStdString());
+    EXPECT_EQ("ban", browser.list->GetFilter().ToStdString());
+    // Escape lists everything again at once.
+    input.Char(WXK_ESCAPE);
+    ASSERT_TRUE(run.runUntil([&] { return browser.list->GetItemCount() == ItemCount; }, 5));
+    EXPECT_EQ("", browser.search->GetValue().ToStdString());
+
+    // The filter choice sets the library's filter.
+    EXPECT_TRUE(browser.filter->IsEnabled());
+    EXPECT_EQ(0, browser.filter->GetSelection());
+    browser.filter->SetSelection(2);
+    wxCommandEvent chosen(wxEVT_CHOICE, browser.filter->GetId());
+    chosen.SetEventObject(browser.filter);
+    chosen.SetInt(2);
+    browser.filter->ProcessWindowEvent(chosen);
+    EXPECT_EQ(ContentManager::FilterAll, manager.filter());
+
+    EXPECT_TRUE(run.quit());
+}
+
+} // namespace
