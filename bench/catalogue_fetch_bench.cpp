@@ -334,12 +334,10 @@ double loadAverage()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     const double loadBefore = loadAverage();
     VornBench::TimeKeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!VornBench::runBenchmarks(argc, argv, reporter))
+        return 1;
     const double loadAfter = loadAverage();
 
     std::printf("\n%8s %12s %12s %12s %12s %7s %7s\n", "records", "load wall", "load CPU", "SQLite wall",

@@ -33,4 +33,15 @@ public:
     std::map<std::string, std::map<std::string, double>> counters;
 };
 
+// Takes the benchmark library's arguments and runs the benchmarks they
+// select into the reporter; false on an argument it does not know.
+inline bool runBenchmarks(int& argc, char** argv, TimeKeepingReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}
+
 } // namespace VornBench
