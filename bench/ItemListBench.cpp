@@ -149,11 +149,9 @@ BENCHMARK(recentlyUsed)->ArgsProduct({itemCounts})->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     VornBench::TimeKeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!VornBench::runBenchmarks(argc, argv, reporter))
+        return 1;
 
     std::printf("\n%-10s %7s %10s %10s %7s\n", "list", "items", "ours ms", "Python ms", "ratio");
     for (const auto& [name, mode] : {std::make_pair("byTitle", "title"), std::make_pair("byArtist", "artist")}) {

@@ -6,8 +6,12 @@
 // Beside the load, SQLite's plain insert of the very rows that load wrote
 // (sqliteInsertRows: prepared statements in one transaction, with the
 // catalogue connection's page cache). All report records per second; main prints the load
-// and the plain insert side by side. The stand-in renders each record's text
-// the first time it sends it: one untimed pass beforehand keeps that out.
+// and the plain insert side by side, by wall time and by this process's CPU
+// time (every thread of it: the load fetches and parses the next page on
+// another one), with the machine's load average before and after: on a
+// shared machine the wall figures depend on it. The stand-in renders each
+// record's text the first time it sends it: one untimed pass beforehand
+// keeps that out.
 #include "manager/ContentManager.h"
 #include "net/ContentHelperSOAP.h"
 #include "net/SOAPRequest.h"
@@ -24,8 +28,11 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -131,19 +138,47 @@ const StandInProcess& warmStandIn(const benchmark::State& state)
     return process;
 }
 
-void reportRecords(benchmark::State& state, std::size_t records)
+// The CPU seconds this process has used, all its threads together.
+double processCPUSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Sums the process's CPU time over the timed parts of a benchmark.
+class ProcessCPU {
+public:
+    void start() { _started = processCPUSeconds(); }
+    void stop() { _total += processCPUSeconds() - _started; }
+    double total() const { return _total; }
+
+private:
+    double _started = 0;
+    double _total = 0;
+};
+
+const char* const processCPUCounter = "process CPU s";
+
+void reportRecords(benchmark::State& state, std::size_t records, const ProcessCPU& cpu)
 {
     state.SetItemsProcessed(static_cast<int64_t>(records));
     state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+    state.counters[processCPUCounter] = benchmark::Counter(cpu.total(), benchmark::Counter::kAvgIterations);
 }
 
 void fetchCatalogue(benchmark::State& state)
 {
     const auto client = warmStandIn(state).client();
     std::size_t records = 0;
-    for (auto _ : state)
+    ProcessCPU cpu;
+    for (auto _ : state) {
+        cpu.start();
         records += fetchAllPages(*client);
-    reportRecords(state, records);
+        cpu.stop();
+    }
+    reportRecords(state, records, cpu);
 }
 
 // A content manager with a fresh catalogue database in a folder of its own,
@@ -173,18 +208,21 @@ void loadCatalogue(benchmark::State& state)
 {
     const StandInProcess& process = warmStandIn(state);
     std::size_t records = 0;
+    ProcessCPU cpu;
     for (auto _ : state) {
         state.PauseTiming();
         auto catalogue = std::make_unique<FreshCatalogue>();
         const auto client = process.client();
         state.ResumeTiming();
+        cpu.start();
         catalogue->manager->loadCloudContent(client.get(), true);
+        cpu.stop();
         state.PauseTiming();
         catalogue.reset();
         state.ResumeTiming();
         records += static_cast<std::size_t>(state.range(0));
     }
-    reportRecords(state, records);
+    reportRecords(state, records, cpu);
 }
 
 // Fails with SQLite's message when a call does not return the expected code.
@@ -245,6 +283,7 @@ std::unique_ptr<CatalogueRows> rowsOfALoad(const StandInProcess& process)
 void sqliteInsertRows(benchmark::State& state)
 {
     const std::unique_ptr<CatalogueRows> rows = rowsOfALoad(warmStandIn(state));
+    ProcessCPU cpu;
     for (auto _ : state) {
         state.PauseTiming();
         const Poco::TemporaryFile file;
@@ -255,6 +294,7 @@ void sqliteInsertRows(benchmark::State& state)
         for (const std::string& statement : rows->schema)
             check(db, sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr));
         state.ResumeTiming();
+        cpu.start();
         check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
         for (const auto& [table, tableRows] : rows->tables) {
             if (tableRows.empty())
@@ -274,8 +314,9 @@ void sqliteInsertRows(benchmark::State& state)
             sqlite3_finalize(insert);
         }
         check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+        cpu.stop();
     }
-    reportRecords(state, static_cast<std::size_t>(state.iterations() * state.range(0)));
+    reportRecords(state, static_cast<std::size_t>(state.iterations() * state.range(0)), cpu);
 }
 
 } // namespace
@@ -284,27 +325,43 @@ BENCHMARK(fetchCatalogue)->ArgsProduct({recordCounts})->Unit(benchmark::kMillise
 BENCHMARK(loadCatalogue)->ArgsProduct({recordCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(sqliteInsertRows)->ArgsProduct({recordCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The machine's load average over the last minute.
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    const double loadBefore = loadAverage();
     VornBench::TimeKeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!VornBench::runBenchmarks(argc, argv, reporter))
+        return 1;
+    const double loadAfter = loadAverage();
 
-    std::printf("\n%8s %18s %18s %7s\n", "records", "load records/s", "SQLite records/s", "ratio");
+    std::printf("\n%8s %12s %12s %12s %12s %7s %7s\n", "records", "load wall", "load CPU", "SQLite wall",
+                "SQLite CPU", "wall", "CPU");
+    std::printf("%8s %12s %12s %12s %12s %7s %7s\n", "", "records/s", "records/s", "records/s", "records/s",
+                "ratio", "ratio");
     for (const int64_t count : recordCounts) {
-        const std::string arg = "/" + std::to_string(count);
-        const auto load = reporter.times.find("loadCatalogue" + arg);
-        const auto plain = reporter.times.find("sqliteInsertRows" + arg);
-        if (load == reporter.times.end() || plain == reporter.times.end())
+        const std::string load = "loadCatalogue/" + std::to_string(count);
+        const std::string plain = "sqliteInsertRows/" + std::to_string(count);
+        if (!reporter.times.count(load) || !reporter.times.count(plain))
             continue;
-        // The times are per iteration in milliseconds.
-        const double loadRate = static_cast<double>(count) / (load->second / 1000);
-        const double plainRate = static_cast<double>(count) / (plain->second / 1000);
-        std::printf("%8lld %18.0f %18.0f %7.2f\n", static_cast<long long>(count), loadRate, plainRate,
-                    loadRate / plainRate);
+        const auto records = static_cast<double>(count);
+        // The times are per iteration in milliseconds, the CPU counters in seconds.
+        const double loadWall = records / (reporter.times[load] / 1000);
+        const double plainWall = records / (reporter.times[plain] / 1000);
+        const double loadCPU = records / reporter.counters[load][processCPUCounter];
+        const double plainCPU = records / reporter.counters[plain][processCPUCounter];
+        std::printf("%8lld %12.0f %12.0f %12.0f %12.0f %7.2f %7.2f\n", static_cast<long long>(count), loadWall,
+                    loadCPU, plainWall, plainCPU, loadWall / plainWall, loadCPU / plainCPU);
     }
+    std::printf("CPU: this process's, all threads (the load's page fetching and parsing included; the stand-in "
+                "runs in its own process)\n");
+    std::printf("load average (1 min) of this machine: %.1f before, %.1f after, on %ld processors\n", loadBefore,
+                loadAfter, sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("goal: at least 50000 load records/s at 10000 and 100000 records\n");
     benchmark::Shutdown();
     return 0;

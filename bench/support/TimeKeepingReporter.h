@@ -9,9 +9,9 @@
 namespace VornBench {
 
 // Console output as usual; keeps the real time of every run (in the
-// benchmark's unit; the median with --benchmark_repetitions) by function
-// name and arguments ("byTitle/20000"), so that main can print figures side
-// by side.
+// benchmark's unit; the median with --benchmark_repetitions) and its
+// counters by function name and arguments ("byTitle/20000"), so that main
+// can print figures side by side.
 class TimeKeepingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -21,10 +21,27 @@ public:
         for (const Run& run : runs)
             if (!run.error_occurred
                 && (run.run_type == Run::RT_Iteration || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")))
-                times[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = run.GetAdjustedRealTime();
+            {
+                const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+                times[name] = run.GetAdjustedRealTime();
+                for (const auto& [counter, value] : run.counters)
+                    counters[name][counter] = value.value;
+            }
     }
 
     std::map<std::string, double> times;
+    std::map<std::string, std::map<std::string, double>> counters;
 };
+
+// Takes the benchmark library's arguments and runs the benchmarks they
+// select into the reporter; false on an argument it does not know.
+inline bool runBenchmarks(int& argc, char** argv, TimeKeepingReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}
 
 } // namespace VornBench

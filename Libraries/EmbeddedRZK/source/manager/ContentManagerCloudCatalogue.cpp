@@ -80,6 +80,9 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             return client->GetContentRecords(requestedContentTypes(), start, start + PAGE_SIZE, newerThen);
         };
         std::deque<ServiceContentRecord> page = fetchPage(0);
+        // The page before, freed on another thread: its thousands of small
+        // values took a good part of this thread's time to free.
+        std::future<void> retired;
         for (int start = 0;; start += PAGE_SIZE) {
             // A full page has a next one: it is fetched and parsed on another
             // thread while this one's items and rows are made (the client is
@@ -111,6 +114,7 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 anyRecord = true;
             if (!next.valid())
                 break;
+            retired = std::async(std::launch::async, [done = std::move(page)]() mutable { done.clear(); });
             page = next.get();
         }
 
