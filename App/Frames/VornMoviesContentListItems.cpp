@@ -33,6 +33,21 @@ bool isItemCommandBuilt(int id)
     return id == wxID_DELETE;
 }
 
+// The library area's splitter hands its light foreground down to every text
+// below it, which GTK then draws light on light. The panels' texts, and the
+// ones created in them later, take the system's text colour instead.
+void useWindowTextColour(wxWindow* panel)
+{
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    panel->SetForegroundColour(text);
+    for (wxWindow* child : panel->GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) != nullptr)
+            child->SetForegroundColour(text);
+        else if (dynamic_cast<wxPanel*>(child) != nullptr)
+            useWindowTextColour(child);
+    }
+}
+
 } // namespace
 
 Zida::ContentItem* VornMoviesContentList::selectedItem() const
@@ -44,6 +59,9 @@ Zida::ContentItem* VornMoviesContentList::selectedItem() const
 
 void VornMoviesContentList::BindItemPanel()
 {
+    for (wxWindow* panel : {static_cast<wxWindow*>(m_itemDetailPanel), static_cast<wxWindow*>(m_downloadPanel),
+                            static_cast<wxWindow*>(m_recommendationsPanel)})
+        useWindowTextColour(panel);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemDeleteAction, this, wxID_DELETE);
     if (m_descriptionWebView != nullptr) {
         // Descriptions are the service's markup: shown, never run.
@@ -87,10 +105,14 @@ bool VornMoviesContentList::AddItemAction(Zida::ContentItem* item, int id, Zida:
                                             wxDefaultPosition, wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER,
                                             "hyperlink");
     link->Bind(wxEVT_HYPERLINK, &VornMoviesContentList::OnItemActionHyperlink, this);
+    if (!isItemCommandBuilt(id)) {
+        // A disabled generic link keeps its link colour; grey says it rests.
+        link->SetNormalColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+        link->Disable();
+    }
     link->SetVisitedColour(link->GetNormalColour());
     if (!prominent)
         link->SetFont(link->GetFont().Scaled(0.8333333f));
-    link->Enable(isItemCommandBuilt(id));
     m_itemActionsSizer->Add(link, 0, wxALL, 2);
     return true;
 }
