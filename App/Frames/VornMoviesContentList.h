@@ -203,6 +203,8 @@ private:
     bool m_waitingForLibrary = true;
     bool m_copyrightWarningShown = false;
     TaskbarHelper_Linux m_taskbarHelper{this};
+    // The percentage shown over the application's icon; -1 while none is.
+    int m_dockProgress = -1;
     // A file action that arrived before the library was ready (an access type).
     int m_pendingFileAction = 0;
     wxString m_pendingFilePath;

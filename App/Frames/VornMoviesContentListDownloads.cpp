@@ -103,13 +103,21 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
 
 void VornMoviesContentList::ShowDownloadActivity(bool active, int progress)
 {
+    // Progress arrives many times a second; the launcher and the power
+    // assertion hear only of what changes (each launcher update starts a
+    // process).
     if (active) {
-        m_taskbarHelper.SetProgressState(TaskbarHelperBase::ProgressStateNormal);
-        m_taskbarHelper.SetProgressValue(progress, 100);
-        PowerHelper::Update(PowerHelper::PowerStatePreventSystemSleep);
-    } else {
+        if (m_dockProgress < 0) {
+            m_taskbarHelper.SetProgressState(TaskbarHelperBase::ProgressStateNormal);
+            PowerHelper::Update(PowerHelper::PowerStatePreventSystemSleep);
+        }
+        if (progress != m_dockProgress)
+            m_taskbarHelper.SetProgressValue(progress, 100);
+        m_dockProgress = progress;
+    } else if (m_dockProgress >= 0) {
         m_taskbarHelper.SetProgressState(TaskbarHelperBase::ProgressStateNone);
         PowerHelper::Update(PowerHelper::PowerStateRelease);
+        m_dockProgress = -1;
     }
 }
 
