@@ -1,6 +1,8 @@
 #include "ContentList.h"
 
 #include "ContentItemsListBox.h"
+#include "WebViewHelper.h"
+
 #include "wxCustomSlider.h"
 #include "wxFlatButton.h"
 
@@ -393,8 +395,9 @@ void ContentList::CreateItemDetailPanel()
     m_descriptionLabel = new wxStaticText(m_itemDetailPanel, wxID_ANY, _("Description:"));
     detailSizer->Add(m_descriptionLabel, 0, wxLEFT | wxTOP, 3);
 
-    m_descriptionWebView = wxWebView::New(m_itemDetailPanel, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition,
-                                          wxDefaultSize, wxWebViewBackendDefault, 0, wxWebViewNameStr);
+    m_descriptionWebView = WebViewHelper::NewWebView(m_itemDetailPanel, wxID_ANY, wxWebViewDefaultURLStr,
+                                                     wxDefaultPosition, wxDefaultSize, wxWebViewBackendDefault, 0,
+                                                     wxWebViewNameStr, false);
     if (m_descriptionWebView != nullptr)
         detailSizer->Add(m_descriptionWebView, 1, wxEXPAND, 5);
 

@@ -157,6 +157,9 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     m_recommendationsPanel->Hide();
     m_downloadPanel->Hide();
     ShowLibraryView();
+    BindItemPanel();
+    BindDownloadPanels();
+    BindOutsideContent();
 
     wxSetEnv("VP_INSTALLED_APP", SysInfoReportGenerator::GetInstalledAppPath());
     if (m_updateChecker) {
@@ -395,6 +398,12 @@ void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& ev
         // request that follows tells the user what is missing.
         m_infoBar->Dismiss();
         break;
+    case Zida::UserAction::SignInRequired:
+    case Zida::UserAction::SoftwareUpdateRequired:
+        // Not while a disc is being opened: its own steps ask the user.
+        if (!m_discOpened)
+            showInfoBarMessage(action);
+        break;
     default:
         showInfoBarMessage(action);
         break;
@@ -408,21 +417,19 @@ void VornMoviesContentList::ContentManagerReady()
     if (wxIsBusy())
         wxEndBusyCursor();
     updateToolbar();
-    if (m_updateChecker)
+    if (m_discPathPending) {
+        m_discPathPending = false;
+        setContentDiscPath(m_pendingDiscPath);
+    } else if (m_updateChecker) {
         m_updateChecker->Check(false, wxEmptyString);
+    }
     const wxString lastItem = wxConfigBase::Get()->Read("LastItem", wxEmptyString);
     if (!lastItem.empty()) {
         if (Zida::ContentItem* item = m_contentManager.findItemByID(StdFromWxStr(lastItem)))
             setSelectedItem(item);
     }
     m_contentItemsListBox->SetFocus();
-    if (!m_pendingAction.empty()) {
-        const wxString action = m_pendingAction;
-        const wxString file = m_pendingFile;
-        m_pendingAction.clear();
-        m_pendingFile.clear();
-        localFileAction(action, file);
-    }
+    RunPendingOutsideContent();
 }
 
 // --- content from outside the window ------------------------------------------------
@@ -430,24 +437,6 @@ void VornMoviesContentList::ContentManagerReady()
 void VornMoviesContentList::OnContentPath(wxCommandEvent& event)
 {
     setContentDiscPath(event.GetString());
-}
-
-void VornMoviesContentList::setContentDiscPath(const wxString& path)
-{
-    // Reading discs and folders with content meta files is not built yet.
-    wxLogError(_("Content on discs and in folders cannot be opened in this version: %s"), path);
-}
-
-void VornMoviesContentList::localFileAction(const wxString& action, const wxString& file)
-{
-    if (m_waitingForLibrary) {
-        m_pendingAction = action;
-        m_pendingFile = file;
-        return;
-    }
-    makeWindowVisible();
-    // Item actions (playing, exporting, burning) are not built yet.
-    wxLogError(_("Files cannot be played or exported in this version: %s"), file);
 }
 
 void VornMoviesContentList::aboutAction(wxCommandEvent&)
@@ -563,6 +552,21 @@ void VornMoviesContentList::UpdateContentCommands()
     else if (status == Zida::ContentManager::Ready)
         m_menubar->Enable(ID_UPDATE_CONTENT, true);
     UpdateFilterChoice();
+
+    // The detail panel takes the last 120 dialog units of the width while
+    // the library holds anything to show.
+    if (m_contentManager.hasItems()) {
+        if (!m_contentItemSplitter->IsSplit()) {
+            m_itemDetailPanel->Show();
+            m_contentItemSplitter->SplitVertically(
+                m_contentListPanel, m_itemDetailPanel,
+                m_contentItemSplitter->GetSize().x - ConvertDialogToPixels(wxSize(120, 0)).x);
+        }
+    } else if (m_contentItemSplitter->IsSplit()) {
+        m_contentItemSplitter->Unsplit(m_itemDetailPanel);
+    }
+    m_contentListSplitter->Layout();
+    m_contentPanel->Layout();
 }
 
 void VornMoviesContentList::OnViewRefreshClicked(wxCommandEvent&)

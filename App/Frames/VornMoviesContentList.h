@@ -2,6 +2,11 @@
 
 #include "ContentItemEvent.h"
 #include "ContentList.h"
+#include "TaskbarHelper_Linux.h"
+
+#include "files/ContentItemData.h"
+#include "item/ContentItemAction.h"
+#include "item/ContentItemChange.h"
 
 #include "manager/ContentManager.h"
 #include "manager/UserAction.h"
@@ -10,6 +15,7 @@
 #include <Poco/TaskNotification.h>
 
 #include <wx/animate.h>
+#include <wx/arrstr.h>
 #include <wx/event.h>
 #include <wx/timer.h>
 
@@ -18,8 +24,11 @@
 class LoadingPanel;
 class wxDataViewEvent;
 class SUUpdateChecker;
+class wxWebViewEvent;
 
 namespace Zida {
+class ContentItem;
+class VornMetaFile;
 class WebCacheData;
 }
 
@@ -32,6 +41,8 @@ wxDECLARE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
+// Files dropped on the window wait in the window for their import.
+wxDECLARE_EVENT(wxEVT_IMPORT_TO_LIBRARY, wxCommandEvent);
 
 // The application's main window: the library browser over the content
 // manager, its status line and info bar, the account and help commands and
@@ -47,6 +58,9 @@ public:
 
     // Buttons of the info bar that are no menu command.
     enum { ID_INFOBAR_DISMISS = 1, ID_SOFTWARE_UPDATE = 1501 };
+    // The selected item's action links; the removal link is wxID_DELETE and
+    // the play link ID_PLAY_PAUSE.
+    enum { ID_ITEM_BURN = 1502, ID_ITEM_EXPORT = 1503, ID_START_DOWNLOAD = 1504, ID_ITEM_FEEDBACK = 1505 };
 
     VornMoviesContentList(wxWindow* parent, Zida::ContentManager& contentManager);
     ~VornMoviesContentList() override;
@@ -68,14 +82,38 @@ public:
     // Selects an item in the list without its selection event, then brings
     // the item's commands up to date.
     void setSelectedItem(Zida::ContentItem* item);
-    // The detail panel and item commands for the list's selected item.
-    void UpdateItemCommands();
 
     // A disc, volume or folder with content, from outside the window.
     void setContentDiscPath(const wxString& path);
     // An action ("play", "export", "burn", "download") on a file or content
     // link from outside the window; kept until the library is ready.
     void localFileAction(const wxString& action, const wxString& file);
+    // The action on the item, once the current event is done.
+    void localFileAction(const wxString& action, const Zida::ContentItem* item);
+    // Takes the supported regular files of a drop for import; false when
+    // there is none.
+    bool AddDroppedFiles(const wxArrayString& files);
+    // The access type of an action word (letter case ignored; anything
+    // else is play), and the label of an access type for messages.
+    static Zida::ContentItemData::AccessType stringToAction(const wxString& word);
+    static wxString actionToString(Zida::ContentItemData::AccessType access);
+
+    // The detail panel and the action links of the list's selected item, or
+    // of the item given.
+    void UpdateItemCommands();
+    void UpdateItemCommands(Zida::ContentItem* item);
+    void UpdateItemDetailPanel(Zida::ContentItem* item);
+    // Asks and removes, hides or shows again the item, by its state.
+    void removeItem(Zida::ContentItem* item);
+    // A download of the item failed with the message: offers to retry it.
+    void ShowDownloadError(Zida::ContentItem* item, const wxString& message);
+
+    // The download panel after a catalogue change (or none).
+    void UpdateDownloadStatus(const Zida::ContentItemChange* change);
+    // A download transfers (or no longer): progress over the application's
+    // icon, and the computer kept awake meanwhile.
+    void ShowDownloadActivity(bool active, int progress);
+    void UpdateRecommendationsPanel();
 
     void DoSoftwareUpdate(bool forceInstall);
     void ShowUpdateNotification();
@@ -87,6 +125,9 @@ public:
     wxString GetInfoBarText() const;
     bool IsInfoBarShown() const;
     bool InfoBarHasButton(int id) const;
+    bool IsDiscOpened() const { return m_discOpened; }
+    bool IsApplicationHidden() const { return m_hideApplication; }
+    wxWebView* GetDescriptionView() const { return m_descriptionWebView; }
 
 protected:
     void OnClose(wxCloseEvent& event) override;
@@ -118,6 +159,16 @@ protected:
     void OnContentPath(wxCommandEvent& event);
 
     void OnInfoBarButtonClicked(wxCommandEvent& event);
+
+    void OnItemActionHyperlink(wxHyperlinkEvent& event);
+    void itemDeleteAction(wxCommandEvent& event);
+    void OnItemDescWebNavigating(wxWebViewEvent& event);
+    void OnItemDescWebNewWindow(wxWebViewEvent& event);
+    void OnDownloadSuspendClicked(wxHyperlinkEvent& event) override;
+    void OnDownloadCancelClicked(wxHyperlinkEvent& event) override;
+    void OnRecommendationClicked(wxMouseEvent& event);
+    void OnRecommendationsCloseClicked(wxCommandEvent& event);
+    void OnImportToLibrary(wxCommandEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);
     void OnSoftwareUpdateStatusChanged(wxCommandEvent& event);
 
@@ -155,6 +206,22 @@ private:
     // The filter choice shows the filter in force: offline only what is on
     // this computer can be used, so that filter applies while offline.
     void UpdateFilterChoice();
+    // Bindings and first states of the detail, download and recommendations
+    // panels and of content from outside; called once by the constructor.
+    void BindItemPanel();
+    void BindDownloadPanels();
+    void BindOutsideContent();
+    // The file action that waited for the library.
+    void RunPendingOutsideContent();
+    // The item the list shows as selected; null while nothing is.
+    Zida::ContentItem* selectedItem() const;
+    bool AddItemAction(Zida::ContentItem* item, int id, Zida::ContentItemAction::ActionType type, bool prominent);
+    void AddItemProperty(const wxString& name, const wxString& value);
+    wxBitmap CoverOf(const Zida::ContentItem& item) const;
+    void CreateRecommendationsCloseButton();
+    // One meta file's media file on a disc path; true when it started the
+    // disc's one action.
+    bool ProcessDiscMediaFile(const std::string& mediaFile, const Zida::VornMetaFile& meta, bool actionStarted);
 
     Zida::ContentManager& m_contentManager;
     LoadingPanel* m_loadingPanel = nullptr;
@@ -167,10 +234,22 @@ private:
     int m_infoBarActionType = 0;
     bool m_waitingForLibrary = true;
     bool m_copyrightWarningShown = false;
-    // A file action that arrived before the library was ready.
-    wxString m_pendingAction;
-    wxString m_pendingFile;
     wxTimer m_searchTimer;
     // The filter the user chose, brought back when the service is reachable again.
     Zida::ContentManager::Filter m_chosenFilter = Zida::ContentManager::FilterVisible;
+    TaskbarHelper_Linux m_taskbarHelper{this};
+    // The percentage shown over the application's icon; -1 while none is.
+    int m_dockProgress = -1;
+    // A file action that arrived before the library was ready (an access type).
+    int m_pendingFileAction = 0;
+    wxString m_pendingFilePath;
+    // The last disc path handed in, and whether it waits for the library.
+    wxString m_pendingDiscPath;
+    bool m_discPathPending = false;
+    // A disc path with meta files is being handled; the library's requests
+    // to sign in or update wait meanwhile.
+    bool m_discOpened = false;
+    bool m_hideApplication = false;
+    wxArrayString m_discImportFiles;
+    wxArrayString m_dropImportFiles;
 };

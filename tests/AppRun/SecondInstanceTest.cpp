@@ -9,10 +9,14 @@
 #include "Platform/LocalMessageClient.h"
 #include "support/Polling.h"
 
+#include "manager/ContentManager.h"
+
+#include <Poco/File.h>
 #include <Poco/Process.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -44,17 +48,29 @@ TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
     ASSERT_NE(nullptr, frame);
     ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled(); }));
 
+    // A folder with a meta file and a film file, as another instance hands
+    // them over.
+    const std::string disc = run.dir.file("Vorn Disc");
+    Poco::File(disc).createDirectories();
+    std::ofstream(disc + "/film.mp4") << "a film";
+    std::ofstream(disc + "/film.vrxi") << "<MetaVornDVD><VornUrl>film.mp4</VornUrl></MetaVornDVD>";
+    Poco::File(run.dir.file("films")).createDirectories();
+    const std::string file = run.dir.file("films/a;b.mp4");
+    std::ofstream(file) << "another film";
+
     // A second start ends at once, without a window of its own (it would
     // still be running with one).
-    EXPECT_EQ(runSecondInstance(run, {"-contentdisc", "/media/Vorn Disc", "-a", "export", "/films/a;b.mp4"}), 255);
+    EXPECT_EQ(runSecondInstance(run, {"-contentdisc", disc, "-a", "export", file}), 255);
 
-    // Both requests reach this instance's main window, which says plainly
-    // that it cannot open them yet.
+    // Both requests reach this instance's main window: the disc's film and
+    // the file join the library; the export, which the window cannot start
+    // yet, is refused plainly.
+    Zida::ContentManager& manager = run.app().m_contentManager;
     EXPECT_TRUE(run.runUntil([&] {
-        return run.log->contains(wxLOG_Error, "/media/Vorn Disc") && run.log->contains(wxLOG_Error, "/films/a;b.mp4");
+        return manager.findItem(disc + "/film.mp4") != nullptr &&
+               run.log->contains(wxLOG_Error, "Export cannot be started in this version: a;b");
     }));
-    EXPECT_TRUE(run.log->contains(wxLOG_Error, "Content on discs and in folders cannot be opened in this version"));
-    EXPECT_TRUE(run.log->contains(wxLOG_Error, "Files cannot be played or exported in this version"));
+    EXPECT_NE(nullptr, manager.findItem(file));
     // An action the main window does not know is not taken from another process.
     run.log->messages.clear();
     EXPECT_EQ(runSecondInstance(run, {"-a", "format", "/films/c.mp4"}), 255);

@@ -1,0 +1,220 @@
+// The main window's download panel with the queue's links, the progress over
+// the application's icon, and the row of recommended shop items.
+
+#include "Frames/VornMoviesContentList.h"
+
+#include "Components/PowerHelper.h"
+#include "ResourceUtil.h"
+#include "WebAddressLauncher.h"
+
+#include "files/Download.h"
+#include "item/ContentItem.h"
+#include "net/ShopItem.h"
+#include "net/ShopItemCategory.h"
+#include "net/ShopItems.h"
+#include "net/WebCache.h"
+
+#include <Poco/String.h>
+
+#include <wx/bmpbuttn.h>
+#include <wx/gauge.h>
+#include <wx/hyperlink.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+// After the native controls, whose headers they need.
+#include <wx/generic/statbmpg.h>
+#include <wx/generic/stattextg.h>
+
+namespace {
+
+// Window identifiers of the recommended items' pictures and titles: the
+// first item's, the next one's one higher.
+const int FirstRecommendationId = 1000;
+
+// The title cut to its first `length` characters, without the blanks that
+// end the cut, and "..." appended; a title that fits is kept whole.
+wxString shortTitle(const std::string& title, size_t length)
+{
+    const wxString text = wxStrFromStd(title);
+    if (text.length() <= length)
+        return text;
+    wxString cut = text.Left(length);
+    cut.Trim(true);
+    return cut + "...";
+}
+
+const Zida::ShopItemCategory* firstRecommendedCategory(const Zida::ContentManager& manager)
+{
+    const Zida::ShopItems* recommended = manager.getRecommendedItems();
+    if (recommended == nullptr || recommended->categories().empty())
+        return nullptr;
+    const Zida::ShopItemCategory* first = recommended->categories().front().get();
+    return first->items.empty() ? nullptr : first;
+}
+
+} // namespace
+
+void VornMoviesContentList::BindDownloadPanels()
+{
+    CreateRecommendationsCloseButton();
+    UpdateDownloadStatus(nullptr);
+}
+
+// --- download panel ---------------------------------------------------------------
+
+void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* change)
+{
+    bool wanted = false;
+    if (change != nullptr) {
+        const auto kind = change->type;
+        if (kind != Zida::ContentItemChange::DownloadStarted && kind != Zida::ContentItemChange::DownloadStateChanged &&
+            kind != Zida::ContentItemChange::DownloadProgress)
+            return;
+        wanted = change->isDownloadStatusRequired();
+    }
+    m_downloadLabel->SetLabel(wxStrFromStd(m_contentManager.queueStatusDescriptionText()));
+
+    const Poco::SharedPtr<Zida::Download> download =
+        change != nullptr && change->item != nullptr ? change->item->download : Poco::SharedPtr<Zida::Download>();
+    if (download) {
+        m_downloadGauge->SetValue(download->progress());
+        m_downloadTitleText->SetLabel(shortTitle(change->item->Title, 20));
+        m_downloadProgressText->SetLabel(wxStrFromStd(download->progressText()));
+    }
+    if (change != nullptr && change->type == Zida::ContentItemChange::DownloadProgress &&
+        m_downloadPanel->IsShown() == wanted)
+        return;
+    if (!download && m_contentManager.queueStatus() == Zida::ContentManager::QueueDownloading) {
+        m_downloadGauge->Pulse();
+        m_downloadProgressText->SetLabel(wxEmptyString);
+    }
+    m_downloadSuspendLink->SetLabel(wxStrFromStd(m_contentManager.queueToggleText()));
+    const wxString queued = wxStrFromStd(m_contentManager.queueStatusDetailText());
+    m_downloadQueueText->Show(!queued.empty());
+    m_downloadQueueText->SetLabel(queued);
+    m_downloadPanel->Layout();
+    m_downloadPanel->Show(wanted);
+    m_contentListPanel->Layout();
+}
+
+void VornMoviesContentList::ShowDownloadActivity(bool active, int progress)
+{
+    // Progress arrives many times a second; the launcher and the power
+    // assertion hear only of what changes (each launcher update starts a
+    // process).
+    if (active) {
+        if (m_dockProgress < 0) {
+            m_taskbarHelper.SetProgressState(TaskbarHelperBase::ProgressStateNormal);
+            PowerHelper::Update(PowerHelper::PowerStatePreventSystemSleep);
+        }
+        if (progress != m_dockProgress)
+            m_taskbarHelper.SetProgressValue(progress, 100);
+        m_dockProgress = progress;
+    } else if (m_dockProgress >= 0) {
+        m_taskbarHelper.SetProgressState(TaskbarHelperBase::ProgressStateNone);
+        PowerHelper::Update(PowerHelper::PowerStateRelease);
+        m_dockProgress = -1;
+    }
+}
+
+void VornMoviesContentList::OnDownloadSuspendClicked(wxHyperlinkEvent&)
+{
+    m_contentManager.toggleDownloadQueue();
+}
+
+void VornMoviesContentList::OnDownloadCancelClicked(wxHyperlinkEvent&)
+{
+    wxMessageDialog ask(this, _("Are you sure you want to cancel all downloads?"), _("Warning"),
+                        wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+    if (ask.ShowModal() == wxID_YES)
+        m_contentManager.cancelDownloadQueue();
+}
+
+// --- recommendations ----------------------------------------------------------------
+
+void VornMoviesContentList::CreateRecommendationsCloseButton()
+{
+    wxBitmapButton* close = wxBitmapButton::NewCloseButton(m_recommendationsPanel, wxID_ANY);
+    close->Bind(wxEVT_BUTTON, &VornMoviesContentList::OnRecommendationsCloseClicked, this);
+    m_recommendationsHeaderSizer->Add(close, 0, wxALIGN_CENTER | wxLEFT, 5);
+}
+
+void VornMoviesContentList::UpdateRecommendationsPanel()
+{
+    const Zida::ShopItemCategory* category = firstRecommendedCategory(m_contentManager);
+    if (category == nullptr) {
+        m_recommendationsPanel->Hide();
+        return;
+    }
+    m_recommendationsItemsPanel->SetBackgroundColour(*wxWHITE);
+    m_recommendationsItemsPanel->GetSizer()->Clear(true);
+
+    const int imageHeight = ConvertDialogToPixels(wxSize(0, 22)).y;
+    wxBitmap placeholder;
+    {
+        wxLogNull quiet;
+        placeholder = GetBitmapFromResource("item_movie", imageHeight);
+    }
+    for (size_t i = 0; i < category->items.size(); ++i) {
+        const Zida::ShopItem& item = *category->items[i];
+        const int id = FirstRecommendationId + static_cast<int>(i);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+
+        // Pictures the cache holds already are shown; the others keep the
+        // placeholder.
+        wxBitmap picture = placeholder;
+        try {
+            const std::vector<char> bytes =
+                m_contentManager.webCache()->getCacheEntry(item.getImageURLForSize(imageHeight));
+            if (!bytes.empty()) {
+                const wxBitmap cached = wxGetBitmapFromMemory(bytes.data(), static_cast<int>(bytes.size()),
+                                                              imageHeight, GetContentScaleFactor());
+                if (cached.IsOk())
+                    picture = cached;
+            }
+        } catch (const Poco::Exception& error) {
+            wxLogDebug("Recommendation picture: %s", wxStrFromStd(error.displayText()));
+        }
+        // Generic controls: GTK's own picture and text have no window of their
+        // own and miss the clicks.
+        auto* bitmap = new wxGenericStaticBitmap(m_recommendationsItemsPanel, id, picture);
+        bitmap->SetCursor(wxCursor(wxCURSOR_HAND));
+        bitmap->Bind(wxEVT_LEFT_UP, &VornMoviesContentList::OnRecommendationClicked, this);
+        column->Add(bitmap, 0, wxALIGN_CENTER, 0);
+
+        auto* title = new wxGenericStaticText(m_recommendationsItemsPanel, id, shortTitle(item.title, 22));
+        title->SetCursor(wxCursor(wxCURSOR_HAND));
+        title->Bind(wxEVT_LEFT_UP, &VornMoviesContentList::OnRecommendationClicked, this);
+        column->Add(title, 0, wxALIGN_CENTER, 0);
+
+        auto* purchase = new wxStaticText(m_recommendationsItemsPanel, wxID_ANY, wxStrFromStd(item.priceRange));
+        purchase->SetForegroundColour(wxColour(192, 192, 192));
+        column->Add(purchase, 0, wxALIGN_CENTER, 0);
+
+        m_recommendationsItemsPanel->GetSizer()->Add(column, 1, wxALL, 5);
+    }
+    m_recommendationsItemsPanel->Layout();
+    m_recommendationsPanel->Layout();
+    m_recommendationsPanel->Show();
+    m_contentPanel->Layout();
+    m_contentListPanel->Layout();
+}
+
+void VornMoviesContentList::OnRecommendationClicked(wxMouseEvent& event)
+{
+    const Zida::ShopItemCategory* category = firstRecommendedCategory(m_contentManager);
+    const int index = event.GetId() - FirstRecommendationId;
+    if (category == nullptr || index < 0 || static_cast<size_t>(index) >= category->items.size())
+        return;
+    WebAddressLauncher::Open(wxStrFromStd(category->items[static_cast<size_t>(index)]->detailURL));
+}
+
+void VornMoviesContentList::OnRecommendationsCloseClicked(wxCommandEvent&)
+{
+    m_recommendationsPanel->Hide();
+    m_contentListPanel->Layout();
+}

@@ -1,0 +1,287 @@
+// The main window's detail panel of the selected item, its action links and
+// the item commands they lead to.
+
+#include "Frames/VornMoviesContentList.h"
+
+#include "ContentItemsListBox.h"
+
+#include "ResourceUtil.h"
+#include "WebAddressLauncher.h"
+#include "WebViewHelper.h"
+#include "wxFlatButton.h"
+
+#include "item/ContentItem.h"
+#include "net/WebCache.h"
+
+#include <wx/hyperlink.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/webview.h>
+// After the native link, whose header it needs.
+#include <wx/generic/hyperlink.h>
+
+namespace {
+
+// The item commands whose work exists in this window. The others (play,
+// export, start download, rate and share) keep their links disabled until
+// the item actions and the rating dialog take them over.
+bool isItemCommandBuilt(int id)
+{
+    return id == wxID_DELETE;
+}
+
+// The library area's splitter hands its light foreground down to every text
+// below it, which GTK then draws light on light. The panels' texts, and the
+// ones created in them later, take the system's text colour instead.
+void useWindowTextColour(wxWindow* panel)
+{
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    panel->SetForegroundColour(text);
+    for (wxWindow* child : panel->GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) != nullptr)
+            child->SetForegroundColour(text);
+        else if (dynamic_cast<wxPanel*>(child) != nullptr)
+            useWindowTextColour(child);
+    }
+}
+
+} // namespace
+
+Zida::ContentItem* VornMoviesContentList::selectedItem() const
+{
+    return m_contentItemsListBox != nullptr ? m_contentItemsListBox->getSelectedItem() : nullptr;
+}
+
+void VornMoviesContentList::BindItemPanel()
+{
+    for (wxWindow* panel : {static_cast<wxWindow*>(m_itemDetailPanel), static_cast<wxWindow*>(m_downloadPanel),
+                            static_cast<wxWindow*>(m_recommendationsPanel)})
+        useWindowTextColour(panel);
+    Bind(wxEVT_MENU, &VornMoviesContentList::itemDeleteAction, this, wxID_DELETE);
+    if (m_descriptionWebView != nullptr) {
+        // Descriptions are the service's markup: shown, never run.
+        if (!WebViewHelper::DisableScripts(m_descriptionWebView))
+            wxLogDebug("The description view's scripts could not be switched off");
+        m_descriptionWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &VornMoviesContentList::OnItemDescWebNavigating, this);
+        m_descriptionWebView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &VornMoviesContentList::OnItemDescWebNewWindow, this);
+    }
+    UpdateItemDetailPanel(nullptr);
+}
+
+void VornMoviesContentList::UpdateItemCommands()
+{
+    UpdateItemCommands(selectedItem());
+}
+
+void VornMoviesContentList::UpdateItemCommands(Zida::ContentItem* item)
+{
+    m_itemDetailPanel->Freeze();
+    UpdateItemDetailPanel(item);
+    m_itemActionsSizer->Clear(true);
+    const bool playOffered = AddItemAction(item, ID_PLAY_PAUSE, Zida::ContentItemAction::Play, true);
+    AddItemAction(item, ID_ITEM_BURN, Zida::ContentItemAction::Burn, true);
+    AddItemAction(item, ID_ITEM_EXPORT, Zida::ContentItemAction::Export, true);
+    m_itemActionsSizer->AddSpacer(ConvertDialogToPixels(wxSize(0, 8)).y);
+    AddItemAction(item, ID_START_DOWNLOAD, Zida::ContentItemAction::StartDownload, false);
+    AddItemAction(item, ID_ITEM_FEEDBACK, Zida::ContentItemAction::RateAndShare, false);
+    AddItemAction(item, wxID_DELETE, Zida::ContentItemAction::Remove, false);
+    m_playButton->Enable(playOffered && isItemCommandBuilt(ID_PLAY_PAUSE));
+    m_itemDetailPanel->Layout();
+    m_itemDetailPanel->Thaw();
+}
+
+bool VornMoviesContentList::AddItemAction(Zida::ContentItem* item, int id, Zida::ContentItemAction::ActionType type,
+                                          bool prominent)
+{
+    const Zida::ContentItemAction action(item, type);
+    if (!action.enabled)
+        return false;
+    auto* link = new wxGenericHyperlinkCtrl(m_itemDetailPanel, id, wxStrFromStd(action.label), wxEmptyString,
+                                            wxDefaultPosition, wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER,
+                                            "hyperlink");
+    link->Bind(wxEVT_HYPERLINK, &VornMoviesContentList::OnItemActionHyperlink, this);
+    if (!isItemCommandBuilt(id)) {
+        // A disabled generic link keeps its link colour; grey says it rests.
+        link->SetNormalColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+        link->Disable();
+    }
+    link->SetVisitedColour(link->GetNormalColour());
+    if (!prominent)
+        link->SetFont(link->GetFont().Scaled(0.8333333f));
+    m_itemActionsSizer->Add(link, 0, wxALL, 2);
+    return true;
+}
+
+void VornMoviesContentList::AddItemProperty(const wxString& name, const wxString& value)
+{
+    auto* nameText = new wxStaticText(m_itemDetailPanel, wxID_ANY, name + ":");
+    nameText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW));
+    m_itemPropertiesSizer->Add(nameText, 0, wxLEFT | wxRIGHT, 3);
+    m_itemPropertiesSizer->Add(new wxStaticText(m_itemDetailPanel, wxID_ANY, value), 0, wxEXPAND, 0);
+}
+
+wxBitmap VornMoviesContentList::CoverOf(const Zida::ContentItem& item) const
+{
+    const std::vector<char> bytes =
+        m_contentManager.webCache()->getCacheEntry(item.getImageURL(Zida::ContentItem::ImageNormal));
+    if (bytes.empty())
+        return wxNullBitmap;
+    const int size = ConvertDialogToPixels(wxSize(72, 0)).x;
+    return wxGetBitmapFromMemory(bytes.data(), static_cast<int>(bytes.size()), size, GetContentScaleFactor());
+}
+
+void VornMoviesContentList::UpdateItemDetailPanel(Zida::ContentItem* item)
+{
+    m_itemPropertiesSizer->Clear(true);
+    wxString kind;
+    wxString description;
+    if (item != nullptr) {
+        m_itemTitleText->SetLabel(wxStrFromStd(item->Title));
+        m_itemCoverBitmap->SetBitmap(CoverOf(*item));
+        kind = wxStrFromStd(item->contentTypeDescription());
+        AddItemProperty(_("Status"), wxStrFromStd(item->storageStatusDescription()));
+        const wxString size = wxStrFromStd(item->dataSizeDescription());
+        if (!size.empty())
+            AddItemProperty(_("Size"), size);
+        description = wxStrFromStd(item->getSummaryHTML());
+    } else {
+        m_itemTitleText->SetLabel(wxEmptyString);
+        m_itemCoverBitmap->SetBitmap(wxNullBitmap);
+        AddItemProperty(_("Status"), "-");
+    }
+    const bool described = !description.empty() && m_descriptionWebView != nullptr;
+    m_descriptionLabel->Show(described);
+    if (m_descriptionWebView != nullptr) {
+        if (described)
+            m_descriptionWebView->SetPage(description, wxEmptyString);
+        m_descriptionWebView->Show(described);
+    }
+    m_itemSubtitleText->SetLabel(kind);
+    m_itemDetailPanel->Layout();
+}
+
+void VornMoviesContentList::OnItemDescWebNavigating(wxWebViewEvent& event)
+{
+    const wxString url = event.GetURL();
+    // The page itself (set without a base address), "about:blank" and
+    // fragments stay; web addresses go to the browser and the description
+    // stays in place; anything else a description names is not followed.
+    if (url.Lower().StartsWith("http")) {
+        WebAddressLauncher::Open(url);
+        event.Veto();
+        return;
+    }
+    if (url.empty() || url.Lower().StartsWith("about:") || url.StartsWith("#") || url.Lower().StartsWith("data:")) {
+        event.Skip();
+        return;
+    }
+    wxLogDebug("Description link not followed: %s", url);
+    event.Veto();
+}
+
+void VornMoviesContentList::OnItemDescWebNewWindow(wxWebViewEvent& event)
+{
+    // Only web addresses reach the browser; the launcher refuses the rest.
+    WebAddressLauncher::Open(event.GetURL());
+    event.Veto();
+}
+
+// --- item commands ----------------------------------------------------------------
+
+Zida::ContentItemData::AccessType VornMoviesContentList::stringToAction(const wxString& word)
+{
+    const wxString lower = word.Lower();
+    if (lower == "export")
+        return Zida::ContentItemData::AccessExport;
+    if (lower == "burn")
+        return Zida::ContentItemData::AccessBurn;
+    if (lower == "download")
+        return Zida::ContentItemData::AccessDownload;
+    return Zida::ContentItemData::AccessPlay;
+}
+
+wxString VornMoviesContentList::actionToString(Zida::ContentItemData::AccessType access)
+{
+    switch (static_cast<int>(access)) {
+    case Zida::ContentItemData::AccessPlay:
+        return _("Play");
+    case Zida::ContentItemData::AccessBurn:
+        return _("Burn");
+    case Zida::ContentItemData::AccessExport:
+        return _("Export");
+    case 5:
+        return _("Copy");
+    default:
+        return _("Unknown");
+    }
+}
+
+void VornMoviesContentList::OnItemActionHyperlink(wxHyperlinkEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+}
+
+void VornMoviesContentList::itemDeleteAction(wxCommandEvent&)
+{
+    removeItem(selectedItem());
+}
+
+void VornMoviesContentList::removeItem(Zida::ContentItem* item)
+{
+    if (item == nullptr)
+        return;
+    if (item->Visibility != Zida::ContentItem::Shown) {
+        item->setVisibility(Zida::ContentItem::Shown);
+        return;
+    }
+    const bool hide = item->StorageStatus == Zida::ContentItem::CloudOnly;
+    wxString button;
+    wxString question;
+    if (hide) {
+        button = _("Hide");
+        question = _("Are you sure you want to hide this content?");
+    } else if (item->isCloudAvailable()) {
+        button = _("Remove from computer");
+        question = _("Are you sure you want to remove this content?");
+    } else {
+        button = _("Delete");
+        question = _("Are you sure you want to delete this content?");
+    }
+    wxMessageDialog ask(this, wxStrFromStd(item->Title) + "\n\n" + question, _("Warning"),
+                        wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE);
+    ask.SetYesNoLabels(button, wxID_CANCEL);
+    if (ask.ShowModal() != wxID_YES)
+        return;
+    item->remove(hide);
+}
+
+void VornMoviesContentList::ShowDownloadError(Zida::ContentItem* item, const wxString& message)
+{
+    // An error without its item has nothing to retry.
+    if (item == nullptr) {
+        wxLogError("%s", message);
+        return;
+    }
+    if (!IsActive())
+        RequestUserAttention(wxUSER_ATTENTION_INFO);
+    const wxString detail =
+        wxString::Format(_("Problem while downloading %s:\n%s\n\n"), wxStrFromStd(item->Title), message);
+    const wxString text =
+        wxString::Format(_("Network Error\n\n%sMake sure you are connected to the internet and retry."), detail);
+    // A queued download is retried by running the queue again; starting the
+    // download of an item that is not queued is an item action, which this
+    // window does not start yet: then the error is only reported.
+    const bool queued = item->QueuePriority != Zida::ContentItem::NotQueued;
+    wxMessageDialog ask(this, text, _("Error"), (queued ? wxOK | wxCANCEL : wxOK) | wxICON_EXCLAMATION);
+    if (queued)
+        ask.SetOKLabel(_("Retry"));
+    if (ask.ShowModal() == wxID_OK && queued)
+        m_contentManager.resumeDownloadQueue(true);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxWebView;
+class wxWindow;
+
+// Creates the web views of the generated layouts, and turns a view into one
+// that may show markup from outside without running it.
+class WebViewHelper {
+public:
+    // The toolkit's web view for the backend; null when the toolkit has none.
+    // The flag has no effect.
+    static wxWebView* NewWebView(wxWindow* parent, int id, const wxString& url, const wxPoint& pos,
+                                 const wxSize& size, const wxString& backend, long style, const wxString& name,
+                                 bool flag);
+
+    // Switches the scripts of the pages off in the view (WebKitGTK's own
+    // setting; wxWebView has none); scripts the application runs in the
+    // view still run. False when the view is not WebKitGTK's.
+    static bool DisableScripts(wxWebView* view);
+    // Whether the view runs the scripts of its pages; false for a view that
+    // is not WebKitGTK's.
+    static bool ScriptsEnabled(wxWebView* view);
+};

@@ -1,0 +1,730 @@
+// The main window's detail panel with its action links, the removal prompt,
+// the download and recommendations panels, and content from outside (discs
+// and folders with meta files, dropped files), in the running application
+// over a real content manager in temporary folders.
+
+#include "AppRun.h"
+
+#include "Frames/VornMoviesContentList.h"
+#include "VornMoviesApp.h"
+#include "WebAddressLauncher.h"
+#include "WebViewHelper.h"
+
+#include "item/ContentItem.h"
+#include "manager/ContentManager.h"
+#include "manager/UserAction.h"
+#include "support/service/ServiceStandIn.h"
+
+#include <Poco/File.h>
+
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/hyperlink.h>
+#include <wx/infobar.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
+#include <wx/generic/hyperlink.h>
+#include <wx/generic/statbmpg.h>
+#include <wx/generic/stattextg.h>
+#include <wx/bmpbuttn.h>
+#include <wx/stattext.h>
+#include <wx/statbmp.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using VornTest::AppRun;
+using Zida::ContentItem;
+
+std::string utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    Poco::File(Poco::Path(path).parent()).createDirectories();
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every window below the window, depth first.
+void collect(wxWindow* window, std::vector<wxWindow*>& windows)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        windows.push_back(child);
+        collect(child, windows);
+    }
+}
+
+std::vector<wxWindow*> descendants(wxWindow* window)
+{
+    std::vector<wxWindow*> windows;
+    collect(window, windows);
+    return windows;
+}
+
+bool isItemLinkId(int id)
+{
+    return id == ID_PLAY_PAUSE || id == wxID_DELETE ||
+           (id >= VornMoviesContentList::ID_ITEM_BURN && id <= VornMoviesContentList::ID_ITEM_FEEDBACK);
+}
+
+// The detail panel's action links in their order: label, and "*" for an
+// enabled one.
+std::vector<std::string> actionLinks(wxWindow* frame)
+{
+    std::vector<std::string> links;
+    for (wxWindow* window : descendants(frame)) {
+        auto* link = dynamic_cast<wxGenericHyperlinkCtrl*>(window);
+        if (link != nullptr && isItemLinkId(link->GetId()))
+            links.push_back(utf8(link->GetLabel()) + (link->IsEnabled() ? "*" : ""));
+    }
+    return links;
+}
+
+wxGenericHyperlinkCtrl* actionLink(wxWindow* frame, int id)
+{
+    for (wxWindow* window : descendants(frame)) {
+        auto* link = dynamic_cast<wxGenericHyperlinkCtrl*>(window);
+        if (link != nullptr && link->GetId() == id)
+            return link;
+    }
+    return nullptr;
+}
+
+// The property rows as "name value".
+std::vector<std::string> propertyRows(wxWindow* frame)
+{
+    std::vector<std::string> rows;
+    for (wxWindow* window : descendants(frame)) {
+        auto* name = dynamic_cast<wxStaticText*>(window);
+        if (name == nullptr || name->GetLabel() != "Status:")
+            continue;
+        wxSizer* sizer = name->GetContainingSizer();
+        const wxSizerItemList& items = sizer->GetChildren();
+        for (size_t i = 0; i + 1 < items.size(); i += 2) {
+            auto* key = static_cast<wxStaticText*>(items[i]->GetWindow());
+            auto* value = static_cast<wxStaticText*>(items[i + 1]->GetWindow());
+            rows.push_back(utf8(key->GetLabel()) + " " + utf8(value->GetLabel()));
+        }
+    }
+    return rows;
+}
+
+// Answers message boxes from a script, keeping what each asked.
+class ScriptedAnswers : public wxModalDialogHook {
+public:
+    explicit ScriptedAnswers(int answer) : answer(answer) { Register(); }
+    ~ScriptedAnswers() override { Unregister(); }
+
+    struct Asked {
+        wxString message;
+        wxString caption;
+        wxString yes;
+        long style = 0;
+    };
+    std::vector<Asked> asked;
+    int answer;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        Asked question;
+        question.caption = dialog->GetTitle();
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            question.message = box->GetMessage();
+            question.yes = box->GetYesLabel();
+            question.style = box->GetMessageDialogStyle();
+        }
+        asked.push_back(question);
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The application on a library without account, ready for the test.
+class BrowserPanels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run.setUnreachableService();
+        ASSERT_TRUE(run.start());
+        frame = run.frame();
+        ASSERT_NE(nullptr, frame);
+        ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && manager().status() == Zida::ContentManager::Ready; }));
+    }
+
+    void TearDown() override
+    {
+        WebAddressLauncher::SetRunner(WebAddressLauncher::Runner());
+        if (run.frame() != nullptr) {
+            EXPECT_TRUE(run.quit());
+        }
+    }
+
+    Zida::ContentManager& manager() { return run.app().m_contentManager; }
+
+    // An item of the library as the catalogue would hold it; its content
+    // file (when it has one) lies in the test's folder.
+    ContentItem* addItem(const std::string& title, ContentItem::ContentType type,
+                         enum ContentItem::StorageStatus storage, std::uint64_t projectId,
+                         enum ContentItem::Visibility visibility = ContentItem::Shown)
+    {
+        auto* item = new ContentItem(&manager());
+        item->Title = title;
+        item->Type = type;
+        item->StorageStatus = storage;
+        item->ProjectId = projectId;
+        item->Visibility = visibility;
+        item->generateContentId(true);
+        if (storage == ContentItem::StoredLocally) {
+            const std::string file = run.dir.file("content/" + item->ContentId + ".vornmobile");
+            writeFile(file, "content of " + title);
+            item->uri = Zida::URI("file", file);
+        }
+        manager().addItem(item, true);
+        return item;
+    }
+
+    AppRun run;
+    VornMoviesContentList* frame = nullptr;
+};
+
+// ---------------------------------------------------------------- detail panel
+
+struct LinkCase {
+    const char* name;
+    ContentItem::ContentType type;
+    enum ContentItem::StorageStatus storage;
+    std::uint64_t projectId;
+    enum ContentItem::Visibility visibility;
+    std::vector<std::string> links; // "*": enabled
+};
+
+TEST_F(BrowserPanels, TheDetailPanelOffersTheLinksOfTheItemsState)
+{
+    // Only the removal works in this window yet; the other links are shown
+    // disabled until the item actions take them over.
+    const LinkCase cases[] = {
+        {"local video without account", ContentItem::PlainMediaFile, ContentItem::StoredLocally, 0, ContentItem::Shown,
+         {"Play", "Delete*"}},
+        {"account e-book on this computer", ContentItem::EBook, ContentItem::StoredLocally, 11, ContentItem::Shown,
+         {"Open", "Export", "Rate and Share", "Remove*"}},
+        {"account film in the cloud", ContentItem::VideoArchive, ContentItem::CloudOnly, 12, ContentItem::Shown,
+         {"Play", "Start download", "Rate and Share", "Hide*"}},
+        {"account package on removable media", ContentItem::Package, ContentItem::RemovableMedia, 13,
+         ContentItem::Shown, {"Open", "Rate and Share"}},
+        {"hidden account film", ContentItem::VideoArchive, ContentItem::CloudOnly, 14, ContentItem::Hidden,
+         {"Play", "Start download", "Rate and Share", "Unhide*"}},
+        {"expired audio", ContentItem::AudioCollection, ContentItem::CloudOnly, 15, ContentItem::Expired,
+         {"Play", "Export", "Start download", "Rate and Share", "Unhide*"}},
+    };
+    for (const LinkCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ContentItem* item = addItem(row.name, row.type, row.storage, row.projectId, row.visibility);
+        frame->UpdateItemCommands(item);
+        EXPECT_EQ(row.links, actionLinks(frame));
+        const std::vector<std::string> rows = propertyRows(frame);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ("Status: " + item->storageStatusDescription(), rows.front());
+    }
+
+    // No item: no links, "Status" "-" only.
+    frame->UpdateItemCommands(nullptr);
+    EXPECT_TRUE(actionLinks(frame).empty());
+    EXPECT_EQ(std::vector<std::string>{"Status: -"}, propertyRows(frame));
+    // Nothing is selected in this window yet: the same.
+    frame->UpdateItemCommands();
+    EXPECT_TRUE(actionLinks(frame).empty());
+}
+
+TEST_F(BrowserPanels, TheDescriptionShowsWithoutScriptsAndSendsOnlyWebLinksToTheBrowser)
+{
+    wxWebView* view = frame->GetDescriptionView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_FALSE(WebViewHelper::ScriptsEnabled(view));
+
+    ContentItem* plain = addItem("No words", ContentItem::VideoArchive, ContentItem::CloudOnly, 21);
+    frame->UpdateItemCommands(plain);
+    EXPECT_FALSE(view->IsShown()) << "an empty description hides the view";
+
+    ContentItem* described = addItem("Words", ContentItem::VideoArchive, ContentItem::CloudOnly, 22);
+    described->Summary = "<p onclick=\"alert(1)\">A <a href=\"https://example.com/more\">film</a>"
+                         "<script>document.title='ran'</script></p>";
+    frame->UpdateItemCommands(described);
+    EXPECT_TRUE(view->IsShown());
+    ASSERT_TRUE(run.runUntil([&] { return view->GetPageSource().Contains("example.com/more"); }, 20));
+    EXPECT_FALSE(view->GetPageSource().Contains("<script")) << utf8(view->GetPageSource());
+    EXPECT_FALSE(view->GetPageSource().Contains("onclick"));
+
+    std::vector<std::vector<wxString>> started;
+    WebAddressLauncher::SetRunner([&](const std::vector<wxString>& arguments) {
+        started.push_back(arguments);
+        return true;
+    });
+    struct Navigation {
+        wxEventType type;
+        const char* url;
+        bool allowed;
+        bool opened;
+    };
+    const Navigation navigations[] = {
+        {wxEVT_WEBVIEW_NAVIGATING, "https://example.com/more", false, true},
+        {wxEVT_WEBVIEW_NAVIGATING, "http://example.com/", false, true},
+        {wxEVT_WEBVIEW_NAVIGATING, "about:blank", true, false},
+        {wxEVT_WEBVIEW_NAVIGATING, "javascript:alert(1)", false, false},
+        {wxEVT_WEBVIEW_NAVIGATING, "file:///etc/passwd", false, false},
+        {wxEVT_WEBVIEW_NAVIGATING, "mailto:someone@example.com", false, false},
+        {wxEVT_WEBVIEW_NEWWINDOW, "https://example.com/window", false, true},
+        {wxEVT_WEBVIEW_NEWWINDOW, "file:///etc/passwd", false, false},
+    };
+    for (const Navigation& navigation : navigations) {
+        SCOPED_TRACE(navigation.url);
+        started.clear();
+        wxWebViewEvent event(navigation.type, view->GetId(), navigation.url, wxEmptyString);
+        event.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(navigation.allowed, event.IsAllowed());
+        if (navigation.opened) {
+            ASSERT_EQ(1u, started.size());
+            EXPECT_EQ((std::vector<wxString>{"xdg-open", navigation.url}), started.front());
+        } else {
+            EXPECT_TRUE(started.empty());
+        }
+    }
+    // The description stays in place.
+    EXPECT_TRUE(view->GetPageSource().Contains("example.com/more"));
+}
+
+// Pixels of the window's area on the screen that pass the test.
+int countPixels(const wxImage& screen, const wxRect& area, const std::function<bool(int, int, int)>& test)
+{
+    int count = 0;
+    for (int y = std::max(0, area.GetTop()); y <= std::min(screen.GetHeight() - 1, area.GetBottom()); ++y) {
+        for (int x = std::max(0, area.GetLeft()); x <= std::min(screen.GetWidth() - 1, area.GetRight()); ++x)
+            count += test(screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y));
+    }
+    return count;
+}
+
+bool dark(int r, int g, int b)
+{
+    return r + g + b < 300;
+}
+
+bool grey(int r, int g, int b)
+{
+    return std::abs(r - g) < 10 && std::abs(g - b) < 10 && r < 200;
+}
+
+bool linkBlue(int r, int g, int b)
+{
+    return b > r + 60 && b > g + 30;
+}
+
+TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveAndRestingLinks)
+{
+    ContentItem* item = addItem("Drawn film", ContentItem::VideoArchive, ContentItem::StoredLocally, 61);
+    frame->UpdateContentCommands();
+    frame->UpdateItemCommands(item);
+    frame->Raise();
+    wxGenericHyperlinkCtrl* remove = actionLink(frame, wxID_DELETE);
+    wxGenericHyperlinkCtrl* play = actionLink(frame, ID_PLAY_PAUSE);
+    ASSERT_NE(nullptr, remove);
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(run.runUntil([&] { return remove->IsShownOnScreen(); }, 10));
+    run.runUntil([] { return false; }, 1);
+
+    const wxImage screen = run.screenshot();
+    wxWindow* title = wxWindow::FindWindowByLabel("Drawn film", frame);
+    ASSERT_NE(nullptr, title);
+    EXPECT_GT(countPixels(screen, title->GetScreenRect(), dark), 10) << "the title is drawn dark on light";
+    EXPECT_GT(countPixels(screen, remove->GetScreenRect(), linkBlue), 5) << "the working link is a link";
+    EXPECT_EQ(0, countPixels(screen, play->GetScreenRect(), linkBlue)) << "the resting link is grey";
+    EXPECT_GT(countPixels(screen, play->GetScreenRect(), grey), 5);
+    wxWindow* status = wxWindow::FindWindowByLabel(wxString::FromUTF8(item->storageStatusDescription()), frame);
+    if (status != nullptr && !item->storageStatusDescription().empty()) {
+        EXPECT_GT(countPixels(screen, status->GetScreenRect(), dark), 5);
+    }
+}
+
+// ---------------------------------------------------------------- removal
+
+TEST_F(BrowserPanels, RemovalAsksByTheItemsStateAndChangesNothingWithoutYes)
+{
+    struct RemovalCase {
+        const char* title;
+        enum ContentItem::StorageStatus storage;
+        std::uint64_t projectId;
+        const char* button;
+        const char* question;
+    };
+    const RemovalCase cases[] = {
+        {"Only here", ContentItem::StoredLocally, 0, "Delete", "Are you sure you want to delete this content?"},
+        {"Bought and kept", ContentItem::StoredLocally, 31, "Remove from computer",
+         "Are you sure you want to remove this content?"},
+        {"Bought, in the cloud", ContentItem::CloudOnly, 32, "Hide", "Are you sure you want to hide this content?"},
+    };
+    for (const RemovalCase& row : cases) {
+        SCOPED_TRACE(row.title);
+        ContentItem* item = addItem(row.title, ContentItem::VideoArchive, row.storage, row.projectId);
+        const std::string file = item->uri.getPath();
+        {
+            ScriptedAnswers no(wxID_NO);
+            frame->removeItem(item);
+            ASSERT_EQ(1u, no.asked.size());
+            EXPECT_EQ(std::string(row.title) + "\n\n" + row.question, utf8(no.asked[0].message));
+            EXPECT_EQ("Warning", utf8(no.asked[0].caption));
+            EXPECT_EQ(row.button, utf8(no.asked[0].yes));
+            EXPECT_TRUE(no.asked[0].style & wxNO_DEFAULT);
+        }
+        EXPECT_EQ(row.storage, item->StorageStatus);
+        EXPECT_EQ(ContentItem::Shown, item->Visibility);
+        EXPECT_FALSE(item->invalid);
+        if (!file.empty()) {
+            EXPECT_TRUE(Poco::File(file).exists());
+        }
+
+        ScriptedAnswers yes(wxID_YES);
+        frame->removeItem(item);
+        ASSERT_EQ(1u, yes.asked.size());
+        if (!file.empty()) {
+            EXPECT_FALSE(Poco::File(file).exists());
+        }
+        if (row.projectId == 0) {
+            EXPECT_TRUE(item->invalid) << "it leaves the library";
+        } else {
+            EXPECT_EQ(ContentItem::CloudOnly, item->StorageStatus) << "it stays listed from the cloud";
+            EXPECT_EQ(row.storage == ContentItem::CloudOnly ? ContentItem::Hidden : ContentItem::Shown,
+                      item->Visibility);
+        }
+    }
+
+    // A hidden item comes back at once, without a question; no item, nothing.
+    ContentItem* hidden = addItem("Hidden", ContentItem::VideoArchive, ContentItem::CloudOnly, 33, ContentItem::Hidden);
+    ScriptedAnswers none(wxID_YES);
+    frame->removeItem(hidden);
+    frame->removeItem(nullptr);
+    EXPECT_TRUE(none.asked.empty());
+    EXPECT_EQ(ContentItem::Shown, hidden->Visibility);
+}
+
+// ---------------------------------------------------------------- download panel
+
+TEST_F(BrowserPanels, TheDownloadPanelLinksToggleAndCancelTheQueueOnlyWhenAsked)
+{
+    auto* suspend = dynamic_cast<wxHyperlinkCtrl*>(wxWindow::FindWindowByLabel("Pause", frame));
+    manager().setQueueStatus(Zida::ContentManager::QueueDownloading);
+    frame->UpdateDownloadStatus(nullptr);
+    wxWindow* panelLabel = wxWindow::FindWindowByLabel("Downloading", frame);
+    ASSERT_NE(nullptr, panelLabel);
+    suspend = dynamic_cast<wxHyperlinkCtrl*>(wxWindow::FindWindowByLabel("Pause", frame));
+    ASSERT_NE(nullptr, suspend);
+    wxWindow* panel = panelLabel->GetParent();
+    EXPECT_FALSE(panel->IsShown()) << "no download asks for it";
+
+    auto click = [&](wxHyperlinkCtrl* link) {
+        wxHyperlinkEvent event(link, link->GetId(), link->GetURL());
+        link->GetEventHandler()->ProcessEvent(event);
+    };
+    click(suspend);
+    EXPECT_EQ(Zida::ContentManager::QueuePausedByUser, manager().queueStatus());
+    frame->UpdateDownloadStatus(nullptr);
+    EXPECT_EQ("Resume", utf8(suspend->GetLabel()));
+    EXPECT_EQ("Download paused", utf8(static_cast<wxStaticText*>(panelLabel)->GetLabel()));
+    click(suspend);
+    EXPECT_EQ(Zida::ContentManager::QueueIdle, manager().queueStatus());
+
+    manager().setQueueStatus(Zida::ContentManager::QueueDownloading);
+    auto* cancel = dynamic_cast<wxHyperlinkCtrl*>(wxWindow::FindWindowByLabel("Cancel", panel));
+    ASSERT_NE(nullptr, cancel);
+    {
+        ScriptedAnswers no(wxID_NO);
+        click(cancel);
+        ASSERT_EQ(1u, no.asked.size());
+        EXPECT_EQ("Are you sure you want to cancel all downloads?", utf8(no.asked[0].message));
+    }
+    EXPECT_EQ(Zida::ContentManager::QueueDownloading, manager().queueStatus());
+    ScriptedAnswers yes(wxID_YES);
+    click(cancel);
+    EXPECT_EQ(Zida::ContentManager::QueueCancelRequested, manager().queueStatus());
+}
+
+TEST_F(BrowserPanels, ADownloadErrorIsRetriedOnItsOwnItemOnly)
+{
+    ContentItem* queued = addItem("Queued film", ContentItem::VideoArchive, ContentItem::CloudOnly, 51);
+    queued->QueuePriority = ContentItem::Queued;
+    manager().setQueueStatus(Zida::ContentManager::QueueError);
+    {
+        ScriptedAnswers retry(wxID_OK);
+        frame->ShowDownloadError(queued, "connection reset");
+        ASSERT_EQ(1u, retry.asked.size());
+        EXPECT_TRUE(retry.asked[0].message.Contains("Problem while downloading Queued film:\nconnection reset"));
+        EXPECT_NE(Zida::ContentManager::QueueError, manager().queueStatus()) << "Retry ran the queue again";
+    }
+
+    // An item that is not queued is only reported; an error without item
+    // asks nothing.
+    ContentItem* single = addItem("Single film", ContentItem::VideoArchive, ContentItem::CloudOnly, 52);
+    manager().setQueueStatus(Zida::ContentManager::QueueError);
+    ScriptedAnswers answers(wxID_OK);
+    frame->ShowDownloadError(single, "timeout");
+    ASSERT_EQ(1u, answers.asked.size());
+    EXPECT_TRUE(answers.asked[0].message.Contains("Single film"));
+    EXPECT_EQ(Zida::ContentManager::QueueError, manager().queueStatus());
+    frame->ShowDownloadError(nullptr, "lost");
+    EXPECT_EQ(1u, answers.asked.size());
+    EXPECT_TRUE(run.log->contains(wxLOG_Error, "lost"));
+}
+
+// ---------------------------------------------------------------- discs and folders
+
+std::string metaFile(const std::string& url, const std::string& extra = std::string())
+{
+    return "<?xml version=\"1.0\"?><MetaVornDVD><VornUrl>" + url + "</VornUrl>" + extra + "</MetaVornDVD>";
+}
+
+TEST_F(BrowserPanels, ADiscsDamagedAndHostileMetaFilesAreSkippedAndTheRestIsRead)
+{
+    const std::string disc = run.dir.file("DISC");
+    writeFile(run.dir.file("secret.mp4"), "outside the disc");
+    writeFile(disc + "/film.mp4", "a film");
+    // Read in listing order; whatever that is, every bad one is skipped.
+    writeFile(disc + "/1-climbs.vrxi", metaFile("../secret.mp4"));
+    writeFile(disc + "/2-absolute.vrxi", metaFile(run.dir.file("secret.mp4")));
+    writeFile(disc + "/3-bad.vrxi", "<MetaVornDVD><VornUrl>film.mp4</MetaVornDVD>");
+    writeFile(disc + "/4-nourl.vrxi", "<MetaVornDVD><Action>play</Action></MetaVornDVD>");
+    writeFile(disc + "/5-newer.vrxi", metaFile("film.mp4", "<VersionNeeded>8</VersionNeeded>"));
+    writeFile(disc + "/6-good.vrxi", metaFile("./video/../film.mp4", "<HideApplication>true</HideApplication>"));
+
+    ScriptedAnswers answers(wxID_OK);
+    frame->setContentDiscPath(wxString::FromUTF8(disc));
+    EXPECT_TRUE(answers.asked.empty()) << utf8(answers.asked.empty() ? wxString() : answers.asked[0].message);
+    EXPECT_FALSE(frame->IsDiscOpened()) << "the disc's handling has ended";
+    EXPECT_FALSE(frame->IsApplicationHidden()) << "only \"1\" hides the application";
+    EXPECT_TRUE(run.log->contains(wxLOG_Warning, "3-bad.vrxi"));
+    EXPECT_TRUE(run.log->contains(wxLOG_Warning, "4-nourl.vrxi"));
+
+    // The good meta file's film is in the library and shown; nothing of
+    // what lies outside the disc is.
+    const ContentItem* film = manager().findItem(disc + "/film.mp4");
+    ASSERT_NE(nullptr, film);
+    EXPECT_EQ(nullptr, manager().findItem(run.dir.file("secret.mp4")));
+    EXPECT_EQ(film->Title, utf8(static_cast<wxStaticText*>(
+                               wxWindow::FindWindowByLabel(wxString::FromUTF8(film->Title), frame))->GetLabel()));
+    EXPECT_FALSE(actionLinks(frame).empty());
+    EXPECT_EQ(disc, manager().discPath());
+
+    // The library's requests reach the user again after the disc.
+    manager().requestUserAction(Zida::UserAction::SignInRequired, std::string(), std::string());
+    EXPECT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Sign in to access your cloud content"; }, 10));
+}
+
+TEST_F(BrowserPanels, AMetaFileThatAsksForAnActionHidesTheApplicationWhenItSaysSo)
+{
+    const std::string disc = run.dir.file("DISC");
+    writeFile(disc + "/film.mp4", "a film");
+    writeFile(disc + "/other.mp4", "another film");
+    writeFile(disc + "/a.vrxi", metaFile("film.mp4", "<Action>PLAY</Action><HideApplication>1</HideApplication>"));
+    writeFile(disc + "/b.vrxi", metaFile("other.mp4", "<Action>export</Action>"));
+    frame->setContentDiscPath(wxString::FromUTF8(disc));
+    EXPECT_TRUE(frame->IsApplicationHidden());
+    EXPECT_NE(nullptr, manager().findItem(disc + "/film.mp4"));
+    EXPECT_NE(nullptr, manager().findItem(disc + "/other.mp4"));
+    // One action per disc (the first in listing order), and item actions
+    // are not built: said once, plainly.
+    int said = 0;
+    for (const auto& message : run.log->messages)
+        said += message.first == wxLOG_Error && message.second.Contains("cannot be started in this version");
+    EXPECT_EQ(1, said);
+}
+
+TEST_F(BrowserPanels, AFolderWithoutMetaFilesSaysSoAndClosesTheWindow)
+{
+    const std::string folder = run.dir.file("EMPTY");
+    writeFile(folder + "/film.mp4", "a film");
+    ScriptedAnswers ok(wxID_OK);
+    frame->setContentDiscPath(wxString::FromUTF8(folder));
+    ASSERT_EQ(1u, ok.asked.size());
+    EXPECT_EQ("No media files found at disc path: " + folder, utf8(ok.asked[0].message));
+    EXPECT_EQ("Error", utf8(ok.asked[0].caption));
+    EXPECT_TRUE(run.runUntil([] { return wxTopLevelWindows.empty(); }, 20));
+}
+
+// ---------------------------------------------------------------- dropped files
+
+TEST_F(BrowserPanels, OnlySupportedRegularFilesOfADropAreTaken)
+{
+    const std::string film = run.dir.file("drop/film.mp4");
+    writeFile(film, "a film");
+    writeFile(run.dir.file("drop/notes.txt"), "text");
+    Poco::File(run.dir.file("drop/folder.mp4")).createDirectories();
+    std::filesystem::create_symlink(film, run.dir.file("drop/link.mp4"));
+    ASSERT_EQ(0, ::mkfifo(run.dir.file("drop/pipe.mp4").c_str(), 0600));
+
+    wxArrayString refused;
+    for (const char* name : {"notes.txt", "folder.mp4", "link.mp4", "pipe.mp4", "gone.mp4"})
+        refused.Add(wxString::FromUTF8(run.dir.file(std::string("drop/") + name)));
+    EXPECT_FALSE(frame->AddDroppedFiles(refused));
+    EXPECT_FALSE(frame->AddDroppedFiles(wxArrayString()));
+
+    wxArrayString mixed = refused;
+    mixed.Add(wxString::FromUTF8(film));
+    EXPECT_TRUE(frame->AddDroppedFiles(mixed));
+    // The import runs once the drop is over, and says plainly that it is
+    // not built yet, naming only the file it took.
+    ASSERT_TRUE(run.runUntil([&] { return run.log->contains(wxLOG_Error, "cannot be imported"); }, 10));
+    EXPECT_TRUE(run.log->contains(wxLOG_Error, wxString::FromUTF8(film)));
+    EXPECT_FALSE(run.log->contains(wxLOG_Error, "notes.txt"));
+    EXPECT_FALSE(run.log->contains(wxLOG_Error, "link.mp4"));
+}
+
+// ---------------------------------------------------------------- recommendations
+
+const char* const RecommendedTitles[] = {
+    "First film", "Exactly twenty-two ch.", "Twenty-three characters", "A title with a blank  at 22", "Fifth",
+};
+
+TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPage)
+{
+    AppRun run;
+    VornTest::ServiceStandIn standIn;
+    standIn.editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(2, standIn.rootURL());
+        account.shops = new Poco::JSON::Array;
+        account.shops->add(VornTest::ServiceAccount::shopRecord(1, "Film Shop", false));
+        Poco::JSON::Array::Ptr items = new Poco::JSON::Array;
+        int project = 301;
+        for (const char* title : RecommendedTitles)
+            items->add(VornTest::ServiceAccount::shopItem(title, project++, {{"Web", "9,99 EUR"}}));
+        account.shopItems = new Poco::JSON::Array;
+        account.shopItems->add(VornTest::ServiceAccount::shopItemCategory(1, "New", items));
+    });
+    run.signInBeforehand(standIn);
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    ASSERT_TRUE(run.start());
+    Zida::ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    auto settled = [&] {
+        return frame->IsEnabled() && manager.status() == Zida::ContentManager::Ready &&
+               manager.cloudStatus() == Zida::ContentManager::CloudAvailable;
+    };
+    ASSERT_TRUE(run.runUntil(settled));
+
+    // Nothing recommended yet: the panel stays hidden.
+    wxWindow* header = wxWindow::FindWindowByLabel("Recommendations", frame);
+    ASSERT_NE(nullptr, header);
+    wxWindow* panel = header->GetParent();
+    if (manager.getRecommendedItems() == nullptr) {
+        frame->UpdateRecommendationsPanel();
+        EXPECT_FALSE(panel->IsShown());
+    }
+    // The shops come with the first update, the recommendations with the next.
+    ASSERT_TRUE(run.runUntil([&] {
+        if (manager.getRecommendedItems() != nullptr)
+            return true;
+        if (settled())
+            manager.update(false);
+        return false;
+    }));
+
+    std::vector<std::string> opened;
+    WebAddressLauncher::SetRunner([&](const std::vector<wxString>& arguments) {
+        opened.push_back(utf8(arguments.back()));
+        return true;
+    });
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build == 0 ? "first build" : "second build");
+        frame->UpdateRecommendationsPanel();
+        EXPECT_TRUE(panel->IsShown());
+        std::map<int, std::string> titles;
+        int pictures = 0;
+        int greyLines = 0;
+        for (wxWindow* window : descendants(panel)) {
+            if (auto* title = dynamic_cast<wxGenericStaticText*>(window))
+                titles[title->GetId()] = utf8(title->GetLabel());
+            else if (dynamic_cast<wxGenericStaticBitmap*>(window) != nullptr)
+                pictures += window->GetId() >= 1000 && window->GetId() <= 1004;
+            else if (auto* line = dynamic_cast<wxStaticText*>(window))
+                greyLines += line->GetForegroundColour() == wxColour(192, 192, 192);
+        }
+        const std::map<int, std::string> expected = {{1000, "First film"},
+                                                     {1001, "Exactly twenty-two ch."},
+                                                     {1002, "Twenty-three character..."},
+                                                     {1003, "A title with a blank..."},
+                                                     {1004, "Fifth"}};
+        EXPECT_EQ(expected, titles);
+        EXPECT_EQ(5, pictures);
+        EXPECT_EQ(5, greyLines);
+    }
+
+    // The third title, clicked with the pointer, opens the third item's page.
+    frame->Raise();
+    wxWindow* third = nullptr;
+    for (wxWindow* window : descendants(panel)) {
+        if (dynamic_cast<wxGenericStaticText*>(window) != nullptr && window->GetId() == 1002)
+            third = window;
+    }
+    ASSERT_NE(nullptr, third);
+    ASSERT_TRUE(run.runUntil([&] { return third->IsShownOnScreen(); }, 10));
+    run.runUntil([] { return false; }, 1);
+    const wxRect where = third->GetScreenRect();
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
+    run.runUntil([] { return false; }, 0);
+    pointer.MouseClick();
+    EXPECT_TRUE(run.runUntil([&] { return !opened.empty(); }, 10));
+    EXPECT_EQ(std::vector<std::string>{"http://shop.example/titles/303"}, opened);
+
+    // What the user sees: a white row and grey purchase lines below the titles.
+    const wxImage screen = run.screenshot();
+    const wxRect row = third->GetParent()->GetScreenRect();
+    const wxPoint corner(row.GetRight() - 2, row.GetBottom() - 2);
+    EXPECT_EQ(wxColour(255, 255, 255),
+              wxColour(screen.GetRed(corner.x, corner.y), screen.GetGreen(corner.x, corner.y),
+                       screen.GetBlue(corner.x, corner.y)));
+    int greyPixels = 0;
+    for (wxWindow* window : descendants(third->GetParent())) {
+        auto* line = dynamic_cast<wxStaticText*>(window);
+        if (line == nullptr || dynamic_cast<wxGenericStaticText*>(window) != nullptr)
+            continue;
+        const wxRect text = line->GetScreenRect();
+        for (int y = text.GetTop(); y <= text.GetBottom(); ++y) {
+            for (int x = text.GetLeft(); x <= text.GetRight(); ++x) {
+                const int r = screen.GetRed(x, y), g = screen.GetGreen(x, y), b = screen.GetBlue(x, y);
+                greyPixels += r == g && g == b && r >= 185 && r <= 200;
+            }
+        }
+    }
+    EXPECT_GT(greyPixels, 0) << "the purchase lines are drawn light grey";
+
+    // Closed, the panel stays hidden until the next rebuild.
+    wxBitmapButton* close = nullptr;
+    for (wxWindow* window : descendants(panel)) {
+        if (auto* button = dynamic_cast<wxBitmapButton*>(window))
+            close = button;
+    }
+    ASSERT_NE(nullptr, close);
+    wxCommandEvent click(wxEVT_BUTTON, close->GetId());
+    click.SetEventObject(close);
+    close->GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(panel->IsShown());
+    WebAddressLauncher::SetRunner(WebAddressLauncher::Runner());
+    EXPECT_TRUE(run.quit());
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The download panel follows a real, throttled download of an account item:
+// it shows while the download runs, its links pause, resume and (only when
+// the user says yes) cancel the queue, and the finished file is whole.
+
+#include "AppRun.h"
+
+#include "Components/PowerHelper.h"
+#include "Frames/VornMoviesContentList.h"
+#include "VornMoviesApp.h"
+
+#include "files/Download.h"
+#include "item/ContentItem.h"
+#include "manager/ContentManager.h"
+#include "Platform/PowerAssertions.h"
+#include "support/range/RangeServer.h"
+#include "support/range/ServedContent.h"
+#include "support/service/ServiceStandIn.h"
+
+#include <Poco/Delegate.h>
+#include <Poco/File.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Stringifier.h>
+
+#include <gtest/gtest.h>
+
+#include <wx/hyperlink.h>
+#include <wx/stattext.h>
+
+#include <atomic>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using VornTest::AppRun;
+using Zida::ContentItem;
+using Zida::ContentManager;
+
+// Counts the power assertions the window takes and gives back.
+class CountedAssertions : public Platform::PowerAssertions {
+public:
+    bool create(Platform::PowerAssertionType, const std::string&, std::uint32_t& id) override
+    {
+        id = static_cast<std::uint32_t>(++created);
+        return true;
+    }
+    bool release(std::uint32_t) override
+    {
+        ++released;
+        return true;
+    }
+    std::atomic<int> created{0};
+    std::atomic<int> released{0};
+};
+
+// What the item list does with the library's download changes: each one
+// reaches the window on the main thread.
+class ListStandIn {
+public:
+    ListStandIn(ContentManager& manager, VornMoviesContentList* frame) : manager(manager), frame(frame)
+    {
+        manager.itemChanged += Poco::delegate(this, &ListStandIn::changed);
+    }
+    ~ListStandIn() { manager.itemChanged -= Poco::delegate(this, &ListStandIn::changed); }
+
+private:
+    void changed(const void*, const Zida::ContentItemChange& change)
+    {
+        if (!change.isDownloadChange())
+            return;
+        const Poco::SharedPtr<Zida::Download> download =
+            change.item != nullptr ? change.item->download : Poco::SharedPtr<Zida::Download>();
+        const bool active = download && download->getStatus() == Zida::Download::STATUS_DOWNLOADING;
+        const int progress = download ? download->progress() : 0;
+        VornMoviesContentList* window = frame;
+        window->CallAfter([window, change, active, progress] {
+            window->UpdateDownloadStatus(&change);
+            window->ShowDownloadActivity(active, progress);
+        });
+    }
+
+    ContentManager& manager;
+    VornMoviesContentList* frame;
+};
+
+void click(wxHyperlinkCtrl* link)
+{
+    wxHyperlinkEvent event(link, link->GetId(), link->GetURL());
+    link->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST(DownloadPanelTest, FollowsAThrottledDownloadThroughPauseResumeAndARefusedCancel)
+{
+    const auto content = std::make_shared<VornTest::ServedContent>(4 * 1024 * 1024 + 777);
+    VornTest::RangeServer files(content);
+    files.bytesPerSecond = 1024 * 1024;
+    // The transfer waits at 1 MiB until the test lets it go on.
+    files.holdAt = 1024 * 1024;
+
+    AppRun run;
+    VornTest::ServiceStandIn standIn;
+    Poco::JSON::Object infos;
+    infos.set("ticket", "T-1");
+    infos.set("reports", 0);
+    Poco::JSON::Object answer;
+    answer.set("url", files.url());
+    answer.set("fileType", "lutMovie");
+    answer.set("downloadInfos", infos);
+    std::ostringstream body;
+    Poco::JSON::Stringifier::stringify(answer, body);
+    standIn.failOperation("download", VornTest::standInReply(200, body.str()));
+    run.signInBeforehand(standIn);
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    CountedAssertions power;
+    PowerHelper::SetAssertions(&power);
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] {
+        return frame->IsEnabled() && manager.status() == ContentManager::Ready &&
+               manager.cloudStatus() == ContentManager::CloudAvailable;
+    }));
+
+    auto* item = new ContentItem(&manager);
+    item->ContentId = "panel-film";
+    item->ProjectId = 77;
+    item->Title = "A film with a long title";
+    item->Type = ContentItem::DVDVideo;
+    item->StorageStatus = ContentItem::CloudOnly;
+    manager.addItem(item, true);
+
+    auto list = std::make_unique<ListStandIn>(manager, frame);
+    item->setQueuePriority(ContentItem::Queued);
+    manager.checkDownloadQueue(nullptr, false);
+
+    wxWindow* title = nullptr;
+    ASSERT_TRUE(run.runUntil([&] {
+        title = wxWindow::FindWindowByLabel("A film with a long t...", frame);
+        return title != nullptr && title->IsShown() && title->GetParent()->IsShown();
+    }, 30)) << "the panel shows the download with its title cut to 20 characters" << " queue " << manager.queueStatus() << " download " << (item->download ? item->download->getStatus() : -1) << " sent " << files.bytesSent() << " prio " << item->QueuePriority << " storage " << item->StorageStatus;
+    wxWindow* panel = title->GetParent();
+    auto* suspend = dynamic_cast<wxHyperlinkCtrl*>(wxWindow::FindWindowByLabel("Pause", panel));
+    ASSERT_NE(nullptr, suspend);
+    EXPECT_TRUE(wxWindow::FindWindowByLabel("Downloading", panel) != nullptr);
+    EXPECT_TRUE(run.runUntil([&] { return power.created > 0; }, 10)) << "the computer stays awake meanwhile";
+
+    // A refused cancel changes nothing.
+    ASSERT_TRUE(run.runUntil([&] { return files.bytesSent() > 0; }, 20));
+    {
+        VornTest::CancelEveryDialog no;
+        no.answer = wxID_NO;
+        no.Register();
+        click(dynamic_cast<wxHyperlinkCtrl*>(wxWindow::FindWindowByLabel("Cancel", panel)));
+        ASSERT_EQ(1u, no.messages.size());
+        EXPECT_EQ("Are you sure you want to cancel all downloads?", no.messages[0]);
+        no.Unregister();
+    }
+    EXPECT_EQ(ContentManager::QueueDownloading, manager.queueStatus());
+
+    // Pause: the queue stops and the link offers to resume.
+    click(suspend);
+    EXPECT_EQ(ContentManager::QueuePausedByUser, manager.queueStatus());
+    ASSERT_TRUE(run.runUntil([&] { return suspend->GetLabel() == "Resume"; }, 20));
+    EXPECT_TRUE(wxWindow::FindWindowByLabel("Download paused", panel) != nullptr);
+    EXPECT_NE(ContentItem::StoredLocally, item->StorageStatus);
+
+    // Resume: the download goes on to the end.
+    files.holdAt = ~Poco::UInt64(0);
+    click(suspend);
+    EXPECT_NE(ContentManager::QueuePausedByUser, manager.queueStatus());
+    ASSERT_TRUE(run.runUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }, 60));
+
+    // Nothing was lost on the way: the file is whole, and the panel goes.
+    EXPECT_EQ(content->size(), item->dataSize());
+    EXPECT_TRUE(run.runUntil([&] { return !panel->IsShown(); }, 20));
+    EXPECT_TRUE(run.runUntil([&] { return power.released > 0; }, 20)) << "and may sleep again";
+    list.reset();
+    PowerHelper::SetAssertions(nullptr);
+    EXPECT_TRUE(run.quit());
+}
+
+} // namespace
