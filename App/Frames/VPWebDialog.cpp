@@ -136,13 +136,8 @@ void VPWebDialog::CreateControls()
         }
 
         const bool labelled = field.type != WebDialogField::CheckBox && field.type != WebDialogField::Link;
-        if (labelled) {
-            auto* text = new wxStaticText(m_contentPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                          "staticText");
-            text->SetLabelText(label);
-            text->Wrap(wrapWidth);
-            m_fieldSizer->Add(text, 0, wxEXPAND | wxALL, 3);
-        }
+        if (labelled)
+            AddLabel(label, wrapWidth);
         if (control) {
             control->SetToolTip(wxStrFromStd(field.description));
             if (field.type != WebDialogField::Link) {
@@ -160,6 +155,40 @@ void VPWebDialog::CreateControls()
     m_contentPanel->Layout();
     GetSizer()->Fit(this);
     Centre(wxBOTH);
+}
+
+void VPWebDialog::AddLabel(const wxString& name, int width)
+{
+    auto* text = new wxStaticText(m_contentPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                                  "staticText");
+    // The toolkit wraps only at spaces: a word wider than the width (a long
+    // address, or a service's text without spaces) is cut into lines first.
+    wxString lines;
+    wxString word;
+    auto flushWord = [&] {
+        wxString piece;
+        for (const wxUniChar c : word) {
+            if (!piece.empty() && text->GetTextExtent(piece + c).x > width) {
+                lines << piece << '\n';
+                piece.clear();
+            }
+            piece << c;
+        }
+        lines << piece;
+        word.clear();
+    };
+    for (const wxUniChar c : name) {
+        if (c == ' ' || c == '\n') {
+            flushWord();
+            lines << c;
+        } else {
+            word << c;
+        }
+    }
+    flushWord();
+    text->SetLabelText(lines);
+    text->Wrap(width);
+    m_fieldSizer->Add(text, 0, wxEXPAND | wxALL, 3);
 }
 
 void VPWebDialog::AddSignInLink()

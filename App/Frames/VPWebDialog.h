@@ -59,6 +59,9 @@ private:
     void CreateControls();
     void AddSignInLink();
     void ShowLoadingFailure(const wxString& reason);
+    // The field's name as a label that wraps within the width, also where
+    // a single word is wider.
+    void AddLabel(const wxString& name, int width);
     std::string ValueOf(const Collected& collected) const;
     void OnPasswordTextCtrlSetFocus(wxFocusEvent& event);
     void OnSignInClick(wxHyperlinkEvent& event);
