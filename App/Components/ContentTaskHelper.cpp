@@ -61,7 +61,12 @@ void ContentTaskHelper::OnContentTaskFinished(wxThreadEvent&)
 
 wxString ContentTaskHelper::GetFailMsg() const
 {
-    return wxStrFromStd(taskResultText());
+    const wxString text = wxStrFromStd(taskResultText());
+    // Some network failures (a time-out among them) carry no text of their
+    // own; a dialog must never show an empty error.
+    if (text.empty() && taskFailed())
+        return _("The service could not be reached or did not answer in time.");
+    return text;
 }
 
 bool ContentTaskHelper::CheckPasswordKeyboardInput(wxWindow* window)

@@ -37,7 +37,8 @@ public:
     // Runs on the main thread once per end of the followed task.
     virtual void TaskFinished() = 0;
 
-    // The task's message: the failure text after a failure.
+    // The task's message: the failure text after a failure, never empty
+    // after one.
     wxString GetFailMsg() const;
 
     // True when Caps Lock is off; otherwise shows a warning tooltip on the

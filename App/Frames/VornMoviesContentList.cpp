@@ -3,6 +3,12 @@
 #include "ApplicationInfo.h"
 #include "ContentCategoryViewModel.h"
 #include "ContentItemsListBox.h"
+#include "Components/WebLink.h"
+#include "Frames/VPBlogDialog.h"
+#include "Frames/VPRedeemCodeDialog.h"
+#include "Frames/VPShopSelectDialog.h"
+#include "Frames/VPSignInDialog.h"
+#include "Frames/VPWebDialog.h"
 #include "Frames/VornMoviesAboutDialog.h"
 #include "LoadingPanel.h"
 #include "ResourceUtil.h"
@@ -392,11 +398,15 @@ void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& ev
 {
     const auto action = event.GetPayload<Zida::UserAction>();
     switch (action.type) {
-    case Zida::UserAction::ShowSignIn:
-    case Zida::UserAction::ShowRegistration:
-        // Their dialogs are not there yet; the info bar's message of the
-        // request that follows tells the user what is missing.
+    case Zida::UserAction::ShowSignIn: {
         m_infoBar->Dismiss();
+        VPSignInDialog signIn(this, m_contentManager);
+        signIn.ShowModal();
+        break;
+    }
+    case Zida::UserAction::ShowRegistration:
+        m_infoBar->Dismiss();
+        ShowRegistration();
         break;
     case Zida::UserAction::SignInRequired:
     case Zida::UserAction::SoftwareUpdateRequired:
@@ -408,6 +418,15 @@ void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& ev
         showInfoBarMessage(action);
         break;
     }
+}
+
+void VornMoviesContentList::ShowRegistration()
+{
+    VPWebDialog registration(this, m_contentManager);
+    registration.SetAllowSignin(true);
+    registration.loadDialog("Register");
+    if (registration.ShowModal() == wxID_OK)
+        m_contentManager.update(false);
 }
 
 void VornMoviesContentList::ContentManagerReady()
@@ -547,10 +566,14 @@ void VornMoviesContentList::UpdateContentCommands()
         signIn->SetItemLabel(_("&Sign In..."));
 
     const Zida::ContentManager::Status status = m_contentManager.status();
-    if (status == Zida::ContentManager::Updating)
+    if (status == Zida::ContentManager::Updating) {
         m_menubar->Enable(ID_UPDATE_CONTENT, false);
-    else if (status == Zida::ContentManager::Ready)
+        m_menubar->Enable(ID_REDEEM_CODE, false);
+    } else if (status == Zida::ContentManager::Ready) {
         m_menubar->Enable(ID_UPDATE_CONTENT, true);
+        m_menubar->Enable(ID_REDEEM_CODE, cloud != Zida::ContentManager::CloudOffline);
+    }
+    m_menubar->Enable(ID_SIGN_IN, !m_contentManager.hasUserCredentials());
     UpdateFilterChoice();
 
     // The detail panel takes the last 120 dialog units of the width while
@@ -567,6 +590,23 @@ void VornMoviesContentList::UpdateContentCommands()
     }
     m_contentListSplitter->Layout();
     m_contentPanel->Layout();
+}
+
+void VornMoviesContentList::OnSignInClicked(wxCommandEvent&)
+{
+    m_infoBar->Dismiss();
+    if (m_contentManager.hasUserCredentials() &&
+        m_contentManager.cloudStatus() != Zida::ContentManager::CloudSignInRenewal)
+        return;
+    VPSignInDialog signIn(this, m_contentManager);
+    signIn.ShowModal();
+}
+
+void VornMoviesContentList::OnRedeemCodeClicked(wxCommandEvent&)
+{
+    m_infoBar->Dismiss();
+    VPRedeemCodeDialog redeem(this, m_contentManager);
+    redeem.ShowModal();
 }
 
 void VornMoviesContentList::OnViewRefreshClicked(wxCommandEvent&)
@@ -589,8 +629,27 @@ void VornMoviesContentList::OnShopLinkClicked(wxHyperlinkEvent&)
 void VornMoviesContentList::OpenShop()
 {
     const Zida::ShopList list(m_contentManager, true);
-    if (list.shops().size() == 1)
-        wxLaunchDefaultBrowser(wxStrFromStd(list.shops().front().url()));
+    if (list.shops().size() == 1) {
+        WebLink::Open(wxStrFromStd(list.shops().front().url()));
+    } else if (list.shops().size() > 1) {
+        VPShopSelectDialog select(this);
+        select.SetShopList(list);
+        select.ShowModal();
+    }
+}
+
+void VornMoviesContentList::OnNewsClicked(wxCommandEvent&)
+{
+    ShowBlogPosts();
+}
+
+void VornMoviesContentList::ShowBlogPosts()
+{
+    Zida::BlogPostList& news = m_contentManager.blogPosts();
+    news.markAsRead();
+    VPBlogDialog blog(this);
+    blog.SetPostList(&news);
+    blog.ShowModal();
 }
 
 void VornMoviesContentList::exitAction(wxCommandEvent&)
@@ -626,9 +685,8 @@ void VornMoviesContentList::updateToolbar()
 {
     const Zida::ShopList list(m_contentManager, true);
     const std::vector<Zida::ShopInformation>& shops = list.shops();
-    // With several shops the choice needs the shop selection dialog, which
-    // is not there yet.
-    m_menubar->Enable(ID_SHOP, shops.size() == 1);
+    m_menubar->Enable(ID_SHOP, !shops.empty());
+    m_menubar->Enable(ID_NEWS, !m_contentManager.blogPosts().posts().empty());
 
     wxBitmap icon;
     if (shops.size() == 1) {
@@ -696,13 +754,15 @@ void VornMoviesContentList::showInfoBarMessage(const Zida::UserAction& action)
     int icon = wxICON_INFORMATION;
     switch (action.type) {
     case Zida::UserAction::SignInRequired:
-        // The sign-in and redeem buttons come with their dialogs.
         message = _("Sign in to access your cloud content");
+        m_infoBar->AddButton(ID_SIGN_IN, _("Sign In"));
+        m_infoBar->AddButton(ID_REDEEM_CODE, _("Redeem Code"));
         m_infoBar->AddButton(ID_INFOBAR_DISMISS, _("Dismiss"));
         break;
     case Zida::UserAction::SignInFailed:
         message = _("The user could not be authenticated. Please sign in.");
         icon = wxICON_WARNING;
+        m_infoBar->AddButton(ID_SIGN_IN, _("Sign In"));
         m_infoBar->AddButton(ID_INFOBAR_DISMISS, _("Dismiss"));
         break;
     case Zida::UserAction::ServiceError:

@@ -135,8 +135,11 @@ protected:
     void frameSizeChanged(wxSizeEvent& event) override;
 
     void OnViewRefreshClicked(wxCommandEvent& event) override;
+    void OnSignInClicked(wxCommandEvent& event) override;
+    void OnRedeemCodeClicked(wxCommandEvent& event) override;
     void shopAction(wxCommandEvent& event) override;
     void OnShopLinkClicked(wxHyperlinkEvent& event) override;
+    void OnNewsClicked(wxCommandEvent& event) override;
     void exitAction(wxCommandEvent& event) override;
     void supportReportAction(wxCommandEvent& event) override;
     void showHelpAction(wxCommandEvent& event) override;
@@ -196,8 +199,12 @@ private:
     void Subscribe(bool subscribe);
     void CreateUpdateChecker();
     void ShowCopyrightWarning();
-    // Opens the one shop in the browser; with several the selection dialog would.
+    // Opens the one shop in the browser, or with several the shop selection.
     void OpenShop();
+    // The news dialog over the service's posts, which count as read from now.
+    void ShowBlogPosts();
+    // The service's registration form, asked for by the library.
+    void ShowRegistration();
     void ShowSoftwareUpdateFailure(const wxString& message);
     void RemoveInfoBarButtons();
     void SetUpItemList();

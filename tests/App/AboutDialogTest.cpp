@@ -1,4 +1,5 @@
 #include "Frames/VornMoviesAboutDialog.h"
+#include "DialogScript.h"
 #include "WindowSearch.h"
 
 #include "SyntheticInput.h"
@@ -72,24 +73,8 @@ public:
     std::vector<wxString> messages;
 };
 
-// The dialog's client area as it is on the screen.
-wxImage screenshot(wxWindow& window)
-{
-    window.Update();
-    wxTheApp->Yield(true);
-    wxClientDC source(&window);
-    const wxSize size = window.GetClientSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC target(bitmap);
-    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    target.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-}
-
-wxColour pixel(const wxImage& image, const wxPoint& at)
-{
-    return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
-}
+using VornTest::pixel;
+using VornTest::screenshot;
 
 class AboutBox : public ::testing::Test {
 protected:

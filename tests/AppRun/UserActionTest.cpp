@@ -39,8 +39,8 @@ TEST(UserActionTest, EachRequestShowsItsMessageAndButtonsOnlyOnTheMainThread)
     const int dismiss = VornMoviesContentList::ID_INFOBAR_DISMISS;
     const Shown cases[] = {
         {UserAction::ServiceError, "Could not update cloud content", {ID_UPDATE_CONTENT, dismiss}},
-        {UserAction::SignInRequired, "Sign in to access your cloud content", {dismiss}},
-        {UserAction::SignInFailed, "The user could not be authenticated. Please sign in.", {dismiss}},
+        {UserAction::SignInRequired, "Sign in to access your cloud content", {ID_SIGN_IN, ID_REDEEM_CODE, dismiss}},
+        {UserAction::SignInFailed, "The user could not be authenticated. Please sign in.", {ID_SIGN_IN, dismiss}},
         {UserAction::LocalStorageScanError, "Error while scanning local storage", {}},
     };
     const int allButtons[] = {ID_SIGN_IN, ID_REDEEM_CODE, ID_UPDATE_CONTENT, VornMoviesContentList::ID_SOFTWARE_UPDATE,

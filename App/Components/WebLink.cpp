@@ -1,0 +1,28 @@
+#include "Components/WebLink.h"
+
+#include "ResourceUtil.h"
+
+#include "Platform/WebBrowser.h"
+
+#include <wx/hyperlink.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+bool WebLink::Open(const wxString& address)
+{
+    const std::string text = StdFromWxStr(address);
+    if (!Platform::WebBrowser::isWebAddress(text)) {
+        wxLogError(_("Only web addresses (http and https) are opened: \"%s\""), address);
+        return false;
+    }
+    if (!Platform::WebBrowser::open(text)) {
+        wxLogError(_("The web browser could not be started for %s"), address);
+        return false;
+    }
+    return true;
+}
+
+void WebLink::Attach(wxHyperlinkCtrl* link)
+{
+    link->Bind(wxEVT_HYPERLINK, [](wxHyperlinkEvent& event) { Open(event.GetURL()); });
+}

@@ -1,0 +1,56 @@
+#include "Platform/WebBrowser.h"
+
+#include <Poco/Environment.h>
+#include <Poco/Exception.h>
+#include <Poco/Path.h>
+#include <Poco/Process.h>
+#include <Poco/String.h>
+#include <Poco/URI.h>
+
+#include <pthread.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace Platform {
+
+bool WebBrowser::isWebAddress(const std::string& address)
+{
+    try {
+        const Poco::URI uri(address);
+        const std::string scheme = Poco::toLower(uri.getScheme());
+        return (scheme == "http" || scheme == "https") && !uri.getHost().empty();
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+}
+
+bool WebBrowser::open(const std::string& address)
+{
+    if (!isWebAddress(address))
+        return false;
+    // A program that is not there would only fail after the fork, unseen.
+    Poco::Path opener;
+    if (!Poco::Path::find(Poco::Environment::get("PATH", "/usr/bin:/bin"), "xdg-open", opener))
+        return false;
+    try {
+        auto process = std::make_shared<Poco::ProcessHandle>(
+            Poco::Process::launch(opener.toString(), std::vector<std::string>{address}));
+        // The opener may run as long as the browser it started; it is reaped
+        // aside, so that no finished one is left behind as a zombie.
+        std::thread reaper([process] {
+            pthread_setname_np(pthread_self(), "browser-open");
+            try {
+                process->wait();
+            } catch (const Poco::Exception&) {
+            }
+        });
+        reaper.detach();
+        return true;
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+}
+
+} // namespace Platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+// Opens web pages in the user's default browser. Only http and https
+// addresses are handed on: addresses come from the service and its pages,
+// and another scheme (file:, a desktop handler's own) could make the desktop
+// open or run something local. The address goes to "xdg-open" as one
+// argument of its own, never through a shell.
+class WebBrowser {
+public:
+    // True for an absolute http or https address with a host.
+    static bool isWebAddress(const std::string& address);
+
+    // False, without starting anything, for an address that is no web
+    // address, and when the opener cannot be started.
+    static bool open(const std::string& address);
+};
+
+} // namespace Platform

@@ -1,0 +1,125 @@
+#include "DialogScript.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/hyperlink.h>
+#include <wx/msgdlg.h>
+#include <wx/time.h>
+
+namespace VornTest {
+
+MessageBoxAnswers::MessageBoxAnswers()
+{
+    Register();
+}
+
+MessageBoxAnswers::~MessageBoxAnswers()
+{
+    Unregister();
+}
+
+int MessageBoxAnswers::Enter(wxDialog* dialog)
+{
+    auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+    if (!box)
+        return wxID_NONE;
+    shown.push_back({box->GetMessage(), box->GetTitle(), box->GetMessageDialogStyle()});
+    if (answers.empty())
+        return wxID_OK;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::vector<wxString> MessageBoxAnswers::messages() const
+{
+    std::vector<wxString> texts;
+    for (const Shown& box : shown)
+        texts.push_back(box.message);
+    return texts;
+}
+
+ModalScript::ModalScript(int seconds)
+    : m_seconds(seconds)
+{
+}
+
+ModalScript& ModalScript::then(const std::string& name, std::function<bool()> ready, std::function<void()> act)
+{
+    m_steps.push_back({name, std::move(ready), std::move(act)});
+    return *this;
+}
+
+ModalScript& ModalScript::then(const std::string& name, std::function<void()> act)
+{
+    return then(name, [] { return true; }, std::move(act));
+}
+
+void ModalScript::start()
+{
+    m_deadline = wxGetLocalTimeMillis() + m_seconds * 1000;
+    Start(10);
+}
+
+std::string ModalScript::stalledAt() const
+{
+    return m_next == m_steps.size() ? std::string() : m_steps[m_next].name;
+}
+
+void ModalScript::Notify()
+{
+    if (wxGetLocalTimeMillis() > m_deadline) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (dialog && dialog->IsModal())
+                dialog->EndModal(wxID_ABORT);
+        }
+        return;
+    }
+    if (m_actionPending || finished() || !m_steps[m_next].ready())
+        return;
+    // The action runs outside this timer's callback: one that opens a
+    // modal loop returns only when that loop ends, and the steps after it
+    // run inside it, which a timer blocked in its own callback could not.
+    const size_t step = m_next++;
+    m_actionPending = true;
+    wxTheApp->CallAfter([this, step] {
+        m_actionPending = false;
+        m_steps[step].act();
+    });
+}
+
+void click(wxButton* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+void click(wxHyperlinkCtrl* link)
+{
+    wxHyperlinkEvent event(link, link->GetId(), link->GetURL());
+    link->GetEventHandler()->ProcessEvent(event);
+}
+
+wxImage screenshot(wxWindow& window)
+{
+    window.Update();
+    wxTheApp->Yield(true);
+    wxClientDC source(&window);
+    const wxSize size = window.GetClientSize();
+    wxBitmap bitmap(size);
+    wxMemoryDC target(bitmap);
+    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    target.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+}
+
+wxColour pixel(const wxImage& image, const wxPoint& at)
+{
+    return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
+}
+
+} // namespace VornTest
