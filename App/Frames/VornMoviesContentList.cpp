@@ -1,6 +1,8 @@
 #include "Frames/VornMoviesContentList.h"
 
 #include "ApplicationInfo.h"
+#include "Frames/PreferencesEditor.h"
+#include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesAboutDialog.h"
 #include "LoadingPanel.h"
 #include "ResourceUtil.h"
@@ -28,6 +30,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/persist/toplevel.h>
+#include <wx/preferences.h>
 #include <wx/richmsgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -139,7 +142,6 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     m_syncAnimation = animation("sync_light");
     m_activityAnimation = animation("activity_light");
     // Their windows are not there yet.
-    m_menubar->Enable(wxID_PREFERENCES, false);
     m_recommendationsPanel->Hide();
     m_downloadPanel->Hide();
     ShowLibraryView();
@@ -564,14 +566,20 @@ void VornMoviesContentList::supportReportAction(wxCommandEvent&)
         wxLogDebug("Version check: %s", wxStrFromStd(error.displayText()));
     }
     if (upToDate) {
-        // Requests to support are not there yet; the report that would go
-        // with one can be saved and handed over another way.
-        SysInfoReportGenerator().GenerateReport(this);
+        VPSupportRequestDialog(this).ShowModal();
         return;
     }
     if (m_updateChecker)
         m_updateChecker->Check(true, wxEmptyString);
     CallAfter(&VornMoviesContentList::ShowUpdateNotification);
+}
+
+void VornMoviesContentList::settingsAction(wxCommandEvent&)
+{
+    // Made once: the pages it offers are decided the first time.
+    if (!m_preferencesEditor)
+        m_preferencesEditor.reset(CreatePreferencesEditor());
+    m_preferencesEditor->Show(this);
 }
 
 void VornMoviesContentList::showHelpAction(wxCommandEvent&)

@@ -15,6 +15,7 @@
 
 class LoadingPanel;
 class SUUpdateChecker;
+class wxPreferencesEditor;
 
 namespace Zida {
 class WebCacheData;
@@ -85,6 +86,7 @@ protected:
     void shopAction(wxCommandEvent& event) override;
     void OnShopLinkClicked(wxHyperlinkEvent& event) override;
     void exitAction(wxCommandEvent& event) override;
+    void settingsAction(wxCommandEvent& event) override;
     void supportReportAction(wxCommandEvent& event) override;
     void showHelpAction(wxCommandEvent& event) override;
     void aboutAction(wxCommandEvent& event) override;
@@ -128,6 +130,8 @@ private:
     wxAnimation m_activityAnimation;
     // Null when the updater's settings cannot be read: then nothing is checked.
     std::unique_ptr<SUUpdateChecker> m_updateChecker;
+    // Kept from the first use of the settings command on.
+    std::unique_ptr<wxPreferencesEditor> m_preferencesEditor;
     wxString m_playerStatusText;
     wxString m_statusMessage;
     int m_infoBarActionType = 0;
