@@ -1,14 +1,12 @@
 #include "Export/ContentFolderMoveAction.h"
 
 #include "ContentFolderMove.h"
-#include "ResourceUtil.h"
 
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
 ContentFolderMoveAction::ContentFolderMoveAction(wxWindow* parent, std::shared_ptr<ContentFolderMove> move,
-                                                 std::function<void(const wxString&)> activate,
-                                                 std::function<void()> restore)
+                                                 std::function<void()> activate, std::function<void()> restore)
     : ActionProgressHelper(parent)
     , m_move(std::move(move))
     , m_activate(std::move(activate))
@@ -22,7 +20,7 @@ void ContentFolderMoveAction::DoAction()
 {
     SendProgress(0);
     if (m_move->copyLeftovers([this](int percent) { SendProgress(percent); }, m_cancelled)) {
-        m_activate(wxStrFromStd(m_move->to()));
+        m_activate();
         return;
     }
     m_restore();

@@ -16,8 +16,8 @@ class ContentFolderMoveAction : public ActionProgressHelper {
 public:
     // activate switches the library to the new folder, restore back to the
     // old one; both run on the worker thread.
-    ContentFolderMoveAction(wxWindow* parent, std::shared_ptr<ContentFolderMove> move,
-                            std::function<void(const wxString&)> activate, std::function<void()> restore);
+    ContentFolderMoveAction(wxWindow* parent, std::shared_ptr<ContentFolderMove> move, std::function<void()> activate,
+                            std::function<void()> restore);
 
 protected:
     void DoAction() override;
@@ -25,6 +25,6 @@ protected:
 
 private:
     std::shared_ptr<ContentFolderMove> m_move;
-    std::function<void(const wxString&)> m_activate;
+    std::function<void()> m_activate;
     std::function<void()> m_restore;
 };

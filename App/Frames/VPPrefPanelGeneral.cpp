@@ -83,9 +83,16 @@ bool VPPrefPanelGeneral::PrepareFolder(const wxString& path) const
             wxLogError("%s", _("Content path must be empty"));
             return false;
         }
-    } else if (!wxFileName::Mkdir(path, 0777)) {
-        wxLogError("%s", _("Could not create content directory"));
-        return false;
+    } else {
+        bool made = false;
+        {
+            wxLogNull quiet;
+            made = wxFileName::Mkdir(path, 0777);
+        }
+        if (!made) {
+            wxLogError("%s", _("Could not create content directory"));
+            return false;
+        }
     }
     const wxString probe = wxFileName(path, "access.txt").GetFullPath();
     wxFile file;
@@ -134,7 +141,8 @@ bool VPPrefPanelGeneral::UpdateContentPath(const wxString& path)
     wxLogDebug("Starting move...");
     Zida::ContentManager& manager = m_manager;
     auto* action = new ContentFolderMoveAction(
-        this, move, m_activate, [&manager, oldPath] { manager.setContentPath(StdFromWxStr(oldPath)); });
+        this, move, [activate = m_activate, path] { activate(path); },
+        [&manager, oldPath] { manager.setContentPath(StdFromWxStr(oldPath)); });
     if (!action->StartAction()) {
         // A start that failed before its worker existed has released the
         // action, and with it the action's share of the move.

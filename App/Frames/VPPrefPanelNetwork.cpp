@@ -14,10 +14,16 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
+
 VPPrefPanelNetwork::VPPrefPanelNetwork(wxWindow* parent)
     : PrefPanelNetwork(parent, wxID_ANY, wxDefaultPosition, wxSize(500, 300), wxTAB_TRAVERSAL)
     , m_window(wxGetTopLevelParent(this))
 {
+    // Wide enough for the largest port and the toolkit's own buttons.
+    const int portWidth = m_portSpin->GetSizeFromTextSize(GetTextExtent("65535").x).x;
+    m_portSpin->SetMinSize(wxSize(std::max(100, portWidth), -1));
+    Layout();
     if (m_window)
         m_window->Bind(wxEVT_SHOW, &VPPrefPanelNetwork::OnWindowShown, this);
 }

@@ -43,7 +43,8 @@ VPSupportRequestDialog::VPSupportRequestDialog(wxWindow* parent, Zida::ContentMa
         m_emailLabel->Hide();
         m_emailText->Hide();
     }
-    m_panel->Layout();
+    Layout();
+    Fit();
 }
 
 int VPSupportRequestDialog::ShowModal()
@@ -78,7 +79,9 @@ void VPSupportRequestDialog::SetBusy(bool busy)
     m_consentCheck->Enable(!busy);
     m_statusText->Show(busy);
     m_progressGauge->Show(busy);
-    m_panel->Layout();
+    // The window grows by the status line and the gauge, and shrinks back.
+    Layout();
+    Fit();
 }
 
 void VPSupportRequestDialog::OnOKButtonClick(wxCommandEvent&)

@@ -1,6 +1,7 @@
 #include "Frames/VornMoviesAboutDialog.h"
 #include "WindowSearch.h"
 
+#include "Screenshot.h"
 #include "SyntheticInput.h"
 #include "support/Polling.h"
 #include "support/TempDir.h"
@@ -72,24 +73,8 @@ public:
     std::vector<wxString> messages;
 };
 
-// The dialog's client area as it is on the screen.
-wxImage screenshot(wxWindow& window)
-{
-    window.Update();
-    wxTheApp->Yield(true);
-    wxClientDC source(&window);
-    const wxSize size = window.GetClientSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC target(bitmap);
-    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    target.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-}
-
-wxColour pixel(const wxImage& image, const wxPoint& at)
-{
-    return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
-}
+using VornTest::pixel;
+using VornTest::screenshot;
 
 class AboutBox : public ::testing::Test {
 protected:
@@ -227,8 +212,7 @@ TEST_F(AboutBox, RealClicksOnTheShownVersionLabelCountDown)
     const wxPoint belowHeader(2, about.m_copyrightLabel->GetPosition().y + 1);
     EXPECT_NE(pixel(shot, belowHeader), wxColour(255, 255, 255));
     EXPECT_GT(about.m_appNameLabel->GetSize().y, about.m_appVersionLabel->GetSize().y * 3 / 2);
-    if (const char* keep = std::getenv("VORN_KEEP_SCREENSHOTS"))
-        shot.SaveFile(wxString(keep) + "/about.png", wxBITMAP_TYPE_PNG);
+    VornTest::keepScreenshot(shot, "about");
 
     int panelClicks = 0;
     about.m_headerPanel->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) { ++panelClicks; event.Skip(); });

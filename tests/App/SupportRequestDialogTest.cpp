@@ -6,6 +6,7 @@
 #include "Frames/VPSupportRequestDialog.h"
 
 #include "LogCapture.h"
+#include "Screenshot.h"
 #include "StandInLibrary.h"
 #include "SyntheticInput.h"
 #include "WindowSearch.h"
@@ -26,6 +27,7 @@
 #include <wx/collpane.h>
 #include <wx/gauge.h>
 #include <wx/modalhook.h>
+#include <wx/panel.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -221,6 +223,11 @@ TEST_F(SupportRequest, SendsTheDescriptionWithTheReportAndClosesWithTheServiceAn
         EXPECT_TRUE(dialog.m_sdbSizerCancel->IsEnabled());
         EXPECT_TRUE(dialog.m_progressGauge->IsShown());
         EXPECT_EQ(dialog.m_statusText->GetLabel(), "Sending to server...");
+        // On the white panel, the gauge spans the fields' width.
+        EXPECT_EQ(dialog.m_progressGauge->GetSize().x, dialog.m_messageText->GetSize().x);
+        const wxImage shot = VornTest::screenshot(dialog);
+        VornTest::keepScreenshot(shot, "support-request");
+        EXPECT_EQ(VornTest::pixel(shot, dialog.m_panel->GetPosition() + wxPoint(2, 2)), *wxWHITE);
         for (const std::string& name : reportFolders()) {
             struct stat info {};
             ::stat(temp.file(name).c_str(), &info);
