@@ -579,7 +579,19 @@ void VornMoviesContentList::settingsAction(wxCommandEvent&)
     // Made once: the pages it offers are decided the first time.
     if (!m_preferencesEditor)
         m_preferencesEditor.reset(CreatePreferencesEditor());
+    // The toolkit's editor only raises the window it made, even one that its
+    // Close button has hidden: that one goes, and the editor makes its window
+    // anew, its pages showing the settings as they are now.
+    if (m_preferencesWindow && !m_preferencesWindow->IsShown()) {
+        m_preferencesEditor->Dismiss();
+        m_preferencesWindow->Destroy();
+    }
+    const wxWindowList before = wxTopLevelWindows;
     m_preferencesEditor->Show(this);
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window->GetParent() == this && !before.Member(window))
+            m_preferencesWindow = window;
+    }
 }
 
 void VornMoviesContentList::showHelpAction(wxCommandEvent&)

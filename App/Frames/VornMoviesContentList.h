@@ -10,6 +10,8 @@
 
 #include <wx/animate.h>
 #include <wx/event.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <memory>
 
@@ -132,6 +134,8 @@ private:
     std::unique_ptr<SUUpdateChecker> m_updateChecker;
     // Kept from the first use of the settings command on.
     std::unique_ptr<wxPreferencesEditor> m_preferencesEditor;
+    // The editor's window while it exists.
+    wxWeakRef<wxWindow> m_preferencesWindow;
     wxString m_playerStatusText;
     wxString m_statusMessage;
     int m_infoBarActionType = 0;
