@@ -4,6 +4,7 @@
 #include "ApplicationInfo.h"
 #include "ConfigStore.h"
 #include "LocalDataFolder.h"
+#include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "ProxyPassword.h"
 #include "RecoveryMode.h"
@@ -335,8 +336,10 @@ void VornMoviesApp::OfferCrashReport()
     const std::string report = Platform::CrashMarker::takeMarker(StdFromWxStr(GetCrashMarkerPath()));
     if (report.empty())
         return;
-    DisplayFatalError(wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash report is kept "
-                                         "in %s."),
+    // The crash report of that run is already among those the support
+    // report takes along; a debug report of this new run would add nothing.
+    DisplayFatalError(false,
+                      wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash report is kept in %s."),
                                        GetAppDisplayName(), wxStrFromStd(report)));
 }
 
@@ -348,7 +351,7 @@ void VornMoviesApp::OnFatalException()
 
 void VornMoviesApp::OnUnhandledException()
 {
-    DisplayFatalError(DescribeCurrentException());
+    DisplayFatalError(false, DescribeCurrentException());
 }
 
 wxString VornMoviesApp::DescribeCurrentException()
@@ -365,19 +368,24 @@ wxString VornMoviesApp::DescribeCurrentException()
     }
 }
 
-void VornMoviesApp::DisplayFatalError(const wxString& details)
+void VornMoviesApp::DisplayFatalError(bool createCrashReport, const wxString& details)
 {
     const wxString shown = details.empty() ? wxString() : details + "\n\n";
-    // The support request dialog is not there yet; what can be offered is
-    // the support report, which takes the crash reports along.
     wxMessageDialog prompt(nullptr,
                            wxString::Format(_("A fatal error has occured.\n\n%sSorry for the inconvenience.\n"
-                                              "Do you wish to save a support report?"),
+                                              "Do you wish to contact support?"),
                                             shown),
                            _("Error"), wxOK | wxCANCEL | wxICON_ERROR);
-    prompt.SetOKCancelLabels(_("Save Report..."), wxID_EXIT);
-    if (prompt.ShowModal() == wxID_OK)
-        SysInfoReportGenerator().GenerateReport(nullptr);
+    prompt.SetOKCancelLabels(_("Contact Support"), wxID_EXIT);
+    if (prompt.ShowModal() != wxID_OK)
+        return;
+    VPSupportRequestDialog request(nullptr);
+    wxString text = _("Application stopped because of an unexpected error");
+    if (!details.empty())
+        text += ":\n" + details;
+    request.SetMessageText(text);
+    request.m_createCrashReport = createCrashReport;
+    request.ShowModal();
 }
 
 wxString VornMoviesApp::GetLocalDataDir()

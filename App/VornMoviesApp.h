@@ -43,8 +43,9 @@ public:
     // False when the process is to end without starting.
     bool CheckRecoveryMode();
     // The error prompt after an escaped exception or, at the next start,
-    // after a crash; offers to save a support report.
-    void DisplayFatalError(const wxString& details);
+    // after a crash; offers a support request, whose report holds a debug
+    // report of the moment when createCrashReport is set.
+    void DisplayFatalError(bool createCrashReport, const wxString& details);
     // The details of the exception being handled; only inside a handler.
     static wxString DescribeCurrentException();
 

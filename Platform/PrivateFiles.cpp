@@ -3,6 +3,7 @@
 #include <Poco/Exception.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +38,21 @@ void createPrivateFolder(const std::string& path)
     }
     if (path.back() != '/')
         makeFolder(path);
+}
+
+std::string createPrivateTemporaryFolder(const std::string& parent, const std::string& prefix)
+{
+    std::string pattern = parent;
+    if (pattern.empty())
+        pattern = ".";
+    if (pattern.back() != '/')
+        pattern += '/';
+    pattern += prefix + "XXXXXX";
+    // mkdtemp makes the folder with mode 0700 under a name nobody else can
+    // have taken first.
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw Poco::FileException("Cannot create a folder in " + parent, std::strerror(errno));
+    return pattern;
 }
 
 bool createPrivateFile(const std::string& path)

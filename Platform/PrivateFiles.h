@@ -12,6 +12,11 @@ namespace Platform {
 // the path names something other than a folder.
 void createPrivateFolder(const std::string& path);
 
+// Creates a new folder with a unique name that begins with prefix inside
+// parent, accessible to its owner only (0700) from the moment it exists, and
+// returns its path. Throws Poco::FileException when it cannot be created.
+std::string createPrivateTemporaryFolder(const std::string& parent, const std::string& prefix);
+
 // Creates an empty file readable and writable by its owner only (0600) when
 // none exists; true when it was created. Throws Poco::FileException when it
 // can neither be found nor created.

@@ -9,6 +9,8 @@
 #include "Frames/VPShopSelectDialog.h"
 #include "Frames/VPSignInDialog.h"
 #include "Frames/VPWebDialog.h"
+#include "Frames/PreferencesEditor.h"
+#include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesAboutDialog.h"
 #include "LoadingPanel.h"
 #include "ResourceUtil.h"
@@ -39,6 +41,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/persist/toplevel.h>
+#include <wx/preferences.h>
 #include <wx/richmsgdlg.h>
 #include <wx/richtooltip.h>
 #include <wx/settings.h>
@@ -159,7 +162,6 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     m_syncAnimation = animation("sync_light");
     m_activityAnimation = animation("activity_light");
     // Their windows are not there yet.
-    m_menubar->Enable(wxID_PREFERENCES, false);
     m_recommendationsPanel->Hide();
     m_downloadPanel->Hide();
     ShowLibraryView();
@@ -666,14 +668,32 @@ void VornMoviesContentList::supportReportAction(wxCommandEvent&)
         wxLogDebug("Version check: %s", wxStrFromStd(error.displayText()));
     }
     if (upToDate) {
-        // Requests to support are not there yet; the report that would go
-        // with one can be saved and handed over another way.
-        SysInfoReportGenerator().GenerateReport(this);
+        VPSupportRequestDialog(this).ShowModal();
         return;
     }
     if (m_updateChecker)
         m_updateChecker->Check(true, wxEmptyString);
     CallAfter(&VornMoviesContentList::ShowUpdateNotification);
+}
+
+void VornMoviesContentList::settingsAction(wxCommandEvent&)
+{
+    // Made once: the pages it offers are decided the first time.
+    if (!m_preferencesEditor)
+        m_preferencesEditor.reset(CreatePreferencesEditor());
+    // The toolkit's editor only raises the window it made, even one that its
+    // Close button has hidden: that one goes, and the editor makes its window
+    // anew, its pages showing the settings as they are now.
+    if (m_preferencesWindow && !m_preferencesWindow->IsShown()) {
+        m_preferencesEditor->Dismiss();
+        m_preferencesWindow->Destroy();
+    }
+    const wxWindowList before = wxTopLevelWindows;
+    m_preferencesEditor->Show(this);
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window->GetParent() == this && !before.Member(window))
+            m_preferencesWindow = window;
+    }
 }
 
 void VornMoviesContentList::showHelpAction(wxCommandEvent&)

@@ -18,6 +18,8 @@
 #include <wx/arrstr.h>
 #include <wx/event.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <memory>
 
@@ -25,6 +27,7 @@ class LoadingPanel;
 class wxDataViewEvent;
 class SUUpdateChecker;
 class wxWebViewEvent;
+class wxPreferencesEditor;
 
 namespace Zida {
 class ContentItem;
@@ -141,6 +144,7 @@ protected:
     void OnShopLinkClicked(wxHyperlinkEvent& event) override;
     void OnNewsClicked(wxCommandEvent& event) override;
     void exitAction(wxCommandEvent& event) override;
+    void settingsAction(wxCommandEvent& event) override;
     void supportReportAction(wxCommandEvent& event) override;
     void showHelpAction(wxCommandEvent& event) override;
     void aboutAction(wxCommandEvent& event) override;
@@ -236,6 +240,10 @@ private:
     wxAnimation m_activityAnimation;
     // Null when the updater's settings cannot be read: then nothing is checked.
     std::unique_ptr<SUUpdateChecker> m_updateChecker;
+    // Kept from the first use of the settings command on.
+    std::unique_ptr<wxPreferencesEditor> m_preferencesEditor;
+    // The editor's window while it exists.
+    wxWeakRef<wxWindow> m_preferencesWindow;
     wxString m_playerStatusText;
     wxString m_statusMessage;
     int m_infoBarActionType = 0;

@@ -2,6 +2,7 @@
 #include "DialogScript.h"
 #include "WindowSearch.h"
 
+#include "Screenshot.h"
 #include "SyntheticInput.h"
 #include "support/Polling.h"
 #include "support/TempDir.h"
@@ -212,8 +213,7 @@ TEST_F(AboutBox, RealClicksOnTheShownVersionLabelCountDown)
     const wxPoint belowHeader(2, about.m_copyrightLabel->GetPosition().y + 1);
     EXPECT_NE(pixel(shot, belowHeader), wxColour(255, 255, 255));
     EXPECT_GT(about.m_appNameLabel->GetSize().y, about.m_appVersionLabel->GetSize().y * 3 / 2);
-    if (const char* keep = std::getenv("VORN_KEEP_SCREENSHOTS"))
-        shot.SaveFile(wxString(keep) + "/about.png", wxBITMAP_TYPE_PNG);
+    VornTest::keepScreenshot(shot, "about");
 
     int panelClicks = 0;
     about.m_headerPanel->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) { ++panelClicks; event.Skip(); });

@@ -1,6 +1,7 @@
 #include "Components/ContentTaskHelper.h"
 
 #include "LogCapture.h"
+#include "StandInLibrary.h"
 #include "SyntheticInput.h"
 #include "support/Polling.h"
 #include "support/TempDir.h"
@@ -64,12 +65,7 @@ class TaskHelper : public ::testing::Test {
 protected:
     TaskHelper()
     {
-        manager.setStatusPath(dir.file("Status"));
-        manager.setContentPath(dir.file("Downloads"));
-        manager.setServiceURL(standIn.baseURL());
-        manager.setTokenURL(standIn.tokenURL());
-        manager.initDataBase();
-        manager.setStatus(ContentManager::Ready);
+        VornTest::readyOnStandIn(manager, standIn, dir);
     }
     ~TaskHelper() override { manager.waitForTasks(); }
 

@@ -3,17 +3,23 @@
 
 #include "AppRun.h"
 
+#include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "SysInfoReportGenerator.h"
 #include "VornMoviesApp.h"
+#include "support/service/ServiceStandIn.h"
 
 #include <Poco/File.h>
 
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 
 #include <fstream>
+#include <vector>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,7 +29,37 @@ namespace {
 
 using VornTest::AppRun;
 
-TEST(CrashReportTest, TheNextStartOffersTheCrashReportOnce)
+// Answers the fatal-error prompt with "Contact Support" and notes the
+// support request that follows, which it cancels.
+class ContactSupportAnswer : public wxModalDialogHook {
+public:
+    ContactSupportAnswer() { Register(); }
+    ~ContactSupportAnswer() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            prompts.push_back(box->GetMessage());
+            okLabels.push_back(box->GetOKLabel());
+            return wxID_OK;
+        }
+        if (auto* request = dynamic_cast<VPSupportRequestDialog*>(dialog)) {
+            requestTexts.push_back(request->m_messageText->GetValue());
+            requestParents.push_back(request->GetParent());
+            crashReport = request->m_createCrashReport;
+        }
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+    std::vector<wxString> prompts;
+    std::vector<wxString> okLabels;
+    std::vector<wxString> requestTexts;
+    std::vector<wxWindow*> requestParents;
+    bool crashReport = true;
+};
+
+TEST(CrashReportTest, TheNextStartOffersASupportRequestOnce)
 {
     AppRun run;
     const std::string reports = run.dataDir() + "/DiagnosticReports";
@@ -32,17 +68,25 @@ TEST(CrashReportTest, TheNextStartOffersTheCrashReportOnce)
     std::ofstream(report) << "Process: VornPlayer [42]\n";
     std::ofstream(run.dataDir() + "/CrashMarker") << report;
 
-    run.setUnreachableService();
-    VornTest::CancelEveryDialog hook;
-    hook.Register();
+    VornTest::ServiceStandIn standIn;
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    ContactSupportAnswer answer;
     ASSERT_TRUE(run.start());
-    hook.Unregister();
 
-    ASSERT_EQ(1u, hook.messages.size());
-    const wxString& prompt = hook.messages[0];
+    ASSERT_EQ(1u, answer.prompts.size());
+    const wxString& prompt = answer.prompts[0];
     EXPECT_TRUE(prompt.StartsWith("A fatal error has occured.\n\nVorn Player ended unexpectedly")) << prompt;
     EXPECT_TRUE(prompt.Contains(wxString::FromUTF8(report))) << prompt;
-    EXPECT_TRUE(prompt.EndsWith("Do you wish to save a support report?")) << prompt;
+    EXPECT_TRUE(prompt.EndsWith("Do you wish to contact support?")) << prompt;
+    EXPECT_EQ("Contact Support", answer.okLabels[0]);
+    // The request, without a parent, already says what happened; the crash
+    // report of that run goes with the support report as it is.
+    ASSERT_EQ(1u, answer.requestTexts.size());
+    EXPECT_EQ(nullptr, answer.requestParents[0]);
+    EXPECT_TRUE(answer.requestTexts[0].StartsWith("Application stopped because of an unexpected error:\n"
+                                                  "Vorn Player ended unexpectedly"))
+        << answer.requestTexts[0];
+    EXPECT_FALSE(answer.crashReport);
     // Offered once; the report stays for the support report.
     EXPECT_FALSE(Poco::File(run.dataDir() + "/CrashMarker").exists());
     EXPECT_TRUE(Poco::File(report).exists());

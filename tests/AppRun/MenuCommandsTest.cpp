@@ -4,6 +4,7 @@
 
 #include "AppRun.h"
 
+#include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "VornMoviesApp.h"
 
@@ -17,6 +18,8 @@
 #include <wx/button.h>
 #include <wx/datetime.h>
 #include <wx/infobar.h>
+#include <wx/modalhook.h>
+#include <wx/textctrl.h>
 
 #include <fstream>
 #include <memory>
@@ -25,6 +28,29 @@ namespace {
 
 using VornTest::AppRun;
 using Zida::ContentManager;
+
+// Notes the support request dialog that opens and cancels it.
+class SupportRequestAnswer : public wxModalDialogHook {
+public:
+    SupportRequestAnswer() { Register(); }
+    ~SupportRequestAnswer() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override
+    {
+        auto* request = dynamic_cast<VPSupportRequestDialog*>(dialog);
+        if (!request)
+            return wxID_NONE;
+        ++shown;
+        parent = request->GetParent();
+        emailShown = request->m_emailText->IsShown();
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+    int shown = 0;
+    wxWindow* parent = nullptr;
+    bool emailShown = true;
+};
 
 bool settled(const ContentManager& manager)
 {
@@ -75,14 +101,13 @@ TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
     })) << frame->GetInfoBarText();
     EXPECT_TRUE(frame->GetTitle().StartsWith("Vorn Player [")) << frame->GetTitle();
 
-    // "Contact support" with an up-to-date version: the support report, to
-    // be saved where the user chooses.
-    VornTest::CancelEveryDialog hook;
-    hook.Register();
+    // "Contact support" with an up-to-date version: the support request,
+    // over the main window, the e-mail field hidden as the account is known.
+    SupportRequestAnswer request;
     run.command(ID_CONTACT_SUPPORT);
-    hook.Unregister();
-    ASSERT_EQ(1u, hook.classes.size());
-    EXPECT_EQ("wxFileDialog", hook.classes[0]);
+    ASSERT_EQ(1, request.shown);
+    EXPECT_EQ(frame, request.parent);
+    EXPECT_FALSE(request.emailShown);
 
     EXPECT_TRUE(run.quit());
 }

@@ -13,6 +13,8 @@
 #include <Poco/Format.h>
 #include <Poco/Net/NetException.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -304,6 +306,45 @@ TEST_F(SupportReport, isSentWithTheRequestAndRemovedAfterwards)
     EXPECT_EQ(entries.at("app.log"), "application log");
     EXPECT_EQ(entries.count("NetDiag.txt"), 1u);
     EXPECT_EQ(entries.count("ContentManager.txt"), 1u);
+}
+
+// A report in a private folder of its own: the folder is its owner's alone
+// while the report grows, and goes with the report whether the request was
+// sent or failed.
+TEST_F(SupportReport, aReportInItsOwnFolderLeavesNothingBehind)
+{
+    Poco::File(fixture.dir.file("Temp")).createDirectories();
+    const auto folderCount = [&] {
+        std::vector<std::string> names;
+        Poco::File(fixture.dir.file("Temp")).list(names);
+        return names.size();
+    };
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "the request fails" : "the request is sent");
+        if (failing)
+            standIn.failOperation("support_request", VornTest::standInReply(502, "bad gateway", "text/plain"));
+        auto report = SupportReportCreator::inPrivateFolder(fixture.dir.file("Temp"), "SupportReport.zip");
+        const Poco::Path path(report->targetPath());
+        EXPECT_EQ(path.getFileName(), "SupportReport.zip");
+        EXPECT_EQ(path.directory(path.depth() - 1).substr(0, 2), "VP");
+        struct stat info {};
+        ASSERT_EQ(::stat(path.parent().toString().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(folderCount(), 1u);
+
+        VornTest::TaskRecorder tasks(manager());
+        manager().sendSupportRequest("me@example.com", "Question", "How?", report.release());
+        EXPECT_EQ(tasks.waitFor(ContentManager::TASK_SUPPORT_REQUEST).failed, failing);
+        manager().waitForTasks();
+        EXPECT_EQ(folderCount(), 0u);
+    }
+    EXPECT_EQ(standIn.accountCopy().supportRequests.size(), 1u);
+
+    // Abandoned before it was sent.
+    SupportReportCreator::inPrivateFolder(fixture.dir.file("Temp"), "SupportReport.zip").reset();
+    EXPECT_EQ(folderCount(), 0u);
+    EXPECT_THROW(SupportReportCreator::inPrivateFolder(fixture.dir.file("Missing"), "SupportReport.zip"),
+        Poco::FileException);
 }
 
 TEST_F(SupportReport, withoutAReportTheAttachmentIsEmpty)

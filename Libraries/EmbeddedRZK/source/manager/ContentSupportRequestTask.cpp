@@ -36,10 +36,18 @@ void ContentSupportRequestTask::runTask()
     try {
         send();
     } catch (const Poco::Net::NetException& error) {
-        const std::string diagnostics = _report ? _report->networkDiagnostics()
-                                                : std::string("No network diagnostics without a support report.");
-        throw Poco::Net::NetException(error.displayText() + "\n----\n" + diagnostics, error, 0);
+        throwWithDiagnostics(error);
+    } catch (const Poco::TimeoutException& error) {
+        // A service that stops answering is a network failure as well.
+        throwWithDiagnostics(error);
     }
+}
+
+void ContentSupportRequestTask::throwWithDiagnostics(const Poco::Exception& error) const
+{
+    const std::string diagnostics = _report ? _report->networkDiagnostics()
+                                            : std::string("No network diagnostics without a support report.");
+    throw Poco::Net::NetException(error.displayText() + "\n----\n" + diagnostics, error, 0);
 }
 
 void ContentSupportRequestTask::send()
@@ -65,7 +73,10 @@ void ContentSupportRequestTask::send()
         attachment.reset();
         const std::string sent = _report->targetPath();
         _report.reset();
-        Poco::File(sent).remove();
+        // A report in a folder of its own went with its folder.
+        Poco::File file(sent);
+        if (file.exists())
+            file.remove();
     }
 }
 

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+namespace Poco {
+class Exception;
+}
+
 namespace Zida {
 
 class SupportReportCreator;
@@ -24,6 +28,8 @@ public:
 
 private:
     void send();
+    // A network failure: its text, the separator line and the diagnostics.
+    [[noreturn]] void throwWithDiagnostics(const Poco::Exception& error) const;
 
     const std::string _email;
     const std::string _subject;

@@ -246,6 +246,20 @@ SupportReportCreator::SupportReportCreator(const std::string& targetPath)
 {
 }
 
+std::unique_ptr<SupportReportCreator> SupportReportCreator::inPrivateFolder(const std::string& parent,
+    const std::string& fileName)
+{
+    const std::string folder = Platform::createPrivateTemporaryFolder(parent, "VP");
+    try {
+        auto creator = std::make_unique<SupportReportCreator>(Poco::Path(folder).append(fileName).toString());
+        creator->_ownFolder = folder;
+        return creator;
+    } catch (...) {
+        Poco::File(folder).remove(true);
+        throw;
+    }
+}
+
 SupportReportCreator::~SupportReportCreator()
 {
     _networkDiagnostics.clear();
@@ -255,6 +269,15 @@ SupportReportCreator::~SupportReportCreator()
         // The report is being thrown away; a failing write no longer matters.
     }
     _stream.close();
+    if (_ownFolder.empty())
+        return;
+    // The folder goes with the temporary file in it.
+    _temporaryFile.keep();
+    try {
+        Poco::File(_ownFolder).remove(true);
+    } catch (const Poco::Exception&) {
+        // Nothing else may use the folder; what cannot be removed stays private.
+    }
 }
 
 void SupportReportCreator::add(const std::string& path, const std::string& name)

@@ -28,6 +28,13 @@ public:
     // Creates the temporary file (readable by its owner only) in the
     // target's folder; throws the framework's file exceptions.
     explicit SupportReportCreator(const std::string& targetPath);
+    // A report named fileName in a fresh folder of its own below parent,
+    // accessible to its owner only. The folder belongs to the report: it is
+    // removed with everything in it when the creator is destroyed, so a
+    // report that was sent, that failed or that nobody waits for any more
+    // leaves nothing behind. Throws the framework's file exceptions.
+    static std::unique_ptr<SupportReportCreator> inPrivateFolder(const std::string& parent,
+        const std::string& fileName);
     ~SupportReportCreator();
     SupportReportCreator(const SupportReportCreator&) = delete;
     SupportReportCreator& operator=(const SupportReportCreator&) = delete;
@@ -60,6 +67,8 @@ private:
     void addEntry(std::istream& data, std::uint64_t size, const std::string& name);
 
     std::string _targetPath;
+    // Removed by the destructor when not empty.
+    std::string _ownFolder;
     Poco::TemporaryFile _temporaryFile;
     Poco::FileOutputStream _stream;
     std::unique_ptr<ZipCreator> _zip;

@@ -1,0 +1,147 @@
+#include "Frames/VPSupportRequestDialog.h"
+
+#include "Frames/ErrorDetailDialog.h"
+#include "ResourceUtil.h"
+#include "VornMoviesApp.h"
+
+#include "manager/ContentManager.h"
+#include "manager/SupportReportCreator.h"
+
+#include <Poco/Exception.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+
+VPSupportRequestDialog::VPSupportRequestDialog(wxWindow* parent)
+    : VPSupportRequestDialog(parent, wxGetApp().m_contentManager, SysInfoReportGenerator::Sources::System())
+{
+}
+
+VPSupportRequestDialog::VPSupportRequestDialog(wxWindow* parent, Zida::ContentManager& manager,
+                                               SysInfoReportGenerator::Sources sources)
+    : SupportRequestDialog(parent, wxID_ANY, _("Contact Support"))
+    , ContentTaskHelper(this, manager)
+    , m_sources(std::move(sources))
+{
+    m_sdbSizerOK->SetDefault();
+    m_sdbSizerOK->SetLabel(_("Send"));
+    m_progressGauge->Hide();
+    m_statusText->Hide();
+    // Signed in, the service knows who asks.
+    if (manager.hasUserCredentials()) {
+        m_emailLabel->Hide();
+        m_emailText->Hide();
+    }
+    Layout();
+    Fit();
+}
+
+int VPSupportRequestDialog::ShowModal()
+{
+    if (!CheckSoftwareVersion(GetParent()))
+        return wxID_CANCEL;
+    return SupportRequestDialog::ShowModal();
+}
+
+void VPSupportRequestDialog::SetMessageText(const wxString& text)
+{
+    m_messageText->SetValue(text);
+}
+
+wxString VPSupportRequestDialog::ValidationError() const
+{
+    if (!m_consentCheck->IsChecked())
+        return _("You need to allow collection of support information.");
+    // Spaces count as text; the address's form is the service's business.
+    if (m_emailText->IsShown() && m_emailText->GetValue().empty())
+        return _("Email address is required.");
+    if (m_messageText->GetValue().empty())
+        return _("Request text cannot be empty.");
+    return wxString();
+}
+
+void VPSupportRequestDialog::SetBusy(bool busy)
+{
+    m_emailText->Enable(!busy);
+    m_messageText->Enable(!busy);
+    m_sdbSizerOK->Enable(!busy);
+    m_consentCheck->Enable(!busy);
+    m_statusText->Show(busy);
+    m_progressGauge->Show(busy);
+    // The window grows by the status line and the gauge, and shrinks back.
+    Layout();
+    Fit();
+}
+
+void VPSupportRequestDialog::OnOKButtonClick(wxCommandEvent&)
+{
+    const wxString error = ValidationError();
+    if (!error.empty()) {
+        wxLogError("%s", error);
+        return;
+    }
+    SetBusy(true);
+    m_progressGauge->Pulse();
+    m_statusText->SetLabel(_("Collecting Information..."));
+    if (!SendRequest())
+        SetBusy(false);
+}
+
+bool VPSupportRequestDialog::SendRequest()
+{
+    std::unique_ptr<Zida::SupportReportCreator> report;
+    try {
+        report = Zida::SupportReportCreator::inPrivateFolder(StdFromWxStr(m_sources.tempDir), "SupportReport.zip");
+    } catch (const Poco::Exception& error) {
+        wxLogError("%s", _("Could not create file"));
+        wxLogDebug("Support report folder: %s", wxStrFromStd(error.displayText()));
+        return false;
+    }
+    try {
+        SysInfoReportGenerator generator(m_sources);
+        if (m_createCrashReport)
+            generator.CreateCrashReport();
+        generator.AddPlatformLogs(report.get());
+    } catch (const Poco::Exception& error) {
+        // The report and its folder go with the creator.
+        wxLogError(_("The support report could not be written: %s"), wxStrFromStd(error.displayText()));
+        return false;
+    }
+    m_statusText->SetLabel(_("Sending to server..."));
+
+    // Followed before it starts, so that no end is missed.
+    monitorTask(Zida::ContentManager::TASK_SUPPORT_REQUEST);
+    const wxString subject = wxString::Format("%s: %s", wxTheApp->GetAppDisplayName(), "Contact Support");
+    contentManager()->sendSupportRequest(StdFromWxStr(m_emailText->GetValue()), StdFromWxStr(subject),
+                                         StdFromWxStr(m_messageText->GetValue()), report.release());
+    return true;
+}
+
+void VPSupportRequestDialog::TaskFinished()
+{
+    SetBusy(false);
+    if (taskFailed() || isContentTaskResultError(taskResult())) {
+        wxString failure = GetFailMsg();
+        if (failure.empty())
+            failure = _("The support request could not be sent.");
+        ErrorDetailDialog(this, failure).ShowModal();
+        m_emailText->SetFocus();
+        return;
+    }
+    wxString answer = GetFailMsg();
+    if (answer.empty())
+        answer = _("Your request was submitted successfully.");
+    wxMessageDialog(this, answer, _("Information"), wxOK | wxICON_INFORMATION | wxCENTRE).ShowModal();
+    EndModal(wxID_OK);
+}

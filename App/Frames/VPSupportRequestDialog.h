@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Components/ContentTaskHelper.h"
+#include "SupportRequestDialog.h"
+#include "SysInfoReportGenerator.h"
+
+namespace Zida {
+class ContentManager;
+}
+
+// The support request: the user describes the problem and allows the
+// collection of information about the computer; Send builds the support
+// report and hands it with the description to the content manager, whose
+// task uploads it. The dialog stays open and busy until the task ends; only
+// Cancel and the close box work meanwhile. Closed during the upload, it
+// lets the request run to its end unseen.
+//
+// The report is written into a fresh folder of its own in the temporary
+// folder, accessible to its owner only; the folder goes with the report
+// when the upload has ended, whether it succeeded or failed.
+class VPSupportRequestDialog : public SupportRequestDialog, public ContentTaskHelper {
+public:
+    // Sends through the application's content manager.
+    explicit VPSupportRequestDialog(wxWindow* parent);
+    // Sends through the given manager, with the report's material from the
+    // given sources (the report's folder lies in their temporary folder).
+    VPSupportRequestDialog(wxWindow* parent, Zida::ContentManager& manager, SysInfoReportGenerator::Sources sources);
+
+    // wxID_CANCEL without showing anything when the service no longer
+    // accepts this version; else wxID_OK after a request was sent and
+    // wxID_CANCEL when the user gave up.
+    int ShowModal() override;
+    void SetMessageText(const wxString& text);
+
+    // Send first writes a debug report of the moment, which the report
+    // then holds (after a fatal error).
+    bool m_createCrashReport = false;
+
+protected:
+    void OnOKButtonClick(wxCommandEvent& event) override;
+    void TaskFinished() override;
+
+private:
+    // The first input that keeps the request from going, or empty.
+    wxString ValidationError() const;
+    void SetBusy(bool busy);
+    // Builds the report and starts its upload; false, with the error
+    // reported, when the report could not be written.
+    bool SendRequest();
+
+    SysInfoReportGenerator::Sources m_sources;
+};

@@ -1,0 +1,405 @@
+// The support request dialog against the service stand-in: the dialog runs
+// modally, a modal-dialog hook plays the user's part and answers the boxes
+// that follow.
+
+#include "Frames/ErrorDetailDialog.h"
+#include "Frames/VPSupportRequestDialog.h"
+
+#include "LogCapture.h"
+#include "Screenshot.h"
+#include "StandInLibrary.h"
+#include "SyntheticInput.h"
+#include "WindowSearch.h"
+#include "support/Polling.h"
+#include "support/TempDir.h"
+#include "support/service/ServiceStandIn.h"
+
+#include "files/ZipArchive.h"
+#include "manager/ContentManager.h"
+#include "manager/SupportReportCreator.h"
+#include "net/NetworkSettings.h"
+
+#include <Poco/Base64Decoder.h>
+#include <Poco/File.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/collpane.h>
+#include <wx/gauge.h>
+#include <wx/modalhook.h>
+#include <wx/panel.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Zida::ContentManager;
+
+void click(wxWindow* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+// What the user typed into the dialog before pressing Send.
+struct Input {
+    bool consent = true;
+    wxString email = "me@example.com";
+    wxString message = "The player stops.";
+};
+
+void fill(VPSupportRequestDialog& dialog, const Input& input)
+{
+    dialog.m_consentCheck->SetValue(input.consent);
+    dialog.m_emailText->SetValue(input.email);
+    dialog.m_messageText->SetValue(input.message);
+}
+
+// Plays the user: once the support request is shown, runs the script on
+// it; answers message boxes with OK and notes them; notes error detail
+// dialogs, then cancels the support request that stays open after them.
+class UserScript : public wxModalDialogHook {
+public:
+    explicit UserScript(std::function<void(VPSupportRequestDialog&)> script) : script(std::move(script))
+    {
+        Register();
+    }
+    ~UserScript() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* request = dynamic_cast<VPSupportRequestDialog*>(dialog)) {
+            shown = request;
+            request->CallAfter([this, request] { script(*request); });
+            return wxID_NONE;
+        }
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            boxes.push_back(box->GetMessage());
+            boxParents.push_back(box->GetParent());
+            return wxID_OK;
+        }
+        if (dynamic_cast<ErrorDetailDialog*>(dialog)) {
+            errorTitles.push_back(dialog->GetTitle());
+            auto* pane = findChild<wxCollapsiblePane>(dialog);
+            errorDetails.push_back(pane ? findChild<wxTextCtrl>(pane)->GetValue() : wxString());
+            errorTexts.push_back(shownText(dialog));
+            VPSupportRequestDialog* request = shown;
+            // After the error the request is open again, idle.
+            request->CallAfter([this, request] {
+                idleAfterError = request->m_sdbSizerOK->IsEnabled() && request->m_messageText->IsEnabled() &&
+                                 !request->m_progressGauge->IsShown() && !request->m_statusText->IsShown();
+                request->EndModal(wxID_CANCEL);
+            });
+            return wxID_OK;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+    static wxString shownText(wxWindow* window)
+    {
+        wxString text;
+        for (wxWindow* child : window->GetChildren()) {
+            if (auto* label = dynamic_cast<wxStaticText*>(child))
+                text += label->GetLabel();
+        }
+        return text;
+    }
+
+    std::function<void(VPSupportRequestDialog&)> script;
+    VPSupportRequestDialog* shown = nullptr;
+    std::vector<wxString> boxes;
+    std::vector<wxWindow*> boxParents;
+    std::vector<wxString> errorTitles;
+    std::vector<wxString> errorTexts;
+    std::vector<wxString> errorDetails;
+    bool idleAfterError = false;
+};
+
+std::map<std::string, std::string> entriesOf(const std::string& zipBytes)
+{
+    std::istringstream data(zipBytes);
+    Zida::ZipArchive archive(data);
+    std::map<std::string, std::string> entries;
+    for (const auto& file : archive.files)
+        entries[file.name] = archive.getFileAsString(file.name);
+    return entries;
+}
+
+// A ready content manager on the stand-in; the report's material comes from
+// folders of the test, and its network diagnostics ask the stand-in.
+class SupportRequest : public ::testing::Test {
+protected:
+    SupportRequest()
+    {
+        VornTest::readyOnStandIn(manager, standIn, dir);
+        standIn.route("/diagnostics", VornTest::standInReply(200, "sample", "image/jpeg"));
+        const std::string diagnostics = standIn.url("diagnostics");
+        Zida::SupportReportCreator::setDiagnosticURLs({diagnostics, diagnostics, diagnostics});
+    }
+
+    ~SupportRequest() override
+    {
+        manager.waitForTasks();
+        DeliverPostedEvents();
+        Zida::SupportReportCreator::setDiagnosticURLs(diagnosticDefaults);
+        Zida::NetworkSettings::defaultSettings().setTimeout(timeout);
+    }
+
+    SysInfoReportGenerator::Sources sources()
+    {
+        SysInfoReportGenerator::Sources sources;
+        sources.tempDir = wxString::FromUTF8(temp.path());
+        sources.crashDir = wxString::FromUTF8(crashes.path());
+        sources.isShiftDown = [] { return false; };
+        sources.systemProfile = [](std::vector<std::string>& lines) {
+            lines.push_back("== Kernel ==");
+            return true;
+        };
+        return sources;
+    }
+
+    // Shows the dialog modally with the user's script; the result of ShowModal.
+    int run(UserScript& user, bool crashReport = false)
+    {
+        VPSupportRequestDialog dialog(nullptr, manager, sources());
+        dialog.m_createCrashReport = crashReport;
+        const int result = dialog.ShowModal();
+        user.shown = nullptr;
+        return result;
+    }
+
+    // Folders below the temporary folder: the reports' own.
+    std::vector<std::string> reportFolders() const
+    {
+        std::vector<std::string> names;
+        Poco::File(temp.path()).list(names);
+        return names;
+    }
+
+    std::string sentReport(std::size_t index = 0) const
+    {
+        const auto requests = standIn.accountCopy().supportRequests;
+        std::istringstream encoded(requests.at(index)->getValue<std::string>("attachment"));
+        Poco::Base64Decoder decoder(encoded);
+        return std::string((std::istreambuf_iterator<char>(decoder)), std::istreambuf_iterator<char>());
+    }
+
+    VornTest::ServiceStandIn standIn;
+    VornTest::TempDir dir;
+    VornTest::TempDir temp;
+    VornTest::TempDir crashes;
+    ContentManager manager;
+    const Zida::SupportReportCreator::DiagnosticURLs diagnosticDefaults = Zida::SupportReportCreator::diagnosticURLs();
+    const Poco::Timespan timeout = Zida::NetworkSettings::defaultSettings().timeout;
+};
+
+TEST_F(SupportRequest, SendsTheDescriptionWithTheReportAndClosesWithTheServiceAnswer)
+{
+    std::vector<bool> privateFolders;
+    UserScript user([&](VPSupportRequestDialog& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Contact Support");
+        EXPECT_EQ(dialog.m_sdbSizerOK->GetLabel(), "Send");
+        EXPECT_FALSE(dialog.m_progressGauge->IsShown());
+        EXPECT_TRUE(dialog.m_emailText->IsShown());
+        fill(dialog, Input());
+        click(dialog.m_sdbSizerOK);
+        // Busy while the upload runs: only Cancel is left.
+        EXPECT_FALSE(dialog.m_sdbSizerOK->IsEnabled());
+        EXPECT_FALSE(dialog.m_emailText->IsEnabled());
+        EXPECT_FALSE(dialog.m_consentCheck->IsEnabled());
+        EXPECT_TRUE(dialog.m_sdbSizerCancel->IsEnabled());
+        EXPECT_TRUE(dialog.m_progressGauge->IsShown());
+        EXPECT_EQ(dialog.m_statusText->GetLabel(), "Sending to server...");
+        // On the white panel, the gauge spans the fields' width.
+        EXPECT_EQ(dialog.m_progressGauge->GetSize().x, dialog.m_messageText->GetSize().x);
+        const wxImage shot = VornTest::screenshot(dialog);
+        VornTest::keepScreenshot(shot, "support-request");
+        EXPECT_EQ(VornTest::pixel(shot, dialog.m_panel->GetPosition() + wxPoint(2, 2)), *wxWHITE);
+        for (const std::string& name : reportFolders()) {
+            struct stat info {};
+            ::stat(temp.file(name).c_str(), &info);
+            privateFolders.push_back(name.rfind("VP", 0) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 0777) == 0700);
+        }
+    });
+    EXPECT_EQ(run(user), wxID_OK);
+
+    EXPECT_EQ(privateFolders, std::vector<bool>{true}) << "one private folder (0700) while it is sent";
+    EXPECT_EQ(user.boxes, std::vector<wxString>{"Thank you, your request was received."});
+    const auto requests = standIn.accountCopy().supportRequests;
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]->getValue<std::string>("email"), "me@example.com");
+    EXPECT_EQ(requests[0]->getValue<std::string>("subject"), "Vorn Player: Contact Support");
+    EXPECT_EQ(requests[0]->getValue<std::string>("message"), "The player stops.");
+    const auto entries = entriesOf(sentReport());
+    for (const char* name : {"VornInfo.txt", "SysInfo.spx", "NetDiag.txt", "ContentManager.txt"})
+        EXPECT_EQ(entries.count(name), 1u) << name;
+    manager.waitForTasks();
+    EXPECT_TRUE(reportFolders().empty()) << "the report's folder goes after sending";
+}
+
+TEST_F(SupportRequest, AnAnswerWithoutMessageShowsTheDefaultText)
+{
+    standIn.failOperation("support_request", VornTest::standInReply(200, "{\"url\":\"x\"}"));
+    UserScript user([](VPSupportRequestDialog& dialog) {
+        fill(dialog, Input());
+        click(dialog.m_sdbSizerOK);
+    });
+    EXPECT_EQ(run(user), wxID_OK);
+    EXPECT_EQ(user.boxes, std::vector<wxString>{"Your request was submitted successfully."});
+}
+
+// A request that fails leaves the dialog open and idle after the error
+// detail dialog; the report's folder goes all the same.
+TEST_F(SupportRequest, FailuresShowTheErrorAndKeepTheDialogOpen)
+{
+    const struct {
+        const char* name;
+        VornTest::StandInReply reply;
+        bool timeOut;
+        const char* shown;   // part of the message
+        bool withDetails;    // network diagnostics in the details pane
+    } cases[] = {
+        {"refusal", VornTest::ServiceStandIn::serviceError(500, "Your account may not contact support."), false,
+         "Your account may not contact support.", false},
+        {"not the service", VornTest::standInReply(502, "<html>bad gateway</html>", "text/html"), false,
+         "Bad Gateway", true},
+        {"broken answer", VornTest::standInReply(200, "{\"message\": [", "application/json"), false, "", false},
+        {"time-out", VornTest::standInReply(200, "{}"), true, "Timeout", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        standIn.clearFailures();
+        if (!row.timeOut)
+            standIn.failOperation("support_request", row.reply);
+        UserScript user([&](VPSupportRequestDialog& dialog) {
+            if (row.timeOut) {
+                // Slower than the client waits, from now on: the version
+                // check of the opening is over.
+                Zida::NetworkSettings::defaultSettings().setTimeout(Poco::Timespan(0, 200 * 1000));
+                standIn.setDelay(Poco::Timespan(0, 600 * 1000));
+            }
+            fill(dialog, Input());
+            click(dialog.m_sdbSizerOK);
+        });
+        EXPECT_EQ(run(user), wxID_CANCEL);
+        standIn.setDelay(Poco::Timespan());
+        Zida::NetworkSettings::defaultSettings().setTimeout(timeout);
+
+        EXPECT_TRUE(user.boxes.empty());
+        ASSERT_EQ(user.errorTexts.size(), 1u);
+        EXPECT_EQ(user.errorTitles[0], "Error");
+        EXPECT_TRUE(user.errorTexts[0].Contains(row.shown)) << user.errorTexts[0];
+        EXPECT_FALSE(user.errorTexts[0].empty());
+        EXPECT_EQ(user.errorDetails[0].Contains("Testing connection to: Service"), row.withDetails)
+            << user.errorDetails[0];
+        EXPECT_TRUE(user.idleAfterError);
+        manager.waitForTasks();
+        EXPECT_TRUE(reportFolders().empty());
+    }
+}
+
+TEST_F(SupportRequest, CancelDuringTheUploadEndsAtOnceAndTheLateAnswerIsDropped)
+{
+    UserScript user([&](VPSupportRequestDialog& dialog) {
+        standIn.setDelay(Poco::Timespan(0, 300 * 1000));
+        fill(dialog, Input());
+        click(dialog.m_sdbSizerOK);
+        EXPECT_EQ(dialog.m_statusText->GetLabel(), "Sending to server...");
+        click(dialog.m_sdbSizerCancel);
+    });
+    EXPECT_EQ(run(user), wxID_CANCEL);
+    // The request runs to its end unseen: no box for a window that is gone.
+    manager.waitForTasks();
+    DeliverPostedEvents();
+    EXPECT_TRUE(user.boxes.empty());
+    EXPECT_TRUE(user.errorTexts.empty());
+    EXPECT_EQ(standIn.accountCopy().supportRequests.size(), 1u);
+    EXPECT_TRUE(reportFolders().empty());
+}
+
+TEST_F(SupportRequest, InputIsCheckedBeforeAnythingIsCollected)
+{
+    const struct {
+        Input input;
+        const char* error; // null: accepted
+    } cases[] = {
+        {{false, "", ""}, "You need to allow collection of support information."},
+        {{true, "", "text"}, "Email address is required."},
+        {{true, "me@example.com", ""}, "Request text cannot be empty."},
+        {{true, " ", "   "}, nullptr},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.error ? row.error : "accepted");
+        VornTest::LogCapture log;
+        bool busy = false;
+        UserScript user([&](VPSupportRequestDialog& dialog) {
+            fill(dialog, row.input);
+            click(dialog.m_sdbSizerOK);
+            busy = !dialog.m_sdbSizerOK->IsEnabled();
+            if (!busy)
+                dialog.EndModal(wxID_CANCEL);
+        });
+        const int result = run(user);
+        if (row.error) {
+            EXPECT_EQ(result, wxID_CANCEL);
+            EXPECT_FALSE(busy);
+            EXPECT_EQ(log.errors(), std::vector<std::string>{row.error});
+            EXPECT_TRUE(reportFolders().empty());
+        } else {
+            EXPECT_EQ(result, wxID_OK);
+            EXPECT_TRUE(log.errors().empty());
+        }
+    }
+    EXPECT_EQ(standIn.accountCopy().supportRequests.size(), 1u);
+}
+
+// Signed in, the account's address is known: no e-mail field, an empty
+// address is sent; and neither the proxy password nor the sign-in's
+// password or tokens are in the report.
+TEST_F(SupportRequest, SignedInTheReportHoldsNoSecret)
+{
+    const VornTest::ServiceAccount account = standIn.accountCopy();
+    manager.login(account.user, account.password);
+    manager.waitForTasks();
+    ASSERT_TRUE(manager.hasUserCredentials());
+    Zida::NetworkSettings& settings = Zida::NetworkSettings::defaultSettings();
+    settings.setProxy(false, "proxy.example", 3128, "proxy-user", "proxy-secret-42");
+
+    bool emailShown = true;
+    UserScript user([&](VPSupportRequestDialog& dialog) {
+        emailShown = dialog.m_emailText->IsShown();
+        fill(dialog, {true, "", "Help"});
+        click(dialog.m_sdbSizerOK);
+    });
+    const int result = run(user);
+    settings.setProxy(false, "", 80, "", "");
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_FALSE(emailShown);
+
+    const auto requests = standIn.accountCopy().supportRequests;
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]->getValue<std::string>("email"), "");
+    std::string everything;
+    for (const auto& [name, text] : entriesOf(sentReport()))
+        everything += name + "\n" + text + "\n";
+    EXPECT_NE(everything.find("Account: reader@example.com"), std::string::npos);
+    EXPECT_NE(everything.find("proxy-user"), std::string::npos) << "the proxy itself is described";
+    for (const std::string& secret :
+         {std::string("proxy-secret-42"), account.password, account.accessToken, account.refreshToken})
+        EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+}
+
+} // namespace
