@@ -68,6 +68,15 @@ public:
     void DoSoftwareUpdate(bool forceInstall);
     void ShowUpdateNotification();
 
+    // The export (or burn) of an item whose preparation is ready: started
+    // after the running handler has returned.
+    void startItemExportAsync(Zida::ContentItem* item);
+    // Asks where the item shall go and starts its export; the item action
+    // ends here when the export cannot run, else when the run is over.
+    void startItemExport(Zida::ContentItem* item);
+    // Saves a copy of the item's data to a file the user chooses.
+    void SaveItemAs(Zida::ContentItem* item);
+
     // What the window shows, for those who check it.
     wxString GetStatusLineText() const;
     // The loading overlay's text while it shows, else empty.
@@ -92,6 +101,8 @@ protected:
     void OnContentPath(wxCommandEvent& event);
 
     void OnInfoBarButtonClicked(wxCommandEvent& event);
+    // The exporter's end: ends the item action, then lets the exporter finish.
+    void OnExportFinished(wxThreadEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);
     void OnSoftwareUpdateStatusChanged(wxCommandEvent& event);
 
@@ -121,6 +132,8 @@ private:
     void OpenShop();
     void ShowSoftwareUpdateFailure(const wxString& message);
     void RemoveInfoBarButtons();
+    // Ends the item action that prepared an export.
+    void endItemAction();
 
     Zida::ContentManager& m_contentManager;
     LoadingPanel* m_loadingPanel = nullptr;
