@@ -200,8 +200,13 @@ void DigitalCopyImporter::ShowDigitalCopyResult()
     dialog.m_infoText->SetLabelText(
         wxString::Format(_("To access your content later on start %s directly."), wxTheApp->GetAppDisplayName()));
     dialog.m_infoText->Wrap(320);
-    dialog.SetSize(dialog.ConvertDialogToPixels(wxSize(220, 90)));
     dialog.m_panel->Layout();
+    dialog.Layout();
+    // The box's own size, grown where the wrapped text needs more: a
+    // smaller box would cut its last line off.
+    wxSize size = dialog.ConvertDialogToPixels(wxSize(220, 90));
+    size.IncTo(dialog.GetBestSize());
+    dialog.SetSize(size);
     dialog.Layout();
     dialog.m_menuShortcutCheck->Hide();
     dialog.m_menuShortcutCheck->SetValue(false);
