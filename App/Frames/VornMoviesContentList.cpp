@@ -11,6 +11,9 @@
 #include "Frames/VPWebDialog.h"
 #include "Frames/PreferencesEditor.h"
 #include "Frames/VPSupportRequestDialog.h"
+#include "Export/ContentItemExporterAudio.h"
+#include "Export/FileActionPrompts.h"
+#include "Export/ItemFileSaver.h"
 #include "Frames/VornMoviesAboutDialog.h"
 #include "LoadingPanel.h"
 #include "ResourceUtil.h"
@@ -20,6 +23,7 @@
 #include "wxFlatButton.h"
 #include "wxVornMediaBackend.h"
 
+#include "item/ContentItem.h"
 #include "net/ShopInformation.h"
 #include "net/ShopList.h"
 
@@ -1100,4 +1104,89 @@ void VornMoviesContentList::OnContentItemChanged(ContentItemEvent& event)
         event.GetItem() == m_contentItemsListBox->getSelectedItem())
         UpdateItemCommands();
     event.Skip();
+void VornMoviesContentList::startItemExportAsync(Zida::ContentItem* item)
+{
+    CallAfter([this, item] { startItemExport(item); });
+}
+
+void VornMoviesContentList::startItemExport(Zida::ContentItem* item)
+{
+    wxLogDebug("Starting item export...");
+    // The selection can go while the item prepares: then there is nothing
+    // to export, and the action ends all the same.
+    if (item == nullptr) {
+        wxLogError("%s", _("There is no item to export."));
+        endItemAction();
+        return;
+    }
+    switch (item->Type) {
+    case Zida::ContentItem::AudioCollection:
+    case Zida::ContentItem::Package:
+    case Zida::ContentItem::DVDVideo:
+    case Zida::ContentItem::SoftwareArchive:
+    case Zida::ContentItem::Executable:
+    case Zida::ContentItem::EBook:
+        break;
+    default:
+        wxLogError("%s", _("Export for this file is not supported."));
+        endItemAction();
+        return;
+    }
+
+    wxString failure;
+    try {
+        std::unique_ptr<ContentItemExporter> exporter(new ContentItemExporterAudio(item, this));
+        wxLogDebug("Showing target dialog ...");
+        const bool chosen = exporter->ShowTargetDialog();
+        // From here the exporter looks after itself: a cancelled one has
+        // already deleted itself, a started one deletes itself at its end.
+        ContentItemExporter* running = exporter.release();
+        if (!chosen) {
+            endItemAction();
+            return;
+        }
+        running->Bind(wxEVT_COMMAND_ACTION_FINISHED, &VornMoviesContentList::OnExportFinished, this);
+        wxLogDebug("Starting export...");
+        if (running->StartExport())
+            return;
+        failure = _("Could not start export");
+    } catch (const Poco::Exception& error) {
+        failure = wxStrFromStd(error.message());
+    } catch (const std::exception& error) {
+        failure = wxString::FromUTF8(error.what());
+    }
+    endItemAction();
+    wxLogError("%s", failure);
+}
+
+void VornMoviesContentList::OnExportFinished(wxThreadEvent& event)
+{
+    endItemAction();
+    event.Skip();
+}
+
+void VornMoviesContentList::endItemAction()
+{
+    // The preparation of the item and its playback server end with the
+    // player's stop; an export holds nothing else of the window.
+    wxLogDebug("Item action ended");
+}
+
+void VornMoviesContentList::SaveItemAs(Zida::ContentItem* item)
+{
+    if (item == nullptr)
+        return;
+    const wxFileName local(wxStrFromStd(item->localFileName()));
+    const wxString target = FileActionPrompts::Ask(
+        {FileActionPrompts::Question::SaveFile, this, _("Save As"), wxEmptyString, local.GetFullName(),
+         "*." + local.GetExt()});
+    if (target.empty())
+        return;
+    try {
+        auto* saver = new ItemFileSaver(*item, target, this);
+        if (!saver->StartAction())
+            wxLogError("%s", _("Could not start saving the file"));
+    } catch (const Poco::Exception& error) {
+        wxLogError("%s", wxStrFromStd(error.displayText()));
+    }
 }

@@ -121,6 +121,15 @@ public:
     void DoSoftwareUpdate(bool forceInstall);
     void ShowUpdateNotification();
 
+    // The export (or burn) of an item whose preparation is ready: started
+    // after the running handler has returned.
+    void startItemExportAsync(Zida::ContentItem* item);
+    // Asks where the item shall go and starts its export; the item action
+    // ends here when the export cannot run, else when the run is over.
+    void startItemExport(Zida::ContentItem* item);
+    // Saves a copy of the item's data to a file the user chooses.
+    void SaveItemAs(Zida::ContentItem* item);
+
     // What the window shows, for those who check it.
     wxString GetStatusLineText() const;
     // The loading overlay's text while it shows, else empty.
@@ -176,6 +185,8 @@ protected:
     void OnRecommendationClicked(wxMouseEvent& event);
     void OnRecommendationsCloseClicked(wxCommandEvent& event);
     void OnImportToLibrary(wxCommandEvent& event);
+    // The exporter's end: ends the item action, then lets the exporter finish.
+    void OnExportFinished(wxThreadEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);
     void OnSoftwareUpdateStatusChanged(wxCommandEvent& event);
 
@@ -233,6 +244,8 @@ private:
     // One meta file's media file on a disc path; true when it started the
     // disc's one action.
     bool ProcessDiscMediaFile(const std::string& mediaFile, const Zida::VornMetaFile& meta, bool actionStarted);
+    // Ends the item action that prepared an export.
+    void endItemAction();
 
     Zida::ContentManager& m_contentManager;
     LoadingPanel* m_loadingPanel = nullptr;

@@ -54,6 +54,27 @@ TEST(BuildFileName, longTitlesAreCutAtACharacterBoundaryLeavingRoomForAnExtensio
     EXPECT_NO_THROW(dir.write(Zida::buildFileNameFromStr(std::string(1000, 'a')) + ".0123456789abcde", "x"));
 }
 
+// Titles become names of files and folders that the exports create: never
+// empty, never "." or "..", never hidden, never longer than a name may be.
+TEST(FileNameFromTitle, givesANameThatIsSafeToCreate)
+{
+    const NameCase cases[] = {
+        {"Guide", "Guide"},
+        {"", "Untitled"},
+        {".", "Untitled"},
+        {"..", "Untitled"},
+        {"...", "Untitled"},
+        {"/..", "Untitled"},
+        {".hidden", "hidden"},
+        {"../../etc/passwd", "etcpasswd"},
+        {"? :", " "},
+        {"Part 1...", "Part 1..."},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(Zida::fileNameFromTitle(c.title, "Untitled"), c.name) << ::testing::PrintToString(c.title);
+    EXPECT_EQ(Zida::fileNameFromTitle(std::string(1000, 'a'), "Untitled").size(), Zida::maxBuiltFileNameLength);
+}
+
 TEST(WriteStringValue, escapesQuotesBackslashesAndControlBytes)
 {
     const struct {

@@ -1,6 +1,10 @@
 #include "files/ContentExportHelper.h"
 
+#include "files/ContentExportHelperApp.h"
+#include "files/ContentExportHelperAudio.h"
 #include "files/ContentExportHelperDelegate.h"
+#include "files/ContentExportHelperEBook.h"
+#include "files/ContentExportHelperPackage.h"
 #include "files/FileUtilities.h"
 #include "item/ContentItem.h"
 
@@ -32,6 +36,24 @@ ContentExportHelper::ContentExportHelper(ContentItem& item)
 }
 
 ContentExportHelper::~ContentExportHelper() = default;
+
+ContentExportHelper* ContentExportHelper::createFor(ContentItem& item)
+{
+    switch (item.Type) {
+    case ContentItem::AudioCollection:
+        return new ContentExportHelperAudio(item);
+    case ContentItem::Package:
+        return new ContentExportHelperPackage(item);
+    case ContentItem::DVDVideo:
+    case ContentItem::SoftwareArchive:
+    case ContentItem::Executable:
+        return new ContentExportHelperApp(item);
+    case ContentItem::EBook:
+        return new ContentExportHelperEBook(item);
+    default:
+        return nullptr;
+    }
+}
 
 void ContentExportHelper::runExport(const std::string& folder)
 {
@@ -97,8 +119,7 @@ bool ContentExportHelper::copyBlocks(std::istream& in, std::ostream& out, std::u
 
 std::string ContentExportHelper::fileNameFromText(const std::string& text)
 {
-    const std::string name = buildFileNameFromStr(text);
-    return name.empty() ? FALLBACK_FILE_NAME : name;
+    return fileNameFromTitle(text, FALLBACK_FILE_NAME);
 }
 
 std::unique_ptr<std::istream> ContentExportHelper::openItemData() const
@@ -107,6 +128,16 @@ std::unique_ptr<std::istream> ContentExportHelper::openItemData() const
     if (!data)
         throw Poco::FileNotFoundException("Item data not available", item.ContentId);
     return data;
+}
+
+std::uint64_t ContentExportHelper::sizeOfItemData(std::istream& data) const
+{
+    data.seekg(0, std::ios::end);
+    const std::streamoff size = data.tellg();
+    data.seekg(0, std::ios::beg);
+    if (size < 0 || !data)
+        throw Poco::ReadFileException("Item data has no size", item.ContentId);
+    return static_cast<std::uint64_t>(size);
 }
 
 bool ContentExportHelper::copyToFile(std::istream& in, std::uint64_t length, std::size_t blockSize,

@@ -41,6 +41,10 @@ public:
     // The exported file or folder to show when the export has ended.
     const std::string& resultPath() const { return result; }
 
+    // A new helper for the item's type (the caller owns it), or null for a
+    // type that is not exported.
+    static ContentExportHelper* createFor(ContentItem& item);
+
     // Used when a name built from a title is empty.
     static const std::string FALLBACK_FILE_NAME;
 
@@ -52,10 +56,14 @@ protected:
     // Copies length bytes in blocks, testing the cancel flag before each;
     // false when cancelled. Data that ends early is an error.
     bool copyBlocks(std::istream& in, std::ostream& out, std::uint64_t length, std::size_t blockSize);
-    // A file name made from a text, or the fallback name when nothing is left.
+    // A file name made from a text (no leading dot), or the fallback name
+    // when nothing is left.
     static std::string fileNameFromText(const std::string& text);
     // A new stream over the item's raw data; throws when there is none.
     std::unique_ptr<std::istream> openItemData() const;
+    // The size of a seekable stream of item data, which is left at its
+    // start; throws when it has none.
+    std::uint64_t sizeOfItemData(std::istream& data) const;
     // Copies length bytes from the stream into a temporary file in the
     // folder and renames it to the target; on cancel or failure the
     // temporary file is removed. False when cancelled.

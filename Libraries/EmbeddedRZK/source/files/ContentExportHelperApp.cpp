@@ -95,20 +95,16 @@ void ContentExportHelperApp::extractArchive(const std::string& folder, const std
 void ContentExportHelperApp::copySingleFile(const std::string& folder)
 {
     std::unique_ptr<std::istream> data = openItemData();
-    data->seekg(0, std::ios::end);
-    const std::streamoff size = data->tellg();
-    data->seekg(0, std::ios::beg);
-    if (size < 0)
-        throw Poco::ReadFileException("Item data has no size", item.ContentId);
+    const std::uint64_t size = sizeOfItemData(*data);
 
     const std::string name = Poco::Path(item.localFileName()).getFileName();
     if (name.empty())
         throw Poco::FileNotFoundException("Item has no file", item.ContentId);
     const std::string target = Poco::Path(Poco::Path(folder).makeDirectory(), name).toString();
-    createTargetFolder(folder, static_cast<std::uint64_t>(size));
-    beginProgress(static_cast<std::uint64_t>(size));
+    createTargetFolder(folder, size);
+    beginProgress(size);
 
-    if (copyToFile(*data, static_cast<std::uint64_t>(size), BLOCK_SIZE, folder, target))
+    if (copyToFile(*data, size, BLOCK_SIZE, folder, target))
         result = target;
 }
 

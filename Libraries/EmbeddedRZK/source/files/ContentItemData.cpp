@@ -1,7 +1,6 @@
 #include "files/ContentItemData.h"
 
-#include "files/ContentExportHelperApp.h"
-#include "files/ContentExportHelperAudio.h"
+#include "files/ContentExportHelper.h"
 #include "files/Download.h"
 #include "item/ContentTypeUnsupportedException.h"
 #include "manager/ContentManager.h"
@@ -438,16 +437,7 @@ ContentExportHelper* ContentItemData::getExportHelper()
 {
     if (status != StatusReady)
         throw Poco::Exception("Invalid data status");
-    switch (item->Type) {
-    case ContentItem::DVDVideo:
-    case ContentItem::SoftwareArchive:
-    case ContentItem::Executable:
-        return new ContentExportHelperApp(*item);
-    case ContentItem::AudioCollection:
-        return new ContentExportHelperAudio(*item);
-    default:
-        return nullptr;
-    }
+    return ContentExportHelper::createFor(*item);
 }
 
 } // namespace Zida

@@ -62,6 +62,13 @@ std::string buildFileNameFromStr(const std::string& text)
     return name;
 }
 
+std::string fileNameFromTitle(const std::string& title, const std::string& fallback)
+{
+    std::string name = buildFileNameFromStr(title);
+    name.erase(0, name.find_first_not_of('.'));
+    return name.empty() ? fallback : name;
+}
+
 std::ostream& writeStringValue(const std::string& text, std::ostream& out)
 {
     out << '"';

@@ -32,6 +32,11 @@ constexpr std::size_t maxBuiltFileNameLength = 255 - 16;
 // character boundary to maxBuiltFileNameLength bytes. May be empty.
 std::string buildFileNameFromStr(const std::string& text);
 
+// A file or folder name made from a title that is safe to create: as
+// buildFileNameFromStr, without leading dots (no hidden file, never "." or
+// ".."), and the fallback when nothing is left.
+std::string fileNameFromTitle(const std::string& title, const std::string& fallback);
+
 // Writes the text as a JSON string literal: quotes and backslashes escaped,
 // control characters as \b \t \n \f \r or \u00XX, all other bytes unchanged.
 std::ostream& writeStringValue(const std::string& text, std::ostream& out);

@@ -25,6 +25,7 @@ namespace Zida {
 
 class BookmarkList;
 class Bookmark;
+class ContentExportHelper;
 class ContentManager;
 class Download;
 class PlaybackHTTPServer;
@@ -286,6 +287,9 @@ public:
     // description lists; chapters naming an entry the archive lacks are
     // left out. Throws when the description is missing or malformed.
     void prepareAudioChapters();
+    // Prepares the item as prepare() does and returns a new export helper
+    // for its type (the caller owns it), or null for a type not exported.
+    ContentExportHelper* prepareExport();
     // The page of a served e-book that url addresses, as its position in
     // documentList and in chapters (by entry name); -1 for none.
     void getBookPosition(const std::string& url, int& documentIndex, int& chapterIndex) const;

@@ -1,5 +1,6 @@
 #include "item/ContentItem.h"
 
+#include "files/ContentExportHelper.h"
 #include "files/Download.h"
 #include "files/DownloadStream.h"
 #include "files/FileReadStream.h"
@@ -126,6 +127,12 @@ void ContentItem::prepare()
     }
     if (Type == AudioCollection)
         prepareAudioChapters();
+}
+
+ContentExportHelper* ContentItem::prepareExport()
+{
+    prepare();
+    return ContentExportHelper::createFor(*this);
 }
 
 void ContentItem::prepareAudioChapters()

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Export/FileCopyAction.h"
+
+#include <wx/arrstr.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Zida {
+class ContentManager;
+}
+
+// Copies content files flat into a folder behind the progress dialog: the
+// digital copies of a disc or files dropped on the window into the library,
+// or the library's files into a new content folder (a move). Each file is
+// written under a temporary name and put in place only when complete; a
+// cancel or a failure removes the files this run created and changes
+// nothing else.
+class DigitalCopyImporter : public FileCopyAction
+{
+public:
+    enum CopyType { DigitalCopy = 0, ImportFiles = 1, MoveContent = 2 };
+
+    // The application's library; a move switches the application's content folder.
+    DigitalCopyImporter(wxWindow* parent, const wxArrayString& files, CopyType type);
+    // The library given, and how a move switches to its new folder.
+    DigitalCopyImporter(wxWindow* parent, const wxArrayString& files, CopyType type, Zida::ContentManager& library,
+                        std::function<void(const wxString&)> activateContentPath);
+
+    // The destination of a move; set before StartAction.
+    void SetTargetPath(const wxString& folder);
+
+    // A link on the user's desktop, named after the title, to the file. An
+    // entry of that name already there, or any failure, is left silently.
+    static void CreateContentShortCut(const wxString& file, const wxString& title);
+
+protected:
+    void DoAction() override;
+    void ShowResult() override;
+    // Free bytes of the volume holding the folder.
+    virtual std::uint64_t AvailableBytes(const std::string& folder) const;
+
+    CopyType m_copyType;
+    wxArrayString m_sourceFiles;
+    // Every file written completely in this run, in the order written.
+    wxArrayString m_copiedFiles;
+    wxString m_targetPath;
+
+private:
+    // Copies every source; false when the run was cancelled or failed.
+    bool CopyFiles(const std::string& folder);
+    void ShowDigitalCopyResult();
+
+    Zida::ContentManager& m_library;
+    std::function<void(const wxString&)> m_activateContentPath;
+    // The list was empty: nothing was copied and nothing changed.
+    bool m_nothingToCopy = false;
+    // The sizes of the sources, in their order, taken before the copy.
+    std::vector<std::uint64_t> m_sourceSizes;
+    // The files this run created where none was before: removed again after
+    // a cancel or a failure. A file that replaced an older copy is complete
+    // and stays.
+    std::vector<std::string> m_createdFiles;
+    // The sources whose copy is complete: only these leave on a move.
+    std::vector<std::string> m_movedSources;
+};

@@ -1,0 +1,62 @@
+// The main window's export entry points: what they refuse and what they run.
+
+#include "FileActionFixture.h"
+#include "LogCapture.h"
+
+#include "Frames/VornMoviesContentList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace FileActionTest;
+using Zida::ContentItem;
+
+class MainWindowExport : public Library {
+protected:
+    MainWindowExport() : window(new VornMoviesContentList(nullptr, manager)) { window->Show(); }
+    ~MainWindowExport() override
+    {
+        window->Destroy();
+        manager.waitForTasks();
+    }
+
+    VornMoviesContentList* window;
+    PromptAnswers prompts;
+};
+
+TEST_F(MainWindowExport, refusesWhatCannotBeExportedAndExportsABookAfterTheCurrentHandler)
+{
+    auto film = item(ContentItem::VideoArchive, "content/film.vornmobile", "film", "Film");
+    {
+        VornTest::LogCapture log;
+        window->startItemExport(film.get());
+        window->startItemExport(nullptr);
+        EXPECT_EQ(log.errors(), (std::vector<std::string>{"Export for this file is not supported.",
+                                                          "There is no item to export."}));
+        EXPECT_TRUE(prompts.questions.empty());
+    }
+
+    auto book = item(ContentItem::EBook, "content/book.epub", pattern(70000, 5), "Book: One");
+    prompts.answer = wxString::FromUTF8(dir.file("shelf/book.epub"));
+    std::vector<bool> windowShownAtResult;
+    ModalAnswers answers([&](wxDialog&) {
+        windowShownAtResult.push_back(window->IsShown());
+        return wxID_OK;
+    });
+    VornTest::LogCapture log;
+    window->startItemExportAsync(book.get());
+    EXPECT_TRUE(prompts.questions.empty()) << "the export starts once the current handler has returned";
+    ASSERT_TRUE(pumpUntil([&] { return !answers.shown.empty(); }));
+
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.questions[0].parent, window);
+    EXPECT_EQ(prompts.questions[0].defaultFile, "Book One.epub");
+    EXPECT_EQ(hashOf(dir.file("shelf/book.epub")), hashOf(dir.file("content/book.epub")));
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].message, "Export finished");
+    EXPECT_EQ(windowShownAtResult, std::vector<bool>{true});
+    EXPECT_TRUE(log.errors().empty());
+}
+
+} // namespace
