@@ -1104,6 +1104,8 @@ void VornMoviesContentList::OnContentItemChanged(ContentItemEvent& event)
         event.GetItem() == m_contentItemsListBox->getSelectedItem())
         UpdateItemCommands();
     event.Skip();
+}
+
 void VornMoviesContentList::startItemExportAsync(Zida::ContentItem* item)
 {
     CallAfter([this, item] { startItemExport(item); });

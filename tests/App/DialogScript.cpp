@@ -104,22 +104,4 @@ void click(wxHyperlinkCtrl* link)
     link->GetEventHandler()->ProcessEvent(event);
 }
 
-wxImage screenshot(wxWindow& window)
-{
-    window.Update();
-    wxTheApp->Yield(true);
-    wxClientDC source(&window);
-    const wxSize size = window.GetClientSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC target(bitmap);
-    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    target.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-}
-
-wxColour pixel(const wxImage& image, const wxPoint& at)
-{
-    return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
-}
-
 } // namespace VornTest

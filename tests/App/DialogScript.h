@@ -4,6 +4,8 @@
 // answered through the modal-dialog hook, and a script runs inside their
 // modal loops, step by step, each step waiting for its condition.
 
+#include "Screenshot.h"
+
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
@@ -92,9 +94,5 @@ Dialog* shownDialog()
 // A click as the control itself reports it.
 void click(wxButton* button);
 void click(wxHyperlinkCtrl* link);
-
-// The window's client area as it is on the screen, and one pixel of it.
-wxImage screenshot(wxWindow& window);
-wxColour pixel(const wxImage& image, const wxPoint& at);
 
 } // namespace VornTest

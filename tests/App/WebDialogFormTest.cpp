@@ -103,8 +103,9 @@ public:
         script.start();
         const int result = dialog.ShowModal();
         // A form that failed ends the dialog before the script could act.
-        if (boxes.shown.empty())
+        if (boxes.shown.empty()) {
             EXPECT_TRUE(script.finished()) << script.stalledAt();
+        }
         settle();
         return result;
     }
