@@ -176,7 +176,7 @@ void VornMoviesContentList::OnItemDescWebNavigating(wxWebViewEvent& event)
         event.Veto();
         return;
     }
-    if (url.empty() || url.Lower().StartsWith("about:") || url.StartsWith("#") || url.Lower().StartsWith("data:")) {
+    if (url.empty() || url.Lower().StartsWith("about:") || url.StartsWith("#")) {
         event.Skip();
         return;
     }
