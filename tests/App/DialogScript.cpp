@@ -71,10 +71,14 @@ std::string ModalScript::stalledAt() const
 void ModalScript::Notify()
 {
     if (wxGetLocalTimeMillis() > m_deadline) {
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxDialog*>(window);
-            if (dialog && dialog->IsModal())
+        // The innermost loop first (the newest window): ending an outer
+        // dialog's loop would stop the inner one in its place.
+        for (auto window = wxTopLevelWindows.rbegin(); window != wxTopLevelWindows.rend(); ++window) {
+            auto* dialog = dynamic_cast<wxDialog*>(*window);
+            if (dialog && dialog->IsModal()) {
                 dialog->EndModal(wxID_ABORT);
+                return;
+            }
         }
         return;
     }
