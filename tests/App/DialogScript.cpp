@@ -46,6 +46,11 @@ ModalScript::ModalScript(int seconds)
 {
 }
 
+ModalScript::~ModalScript()
+{
+    *m_alive = false;
+}
+
 ModalScript& ModalScript::then(const std::string& name, std::function<bool()> ready, std::function<void()> act)
 {
     m_steps.push_back({name, std::move(ready), std::move(act)});
@@ -89,7 +94,9 @@ void ModalScript::Notify()
     // run inside it, which a timer blocked in its own callback could not.
     const size_t step = m_next++;
     m_actionPending = true;
-    wxTheApp->CallAfter([this, step] {
+    wxTheApp->CallAfter([this, step, alive = m_alive] {
+        if (!*alive)
+            return;
         m_actionPending = false;
         m_steps[step].act();
     });
