@@ -214,6 +214,8 @@ TEST_F(SupportRequest, SendsTheDescriptionWithTheReportAndClosesWithTheServiceAn
         EXPECT_EQ(dialog.m_sdbSizerOK->GetLabel(), "Send");
         EXPECT_FALSE(dialog.m_progressGauge->IsShown());
         EXPECT_TRUE(dialog.m_emailText->IsShown());
+        // Slow enough to find the report's folder while it is sent.
+        standIn.setDelay(Poco::Timespan(0, 300 * 1000));
         fill(dialog, Input());
         click(dialog.m_sdbSizerOK);
         // Busy while the upload runs: only Cancel is left.
