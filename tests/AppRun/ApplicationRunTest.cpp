@@ -149,11 +149,10 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         EXPECT_FALSE(run.isEnabled(ID_SIGN_IN));
 
         // Commands whose windows are not built yet stay off.
-        for (int id : {int(wxID_PREFERENCES), int(ID_PLAY_PAUSE)})
-            EXPECT_FALSE(run.isEnabled(id)) << id;
-        // The account's news, its two shops (through the shop selection) and
-        // redeeming are there.
-        for (int id : {int(ID_UPDATE_CONTENT), int(ID_NEWS), int(ID_REDEEM_CODE), int(ID_SHOP)})
+        EXPECT_FALSE(run.isEnabled(ID_PLAY_PAUSE));
+        // The account's news, its two shops (through the shop selection),
+        // redeeming and the preferences are there.
+        for (int id : {int(ID_UPDATE_CONTENT), int(ID_NEWS), int(ID_REDEEM_CODE), int(ID_SHOP), int(wxID_PREFERENCES)})
             EXPECT_TRUE(run.isEnabled(id)) << id;
 
         // "Update Content" runs a catalogue update, shown on the status line.
