@@ -147,6 +147,16 @@ unsigned CBaseAtom::VideoMediaDuration() const
     return MaxUnsigned(parameters->trackDuration[kTrackVideo][0], parameters->minimumVideoDuration);
 }
 
+// A still's sound belongs to the held picture, so its media is declared as
+// long as the picture's. Its samples and its edit stay as they are: the sound
+// plays once and the still goes on silently, as on a disc player. Demuxers
+// drop a track much shorter than the movie as a preview picture, which would
+// leave a still menu without its sound.
+unsigned CBaseAtom::AudioMediaDuration() const
+{
+    return MaxUnsigned(parameters->trackDuration[kTrackAudio][streamIndex], parameters->minimumVideoDuration);
+}
+
 unsigned CBaseAtom::VideoTargetDuration() const
 {
     uint32_t target = VideoMediaDuration();
@@ -497,8 +507,12 @@ void CAtomMDHD::WriteAtomContent(CBitBuffer* buffer)
     buffer->Write32BitValueMotorola(value32);
     buffer->Write32BitValueMotorola(value32);
     buffer->Write32BitValueMotorola(kMediaTimescale);
-    buffer->Write32BitValueMotorola(kind == kTrackVideo ? VideoMediaDuration()
-                                                        : parameters->trackDuration[kind][streamIndex]);
+    unsigned duration = parameters->trackDuration[kind][streamIndex];
+    if (kind == kTrackVideo)
+        duration = VideoMediaDuration();
+    else if (kind == kTrackAudio)
+        duration = AudioMediaDuration();
+    buffer->Write32BitValueMotorola(duration);
     buffer->Write16BitValueMotorola(Language());
     buffer->Write16BitValueMotorola(0);
 }

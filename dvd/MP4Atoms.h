@@ -47,6 +47,7 @@ protected:
     unsigned FirstCompositionOffset() const;
     unsigned VideoTargetDuration() const;
     unsigned VideoMediaDuration() const;
+    unsigned AudioMediaDuration() const;
     // Writes a table of 32-bit values; bytes before the window are skipped
     // without being generated and nothing is generated once it is complete.
     static void WriteTable(CBitBuffer* buffer, const uint32_t* values, uint32_t count);

@@ -138,6 +138,9 @@ TEST_F(DvdPlaybackTest, MenuHighlightIsInTheFramesAndAButtonPlaysItsTitle)
     EXPECT_EQ(-1, log.Last(wxEVT_MEDIA_DVD_TITLE_CHANGE));
     ASSERT_TRUE(RunUntil([&] { return ctrl->GetState() == wxMEDIASTATE_PLAYING; }));
 
+    // The still menu's sound is played, not dropped as a preview track.
+    EXPECT_EQ(2, backend->GetMediaPlayer()->audioTrackCount());
+
     unsigned char highlight[3];
     ASSERT_TRUE(RunUntil([&] { return HighlightColour(highlight); }));
     ASSERT_TRUE(RunUntil([&] { return ButtonLit(highlight, RemuxTest::kPlayButton); }));
