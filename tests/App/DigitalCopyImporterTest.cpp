@@ -230,6 +230,20 @@ TEST_F(Importer, aMoveDeletesOnlyTheSourcesItCopiedAndSwitchesTheFolder)
     EXPECT_EQ(progress.back(), 100);
 }
 
+// The files already are where they are to go: each is its own name clash,
+// and none of them may be deleted as a moved source.
+TEST_F(Importer, aMoveIntoTheFolderTheFilesAreInKeepsEveryFile)
+{
+    const auto files = sources("content", {"a.vornmobile", "b.epub"}, 100000);
+    const auto before = treeOf(contentFolder());
+    ModalAnswers answers([](wxDialog&) { return wxID_OK; });
+    auto* action = importer(files, DigitalCopyImporter::MoveContent);
+    action->SetTargetPath(wxString::FromUTF8(contentFolder()));
+    run(action);
+    EXPECT_EQ(treeOf(contentFolder()), before);
+    EXPECT_EQ(before.size(), 2u);
+}
+
 TEST_F(Importer, aMoveOfNothingSaysSoAndKeepsTheFolder)
 {
     ModalAnswers answers([](wxDialog&) { return wxID_OK; });
