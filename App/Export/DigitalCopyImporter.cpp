@@ -23,7 +23,6 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,12 +119,9 @@ void DigitalCopyImporter::DoAction()
     }
 
     if (m_copyType == MoveContent) {
-        {
-            // Sources that cannot be deleted stay where they are, unreported.
-            wxLogNull quiet;
-            for (const std::string& source : m_movedSources)
-                ::unlink(source.c_str());
-        }
+        // Sources that cannot be deleted stay where they are, unreported.
+        for (const std::string& source : m_movedSources)
+            ::unlink(source.c_str());
         m_activateContentPath(m_targetPath);
     } else {
         m_library.update(false);
