@@ -143,6 +143,7 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     m_recommendationsPanel->Hide();
     m_downloadPanel->Hide();
     ShowLibraryView();
+    initPlayer();
 
     wxSetEnv("VP_INSTALLED_APP", SysInfoReportGenerator::GetInstalledAppPath());
     if (m_updateChecker) {
@@ -171,6 +172,7 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
 
 VornMoviesContentList::~VornMoviesContentList()
 {
+    endPlayer();
     Subscribe(false);
     wxTheApp->Unbind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
     wxConfigBase::Get()->Write("CategoryWidth", static_cast<long>(m_contentListSplitter->GetSashPosition()));
@@ -194,19 +196,19 @@ void VornMoviesContentList::CreateUpdateChecker()
 
 void VornMoviesContentList::ShowLibraryView()
 {
-    m_contentSizer->Show(m_contentListSplitter, true);
-    m_contentSizer->Show(m_mediaSizer, false);
-    m_contentSizer->Show(m_audioView, false);
-    // Nothing plays yet: the player's commands wait for the player.
-    const int playerCommands[] = {ID_PLAY_PAUSE, ID_STOP, ID_PREVIOUS, ID_NEXT, ID_MENU,
-                                  ID_REPEAT, ID_SHUFFLE, ID_FULL_SCREEN, ID_MUTE};
+    ShowContentView(LibraryView);
+    // Nothing plays yet: the commands of a running playback wait for one.
+    const int playerCommands[] = {ID_STOP, ID_PREVIOUS, ID_NEXT, ID_MENU, ID_REPEAT, ID_SHUFFLE, ID_FULL_SCREEN};
     for (int id : playerCommands)
         m_menubar->Enable(id, false);
-    wxWindow* const playerButtons[] = {m_prevButton, m_playButton, m_stopButton, m_nextButton, m_shuffleButton,
-                                       m_repeatButton, m_menuButton, m_muteButton, m_fullscreenButton};
+    wxWindow* const playerButtons[] = {m_prevButton, m_stopButton, m_nextButton, m_shuffleButton,
+                                       m_repeatButton, m_menuButton, m_fullscreenButton};
     for (wxWindow* button : playerButtons)
         button->Disable();
-    m_volumeSlider->Disable();
+    m_menuButton->Hide();
+    m_repeatButton->Hide();
+    m_shuffleButton->Hide();
+    m_playerControlSizer->Show(m_timeSliderSizer, false);
     m_timeSlider->Disable();
     Layout();
 }

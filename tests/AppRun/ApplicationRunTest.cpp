@@ -147,10 +147,12 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
 
         // Commands whose windows are not built yet stay off; two shops need
         // the shop selection.
-        for (int id : {int(wxID_PREFERENCES), int(ID_NEWS), int(ID_REDEEM_CODE), int(ID_SHOP),
-                       int(ID_PLAY_PAUSE)})
+        for (int id : {int(wxID_PREFERENCES), int(ID_NEWS), int(ID_REDEEM_CODE), int(ID_SHOP)})
             EXPECT_FALSE(run.isEnabled(id)) << id;
         EXPECT_TRUE(run.isEnabled(ID_UPDATE_CONTENT));
+        // Play starts the selected item; Stop waits for a playback.
+        EXPECT_TRUE(run.isEnabled(ID_PLAY_PAUSE));
+        EXPECT_FALSE(run.isEnabled(ID_STOP));
 
         // "Update Content" runs a catalogue update, shown on the status line.
         std::set<wxString> statusLines;
