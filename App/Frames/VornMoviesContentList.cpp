@@ -455,6 +455,9 @@ void VornMoviesContentList::UpdateTitle()
         }
     }
     wxString title = wxTheApp->GetAppDisplayName();
+    // The item being played, not whatever the list selects meanwhile.
+    if (isPlaybackActive())
+        title = wxString::Format("%s - %s", wxStrFromStd(actionItem()->Title), title);
     if (!suffix.empty())
         title += " (" + suffix + ")";
     const wxString environment = wxStrFromStd(m_contentManager.getDisplayEnvironment());

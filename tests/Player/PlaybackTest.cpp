@@ -71,6 +71,7 @@ TEST_F(PlaybackTest, AFilmPlaysFromItsFirstFrameToItsEndAndAgain)
     EXPECT_TRUE(window->m_menubar->IsEnabled(ID_STOP));
     EXPECT_TRUE(window->m_menubar->IsEnabled(ID_FULL_SCREEN));
     EXPECT_TRUE(window->IsEnabled());
+    EXPECT_TRUE(window->GetTitle().StartsWith("film.vornvideo - ")) << window->GetTitle();
 
     std::vector<unsigned char> pixels;
     int width = 0, height = 0;
@@ -129,6 +130,26 @@ TEST_F(PlaybackTest, AMusicCollectionPlaysItsTracksInTurnAndStopsAfterTheLast)
     // A collection of music keeps the system, not the display, awake.
     ASSERT_TRUE(MediaTest::RunUntil([&] { return !assertions.created.empty(); }));
     EXPECT_EQ(Platform::PowerAssertionType::PreventIdleSystemSleep, assertions.created.front());
+
+    // The cover over its blurred copy, the title and "year, authors" in
+    // white above them.
+    ASSERT_TRUE(window->m_coverBitmap.IsOk());
+    ASSERT_TRUE(window->m_coverBackground.IsOk());
+    window->m_metaDataPanel->Update();
+    const wxRect panel(window->m_metaDataPanel->GetScreenPosition(), window->m_metaDataPanel->GetClientSize());
+    ASSERT_GT(panel.width, 40);
+    const wxImage shot = MediaTest::Screenshot(panel, "player_tests_audio_panel.png");
+    const int side = std::min(panel.width, panel.height) - 8;
+    const wxPoint centre(panel.width / 2, panel.height / 2);
+    EXPECT_GT(shot.GetRed(centre.x, centre.y), 150);
+    EXPECT_LT(shot.GetBlue(centre.x, centre.y), 80);
+    const wxPoint top(centre.x, (panel.height - side) / 2 + side / 6);
+    EXPECT_GT(shot.GetBlue(top.x, top.y), 150);
+    int white = 0;
+    for (int x = 4; x < std::min(120, panel.width); ++x)
+        for (int y = 4; y < 40; ++y)
+            white += shot.GetRed(x, y) > 220 && shot.GetGreen(x, y) > 220 && shot.GetBlue(x, y) > 220 ? 1 : 0;
+    EXPECT_GT(white, 20);
 
     std::vector<int> played{window->m_currentChapter};
     ASSERT_TRUE(MediaTest::RunUntil([&] {

@@ -1,5 +1,6 @@
 #include "PlayerFixture.h"
 
+#include "ResourceUtil.h"
 #include "VPMediaCtrl.h"
 #include "wxVornMediaBackend.h"
 
@@ -13,6 +14,7 @@
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
+#include <wx/mstream.h>
 #include <wx/msgdlg.h>
 
 #include <sstream>
@@ -39,6 +41,7 @@ int DialogAnswers::Enter(wxDialog* dialog)
 
 PlayerTest::PlayerTest()
 {
+    SetResourcesDir(VORN_RESOURCES_DIR);
     delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, dir.file("VornPlayer.conf"),
                                               wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
     for (const char* folder : {"status", "content"})
@@ -107,6 +110,18 @@ Zida::ContentItem* PlayerTest::AddFilm()
     return AddItem(FilmArchive(MediaTest::testMedia().video()), "film.vornvideo", Zida::ContentItem::VideoArchive);
 }
 
+std::string CoverPicture()
+{
+    wxImage cover(60, 60);
+    cover.SetRGB(wxRect(0, 0, 60, 60), 200, 30, 30);
+    cover.SetRGB(wxRect(0, 0, 60, 20), 30, 30, 200);
+    wxMemoryOutputStream bytes;
+    cover.SaveFile(bytes, wxBITMAP_TYPE_PNG);
+    std::string png(bytes.GetLength(), '\0');
+    bytes.CopyTo(png.data(), png.size());
+    return png;
+}
+
 Zida::ContentItem* PlayerTest::AddAudio(int tracks, bool music)
 {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -122,8 +137,9 @@ Zida::ContentItem* PlayerTest::AddAudio(int tracks, bool music)
     entries.emplace_back("INFO/content.xml",
                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Movie><Info><TextEncoding>utf-8</TextEncoding>"
                          "</Info><Titles><Original>Tones</Original></Titles><Year>2026</Year><Director>Sine "
-                         "Ensemble</Director><CustomData><data identifier=\"IsMusic\">" +
+                         "Ensemble</Director><Picture>cover.png</Picture><CustomData><data identifier=\"IsMusic\">" +
                              std::string(music ? "1" : "0") + "</data></CustomData></Movie>\n");
+    entries.emplace_back("INFO/cover.png", CoverPicture());
     Zida::ContentItem* item = AddItem(Mp4Test::zipStored(entries), "tones.vornaudio",
                                       Zida::ContentItem::AudioCollection);
     item->refreshFileInformation();

@@ -25,6 +25,9 @@ namespace PlayerTest {
 // A film archive of the media file as the service delivers one.
 std::string FilmArchive(const std::string& mediaFile);
 
+// A square cover as PNG: red, its top third blue.
+std::string CoverPicture();
+
 // The main window with its player's state in reach of the tests.
 class PlayerWindow : public VornMoviesContentList {
 public:
@@ -44,6 +47,7 @@ public:
     using VornMoviesContentList::m_itemData;
     using VornMoviesContentList::m_mediaCtrl;
     using VornMoviesContentList::m_mediaSizer;
+    using VornMoviesContentList::m_metaDataPanel;
     using VornMoviesContentList::m_menubar;
     using VornMoviesContentList::m_navigation;
     using VornMoviesContentList::m_playMenu;

@@ -4,6 +4,7 @@
 #include "PlayerFixture.h"
 
 #include "VPMediaCtrl.h"
+#include "item/Bookmark.h"
 #include "wxCustomSlider.h"
 
 #include <wx/dcscreen.h>
@@ -59,8 +60,12 @@ TEST_F(ScreenTest, EachPlaybackShowsItsPictureInTheWindow)
         // The sink scales the picture to the control once it learns its
         // size; the colour bars cover a good part of the probes either way.
         EXPECT_TRUE(MediaTest::RunUntil([&] { return ColouredProbes(shot) >= 8; }, 5)) << shot;
+        // The whole window, for a person to look at.
+        MediaTest::Screenshot(window->GetScreenRect(), wxString("player_tests_window_") + shot);
         window->Command(ID_STOP);
         ASSERT_TRUE(InLibraryView());
+        // The next playback starts without the resume prompt.
+        film->setResumeBookmark(Zida::Bookmark());
     }
 }
 
