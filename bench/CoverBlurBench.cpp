@@ -82,11 +82,9 @@ int main(int argc, char** argv)
 {
     wxInitializer toolkit;
     wxInitAllImageHandlers();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     VornBench::TimeKeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!VornBench::runBenchmarks(argc, argv, reporter))
+        return 1;
 
     std::printf("\n%7s %12s %14s %12s\n", "side", "ours ms", "whole blur ms", "convert ms");
     for (const int64_t side : sides) {

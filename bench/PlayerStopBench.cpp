@@ -96,11 +96,9 @@ BENCHMARK(preparationEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     VornBench::TimeKeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!VornBench::runBenchmarks(argc, argv, reporter))
+        return 1;
     const double server = reporter.times["serverStopWithPausedReader"];
     const double preparation = reporter.times["preparationEnd"];
     std::printf("\nserver stop %.2f ms + preparation end %.2f ms = %.2f ms (goal: under 1000 ms)\n", server,

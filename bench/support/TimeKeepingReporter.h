@@ -27,4 +27,15 @@ public:
     std::map<std::string, double> times;
 };
 
+// Runs the benchmarks the command line selects through the reporter; false
+// when the command line holds arguments the library does not know.
+inline bool runBenchmarks(int& argc, char** argv, TimeKeepingReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}
+
 } // namespace VornBench
