@@ -493,6 +493,11 @@ void VornMoviesContentList::setStatusMessage(int type, const wxString& text)
         m_contentListPanel->Layout();
         return;
     }
+    // A preparing item action shows its progress in its own row.
+    if (m_prepareStatusText) {
+        m_prepareStatusText->SetLabelText(text);
+        return;
+    }
     m_statusAnimation->SetAnimation(type == StatusMessageActivity ? m_activityAnimation : m_syncAnimation);
     if (!m_statusAnimation->IsPlaying())
         m_statusAnimation->Play();

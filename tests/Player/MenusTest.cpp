@@ -60,7 +60,7 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
     window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
     ASSERT_TRUE(WaitOrExplain([&] { return window->m_navigation && window->m_seekingBlocked && Playing(); }));
     EXPECT_TRUE(NavHelper()->isInMenu());
-    EXPECT_EQ("Menu", window->GetStatusLineText());
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return window->GetStatusLineText() == "Menu"; }));
     EXPECT_FALSE(window->m_menubar->IsEnabled(ID_NEXT));
 
     window->Command(10000 + 100 * 1);
@@ -75,7 +75,8 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
     EXPECT_EQ(nullptr, goTo->FindItem(10100)->GetSubMenu());
     EXPECT_TRUE(goTo->FindItem(10100)->IsChecked());
     EXPECT_TRUE(window->m_menubar->IsEnabled(ID_NEXT));
-    EXPECT_EQ("Title 1, Chapter 1", window->GetStatusLineText());
+    // A stall's "Buffering..." may cover the position text a moment.
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return window->GetStatusLineText() == "Title 1, Chapter 1"; }));
     // Title 1 has two audio streams to choose from, and no subtitles.
     ASSERT_TRUE(MediaTest::RunUntil([&] { return SubMenu(1801)->GetMenuItemCount() == 2; }));
     EXPECT_TRUE(window->m_playMenu->IsEnabled(1801));
