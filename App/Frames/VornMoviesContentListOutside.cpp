@@ -101,10 +101,10 @@ void VornMoviesContentList::localFileAction(const wxString& action, const Zida::
         return;
     if (!m_hideApplication)
         makeWindowVisible();
-    // The item is in the library now; starting an action on it (playing,
-    // exporting, burning, downloading) is not built yet.
-    wxLogError("%s", wxString::Format(_("\"%s\" cannot be started in this version: %s"),
-                                      actionWord(stringToAction(action)), wxStrFromStd(item->Title)));
+    // After the current event, as the list's own commands run.
+    Zida::ContentItem* target = const_cast<Zida::ContentItem*>(item);
+    const Zida::ContentItemData::AccessType access = stringToAction(action);
+    CallAfter([this, access, target] { startItemAction(access, target); });
 }
 
 // --- discs, volumes and folders with meta files ------------------------------------
