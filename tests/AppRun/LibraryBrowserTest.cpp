@@ -23,7 +23,9 @@
 #include <wx/srchctrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -40,15 +42,39 @@ bool settled(const ContentManager& manager)
     return manager.status() == ContentManager::Ready && manager.count() == 0;
 }
 
-// A small picture of one colour, served as every item's cover.
+// A small picture of one colour, served as every item's cover: a BMP,
+// which the toolkit always reads, written before the toolkit starts.
 std::string writeCover(const AppRun& run, const wxColour& colour)
 {
-    // Written before the toolkit starts, so by ImageMagick.
-    const std::string path = run.dir.file("cover.png");
-    const std::string command = "convert -size 40x40 'xc:rgb(" + std::to_string(colour.Red()) + "," +
-                                std::to_string(colour.Green()) + "," + std::to_string(colour.Blue()) + ")' '" +
-                                path + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
+    const int side = 40;
+    const int rowBytes = side * 3; // a multiple of 4, as BMP rows must be
+    const int dataBytes = rowBytes * side;
+    std::string bmp = "BM";
+    const auto put = [&bmp](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    put(14 + 40 + dataBytes, 4);
+    put(0, 4);
+    put(14 + 40, 4);
+    put(40, 4);
+    put(side, 4);
+    put(side, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(dataBytes, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int pixel = 0; pixel < side * side; ++pixel) {
+        bmp.push_back(static_cast<char>(colour.Blue()));
+        bmp.push_back(static_cast<char>(colour.Green()));
+        bmp.push_back(static_cast<char>(colour.Red()));
+    }
+    const std::string path = run.dir.file("cover.bmp");
+    std::ofstream(path, std::ios::binary) << bmp;
     return path;
 }
 
