@@ -16,6 +16,7 @@
 
 #include "item/ContentItem.h"
 #include "item/ContentItemChange.h"
+#include "item/SectionedContentItemList.h"
 #include "manager/ContentManager.h"
 #include "support/service/ServiceStandIn.h"
 
@@ -291,9 +292,20 @@ int run()
 
     std::printf("\n%d rounds per figure, medians (max):\n", rounds);
     report("category switch / list rebuild", median(switches), median(anchorRebuilds), 150);
-    for (int category = 0; category < 3; ++category)
-        std::printf("%-44s %8.2f ms median, %8.2f ms max to %s\n", "", median(byCategory[category]),
-                    maximum(byCategory[category]), categories[category]);
+    for (int category = 0; category < 3; ++category) {
+        // The part that is the content library's: filling the sectioned list.
+        std::vector<double> library;
+        for (int round = 0; round < 5; ++round) {
+            Zida::SectionedContentItemList rows;
+            rows.sectionMode = Zida::SectionedContentItemList::TitleOnFirstItem;
+            const Clock::time_point start = Clock::now();
+            manager.getItemList(std::string(), categories[category], 0, rows);
+            library.push_back(milliseconds(Clock::now() - start));
+        }
+        std::printf("%-44s %8.2f ms median, %8.2f ms max to %s (library's list alone: %.2f ms)\n", "",
+                    median(byCategory[category]), maximum(byCategory[category]), categories[category],
+                    median(library));
+    }
     report("search, timer fired to rows shown", median(searches), -1, 100);
     std::printf("%-44s %8.2f ms max\n", "", maximum(searches));
     report(stepped ? "selection step (down key)" : "selection step (down key) -- WRONG ROW", median(steps),

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -256,6 +257,64 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     chosen.SetEventObject(browser.filter);
     chosen.SetInt(2);
     browser.filter->ProcessWindowEvent(chosen);
+    EXPECT_EQ(ContentManager::FilterAll, manager.filter());
+
+    // The category and the selected item are kept for the next start.
+    const std::string selectedId = browser.list->getSelectedItem()->ContentId;
+    EXPECT_TRUE(run.quit());
+    std::ifstream config(run.configFile());
+    const std::string settings((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, settings.find("LastCategory=/titles")) << settings;
+    EXPECT_NE(std::string::npos, settings.find("LastItem=" + selectedId)) << settings;
+}
+
+TEST(LibraryBrowserTest, TheFilterChoiceShowsTheFilterInForceOfflineAndOnline)
+{
+    AppRun run;
+    auto standIn = browserService(writeCover(run, *wxBLUE));
+    run.signInBeforehand(*standIn);
+    VornTest::ServiceStandIn::Options options;
+    options.port = standIn->port();
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    // The service is away when the application starts.
+    standIn.reset();
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    const Browser browser = browserOf(run.frame());
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager) && manager.cloudStatus() == ContentManager::CloudOffline; }));
+
+    // Offline only what is on this computer can be used: the choice says so
+    // and the library lists so.
+    EXPECT_FALSE(browser.filter->IsEnabled());
+    EXPECT_EQ(ContentManager::FilterNotCloudOnly, browser.filter->GetSelection());
+    EXPECT_EQ(ContentManager::FilterNotCloudOnly, manager.filter());
+
+    // Back online: the user's filter again, shown and in force.
+    standIn = std::make_unique<VornTest::ServiceStandIn>(options);
+    standIn->editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(ItemCount, standIn->rootURL());
+    });
+    run.command(ID_UPDATE_CONTENT);
+    ASSERT_TRUE(run.runUntil([&] {
+        return settled(manager) && manager.cloudStatus() == ContentManager::CloudAvailable &&
+               browser.list->GetItemCount() == ItemCount;
+    }));
+    EXPECT_TRUE(browser.filter->IsEnabled());
+    EXPECT_EQ(ContentManager::FilterVisible, browser.filter->GetSelection());
+    EXPECT_EQ(ContentManager::FilterVisible, manager.filter());
+
+    // A chosen filter stays shown and in force through the next update.
+    browser.filter->SetSelection(ContentManager::FilterAll);
+    wxCommandEvent chosen(wxEVT_CHOICE, browser.filter->GetId());
+    chosen.SetEventObject(browser.filter);
+    chosen.SetInt(ContentManager::FilterAll);
+    browser.filter->ProcessWindowEvent(chosen);
+    bool updating = false;
+    run.command(ID_UPDATE_CONTENT);
+    ASSERT_TRUE(run.runUntil([&] { return updating && settled(manager); }, 60, [&] {
+        updating = updating || manager.status() == ContentManager::Updating;
+    }));
+    EXPECT_EQ(ContentManager::FilterAll, browser.filter->GetSelection());
     EXPECT_EQ(ContentManager::FilterAll, manager.filter());
 
     EXPECT_TRUE(run.quit());
