@@ -6,6 +6,7 @@
 #include "ContentCategoryViewModel.h"
 #include "ContentItemsListBox.h"
 #include "CoverCache.h"
+#include "SyntheticInput.h"
 
 #include "files/Download.h"
 #include "item/ContentItem.h"
@@ -282,6 +283,22 @@ TEST_F(ItemList, SelectionEventsFollowTheRules)
     ASSERT_EQ(2u, selections.size());
     EXPECT_EQ(nullptr, selections.back());
     EXPECT_EQ(wxNOT_FOUND, list->GetSelection());
+
+    // A right click selects the row under the pointer and announces it;
+    // below the last row it only focuses the list.
+    list->SetFilter("title 2");
+    selections.clear();
+    const wxRect second = list->GetItemRect(1);
+    SendMouse(list, wxEVT_RIGHT_DOWN, 10, second.y + second.height / 2);
+    ASSERT_EQ(1u, selections.size());
+    EXPECT_EQ(list->GetRowItem(1), selections.back());
+    const wxRect last = list->GetItemRect(list->GetItemCount() - 1);
+    if (last.GetBottom() + 10 < list->GetClientSize().y) {
+        SendMouse(list, wxEVT_RIGHT_DOWN, 10, last.GetBottom() + 5);
+        EXPECT_EQ(1u, selections.size());
+        EXPECT_EQ(1, list->GetSelection());
+    }
+    list->SetFilter("");
 
     // A search keeps the selection while it is listed, else takes the first row.
     list->setSelectedItem(third, false);
