@@ -10,7 +10,8 @@
 // Each figure is printed beside its goal and beside the toolkit's own
 // virtual list (wxListCtrl with wxLC_VIRTUAL) doing the same where it can.
 // VORN_BENCH_BROWSER_ITEMS and VORN_BENCH_BROWSER_ROUNDS change the size (10000)
-// and the rounds per figure (15).
+// and the rounds per figure (15); VORN_BENCH_BROWSER_SCROLLS=3 leaves the
+// scrolling out (default 2 passes).
 
 #include "ContentItemsListBox.h"
 
@@ -322,7 +323,8 @@ int run()
     // covers kept stay within their limit and the process stops growing.
     const size_t pageRows = std::max<size_t>(1, list->GetVisibleRowsEnd() - list->GetVisibleRowsBegin() - 1);
     long resident = residentKilobytes();
-    for (int pass = 1; pass <= 2; ++pass) {
+    const int passes = environmentNumber("VORN_BENCH_BROWSER_SCROLLS", 2) % 3;
+    for (int pass = 1; pass <= passes; ++pass) {
         size_t peakBytes = 0;
         const Clock::time_point scrolling = Clock::now();
         for (size_t row = 0; row < list->GetItemCount(); row += pageRows) {

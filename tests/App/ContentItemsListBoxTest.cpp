@@ -292,12 +292,13 @@ TEST_F(ItemList, SelectionEventsFollowTheRules)
     SendMouse(list, wxEVT_RIGHT_DOWN, 10, second.y + second.height / 2);
     ASSERT_EQ(1u, selections.size());
     EXPECT_EQ(list->GetRowItem(1), selections.back());
-    const wxRect last = list->GetItemRect(list->GetItemCount() - 1);
-    if (last.GetBottom() + 10 < list->GetClientSize().y) {
-        SendMouse(list, wxEVT_RIGHT_DOWN, 10, last.GetBottom() + 5);
-        EXPECT_EQ(1u, selections.size());
-        EXPECT_EQ(1, list->GetSelection());
-    }
+    list->SetFilter("title 29");
+    selections.clear();
+    const wxRect only = list->GetItemRect(0);
+    ASSERT_LT(only.GetBottom() + 20, list->GetClientSize().y);
+    SendMouse(list, wxEVT_RIGHT_DOWN, 10, only.GetBottom() + 20);
+    EXPECT_TRUE(selections.empty());
+    EXPECT_EQ(0, list->GetSelection());
     list->SetFilter("");
 
     // A search keeps the selection while it is listed, else takes the first row.
