@@ -384,7 +384,6 @@ private:
     // A disc path with meta files is being handled; the library's requests
     // to sign in or update wait meanwhile.
     bool m_discOpened = false;
-    bool m_hideApplication = false;
     wxArrayString m_discImportFiles;
     wxArrayString m_dropImportFiles;
 
@@ -414,6 +413,7 @@ protected:
     wxGauge* m_prepareGauge = nullptr;
     wxTimer m_preparingDataTimer;
     ContentBrowserFrame* m_browserFrame = nullptr;
+    // A disc asked to keep the application out of sight for its action.
     bool m_hideApplication = false;
     unsigned short m_playbackServerPort = 5359;
     Zida::PlaybackHTTPServer* m_playbackServer = nullptr; // owned

@@ -120,8 +120,9 @@ TEST_F(SignInDialog, OneShopNamesItselfWithItsIconSeveralLeaveTheGenericHeading)
             heading.Replace("\n", " ");
             EXPECT_EQ(c.heading, heading);
             EXPECT_EQ(c.icon, dialog.m_shopBitmap->IsShown());
-            if (c.icon)
+            if (c.icon) {
                 EXPECT_EQ(32, dialog.m_shopBitmap->GetBitmap().GetLogicalWidth());
+            }
             cancel(dialog);
         });
     }
