@@ -299,19 +299,28 @@ void VornMoviesContentList::ShowDownloadError(Zida::ContentItem* item, const wxS
         wxLogError("%s", message);
         return;
     }
+    // A film that stalls on its own download is stopped; Retry plays it again.
+    Zida::ContentItemData::AccessType retry = Zida::ContentItemData::AccessDownload;
+    if (isPlaybackActive() && actionItem() == item) {
+        stopPlayback();
+        retry = Zida::ContentItemData::AccessPlay;
+    }
+    // Another item plays: its playback is not interrupted by a question.
+    if (isPlaybackActive())
+        return;
     if (!IsActive())
         RequestUserAttention(wxUSER_ATTENTION_INFO);
     const wxString detail =
         wxString::Format(_("Problem while downloading %s:\n%s\n\n"), wxStrFromStd(item->Title), message);
     const wxString text =
         wxString::Format(_("Network Error\n\n%sMake sure you are connected to the internet and retry."), detail);
-    // A queued download is retried by running the queue again; starting the
-    // download of an item that is not queued is an item action, which this
-    // window does not start yet: then the error is only reported.
-    const bool queued = item->QueuePriority != Zida::ContentItem::NotQueued;
-    wxMessageDialog ask(this, text, _("Error"), (queued ? wxOK | wxCANCEL : wxOK) | wxICON_EXCLAMATION);
-    if (queued)
-        ask.SetOKLabel(_("Retry"));
-    if (ask.ShowModal() == wxID_OK && queued)
+    wxMessageDialog ask(this, text, _("Error"), wxOK | wxCANCEL | wxICON_EXCLAMATION);
+    ask.SetOKLabel(_("Retry"));
+    if (ask.ShowModal() != wxID_OK)
+        return;
+    // The retry acts on the item of the error, whatever the list selects now.
+    if (retry == Zida::ContentItemData::AccessDownload && item->QueuePriority != Zida::ContentItem::NotQueued)
         m_contentManager.resumeDownloadQueue(true);
+    else
+        startItemAction(retry, item);
 }

@@ -4,6 +4,8 @@
 
 #include "Frames/VornMoviesContentList.h"
 
+#include "Export/DigitalCopyImporter.h"
+
 #include "Frames/ContentListFileDropTarget.h"
 #include "ResourceUtil.h"
 
@@ -216,9 +218,11 @@ bool VornMoviesContentList::AddDroppedFiles(const wxArrayString& files)
 
 void VornMoviesContentList::OnImportToLibrary(wxCommandEvent&)
 {
-    wxLogDebug("Starting import...");
-    // The import of files into the content folder is not built yet.
-    wxLogError("%s", wxString::Format(_("Files cannot be imported into the library in this version: %s"),
-                                      wxJoin(m_dropImportFiles, ',')));
+    auto* importer = new DigitalCopyImporter(this, m_dropImportFiles, DigitalCopyImporter::ImportFiles,
+                                             m_contentManager, [](const wxString&) {});
     m_dropImportFiles.Clear();
+    wxLogDebug("Starting import...");
+    // A start that fails has already taken the importer down.
+    if (!importer->StartAction())
+        wxLogError("%s", _("Could not start import"));
 }

@@ -823,8 +823,12 @@ void VornMoviesContentList::stopPlayback()
             Close(false);
     }
     PowerHelper::Update(PowerHelper::PowerStateRelease);
-    // Asking for a rating after playback waits for the rating dialog; the
-    // window never asks while it is being destroyed.
+    // A long playback may ask for a rating; never while the window is being
+    // destroyed.
+    if (!m_closing) {
+        if (Zida::ContentItem* rated = m_contentManager.requestItemForFeedback())
+            ShowItemFeedback(rated, true);
+    }
     setButtonPicture(m_playButton, "btn_play");
 
     if (m_playbackServer) {

@@ -17,6 +17,7 @@
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
+#include <Poco/Path.h>
 
 #include <gtest/gtest.h>
 
@@ -489,15 +490,19 @@ TEST_F(BrowserPanels, ADownloadErrorIsRetriedOnItsOwnItemOnly)
         EXPECT_NE(Zida::ContentManager::QueueError, manager().queueStatus()) << "Retry ran the queue again";
     }
 
-    // An item that is not queued is only reported; an error without item
-    // asks nothing.
+    // An item that is not queued gets a download action of its own, even
+    // while the list selects another item; an error without item asks
+    // nothing.
     ContentItem* single = addItem("Single film", ContentItem::VideoArchive, ContentItem::CloudOnly, 52);
+    frame->setSelectedItem(queued);
     manager().setQueueStatus(Zida::ContentManager::QueueError);
     ScriptedAnswers answers(wxID_OK);
     frame->ShowDownloadError(single, "timeout");
     ASSERT_EQ(1u, answers.asked.size());
     EXPECT_TRUE(answers.asked[0].message.Contains("Single film"));
-    EXPECT_EQ(Zida::ContentManager::QueueError, manager().queueStatus());
+    EXPECT_EQ(single, frame->actionItem());
+    frame->stopPlayback();
+    EXPECT_EQ(nullptr, frame->actionItem());
     frame->ShowDownloadError(nullptr, "lost");
     EXPECT_EQ(1u, answers.asked.size());
     EXPECT_TRUE(run.log->contains(wxLOG_Error, "lost"));
@@ -596,13 +601,16 @@ TEST_F(BrowserPanels, OnlySupportedRegularFilesOfADropAreTaken)
 
     wxArrayString mixed = refused;
     mixed.Add(wxString::FromUTF8(film));
+    ScriptedAnswers ok(wxID_OK);
     EXPECT_TRUE(frame->AddDroppedFiles(mixed));
-    // The import runs once the drop is over, and says plainly that it is
-    // not built yet, naming only the file it took.
-    ASSERT_TRUE(run.runUntil([&] { return run.log->contains(wxLOG_Error, "cannot be imported"); }, 10));
-    EXPECT_TRUE(run.log->contains(wxLOG_Error, wxString::FromUTF8(film)));
-    EXPECT_FALSE(run.log->contains(wxLOG_Error, "notes.txt"));
-    EXPECT_FALSE(run.log->contains(wxLOG_Error, "link.mp4"));
+    // The import runs once the drop is over and copies only the file it
+    // took into the content folder.
+    const Poco::Path library(manager().contentPath());
+    ASSERT_TRUE(run.runUntil([&] { return !ok.asked.empty(); }, 20));
+    EXPECT_EQ("Content imported to library", ok.asked.back().message);
+    EXPECT_TRUE(Poco::File(Poco::Path(library, "film.mp4")).exists());
+    for (const char* name : {"notes.txt", "link.mp4", "pipe.mp4"})
+        EXPECT_FALSE(Poco::File(Poco::Path(library, name)).exists()) << name;
 }
 
 // ---------------------------------------------------------------- before the library is ready
