@@ -11,11 +11,13 @@ namespace Platform {
 // argument of its own, never through a shell.
 class WebBrowser {
 public:
-    // True for an absolute http or https address with a host.
+    // True for an absolute http or https address with a host and without
+    // blanks or control characters.
     static bool isWebAddress(const std::string& address);
 
     // False, without starting anything, for an address that is no web
-    // address, and when the opener cannot be started.
+    // address, and when the opener cannot be started. The opener gets the
+    // address as it came, its scheme in lower case.
     static bool open(const std::string& address);
 };
 

@@ -4,8 +4,8 @@
 #include "Frames/VornMoviesContentList.h"
 
 #include "Components/PowerHelper.h"
+#include "Components/WebLink.h"
 #include "ResourceUtil.h"
-#include "WebAddressLauncher.h"
 
 #include "files/Download.h"
 #include "item/ContentItem.h"
@@ -210,7 +210,7 @@ void VornMoviesContentList::OnRecommendationClicked(wxMouseEvent& event)
     const int index = event.GetId() - FirstRecommendationId;
     if (category == nullptr || index < 0 || static_cast<size_t>(index) >= category->items.size())
         return;
-    WebAddressLauncher::Open(wxStrFromStd(category->items[static_cast<size_t>(index)]->detailURL));
+    WebLink::Open(wxStrFromStd(category->items[static_cast<size_t>(index)]->detailURL));
 }
 
 void VornMoviesContentList::OnRecommendationsCloseClicked(wxCommandEvent&)

@@ -3,11 +3,11 @@
 
 #include "Frames/VornMoviesContentList.h"
 
+#include "Components/WebLink.h"
 #include "ContentItemsListBox.h"
 #include "Frames/VPItemFeedbackDialog.h"
 
 #include "ResourceUtil.h"
-#include "WebAddressLauncher.h"
 #include "WebViewHelper.h"
 #include "wxFlatButton.h"
 
@@ -177,7 +177,7 @@ void VornMoviesContentList::OnItemDescWebNavigating(wxWebViewEvent& event)
     // fragments stay; web addresses go to the browser and the description
     // stays in place; anything else a description names is not followed.
     if (url.Lower().StartsWith("http")) {
-        WebAddressLauncher::Open(url);
+        WebLink::Open(url);
         event.Veto();
         return;
     }
@@ -191,8 +191,8 @@ void VornMoviesContentList::OnItemDescWebNavigating(wxWebViewEvent& event)
 
 void VornMoviesContentList::OnItemDescWebNewWindow(wxWebViewEvent& event)
 {
-    // Only web addresses reach the browser; the launcher refuses the rest.
-    WebAddressLauncher::Open(event.GetURL());
+    // Only web addresses reach the browser; WebLink refuses the rest.
+    WebLink::Open(event.GetURL());
     event.Veto();
 }
 

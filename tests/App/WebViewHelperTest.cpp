@@ -1,20 +1,16 @@
 // Markup from outside in a web view: the page's scripts do not run in a view
-// whose scripts are switched off, and only web addresses reach the browser,
-// as one argument of xdg-open.
+// whose scripts are switched off.
 
 #include "ViewerFixture.h"
-#include "WebAddressLauncher.h"
 #include "WebViewHelper.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -32,7 +28,6 @@ class WebViewHelperTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        WebAddressLauncher::SetRunner(WebAddressLauncher::Runner());
         if (frame != nullptr)
             frame->Destroy();
     }
@@ -85,56 +80,6 @@ TEST_F(WebViewHelperTest, ANullViewIsNotAWebKitView)
 {
     EXPECT_FALSE(WebViewHelper::DisableScripts(nullptr));
     EXPECT_FALSE(WebViewHelper::ScriptsEnabled(nullptr));
-}
-
-struct AddressCase {
-    const char* url;
-    const char* opened; // the argument handed to xdg-open; empty: refused
-};
-
-const AddressCase Addresses[] = {
-    {"http://example.com/a?b=c#d", "http://example.com/a?b=c#d"},
-    {"HTTPS://example.com/", "https://example.com/"},
-    {"mailto:someone@example.com", ""},
-    {"javascript:alert(1)", ""},
-    {"file:///etc/passwd", ""},
-    {"about:blank", ""},
-    {"http:///no-host", ""},
-    {"http://example.com/a b", ""},
-    {"http://example.com/\n--help", ""},
-    {"-http://example.com", ""},
-    {"", ""},
-};
-
-TEST(WebAddressLauncher, OpensOnlyWebAddressesAsOneArgumentOfXdgOpen)
-{
-    std::vector<std::vector<wxString>> started;
-    WebAddressLauncher::SetRunner([&](const std::vector<wxString>& arguments) {
-        started.push_back(arguments);
-        return true;
-    });
-    for (const AddressCase& address : Addresses) {
-        SCOPED_TRACE(address.url);
-        started.clear();
-        const bool opened = WebAddressLauncher::Open(wxString::FromUTF8(address.url));
-        if (*address.opened == '\0') {
-            EXPECT_FALSE(opened);
-            EXPECT_TRUE(started.empty());
-            continue;
-        }
-        EXPECT_TRUE(opened);
-        ASSERT_EQ(1u, started.size());
-        EXPECT_EQ((std::vector<wxString>{"xdg-open", wxString::FromUTF8(address.opened)}), started.front());
-    }
-    WebAddressLauncher::SetRunner(WebAddressLauncher::Runner());
-}
-
-TEST(WebAddressLauncher, ABrowserThatCannotStartIsReported)
-{
-    WebAddressLauncher::SetRunner([](const std::vector<wxString>&) { return false; });
-    wxLogNull quiet;
-    EXPECT_FALSE(WebAddressLauncher::Open("https://example.com/"));
-    WebAddressLauncher::SetRunner(WebAddressLauncher::Runner());
 }
 
 } // namespace

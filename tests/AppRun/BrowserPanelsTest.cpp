@@ -7,12 +7,12 @@
 
 #include "Frames/VornMoviesContentList.h"
 #include "VornMoviesApp.h"
-#include "WebAddressLauncher.h"
 #include "WebViewHelper.h"
 
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "manager/UserAction.h"
+#include "support/FakeBrowser.h"
 #include "support/service/ServiceStandIn.h"
 
 #include <Poco/Exception.h>
@@ -175,7 +175,6 @@ protected:
 
     void TearDown() override
     {
-        WebAddressLauncher::SetRunner(WebAddressLauncher::Runner());
         if (run.frame() != nullptr) {
             EXPECT_TRUE(run.quit());
         }
@@ -276,11 +275,8 @@ TEST_F(BrowserPanels, TheDescriptionShowsWithoutScriptsAndSendsOnlyWebLinksToThe
     EXPECT_FALSE(view->GetPageSource().Contains("<script")) << utf8(view->GetPageSource());
     EXPECT_FALSE(view->GetPageSource().Contains("onclick"));
 
-    std::vector<std::vector<wxString>> started;
-    WebAddressLauncher::SetRunner([&](const std::vector<wxString>& arguments) {
-        started.push_back(arguments);
-        return true;
-    });
+    VornTest::FakeBrowser browser;
+    std::vector<std::vector<std::string>> expected;
     struct Navigation {
         wxEventType type;
         const char* url;
@@ -299,18 +295,19 @@ TEST_F(BrowserPanels, TheDescriptionShowsWithoutScriptsAndSendsOnlyWebLinksToThe
     };
     for (const Navigation& navigation : navigations) {
         SCOPED_TRACE(navigation.url);
-        started.clear();
         wxWebViewEvent event(navigation.type, view->GetId(), navigation.url, wxEmptyString);
         event.SetEventObject(view);
         view->GetEventHandler()->ProcessEvent(event);
         EXPECT_EQ(navigation.allowed, event.IsAllowed());
+        // Each opened address arrives, as the opener's one argument, before
+        // the next navigation starts.
         if (navigation.opened) {
-            ASSERT_EQ(1u, started.size());
-            EXPECT_EQ((std::vector<wxString>{"xdg-open", navigation.url}), started.front());
-        } else {
-            EXPECT_TRUE(started.empty());
+            expected.push_back({navigation.url});
+            EXPECT_EQ(expected, browser.calls(expected.size()));
         }
     }
+    // The refused ones started nothing.
+    EXPECT_EQ(expected, browser.calls(expected.size()));
     // The description stays in place.
     EXPECT_TRUE(view->GetPageSource().Contains("example.com/more"));
 }
@@ -696,11 +693,7 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
         return false;
     }));
 
-    std::vector<std::string> opened;
-    WebAddressLauncher::SetRunner([&](const std::vector<wxString>& arguments) {
-        opened.push_back(utf8(arguments.back()));
-        return true;
-    });
+    VornTest::FakeBrowser browser;
     for (int build = 0; build < 2; ++build) {
         SCOPED_TRACE(build == 0 ? "first build" : "second build");
         frame->UpdateRecommendationsPanel();
@@ -741,8 +734,8 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
     pointer.MouseMove(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
     run.runUntil([] { return false; }, 0);
     pointer.MouseClick();
-    EXPECT_TRUE(run.runUntil([&] { return !opened.empty(); }, 10));
-    EXPECT_EQ(std::vector<std::string>{"http://shop.example/titles/303"}, opened);
+    EXPECT_TRUE(run.runUntil([&] { return !browser.calls().empty(); }, 10));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"http://shop.example/titles/303"}}), browser.calls());
 
     // What the user sees: a white row and grey purchase lines below the titles.
     const wxImage screen = run.screenshot();
@@ -777,7 +770,6 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
     click.SetEventObject(close);
     close->GetEventHandler()->ProcessEvent(click);
     EXPECT_FALSE(panel->IsShown());
-    WebAddressLauncher::SetRunner(WebAddressLauncher::Runner());
     EXPECT_TRUE(run.quit());
 }
 

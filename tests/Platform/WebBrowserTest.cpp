@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 using Platform::WebBrowser;
@@ -14,38 +18,53 @@ TEST(WebBrowserTest, OnlyWebAddressesAreOpened)
 {
     struct Case {
         const char* address;
-        bool web;
+        const char* opened; // the opener's argument; empty: refused
     };
     const Case cases[] = {
-        {"https://shop.example/start?app=1&x=2", true},
-        {"http://127.0.0.1:8080/news/1", true},
-        {"HTTPS://SHOP.EXAMPLE/", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"vorncontent:play/1", false},
-        {"ftp://files.example/a", false},
-        {"https://", false},
-        {"/usr/bin/xterm", false},
-        {"-e http://x.example", false},
-        {"", false},
+        {"https://shop.example/start?app=1&x=2", "https://shop.example/start?app=1&x=2"},
+        {"http://127.0.0.1:8080/news/1", "http://127.0.0.1:8080/news/1"},
+        {"http://example.com/a?b=c#d", "http://example.com/a?b=c#d"},
+        {"HTTPS://SHOP.EXAMPLE/", "https://SHOP.EXAMPLE/"},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"mailto:someone@example.com", ""},
+        {"about:blank", ""},
+        {"vorncontent:play/1", ""},
+        {"ftp://files.example/a", ""},
+        {"https://", ""},
+        {"http:///no-host", ""},
+        {"http://example.com/a b", ""},
+        {"http://example.com/\n--help", ""},
+        {"http://example.com/\t", ""},
+        {"http://example.com/\x7f", ""},
+        {"/usr/bin/xterm", ""},
+        {"-e http://x.example", ""},
+        {"-http://example.com", ""},
+        {"", ""},
     };
     VornTest::FakeBrowser browser;
-    size_t opened = 0;
+    std::vector<std::vector<std::string>> expected;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        EXPECT_EQ(c.web, WebBrowser::isWebAddress(c.address));
-        EXPECT_EQ(c.web, WebBrowser::open(c.address));
-        opened += c.web ? 1 : 0;
+        const bool web = *c.opened != '\0';
+        EXPECT_EQ(web, WebBrowser::isWebAddress(c.address));
+        EXPECT_EQ(web, WebBrowser::open(c.address));
+        if (web)
+            expected.push_back({c.opened});
     }
-    // Only the web addresses reached the opener.
-    EXPECT_EQ(opened, browser.calls(opened).size());
+    // Only the web addresses reached the opener, each as one argument. The
+    // openers run side by side, so their calls may arrive in any order.
+    auto calls = browser.calls(expected.size());
+    std::sort(calls.begin(), calls.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, calls);
 }
 
 TEST(WebBrowserTest, TheAddressIsOneArgumentAsItCame)
 {
     VornTest::FakeBrowser browser;
     // Characters a shell would act on stay the address's own.
-    const std::string address = "https://shop.example/a;b?q=$(touch x)&r=`id`#'\"";
+    const std::string address = "https://shop.example/a;b?q=$(id)&r=`id`&s=|tee*#'\"";
     ASSERT_TRUE(WebBrowser::open(address));
     const auto calls = browser.calls(1);
     ASSERT_EQ(1u, calls.size());
