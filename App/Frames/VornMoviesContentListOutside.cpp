@@ -106,6 +106,7 @@ void VornMoviesContentList::localFileAction(const wxString& action, const Zida::
     // After the current event, as the list's own commands run.
     Zida::ContentItem* target = const_cast<Zida::ContentItem*>(item);
     const Zida::ContentItemData::AccessType access = stringToAction(action);
+    wxLogDebug("Starting \"%s\" on %s", actionWord(access), wxStrFromStd(item->Title));
     CallAfter([this, access, target] { startItemAction(access, target); });
 }
 

@@ -221,21 +221,19 @@ struct LinkCase {
 
 TEST_F(BrowserPanels, TheDetailPanelOffersTheLinksOfTheItemsState)
 {
-    // Only the removal works in this window yet; the other links are shown
-    // disabled until the item actions take them over.
     const LinkCase cases[] = {
         {"local video without account", ContentItem::PlainMediaFile, ContentItem::StoredLocally, 0, ContentItem::Shown,
-         {"Play", "Delete*"}},
+         {"Play*", "Delete*"}},
         {"account e-book on this computer", ContentItem::EBook, ContentItem::StoredLocally, 11, ContentItem::Shown,
-         {"Open", "Export", "Rate and Share", "Remove*"}},
+         {"Open*", "Export*", "Rate and Share*", "Remove*"}},
         {"account film in the cloud", ContentItem::VideoArchive, ContentItem::CloudOnly, 12, ContentItem::Shown,
-         {"Play", "Start download", "Rate and Share", "Hide*"}},
+         {"Play*", "Start download*", "Rate and Share*", "Hide*"}},
         {"account package on removable media", ContentItem::Package, ContentItem::RemovableMedia, 13,
-         ContentItem::Shown, {"Open", "Rate and Share"}},
+         ContentItem::Shown, {"Open*", "Rate and Share*"}},
         {"hidden account film", ContentItem::VideoArchive, ContentItem::CloudOnly, 14, ContentItem::Hidden,
-         {"Play", "Start download", "Rate and Share", "Unhide*"}},
+         {"Play*", "Start download*", "Rate and Share*", "Unhide*"}},
         {"expired audio", ContentItem::AudioCollection, ContentItem::CloudOnly, 15, ContentItem::Expired,
-         {"Play", "Export", "Start download", "Rate and Share", "Unhide*"}},
+         {"Play*", "Export*", "Start download*", "Rate and Share*", "Unhide*"}},
     };
     for (const LinkCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -328,17 +326,12 @@ bool dark(int r, int g, int b)
     return r + g + b < 300;
 }
 
-bool grey(int r, int g, int b)
-{
-    return std::abs(r - g) < 10 && std::abs(g - b) < 10 && r < 200;
-}
-
 bool linkBlue(int r, int g, int b)
 {
     return b > r + 60 && b > g + 30;
 }
 
-TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveAndRestingLinks)
+TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveLinks)
 {
     ContentItem* item = addItem("Drawn film", ContentItem::VideoArchive, ContentItem::StoredLocally, 61);
     frame->UpdateContentCommands();
@@ -355,9 +348,8 @@ TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveAndRestingLinks)
     wxWindow* title = wxWindow::FindWindowByLabel("Drawn film", frame);
     ASSERT_NE(nullptr, title);
     EXPECT_GT(countPixels(screen, title->GetScreenRect(), dark), 10) << "the title is drawn dark on light";
-    EXPECT_GT(countPixels(screen, remove->GetScreenRect(), linkBlue), 5) << "the working link is a link";
-    EXPECT_EQ(0, countPixels(screen, play->GetScreenRect(), linkBlue)) << "the resting link is grey";
-    EXPECT_GT(countPixels(screen, play->GetScreenRect(), grey), 5);
+    EXPECT_GT(countPixels(screen, remove->GetScreenRect(), linkBlue), 5) << "the removal link is a link";
+    EXPECT_GT(countPixels(screen, play->GetScreenRect(), linkBlue), 5) << "the play link is a link";
     wxWindow* status = wxWindow::FindWindowByLabel(wxString::FromUTF8(item->storageStatusDescription()), frame);
     if (status != nullptr && !item->storageStatusDescription().empty()) {
         EXPECT_GT(countPixels(screen, status->GetScreenRect(), dark), 5);
@@ -451,12 +443,8 @@ TEST_F(BrowserPanels, TheDownloadPanelLinksToggleAndCancelTheQueueOnlyWhenAsked)
     click(suspend);
     EXPECT_EQ(Zida::ContentManager::QueueIdle, manager().queueStatus());
 
-    // The resumed queue looks for work once; after that nothing moves it.
-    try {
-        manager().checkDownloadQueue(nullptr, true);
-    } catch (const Poco::Exception&) {
-        // A queue in error has answered all the same.
-    }
+    // The queue thread may finish the queue at any time (nothing is queued),
+    // so only a cancel request tells what the link did.
     manager().setQueueStatus(Zida::ContentManager::QueueDownloading);
     auto* cancel = dynamic_cast<wxHyperlinkCtrl*>(wxWindow::FindWindowByLabel("Cancel", panel));
     ASSERT_NE(nullptr, cancel);
@@ -466,12 +454,12 @@ TEST_F(BrowserPanels, TheDownloadPanelLinksToggleAndCancelTheQueueOnlyWhenAsked)
         ASSERT_EQ(1u, no.asked.size());
         EXPECT_EQ("Are you sure you want to cancel all downloads?", utf8(no.asked[0].message));
     }
-    EXPECT_EQ(Zida::ContentManager::QueueDownloading, manager().queueStatus());
+    EXPECT_NE(Zida::ContentManager::QueueCancelRequested, manager().queueStatus());
     ScriptedAnswers yes(wxID_YES);
     click(cancel);
     ASSERT_EQ(1u, yes.asked.size());
-    // The cancel is asked for; the queue may have taken it up already.
-    EXPECT_NE(Zida::ContentManager::QueueDownloading, manager().queueStatus());
+    // The cancel is asked for, and the queue thread takes it up.
+    EXPECT_TRUE(run.runUntil([&] { return manager().queueStatus() == Zida::ContentManager::QueueIdle; }, 10));
 }
 
 TEST_F(BrowserPanels, ADownloadErrorIsRetriedOnItsOwnItemOnly)
@@ -559,12 +547,11 @@ TEST_F(BrowserPanels, AMetaFileThatAsksForAnActionHidesTheApplicationWhenItSaysS
     EXPECT_TRUE(frame->IsApplicationHidden());
     EXPECT_NE(nullptr, manager().findItem(disc + "/film.mp4"));
     EXPECT_NE(nullptr, manager().findItem(disc + "/other.mp4"));
-    // One action per disc (the first in listing order), and item actions
-    // are not built: said once, plainly.
-    int said = 0;
+    // One action per disc: the first in listing order.
+    int started = 0;
     for (const auto& message : run.log->messages)
-        said += message.first == wxLOG_Error && message.second.Contains("cannot be started in this version");
-    EXPECT_EQ(1, said);
+        started += message.first == wxLOG_Debug && message.second.StartsWith("Starting \"");
+    EXPECT_EQ(1, started);
 }
 
 TEST_F(BrowserPanels, AFolderWithoutMetaFilesSaysSoAndClosesTheWindow)
@@ -633,12 +620,12 @@ TEST(BrowserOutsideContent, RequestsBeforeTheLibraryIsReadyWaitAndOnlyTheLastOfE
     EXPECT_EQ(nullptr, manager.findItem(disc + "/film.mp4"));
 
     ASSERT_TRUE(run.runUntil([&] {
-        return frame->IsEnabled() && run.log->contains(wxLOG_Error, "cannot be started in this version");
+        return frame->IsEnabled() && run.log->contains(wxLOG_Debug, "Starting \"");
     }));
     EXPECT_NE(nullptr, manager.findItem(disc + "/film.mp4")) << "the disc waited for the library";
     EXPECT_NE(nullptr, manager.findItem(run.dir.file("second.mp4")));
     EXPECT_EQ(nullptr, manager.findItem(run.dir.file("first.mp4"))) << "the later file action replaced it";
-    EXPECT_TRUE(run.log->contains(wxLOG_Error, "\"download\" cannot be started in this version: second"))
+    EXPECT_TRUE(run.log->contains(wxLOG_Debug, "Starting \"download\" on second"))
         << "the stored download runs as a download";
     EXPECT_FALSE(run.log->contains(wxLOG_Error, "vorncontent"));
     EXPECT_TRUE(run.quit());

@@ -63,12 +63,11 @@ TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
     EXPECT_EQ(runSecondInstance(run, {"-contentdisc", disc, "-a", "export", file}), 255);
 
     // Both requests reach this instance's main window: the disc's film and
-    // the file join the library; the export, which the window cannot start
-    // yet, is refused plainly.
+    // the file join the library, and the file's export starts.
     Zida::ContentManager& manager = run.app().m_contentManager;
     EXPECT_TRUE(run.runUntil([&] {
         return manager.findItem(disc + "/film.mp4") != nullptr &&
-               run.log->contains(wxLOG_Error, "\"export\" cannot be started in this version: a;b");
+               run.log->contains(wxLOG_Debug, "Starting \"export\" on a;b");
     }));
     EXPECT_NE(nullptr, manager.findItem(file));
     // An action the main window does not know is not taken from another process.
