@@ -322,8 +322,10 @@ void ContentItemsListBox::OnListBoxSelected(wxCommandEvent& event)
 void ContentItemsListBox::OnRightDown(wxMouseEvent& event)
 {
     SetFocus();
+    // The scroll helper answers a point below the last row with the row
+    // after it.
     const int row = VirtualHitTest(event.GetPosition().y);
-    if (row != wxNOT_FOUND) {
+    if (row != wxNOT_FOUND && static_cast<size_t>(row) < GetItemCount()) {
         SetSelection(row);
         wxCommandEvent selected(wxEVT_LISTBOX, GetId());
         selected.SetEventObject(this);

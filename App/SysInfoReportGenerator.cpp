@@ -5,6 +5,7 @@
 #include "ApplicationInfo.h"
 #include "Platform/SystemProfile.h"
 #include "ResourceUtil.h"
+#include "RunningSystem.h"
 
 #include "manager/SupportReportCreator.h"
 
@@ -18,7 +19,6 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
-#include <wx/platinfo.h>
 #include <wx/progdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
@@ -107,13 +107,12 @@ void SysInfoReportGenerator::AddPlatformLogs(Zida::SupportReportCreator* creator
 
 void SysInfoReportGenerator::SaveSystemInformation()
 {
-    const wxPlatformInfo& platform = wxPlatformInfo::Get();
+    const RunningSystem system = RunningSystem::Get();
     const wxString webView = wxWebView::GetBackendVersionInfo(wxWebViewBackendWebKit).ToString();
     CrlfEntry info;
-    info.line("Operating System: " + StdFromWxStr(platform.GetOperatingSystemDescription()))
-        .line("OS Version: " + std::to_string(platform.GetOSMajorVersion()) + "." +
-              std::to_string(platform.GetOSMinorVersion()))
-        .line("Architecture: " + StdFromWxStr(platform.GetBitnessName()))
+    info.line("Operating System: " + StdFromWxStr(system.description))
+        .line("OS Version: " + std::to_string(system.major) + "." + std::to_string(system.minor))
+        .line("Architecture: " + StdFromWxStr(system.bitness))
         .line("Hostname: " + StdFromWxStr(wxGetHostName()))
         .line("Executable Version: " + ApplicationInfo::VERSION_LONG)
         .line("Setup Version: " + StdFromWxStr(GetSetupVersion()))

@@ -9,6 +9,7 @@
 #include "ProxyPassword.h"
 #include "RecoveryMode.h"
 #include "ResourceUtil.h"
+#include "RunningSystem.h"
 #include "SysInfoReportGenerator.h"
 #include "UserSettings.h"
 #include "VPArtProvider.h"
@@ -28,43 +29,14 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/platinfo.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 
-#include <cstdio>
 #include <exception>
 #include <typeinfo>
 
-#ifdef __LINUX__
-#include <sys/utsname.h>
-#endif
-
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
-
-namespace {
-
-// The system and its version as the toolkit's platform information has
-// them. On Linux read from the kernel directly: the toolkit's platform
-// information also looks up the distribution by running lsb_release and
-// other tools, which took most of a second of every start-up.
-wxOperatingSystemId RunningSystem(int& major, int& minor)
-{
-#ifdef __LINUX__
-    struct utsname names {};
-    if (::uname(&names) == 0)
-        std::sscanf(names.release, "%d.%d", &major, &minor);
-    return wxOS_UNIX_LINUX;
-#else
-    const wxPlatformInfo& platform = wxPlatformInfo::Get();
-    major = platform.GetOSMajorVersion();
-    minor = platform.GetOSMinorVersion();
-    return platform.GetOperatingSystemId();
-#endif
-}
-
-} // namespace
 
 VornMoviesApp::VornMoviesApp()
 {
@@ -226,11 +198,9 @@ void VornMoviesApp::LoadUserSettings()
     settings.setProxy(useProxy, host.ToStdString(), static_cast<int>(port), login.ToStdString(),
                       ProxyPassword::Load(*config));
 
-    int major = 0;
-    int minor = 0;
-    const wxOperatingSystemId system = RunningSystem(major, minor);
-    const wxString platformText =
-        UserAgentPlatform(UserAgentSystemName(system), major, minor, config->Read("ReleaseChannel", wxEmptyString));
+    const RunningSystem system = RunningSystem::Get();
+    const wxString platformText = UserAgentPlatform(UserAgentSystemName(system.id), system.major, system.minor,
+                                                    config->Read("ReleaseChannel", wxEmptyString));
     settings.setAppInformation(ApplicationInfo::APP_ID + "_OSX", StdFromWxStr(SysInfoReportGenerator::GetSetupVersion()));
     settings.setUserAgentParams(platformText.ToStdString(), std::string(), std::string());
 }

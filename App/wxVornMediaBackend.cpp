@@ -221,6 +221,13 @@ void wxVornMediaBackend::PrepareChapters()
 void wxVornMediaBackend::mediaFailed(const std::string& detail)
 {
     wxLogDebug("Playback failed: %s", wxStrFromStd(detail));
+    // While the navigation prepares the next menu or title it stops the
+    // server under the paused player, whose reads then fail; the content
+    // it publishes next is loaded afresh.
+    if (Zida::RemuxNavHelper* helper = GetNavHelper()) {
+        if (helper->navigationState() != Zida::RemuxNavHelper::Playing)
+            return;
+    }
     wxCommandEvent event(wxEVT_MEDIA_LOAD_FAILED, m_ctrl->GetId());
     event.SetString(_("Playback could not be started."));
     m_ctrl->GetEventHandler()->AddPendingEvent(event);

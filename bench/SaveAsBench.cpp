@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -68,8 +70,16 @@ private:
     bool& m_done;
 };
 
+// Writes back what the previous copy left dirty, outside the time taken:
+// otherwise the second of a pair pays for the first one's writeback.
+void settle()
+{
+    ::sync();
+}
+
 double saveAs(const Zida::ContentItem& item, const std::string& target)
 {
+    settle();
     const Clock::time_point start = Clock::now();
     bool done = false;
     if (!(new TimedSaver(item, wxString::FromUTF8(target), done))->StartAction()) {
@@ -87,6 +97,7 @@ double saveAs(const Zida::ContentItem& item, const std::string& target)
 
 double copyWithCp(const std::string& source, const std::string& target)
 {
+    settle();
     const Clock::time_point start = Clock::now();
     Poco::ProcessHandle cp = Poco::Process::launch("cp", {source, target});
     if (cp.wait() != 0) {

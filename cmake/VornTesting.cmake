@@ -1,4 +1,4 @@
-# vorn_test_area(<name> [WINDOWS] DIRECTORY <dir> LIBRARIES <libs...>)
+# vorn_test_area(<name> [WINDOWS] [WINDOW_MANAGER] DIRECTORY <dir> LIBRARIES <libs...>)
 # One GoogleTest executable per area of the tree, built from every source
 # file of <dir>; its cases are registered with CTest when the tests run.
 # WINDOWS: every case runs on a virtual display of its own where Xvfb exists,
@@ -8,13 +8,19 @@ include(GoogleTest)
 find_program(XVFB_PROGRAM Xvfb)
 
 function(vorn_test_area name)
-  cmake_parse_arguments(ARG "WINDOWS" "DIRECTORY" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS;WINDOW_MANAGER" "DIRECTORY" "LIBRARIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIRECTORY}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} vorn_test_support GTest::gmock GTest::gtest_main)
   if(ARG_WINDOWS AND XVFB_PROGRAM)
+    # WINDOW_MANAGER: the display also runs openbox (full screen needs one).
+    if(ARG_WINDOW_MANAGER)
+      set(display_wrapper own-display-wm)
+    else()
+      set(display_wrapper own-display)
+    endif()
     set_target_properties(${name} PROPERTIES
-      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/toolkit/own-display)
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/toolkit/${display_wrapper})
   endif()
   # Cases are named by their parameter's name, never by a dump of its bytes;
   # each carries its area's name as label (ctest -L <area>).

@@ -24,8 +24,6 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include <cstdio>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

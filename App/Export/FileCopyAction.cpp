@@ -6,6 +6,7 @@ void FileCopyAction::BeginCopy(std::uint64_t total)
 {
     m_bytesTotal = total;
     m_bytesDone = 0;
+    m_lastPercent = -1;
 }
 
 Platform::CopyControl FileCopyAction::CopyControl()
@@ -29,9 +30,13 @@ void FileCopyAction::SkipBytes(std::uint64_t length)
 
 void FileCopyAction::SendBytesProgress()
 {
-    if (m_bytesTotal == 0) {
-        SendProgress(100);
+    const int percent = m_bytesTotal == 0
+                            ? 100
+                            : static_cast<int>(std::lround(double(m_bytesDone) / double(m_bytesTotal) * 100.0));
+    // Each event redraws the dialog and may update the launcher: a large
+    // copy reports each percent once, not each block.
+    if (percent == m_lastPercent)
         return;
-    }
-    SendProgress(static_cast<int>(std::lround(double(m_bytesDone) / double(m_bytesTotal) * 100.0)));
+    m_lastPercent = percent;
+    SendProgress(percent);
 }

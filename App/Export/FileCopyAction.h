@@ -17,7 +17,8 @@ protected:
     void BeginCopy(std::uint64_t total);
     // What the copies of the run are given: the cancel flag and BlockCopied.
     Platform::CopyControl CopyControl();
-    // After each block written: counts it and reports the percent.
+    // After each block written: counts it and reports the percent when it
+    // has changed.
     virtual void BlockCopied(std::uint64_t length);
     // Counts bytes that need no copy (a file skipped).
     void SkipBytes(std::uint64_t length);
@@ -25,4 +26,7 @@ protected:
 
     std::uint64_t m_bytesDone = 0;
     std::uint64_t m_bytesTotal = 0;
+
+private:
+    int m_lastPercent = -1;
 };

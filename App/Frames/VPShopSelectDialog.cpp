@@ -38,7 +38,10 @@ void VPShopSelectDialog::SetShopList(const Zida::ShopList& shops)
         m_shopSizer->Add(description, wxGBPosition(row + 1, 1), wxGBSpan(1, 1), wxLEFT, 5);
         row += 2;
     }
-    m_shopSizer->AddGrowableCol(1);
+    // The grid knows its columns once it has been measured.
+    m_shopSizer->CalcMin();
+    if (m_shopSizer->GetCols() > 1)
+        m_shopSizer->AddGrowableCol(1);
     m_contentPanel->Layout();
     Fit();
     const wxSize client = GetClientSize();

@@ -172,6 +172,7 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     BindItemPanel();
     BindDownloadPanels();
     BindOutsideContent();
+    initPlayer();
 
     wxSetEnv("VP_INSTALLED_APP", SysInfoReportGenerator::GetInstalledAppPath());
     if (m_updateChecker) {
@@ -201,6 +202,7 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
 
 VornMoviesContentList::~VornMoviesContentList()
 {
+    endPlayer();
     Subscribe(false);
     m_contentItemsListBox->setContentManager(nullptr);
     wxTheApp->Unbind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
@@ -228,19 +230,19 @@ void VornMoviesContentList::CreateUpdateChecker()
 
 void VornMoviesContentList::ShowLibraryView()
 {
-    m_contentSizer->Show(m_contentListSplitter, true);
-    m_contentSizer->Show(m_mediaSizer, false);
-    m_contentSizer->Show(m_audioView, false);
-    // Nothing plays yet: the player's commands wait for the player.
-    const int playerCommands[] = {ID_PLAY_PAUSE, ID_STOP, ID_PREVIOUS, ID_NEXT, ID_MENU,
-                                  ID_REPEAT, ID_SHUFFLE, ID_FULL_SCREEN, ID_MUTE};
+    ShowContentView(LibraryView);
+    // Nothing plays yet: the commands of a running playback wait for one.
+    const int playerCommands[] = {ID_STOP, ID_PREVIOUS, ID_NEXT, ID_MENU, ID_REPEAT, ID_SHUFFLE, ID_FULL_SCREEN};
     for (int id : playerCommands)
         m_menubar->Enable(id, false);
-    wxWindow* const playerButtons[] = {m_prevButton, m_playButton, m_stopButton, m_nextButton, m_shuffleButton,
-                                       m_repeatButton, m_menuButton, m_muteButton, m_fullscreenButton};
+    wxWindow* const playerButtons[] = {m_prevButton, m_stopButton, m_nextButton, m_shuffleButton,
+                                       m_repeatButton, m_menuButton, m_fullscreenButton};
     for (wxWindow* button : playerButtons)
         button->Disable();
-    m_volumeSlider->Disable();
+    m_menuButton->Hide();
+    m_repeatButton->Hide();
+    m_shuffleButton->Hide();
+    m_playerControlSizer->Show(m_timeSliderSizer, false);
     m_timeSlider->Disable();
     Layout();
 }
@@ -506,6 +508,9 @@ void VornMoviesContentList::UpdateTitle()
         }
     }
     wxString title = wxTheApp->GetAppDisplayName();
+    // The item being played, not whatever the list selects meanwhile.
+    if (isPlaybackActive())
+        title = wxString::Format("%s - %s", wxStrFromStd(actionItem()->Title), title);
     if (!suffix.empty())
         title += " (" + suffix + ")";
     const wxString environment = wxStrFromStd(m_contentManager.getDisplayEnvironment());
@@ -537,6 +542,11 @@ void VornMoviesContentList::setStatusMessage(int type, const wxString& text)
         m_loadingPanel->m_statusText->SetLabel(text);
         m_loadingPanel->Layout();
         m_contentItemsListBox->SetOverlayWindow(m_loadingPanel);
+        return;
+    }
+    // A preparing item action shows its progress in its own row.
+    if (m_prepareStatusText) {
+        m_prepareStatusText->SetLabelText(text);
         return;
     }
     m_statusAnimation->SetAnimation(type == StatusMessageActivity ? m_activityAnimation : m_syncAnimation);
@@ -1169,9 +1179,9 @@ void VornMoviesContentList::OnExportFinished(wxThreadEvent& event)
 
 void VornMoviesContentList::endItemAction()
 {
-    // The preparation of the item and its playback server end with the
-    // player's stop; an export holds nothing else of the window.
+    // The item's preparation ends with the player's stop.
     wxLogDebug("Item action ended");
+    stopPlayback();
 }
 
 void VornMoviesContentList::SaveItemAs(Zida::ContentItem* item)

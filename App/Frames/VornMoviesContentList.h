@@ -7,15 +7,16 @@
 #include "files/ContentItemData.h"
 #include "item/ContentItemAction.h"
 #include "item/ContentItemChange.h"
-
 #include "manager/ContentManager.h"
 #include "manager/UserAction.h"
 
 #include <Poco/AutoPtr.h>
+#include <Poco/SharedPtr.h>
 #include <Poco/TaskNotification.h>
 
 #include <wx/animate.h>
 #include <wx/arrstr.h>
+#include <wx/bitmap.h>
 #include <wx/event.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -23,14 +24,21 @@
 
 #include <memory>
 
+class ContentBrowserFrame;
 class LoadingPanel;
 class wxDataViewEvent;
 class SUUpdateChecker;
 class wxWebViewEvent;
 class wxPreferencesEditor;
+class VPMediaCtrl;
+class wxMediaCtrlNavigation;
+class wxMediaEvent;
 
 namespace Zida {
 class ContentItem;
+class Download;
+class PlaybackHTTPServer;
+class PlaybackHTTPServerParams;
 class VornMetaFile;
 class WebCacheData;
 }
@@ -46,6 +54,11 @@ wxDECLARE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
 // Files dropped on the window wait in the window for their import.
 wxDECLARE_EVENT(wxEVT_IMPORT_TO_LIBRARY, wxCommandEvent);
+// A status of the running item action's preparation (int: the status; the
+// event's object: the preparation that published it).
+wxDECLARE_EVENT(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxThreadEvent);
+// The stalls of a download being played (int: percent, 100 when data flows).
+wxDECLARE_EVENT(wxEVT_BUFFERING_PROGRESS, wxCommandEvent);
 
 // The application's main window: the library browser over the content
 // manager, its status line and info bar, the account and help commands and
@@ -106,6 +119,12 @@ public:
     void UpdateItemCommands();
     void UpdateItemCommands(Zida::ContentItem* item);
     void UpdateItemDetailPanel(Zida::ContentItem* item);
+    // The item commands of the detail panel's links.
+    void itemExportAction(wxCommandEvent& event);
+    void OnStartDownloadClicked(wxCommandEvent& event);
+    void itemFeedbackAction(wxCommandEvent& event);
+    // The rate-and-share dialog for the item; true when it ended with OK.
+    bool ShowItemFeedback(Zida::ContentItem* item, bool automatic);
     // Asks and removes, hides or shows again the item, by its state.
     void removeItem(Zida::ContentItem* item);
     // A download of the item failed with the message: offers to retry it.
@@ -129,6 +148,26 @@ public:
     void startItemExport(Zida::ContentItem* item);
     // Saves a copy of the item's data to a file the user chooses.
     void SaveItemAs(Zida::ContentItem* item);
+    // --- item actions and the player ------------------------------------------
+    // Starts an item action (download, play, burn, export) for the item; a
+    // null item means the item selected in the item list.
+    void startItemAction(Zida::ContentItemData::AccessType access, Zida::ContentItem* item);
+    // Ends the running item action and any playback or viewing.
+    void stopPlayback();
+    static wxString secondsToTime(int seconds);
+    void setContentDescription(const wxString& text);
+    bool IsFullScreen() const override;
+    void setFullScreenOSX(bool fullScreen);
+    void setFullScreen(bool fullScreen);
+    bool isPlaybackActive() const;
+    // Whether a new action may start: a running playback or download is
+    // ended for it, an export or burn refuses it with a message.
+    bool isNewActionAllowed(Zida::ContentItemData::AccessType access, const Zida::ContentItem* item);
+    // The item of the running action; null when none runs.
+    Zida::ContentItem* actionItem() const;
+    // The playback server's port from now on (the service's 5359 unless a
+    // test needs another).
+    void setPlaybackServerPort(unsigned short port) { m_playbackServerPort = port; }
 
     // What the window shows, for those who check it.
     wxString GetStatusLineText() const;
@@ -206,6 +245,74 @@ protected:
     void OnContentManagerUserActionRequired(wxThreadEvent& event);
     void OnContentManagerCategoriesUpdated(wxThreadEvent& event);
 
+    // --- item actions and the player (VornMoviesContentListPlayer.cpp) ---------
+    void itemPlayAction(wxCommandEvent& event) override;
+    void itemStopAction(wxCommandEvent& event) override;
+    void skipPrevAction(wxCommandEvent& event) override;
+    void skipNextAction(wxCommandEvent& event) override;
+    void mediaMenuAction(wxCommandEvent& event) override;
+    void mediaRepeatAction(wxCommandEvent& event) override;
+    void mediaShuffleAction(wxCommandEvent& event) override;
+    void fullscreenAction(wxCommandEvent& event) override;
+    void muteAction(wxCommandEvent& event) override;
+    void metaDataPanelErase(wxEraseEvent& event) override;
+    void metaDataPanelPaint(wxPaintEvent& event) override;
+    void chapterKeyDown(wxKeyEvent& event) override;
+    void chapterSelectDblClick(wxMouseEvent& event) override;
+
+    // Preparation thread: only queues the status for the main thread.
+    void contentDataStatusChanged(const void* sender, const Zida::ContentItemData::Status& status);
+    void OnContentDataStatusChanged(wxThreadEvent& event);
+    void AddPrepareItemStatusCtrls(wxWindow* parent, const Zida::ContentItem* item);
+    void OnPreparingDataProgressTimer(wxTimerEvent& event);
+    void PrepareBrowserFrame();
+    void browserFrameClosed(wxCloseEvent& event);
+
+    void initPlaybackServer();
+    bool preparePlaybackUI();
+    void startItemPlayback();
+    bool showResumePrompt();
+    void OnResumeButtonClicked(wxCommandEvent& event);
+    // The player for the action's item (after the resume prompt when asked);
+    // a failed start is reported and ends the action.
+    void startPlaybackOrEnd(bool askResume);
+
+    void mediaCtrlLoaded(wxMediaEvent& event);
+    void mediaCtrlStateChanged(wxMediaEvent& event);
+    void mediaCtrlFinished(wxMediaEvent& event);
+    void mediaCtrlStop(wxMediaEvent& event);
+    void mediaCtrlLoadFailed(wxCommandEvent& event);
+    void mediaCtrlDomainChange(wxCommandEvent& event);
+    void mediaCtrlTitleChange(wxCommandEvent& event);
+    void mediaCtrlChapterStart(wxCommandEvent& event);
+    void mediaCtrlNavigationAvailable(wxCommandEvent& event);
+    void mediaCtrlAudioStreamChanged(wxCommandEvent& event);
+    void mediaCtrlContextMenu(wxContextMenuEvent& event);
+    void PlaybackBufferingProgress(wxCommandEvent& event);
+    // Library thread (the download's reader): only posts an event.
+    void onBufferingProgress(const int& percent);
+    void BufferingProgress(wxCommandEvent& event);
+    void bufferingDisplayTimerNotify(wxTimerEvent& event);
+    void playbackUpdateTimerNotify(wxTimerEvent& event);
+    void timeSliderThumbTrack(wxScrollEvent& event);
+    void timeSliderThumbRelease(wxScrollEvent& event);
+    void volumeSliderThumbRelease(wxScrollEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void enableMediaSeeking(bool enable, bool keepDisplay);
+    void UpdatePlaybackModeUI();
+
+    void setCurrentChapter(int chapter);
+    void UpdateGoToMenu();
+    void UpdateLanguageTracks();
+    void OnGoTo(wxCommandEvent& event);
+    void SelectAudioLanguageAction(wxCommandEvent& event);
+    void SelectSubtitleLanguageAction(wxCommandEvent& event);
+
+    void checkFullScreenControls();
+    void fullscreenMotion(wxMouseEvent& event);
+    void fullscreenCtrlTimerNotify(wxTimerEvent& event);
+    wxWindow* GetFullScreenCtrl() const;
+
 private:
     void CreateLoadingOverlay();
     void CreateLogoBar();
@@ -277,7 +384,59 @@ private:
     // A disc path with meta files is being handled; the library's requests
     // to sign in or update wait meanwhile.
     bool m_discOpened = false;
-    bool m_hideApplication = false;
     wxArrayString m_discImportFiles;
     wxArrayString m_dropImportFiles;
+
+protected:
+    // --- item actions and the player ----------------------------------------------
+    // The player's own set-up and tear-down, called by the constructor and
+    // the destructor.
+    void initPlayer();
+    void endPlayer();
+    // The one of the item pane's views that shows.
+    enum ContentView { LibraryView, VideoView, AudioView };
+    void ShowContentView(ContentView view);
+    // Stops a playback whose media cannot be played and says so.
+    void endFailedPlayback(const wxString& text);
+    // Ends the busy state of a preparing action (the common end).
+    void endItemActionWait();
+    void showPlayerStatusText(const wxString& text);
+    void attachBufferingDelegate(bool attach);
+    void watchWindowState();
+    int effectiveVolumePercent() const;
+    double effectiveVolume() const { return m_muted ? 0.0 : m_lastVolume; }
+
+    Zida::ContentItemData* m_itemData = nullptr; // owned
+    bool m_actionBusy = false;                   // the action's busy cursor shows
+    bool m_closing = false;                      // the window is being destroyed
+    wxStaticText* m_prepareStatusText = nullptr;
+    wxGauge* m_prepareGauge = nullptr;
+    wxTimer m_preparingDataTimer;
+    ContentBrowserFrame* m_browserFrame = nullptr;
+    // A disc asked to keep the application out of sight for its action.
+    bool m_hideApplication = false;
+    unsigned short m_playbackServerPort = 5359;
+    Zida::PlaybackHTTPServer* m_playbackServer = nullptr; // owned
+    Poco::SharedPtr<Zida::PlaybackHTTPServerParams> m_playbackParams;
+    wxString m_playbackURL;
+    VPMediaCtrl* m_mediaCtrl = nullptr;
+    bool m_bufferingDelegateAttached = false;
+    // The download the buffering delegate is attached to.
+    Poco::SharedPtr<Zida::Download> m_bufferingDownload;
+    bool m_updateGoToMenuPending = false;
+    double m_lastVolume = 1.0;
+    bool m_muted = false;
+    int m_mediaLength = -1;
+    bool m_seekingBlocked = false;
+    bool m_startPositionApplied = false;
+    int m_currentChapter = 0;
+    int m_currentTitle = 0;
+    wxMediaCtrlNavigation* m_navigation = nullptr;
+    wxBitmap m_coverBitmap;
+    wxBitmap m_coverBackground;
+    wxTimer m_playbackUpdateTimer;
+    wxTimer m_bufferingTimer;
+    bool m_fullScreen = false;
+    bool m_fullscreenControlsHidden = false;
+    wxTimer m_fullscreenCtrlTimer;
 };

@@ -4,6 +4,7 @@
 #include "Frames/VornMoviesContentList.h"
 
 #include "ContentItemsListBox.h"
+#include "Frames/VPItemFeedbackDialog.h"
 
 #include "ResourceUtil.h"
 #include "WebAddressLauncher.h"
@@ -30,9 +31,10 @@ namespace {
 // The item commands whose work exists in this window. The others (play,
 // export, start download, rate and share) keep their links disabled until
 // the item actions and the rating dialog take them over.
+// Burning discs has no counterpart here; its link rests.
 bool isItemCommandBuilt(int id)
 {
-    return id == wxID_DELETE;
+    return id != VornMoviesContentList::ID_ITEM_BURN;
 }
 
 // The library area's splitter hands its light foreground down to every text
@@ -63,6 +65,9 @@ void VornMoviesContentList::BindItemPanel()
                             static_cast<wxWindow*>(m_recommendationsPanel)})
         useWindowTextColour(panel);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemDeleteAction, this, wxID_DELETE);
+    Bind(wxEVT_MENU, &VornMoviesContentList::itemExportAction, this, ID_ITEM_EXPORT);
+    Bind(wxEVT_MENU, &VornMoviesContentList::OnStartDownloadClicked, this, ID_START_DOWNLOAD);
+    Bind(wxEVT_MENU, &VornMoviesContentList::itemFeedbackAction, this, ID_ITEM_FEEDBACK);
     if (m_descriptionWebView != nullptr) {
         // Descriptions are the service's markup: shown, never run.
         if (!WebViewHelper::DisableScripts(m_descriptionWebView))
@@ -176,7 +181,7 @@ void VornMoviesContentList::OnItemDescWebNavigating(wxWebViewEvent& event)
         event.Veto();
         return;
     }
-    if (url.empty() || url.Lower().StartsWith("about:") || url.StartsWith("#") || url.Lower().StartsWith("data:")) {
+    if (url.empty() || url.Lower().StartsWith("about:") || url.StartsWith("#")) {
         event.Skip();
         return;
     }
@@ -231,6 +236,31 @@ void VornMoviesContentList::OnItemActionHyperlink(wxHyperlinkEvent& event)
 void VornMoviesContentList::itemDeleteAction(wxCommandEvent&)
 {
     removeItem(selectedItem());
+}
+
+void VornMoviesContentList::itemExportAction(wxCommandEvent&)
+{
+    startItemAction(Zida::ContentItemData::AccessExport, nullptr);
+}
+
+void VornMoviesContentList::OnStartDownloadClicked(wxCommandEvent&)
+{
+    startItemAction(Zida::ContentItemData::AccessDownload, nullptr);
+}
+
+void VornMoviesContentList::itemFeedbackAction(wxCommandEvent&)
+{
+    ShowItemFeedback(selectedItem(), false);
+}
+
+bool VornMoviesContentList::ShowItemFeedback(Zida::ContentItem* item, bool automatic)
+{
+    if (item == nullptr)
+        return false;
+    VPItemFeedbackDialog feedback(this, m_contentManager);
+    feedback.SetAutoFeedback(automatic);
+    feedback.SetContentItem(item);
+    return feedback.ShowModal() == wxID_OK;
 }
 
 void VornMoviesContentList::removeItem(Zida::ContentItem* item)

@@ -101,10 +101,10 @@ void VornMoviesContentList::localFileAction(const wxString& action, const Zida::
         return;
     if (!m_hideApplication)
         makeWindowVisible();
-    // The item is in the library now; starting an action on it (playing,
-    // exporting, burning, downloading) is not built yet.
-    wxLogError("%s", wxString::Format(_("%s cannot be started in this version: %s"),
-                                      actionToString(stringToAction(action)), wxStrFromStd(item->Title)));
+    // After the current event, as the list's own commands run.
+    Zida::ContentItem* target = const_cast<Zida::ContentItem*>(item);
+    const Zida::ContentItemData::AccessType access = stringToAction(action);
+    CallAfter([this, access, target] { startItemAction(access, target); });
 }
 
 // --- discs, volumes and folders with meta files ------------------------------------
@@ -125,6 +125,13 @@ void VornMoviesContentList::setContentDiscPath(const wxString& path)
         return;
     }
     m_discOpened = true;
+    // Nothing waits for a redeemed code or an import: the disc's handling
+    // ends with this call, however it ends, and the library's requests reach
+    // the user again.
+    struct EndOfDisc {
+        bool& opened;
+        ~EndOfDisc() { opened = false; }
+    } endOfDisc{m_discOpened};
     m_discImportFiles.Clear();
     bool actionStarted = false;
     for (;;) {
@@ -147,9 +154,6 @@ void VornMoviesContentList::setContentDiscPath(const wxString& path)
         if (ProcessDiscMediaFile(mediaFile, meta, actionStarted))
             actionStarted = true;
     }
-    // Nothing waits for a redeemed code or an import: the disc's handling
-    // ends here, and the library's requests reach the user again.
-    m_discOpened = false;
 }
 
 bool VornMoviesContentList::ProcessDiscMediaFile(const std::string& mediaFile, const Zida::VornMetaFile& meta,
@@ -178,6 +182,9 @@ bool VornMoviesContentList::ProcessDiscMediaFile(const std::string& mediaFile, c
         item = m_contentManager.requestItemForFileName(mediaFile, false);
     } catch (const Poco::Exception& error) {
         wxLogDebug("No item for %s: %s", wxStrFromStd(mediaFile), wxStrFromStd(error.displayText()));
+        return false;
+    } catch (const std::exception& error) {
+        wxLogDebug("No item for %s: %s", wxStrFromStd(mediaFile), error.what());
         return false;
     }
     if (item == nullptr)

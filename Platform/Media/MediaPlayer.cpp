@@ -287,8 +287,10 @@ void MediaPlayer::handleStateReached()
     if (_ready)
         return;
     _ready = true;
-    if (_pendingSeek >= 0) {
-        const std::int64_t target = _pendingSeek;
+    // A seek or a rate asked for while loading is applied now; the seek
+    // carries the rate.
+    if (_pendingSeek >= 0 || _rate != 1.0) {
+        const std::int64_t target = _pendingSeek >= 0 ? _pendingSeek : 0;
         _pendingSeek = -1;
         doSeek(target);
     }

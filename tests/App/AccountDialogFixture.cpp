@@ -2,7 +2,14 @@
 
 #include "SyntheticInput.h"
 
+#include "net/ContentHelperSOAP.h"
 #include "net/NetworkSettings.h"
+#include "net/ShopList.h"
+
+#include <wx/image.h>
+#include <wx/mstream.h>
+
+#include <memory>
 
 namespace VornTest {
 
@@ -48,6 +55,35 @@ void AccountDialogFixture::makeServiceTimeOut()
 {
     Zida::NetworkSettings::defaultSettings().setTimeout(Poco::Timespan(0, 300 * 1000));
     standIn.setDelay(Poco::Timespan(1, 0));
+}
+
+} // namespace VornTest
+
+namespace VornTest {
+
+void AccountDialogFixture::storeShops(const std::vector<Poco::JSON::Object::Ptr>& shops)
+{
+    standIn.editAccount([&](ServiceAccount& account) {
+        account.shops = new Poco::JSON::Array;
+        for (const auto& shop : shops)
+            account.shops->add(shop);
+    });
+    const std::unique_ptr<Zida::ContentHelperSOAP> client(
+        manager.createContentHelper(Zida::ContentManager::LoginAnonymous));
+    Zida::ShopList list(manager, false);
+    list.onlineUpdate(client.get(), "Web");
+}
+
+std::string AccountDialogFixture::servePicture(const std::string& path, const wxColour& colour, int side)
+{
+    wxImage image(side, side);
+    image.SetRGB(wxRect(0, 0, side, side), colour.Red(), colour.Green(), colour.Blue());
+    wxMemoryOutputStream png;
+    image.SaveFile(png, wxBITMAP_TYPE_PNG);
+    std::string bytes(png.GetLength(), '\0');
+    png.CopyTo(&bytes[0], bytes.size());
+    standIn.route(path, standInReply(200, bytes, "image/png"));
+    return standIn.url(path.substr(1));
 }
 
 } // namespace VornTest

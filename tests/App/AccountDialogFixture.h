@@ -7,7 +7,14 @@
 
 #include "manager/ContentManager.h"
 
+#include <Poco/JSON/Object.h>
+
 #include <gtest/gtest.h>
+
+#include <wx/colour.h>
+
+#include <string>
+#include <vector>
 
 namespace VornTest {
 
@@ -24,6 +31,11 @@ public:
     void settle();
     // The service answers slower than the client waits from now on.
     void makeServiceTimeOut();
+    // Stores these shops (records as the service sends them) in the
+    // catalogue, as a catalogue update does.
+    void storeShops(const std::vector<Poco::JSON::Object::Ptr>& shops);
+    // A picture of one colour in PNG, served at the path; returns its address.
+    std::string servePicture(const std::string& path, const wxColour& colour, int side = 64);
 
     ServiceStandIn standIn;
     TempDir dir;

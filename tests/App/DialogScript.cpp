@@ -46,6 +46,11 @@ ModalScript::ModalScript(int seconds)
 {
 }
 
+ModalScript::~ModalScript()
+{
+    *m_alive = false;
+}
+
 ModalScript& ModalScript::then(const std::string& name, std::function<bool()> ready, std::function<void()> act)
 {
     m_steps.push_back({name, std::move(ready), std::move(act)});
@@ -71,10 +76,14 @@ std::string ModalScript::stalledAt() const
 void ModalScript::Notify()
 {
     if (wxGetLocalTimeMillis() > m_deadline) {
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxDialog*>(window);
-            if (dialog && dialog->IsModal())
+        // The innermost loop first (the newest window): ending an outer
+        // dialog's loop would stop the inner one in its place.
+        for (auto window = wxTopLevelWindows.rbegin(); window != wxTopLevelWindows.rend(); ++window) {
+            auto* dialog = dynamic_cast<wxDialog*>(*window);
+            if (dialog && dialog->IsModal()) {
                 dialog->EndModal(wxID_ABORT);
+                return;
+            }
         }
         return;
     }
@@ -85,7 +94,9 @@ void ModalScript::Notify()
     // run inside it, which a timer blocked in its own callback could not.
     const size_t step = m_next++;
     m_actionPending = true;
-    wxTheApp->CallAfter([this, step] {
+    wxTheApp->CallAfter([this, step, alive = m_alive] {
+        if (!*alive)
+            return;
         m_actionPending = false;
         m_steps[step].act();
     });

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ protected:
 class ModalScript : public wxTimer {
 public:
     explicit ModalScript(int seconds = 30);
+    ~ModalScript() override;
 
     // Waits until ready() holds, then runs act().
     ModalScript& then(const std::string& name, std::function<bool()> ready, std::function<void()> act);
@@ -75,6 +77,8 @@ private:
     std::vector<Step> m_steps;
     size_t m_next = 0;
     bool m_actionPending = false;
+    // An action queued before the script went is dropped.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     wxLongLong m_deadline;
     int m_seconds;
 };

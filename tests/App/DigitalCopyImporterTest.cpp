@@ -147,21 +147,26 @@ TEST_F(Importer, importCopiesNewFilesKeepsClashingOnesAndTellsTheLibrary)
     EXPECT_TRUE(activated.empty());
 }
 
-// Cancelled in the third of five files, the second being a name already
-// there; or failing in the third because that file ends early.
+// Cancelled in the third of five files, or failing in it because that file
+// ends early. An import or move skips the second, a name already there; a
+// digital copy is replacing an earlier copy of another size with the third.
 TEST_F(Importer, aCancelOrAFailurePartWayLeavesTheFoldersAsTheyWere)
 {
     for (const bool cancel : {true, false}) {
-        for (const auto type : {DigitalCopyImporter::ImportFiles, DigitalCopyImporter::MoveContent}) {
+        for (const auto type : {DigitalCopyImporter::ImportFiles, DigitalCopyImporter::MoveContent,
+                                DigitalCopyImporter::DigitalCopy}) {
             SCOPED_TRACE(std::string(cancel ? "cancel" : "failure") + " of copy type " + std::to_string(type));
             VornTest::TempDir folders;
             Poco::File(folders.file("old")).createDirectories();
             Poco::File(folders.file("new")).createDirectories();
             std::vector<std::string> files;
             for (int i = 0; i < 5; ++i)
-                files.push_back(folders.write("old/f" + std::to_string(i) + ".vornmobile", pattern(3 * MiB, i)));
-            const std::string target = type == DigitalCopyImporter::MoveContent ? folders.file("new") : contentFolder();
-            std::ofstream(target + "/f1.vornmobile", std::ios::binary) << "already there";
+                files.push_back(folders.write("old/f" + std::to_string(i) + ".vornmobile", pattern(2 * MiB, i)));
+            Poco::File(folders.file("content")).createDirectories();
+            manager.setContentPath(folders.file("content"));
+            const std::string target = folders.file(type == DigitalCopyImporter::MoveContent ? "new" : "content");
+            const char* clash = type == DigitalCopyImporter::DigitalCopy ? "/f2.vornmobile" : "/f1.vornmobile";
+            std::ofstream(target + clash, std::ios::binary) << "already there";
             const auto targetBefore = treeOf(target);
             auto sourcesBefore = treeOf(folders.file("old"));
             ModalAnswers answers([](wxDialog&) { return wxID_OK; });
@@ -173,7 +178,7 @@ TEST_F(Importer, aCancelOrAFailurePartWayLeavesTheFoldersAsTheyWere)
             const std::string third = files[2];
             action->afterBlock = [cancel, third](std::uint64_t done, std::atomic<bool>& cancelled) {
                 // Two files done (one of them skipped), a block into the third.
-                if (done <= 6 * MiB)
+                if (done <= 4 * MiB)
                     return;
                 if (cancel)
                     cancelled = true;
@@ -223,6 +228,20 @@ TEST_F(Importer, aMoveDeletesOnlyTheSourcesItCopiedAndSwitchesTheFolder)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), 0);
     EXPECT_EQ(progress.back(), 100);
+}
+
+// The files already are where they are to go: each is its own name clash,
+// and none of them may be deleted as a moved source.
+TEST_F(Importer, aMoveIntoTheFolderTheFilesAreInKeepsEveryFile)
+{
+    const auto files = sources("content", {"a.vornmobile", "b.epub"}, 100000);
+    const auto before = treeOf(contentFolder());
+    ModalAnswers answers([](wxDialog&) { return wxID_OK; });
+    auto* action = importer(files, DigitalCopyImporter::MoveContent);
+    action->SetTargetPath(wxString::FromUTF8(contentFolder()));
+    run(action);
+    EXPECT_EQ(treeOf(contentFolder()), before);
+    EXPECT_EQ(before.size(), 2u);
 }
 
 TEST_F(Importer, aMoveOfNothingSaysSoAndKeepsTheFolder)

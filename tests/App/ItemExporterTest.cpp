@@ -7,6 +7,8 @@
 
 #include "Export/ContentItemExporterAudio.h"
 
+#include "files/ContentExportHelper.h"
+
 #include <Poco/File.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,10 @@
 #include <wx/stdpaths.h>
 #include <wx/stockitem.h>
 #include <wx/utils.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <unistd.h>
 
@@ -298,6 +304,64 @@ TEST_F(ItemExporter, onlyWhatLiesInsideTheExportFolderIsOpened)
     EXPECT_TRUE(prompts.opened.empty());
     ASSERT_EQ(log.errors().size(), 1u);
     EXPECT_NE(log.errors()[0].find("lies outside the export folder"), std::string::npos);
+}
+
+// An export that reports 30 percent and holds there until it is cancelled.
+class StallingHelper : public Zida::ContentExportHelper {
+public:
+    StallingHelper(ContentItem& item, std::atomic<int>& cancels) : ContentExportHelper(item), m_cancels(cancels) {}
+    void cancel() override
+    {
+        ++m_cancels;
+        Zida::ContentExportHelper::cancel();
+    }
+
+protected:
+    void exportContentImpl(const std::string&) override
+    {
+        current = 30;
+        while (!isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+private:
+    std::atomic<int>& m_cancels;
+};
+
+TEST_F(ItemExporter, aRunningExportReportsChangesOnlyAndIsCancelledUntilItEnds)
+{
+    auto tool = item(ContentItem::Executable, "library/tool.run", "tool", "Tool");
+    class StalledExporter : public ObservedExporter {
+    public:
+        StalledExporter(ContentItem* item, wxWindow* parent, bool& destroyed, std::atomic<int>& cancels)
+            : ObservedExporter(item, parent, destroyed)
+        {
+            m_exportHelper = std::make_unique<StallingHelper>(*item, cancels);
+        }
+        void confirmCancel() { m_cancelled = true; }
+    };
+    prompts.answer = wxString::FromUTF8(dir.file("Apps"));
+    ModalAnswers answers([](wxDialog&) { return wxID_YES; });
+    VornTest::LogCapture log;
+    bool destroyed = false;
+    std::atomic<int> cancels{0};
+    std::vector<int> progress;
+    auto* exporter = new StalledExporter(tool.get(), parent, destroyed, cancels);
+    exporter->Bind(wxEVT_COMMAND_ACTION_PROGRESS, [&](wxThreadEvent& event) {
+        progress.push_back(event.GetInt());
+        event.Skip();
+    });
+    ASSERT_TRUE(exporter->ShowTargetDialog());
+    ASSERT_TRUE(exporter->StartExport());
+    ASSERT_TRUE(pumpUntil([&] { return !progress.empty(); }));
+    exporter->confirmCancel();
+    ASSERT_TRUE(pumpUntil([&] { return destroyed; }));
+
+    EXPECT_EQ(progress, std::vector<int>{30});
+    EXPECT_GE(cancels, 1);
+    EXPECT_TRUE(answers.shown.empty());
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_TRUE(prompts.opened.empty());
 }
 
 } // namespace

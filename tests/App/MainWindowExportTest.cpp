@@ -17,7 +17,8 @@ protected:
     MainWindowExport() : window(new VornMoviesContentList(nullptr, manager)) { window->Show(); }
     ~MainWindowExport() override
     {
-        window->Destroy();
+        // At once, not when idle: it listens to the manager, which goes with the test.
+        delete window;
         manager.waitForTasks();
     }
 

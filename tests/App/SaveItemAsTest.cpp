@@ -82,7 +82,8 @@ TEST_F(SaveItemAs, theWindowProposesTheItemsNameAndCopiesItByteForByteWhileItSta
     EXPECT_EQ(answers.shown[0].message, "Saved file to " + prompts.answer);
     EXPECT_EQ(hashOf(dir.file("saved/copy.mp4")), hashOf(dir.file("content/My Film.mp4")));
     EXPECT_EQ(namesIn(dir.file("saved")), std::vector<std::string>{"copy.mp4"});
-    window->Destroy();
+    // At once, not when idle: it listens to the manager, which goes with the test.
+    delete window;
     manager.waitForTasks();
 }
 

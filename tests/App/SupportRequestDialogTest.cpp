@@ -22,6 +22,7 @@
 #include <Poco/Base64Decoder.h>
 #include <Poco/File.h>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/collpane.h>
@@ -31,6 +32,8 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +217,8 @@ TEST_F(SupportRequest, SendsTheDescriptionWithTheReportAndClosesWithTheServiceAn
         EXPECT_EQ(dialog.m_sdbSizerOK->GetLabel(), "Send");
         EXPECT_FALSE(dialog.m_progressGauge->IsShown());
         EXPECT_TRUE(dialog.m_emailText->IsShown());
+        // Slow enough to find the report's folder while it is sent.
+        standIn.setDelay(Poco::Timespan(0, 300 * 1000));
         fill(dialog, Input());
         click(dialog.m_sdbSizerOK);
         // Busy while the upload runs: only Cancel is left.
@@ -364,6 +369,38 @@ TEST_F(SupportRequest, InputIsCheckedBeforeAnythingIsCollected)
         }
     }
     EXPECT_EQ(standIn.accountCopy().supportRequests.size(), 1u);
+}
+
+// Real clicks: Send without the consent is refused; a click on the consent
+// ticks it.
+TEST_F(SupportRequest, RealClicksOnSendAndTheConsent)
+{
+    VornTest::LogCapture log;
+    VPSupportRequestDialog dialog(nullptr, manager, sources());
+    dialog.Show();
+    const auto settle = [](const std::function<bool()>& condition) {
+        return VornTest::waitUntil([&] {
+            wxTheApp->Yield(true);
+            return condition();
+        }, 10);
+    };
+    ASSERT_TRUE(settle([&] { return dialog.m_sdbSizerOK->IsShownOnScreen(); }));
+    wxUIActionSimulator mouse;
+    const auto clickOn = [&](wxWindow* window, int x) {
+        const wxRect rect = window->GetScreenRect();
+        const wxPoint target(rect.x + x, rect.y + rect.height / 2);
+        mouse.MouseMove(target);
+        settle([&] { return wxGetMousePosition() == target; });
+        mouse.MouseClick();
+    };
+    dialog.m_messageText->SetValue("Help");
+    clickOn(dialog.m_sdbSizerOK, dialog.m_sdbSizerOK->GetSize().x / 2);
+    EXPECT_TRUE(settle([&] { return !log.errors().empty(); }));
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"You need to allow collection of support information."});
+    clickOn(dialog.m_consentCheck, 8);
+    EXPECT_TRUE(settle([&] { return dialog.m_consentCheck->IsChecked(); }));
+    dialog.Hide();
+    EXPECT_TRUE(standIn.accountCopy().supportRequests.empty());
 }
 
 // Signed in, the account's address is known: no e-mail field, an empty

@@ -21,6 +21,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -172,6 +173,8 @@ TEST_F(WebDialogForm, EveryFieldTypeBecomesItsControlAndSendsItsValue)
         EXPECT_TRUE(dialogLinks(dialog).empty());
         EXPECT_GE(dialog.GetClientSize().x, 400);
 
+        if (const char* keep = std::getenv("VORN_KEEP_SCREENSHOTS"))
+            VornTest::screenshot(dialog).SaveFile(wxString(keep) + "/form.png", wxBITMAP_TYPE_PNG);
         texts[0]->SetValue(" Ann ");
         texts[1]->SetValue("pw");
         checks[0]->SetValue(true);

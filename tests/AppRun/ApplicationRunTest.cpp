@@ -148,12 +148,13 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         EXPECT_EQ("Signed in as: " + account.user, frame->GetMenuBar()->GetLabel(ID_SIGN_IN).ToStdString());
         EXPECT_FALSE(run.isEnabled(ID_SIGN_IN));
 
-        // Commands whose windows are not built yet stay off; two shops need
-        // the shop selection.
-        for (int id : {int(wxID_PREFERENCES), int(ID_NEWS), int(ID_REDEEM_CODE), int(ID_SHOP),
-                       int(ID_PLAY_PAUSE)})
-            EXPECT_FALSE(run.isEnabled(id)) << id;
-        EXPECT_TRUE(run.isEnabled(ID_UPDATE_CONTENT));
+        // The account's news, its two shops (through the shop selection),
+        // redeeming and the preferences are there.
+        for (int id : {int(ID_UPDATE_CONTENT), int(ID_NEWS), int(ID_REDEEM_CODE), int(ID_SHOP), int(wxID_PREFERENCES)})
+            EXPECT_TRUE(run.isEnabled(id)) << id;
+        // Play starts the selected item; Stop waits for a playback.
+        EXPECT_TRUE(run.isEnabled(ID_PLAY_PAUSE));
+        EXPECT_FALSE(run.isEnabled(ID_STOP));
 
         // "Update Content" runs a catalogue update, shown on the status line.
         std::set<wxString> statusLines;

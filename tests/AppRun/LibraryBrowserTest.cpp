@@ -23,7 +23,10 @@
 #include <wx/srchctrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -40,15 +43,39 @@ bool settled(const ContentManager& manager)
     return manager.status() == ContentManager::Ready && manager.count() == 0;
 }
 
-// A small picture of one colour, served as every item's cover.
+// A small picture of one colour, served as every item's cover: a BMP,
+// which the toolkit always reads, written before the toolkit starts.
 std::string writeCover(const AppRun& run, const wxColour& colour)
 {
-    // Written before the toolkit starts, so by ImageMagick.
-    const std::string path = run.dir.file("cover.png");
-    const std::string command = "convert -size 40x40 'xc:rgb(" + std::to_string(colour.Red()) + "," +
-                                std::to_string(colour.Green()) + "," + std::to_string(colour.Blue()) + ")' '" +
-                                path + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
+    const int side = 40;
+    const int rowBytes = side * 3; // a multiple of 4, as BMP rows must be
+    const int dataBytes = rowBytes * side;
+    std::string bmp = "BM";
+    const auto put = [&bmp](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    put(14 + 40 + dataBytes, 4);
+    put(0, 4);
+    put(14 + 40, 4);
+    put(40, 4);
+    put(side, 4);
+    put(side, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(dataBytes, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int pixel = 0; pixel < side * side; ++pixel) {
+        bmp.push_back(static_cast<char>(colour.Blue()));
+        bmp.push_back(static_cast<char>(colour.Green()));
+        bmp.push_back(static_cast<char>(colour.Red()));
+    }
+    const std::string path = run.dir.file("cover.bmp");
+    std::ofstream(path, std::ios::binary) << bmp;
     return path;
 }
 
@@ -230,6 +257,64 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     chosen.SetEventObject(browser.filter);
     chosen.SetInt(2);
     browser.filter->ProcessWindowEvent(chosen);
+    EXPECT_EQ(ContentManager::FilterAll, manager.filter());
+
+    // The category and the selected item are kept for the next start.
+    const std::string selectedId = browser.list->getSelectedItem()->ContentId;
+    EXPECT_TRUE(run.quit());
+    std::ifstream config(run.configFile());
+    const std::string settings((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, settings.find("LastCategory=/titles")) << settings;
+    EXPECT_NE(std::string::npos, settings.find("LastItem=" + selectedId)) << settings;
+}
+
+TEST(LibraryBrowserTest, TheFilterChoiceShowsTheFilterInForceOfflineAndOnline)
+{
+    AppRun run;
+    auto standIn = browserService(writeCover(run, *wxBLUE));
+    run.signInBeforehand(*standIn);
+    VornTest::ServiceStandIn::Options options;
+    options.port = standIn->port();
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    // The service is away when the application starts.
+    standIn.reset();
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    const Browser browser = browserOf(run.frame());
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager) && manager.cloudStatus() == ContentManager::CloudOffline; }));
+
+    // Offline only what is on this computer can be used: the choice says so
+    // and the library lists so.
+    EXPECT_FALSE(browser.filter->IsEnabled());
+    EXPECT_EQ(ContentManager::FilterNotCloudOnly, browser.filter->GetSelection());
+    EXPECT_EQ(ContentManager::FilterNotCloudOnly, manager.filter());
+
+    // Back online: the user's filter again, shown and in force.
+    standIn = std::make_unique<VornTest::ServiceStandIn>(options);
+    standIn->editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(ItemCount, standIn->rootURL());
+    });
+    run.command(ID_UPDATE_CONTENT);
+    ASSERT_TRUE(run.runUntil([&] {
+        return settled(manager) && manager.cloudStatus() == ContentManager::CloudAvailable &&
+               browser.list->GetItemCount() == ItemCount;
+    }));
+    EXPECT_TRUE(browser.filter->IsEnabled());
+    EXPECT_EQ(ContentManager::FilterVisible, browser.filter->GetSelection());
+    EXPECT_EQ(ContentManager::FilterVisible, manager.filter());
+
+    // A chosen filter stays shown and in force through the next update.
+    browser.filter->SetSelection(ContentManager::FilterAll);
+    wxCommandEvent chosen(wxEVT_CHOICE, browser.filter->GetId());
+    chosen.SetEventObject(browser.filter);
+    chosen.SetInt(ContentManager::FilterAll);
+    browser.filter->ProcessWindowEvent(chosen);
+    bool updating = false;
+    run.command(ID_UPDATE_CONTENT);
+    ASSERT_TRUE(run.runUntil([&] { return updating && settled(manager); }, 60, [&] {
+        updating = updating || manager.status() == ContentManager::Updating;
+    }));
+    EXPECT_EQ(ContentManager::FilterAll, browser.filter->GetSelection());
     EXPECT_EQ(ContentManager::FilterAll, manager.filter());
 
     EXPECT_TRUE(run.quit());

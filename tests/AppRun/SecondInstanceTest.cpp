@@ -68,7 +68,7 @@ TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
     Zida::ContentManager& manager = run.app().m_contentManager;
     EXPECT_TRUE(run.runUntil([&] {
         return manager.findItem(disc + "/film.mp4") != nullptr &&
-               run.log->contains(wxLOG_Error, "Export cannot be started in this version: a;b");
+               run.log->contains(wxLOG_Error, "\"export\" cannot be started in this version: a;b");
     }));
     EXPECT_NE(nullptr, manager.findItem(file));
     // An action the main window does not know is not taken from another process.

@@ -1,4 +1,4 @@
-// Starts the toolkit once for the media tests (GDK on X11, so that the
+// Starts the toolkit once for the media and player tests (GDK on X11, so that the
 // video overlay has a native window to draw into).
 
 #include "support/toolkit/ToolkitForTests.h"

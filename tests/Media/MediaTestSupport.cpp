@@ -70,6 +70,11 @@ const std::string& TestMedia::audio()
     return make(m_audio, "audio.m4a", tone + "-t 2 " + soundCodec);
 }
 
+const std::string& TestMedia::track()
+{
+    return make(m_track, "track.mp3", tone + "-t 1 -c:a libmp3lame -b:a 64k ");
+}
+
 const std::string& TestMedia::broken()
 {
     if (m_broken.empty())
@@ -242,7 +247,12 @@ bool MediaBackendTest::PlayUntil(long milliseconds)
 
 bool MediaBackendTest::LastFrame(std::vector<unsigned char>& pixels, int& width, int& height)
 {
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(backend->GetMediaPlayer()->pipeline()), "frames");
+    return MediaTest::LastFrame(*backend->GetMediaPlayer(), pixels, width, height);
+}
+
+bool LastFrame(Platform::MediaPlayer& player, std::vector<unsigned char>& pixels, int& width, int& height)
+{
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(player.pipeline()), "frames");
     if (!sink)
         return false;
     GstSample* sample = nullptr;

@@ -35,6 +35,8 @@ public:
     const std::string& twoAudio();
     // 2 s of AAC only.
     const std::string& audio();
+    // 1 s of MP3, a track of an audio collection.
+    const std::string& track();
     // Bytes that are no media.
     const std::string& broken();
 
@@ -42,7 +44,7 @@ private:
     const std::string& make(std::string& path, const std::string& name, const std::string& arguments);
 
     VornTest::TempDir m_dir;
-    std::string m_video, m_twoAudio, m_audio, m_broken;
+    std::string m_video, m_twoAudio, m_audio, m_track, m_broken;
 };
 TestMedia& testMedia();
 
@@ -74,6 +76,10 @@ public:
 private:
     std::vector<Entry> m_entries;
 };
+
+// The last frame the appsink "frames" of the player received (BGRx), with
+// its size; false before the first.
+bool LastFrame(Platform::MediaPlayer& player, std::vector<unsigned char>& pixels, int& width, int& height);
 
 // The player's sinks in tests: frames into an appsink named "frames"
 // (BGRx, so the overlay stage's pixels arrive unchanged), sound into a

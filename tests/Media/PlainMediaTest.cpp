@@ -66,6 +66,20 @@ TEST_F(PlainMediaTest, VolumeAndRate)
     EXPECT_DOUBLE_EQ(0.0, ctrl->GetPlaybackRate());
 }
 
+TEST_F(PlainMediaTest, ARateSetWhileLoadingPlaysFromTheStart)
+{
+    ASSERT_TRUE(ctrl->Load(wxURI(ServeMedia(testMedia().video()))));
+    EXPECT_TRUE(ctrl->SetPlaybackRate(2.0));
+    ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_LOADED) > 0 && ctrl->Tell() > 300; }));
+    // The pipeline plays its segment at the rate, with no seek asked for.
+    GstQuery* query = gst_query_new_segment(GST_FORMAT_TIME);
+    ASSERT_TRUE(gst_element_query(backend->GetMediaPlayer()->pipeline(), query));
+    gdouble rate = 0.0;
+    gst_query_parse_segment(query, &rate, nullptr, nullptr, nullptr);
+    gst_query_unref(query);
+    EXPECT_DOUBLE_EQ(2.0, rate);
+}
+
 TEST_F(PlainMediaTest, AudibleTracksFollowTheStreamOrder)
 {
     ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().twoAudio())));

@@ -61,7 +61,8 @@ const std::vector<StoredItem> catalogue{
     {"Alpha", ContentItem::VideoArchive, ContentItem::StoredLocally, ContentItem::Shown, 1, {10}, "Ann Director", ""},
     {"Beta", ContentItem::DVDVideo, ContentItem::CloudOnly, ContentItem::Shown, 2, {20}, "", "A summary of rivers"},
     {"Gamma", ContentItem::AudioCollection, ContentItem::CloudOnly, ContentItem::Hidden, 1, {10, 20, 30}, "", ""},
-    {"Delta", ContentItem::EBook, ContentItem::StoredLocally, ContentItem::Expired, 2, {}, "", ""},
+    {"Delta", ContentItem::EBook, ContentItem::StoredLocally, ContentItem::Expired, 2, {}, "",
+     "Gro\xC3\x9F" "e Fl\xC3\xBC" "sse and Lakes"},
     {"\xC3\x89p\xC3\xA9" "e", ContentItem::PlainMediaFile, ContentItem::RemovableMedia, ContentItem::Shown, 0, {}, "", ""}};
 
 const std::string EPEE = "\xC3\x89p\xC3\xA9" "e";
@@ -157,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, ListContents, ::testing::Values(
     ListCase{"NonAsciiInOtherCase", visible, "\xC3\xA9P\xC3\x89" "E", "", 0, {EPEE}, 0},
     ListCase{"Director", visible, "ann dir", "", 0, {"Alpha"}, 0},
     ListCase{"SummaryOnly", visible, "RIVERS", "", 0, {"Beta"}, 0},
+    ListCase{"PlainWordInANonAsciiSummary", all, "LAKES", "", 0, {"Delta"}, 0},
+    ListCase{"NonAsciiWordInOtherCase", all, "FL\xC3\x9C" "SSE", "", 0, {"Delta"}, 0},
+    ListCase{"NonAsciiWordAgainstPlainTexts", all, "\xC3\xBC", "/titles", 0, {"Delta"}, 0},
     ListCase{"SearchMatchesNothing", visible, "nothing", "", 0, {}, 3},
     ListCase{"SearchMatchesNothingInAShop", visible, "nothing", "/categories/2/20", 0, {}, 3},
     ListCase{"ShopWithNothingPassing", notCloud, "", "/categories/2", 0, {}, 5},

@@ -382,6 +382,22 @@ TEST_F(SupportReport, aServiceErrorIsReportedUnchanged)
     EXPECT_NE(outcome.failure.find("Support is closed"), std::string::npos) << outcome.failure;
 }
 
+TEST_F(SupportReport, aServiceThatStopsAnsweringEndsWithTheDiagnostics)
+{
+    Zida::NetworkSettings& settings = Zida::NetworkSettings::defaultSettings();
+    const Poco::Timespan usual = settings.timeout;
+    settings.setTimeout(Poco::Timespan(0, 200 * 1000));
+    standIn.setDelay(Poco::Timespan(0, 600 * 1000));
+    VornTest::TaskRecorder tasks(manager());
+    manager().sendSupportRequest("me@example.com", "Question", "How?", newReport().release());
+    const auto outcome = tasks.waitFor(ContentManager::TASK_SUPPORT_REQUEST);
+    settings.setTimeout(usual);
+    standIn.setDelay(Poco::Timespan());
+    ASSERT_TRUE(outcome.failed);
+    const std::string head = "Timeout\n----\nUser Agent: ";
+    EXPECT_EQ(outcome.failure.substr(0, head.size()), head) << outcome.failure;
+}
+
 TEST_F(SupportReport, aNetworkFailureEndsWithTheDiagnostics)
 {
     standIn.failOperation("support_request", VornTest::standInReply(502, "<html>bad gateway</html>", "text/html"));

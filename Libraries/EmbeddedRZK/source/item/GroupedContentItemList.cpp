@@ -6,7 +6,9 @@
 #include <Poco/Ascii.h>
 #include <Poco/UTF8String.h>
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace Zida {
 
@@ -54,17 +56,21 @@ void GroupedContentItemList::addItem(ContentItem* item)
     const std::string key = groupKey(item);
     foldedKey.clear();
     appendTextSortKey(foldedKey, key);
-    const auto known = groupsByFoldedKey.find(foldedKey);
-    ContentItemList* group = known != groupsByFoldedKey.end() ? known->second : nullptr;
-    if (!group) {
-        group = &(*this)[key];
-        groupsByFoldedKey.emplace(foldedKey, group);
-    }
-    group->addItem(item);
+    auto known = groupsByFoldedKey.find(foldedKey);
+    if (known == groupsByFoldedKey.end())
+        known = groupsByFoldedKey.emplace(foldedKey, std::make_pair(key, ContentItemList())).first;
+    known->second.second.addItem(item);
 }
 
 void GroupedContentItemList::finish()
 {
+    std::vector<decltype(groupsByFoldedKey)::value_type*> ordered;
+    ordered.reserve(groupsByFoldedKey.size());
+    for (auto& group : groupsByFoldedKey)
+        ordered.push_back(&group);
+    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (auto* group : ordered)
+        emplace_hint(end(), std::move(group->second.first), std::move(group->second.second));
     groupsByFoldedKey.clear();
     for (auto& group : *this) {
         group.second.category = category;

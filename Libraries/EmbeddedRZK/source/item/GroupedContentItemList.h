@@ -41,8 +41,12 @@ private:
     bool singleGroup;
     // The groups made since prepare by their folded key (textSortKey): keys
     // equal there are the ones the map takes for the same, so an item finds
-    // its group without comparing texts. Emptied by prepare and finish.
-    std::unordered_map<std::string, ContentItemList*> groupsByFoldedKey;
+    // its group without comparing texts. Each holds the key of its first
+    // item. finish moves them into the map in the folded keys' byte order,
+    // which is the map's order, so that thousands of groups (one per artist)
+    // go in at the end without a search through the map each. Emptied by
+    // prepare and finish.
+    std::unordered_map<std::string, std::pair<std::string, ContentItemList>> groupsByFoldedKey;
     std::string foldedKey; // of the item being added, kept for its capacity
 };
 

@@ -5,6 +5,8 @@
 
 #include <Poco/UTF8String.h>
 
+#include <algorithm>
+
 namespace Zida {
 
 namespace {
@@ -32,13 +34,32 @@ bool passesFilter(const ContentItem& item, ContentManager::Filter filter)
     return filter == ContentManager::FilterAll || item.Visibility == ContentItem::Shown;
 }
 
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the text holds lowerSearch (lower case already), ignoring case.
+// Texts of plain ASCII, which most descriptions are, are compared as they
+// stand, so a search over thousands of long descriptions allocates nothing;
+// any other text is lowered as a whole first.
+bool containsIgnoringCase(const std::string& text, const std::string& lowerSearch)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return Poco::UTF8::toLower(text).find(lowerSearch) != std::string::npos;
+    return std::search(text.begin(), text.end(), lowerSearch.begin(), lowerSearch.end(),
+                       [](char a, char b) { return asciiLower(a) == b; }) != text.end();
+}
+
 // lowerSearch is already lower case.
 bool matchesSearch(const ContentItem& item, const std::string& lowerSearch)
 {
     if (lowerSearch.empty())
         return true;
     for (const std::string* text : {&item.Title, &item.Director, &item.Summary}) {
-        if (Poco::UTF8::toLower(*text).find(lowerSearch) != std::string::npos)
+        if (containsIgnoringCase(*text, lowerSearch))
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "net/SOAPRequest.h"
 
+#include "net/JSONSAXReader.h"
 #include "net/JSONTreeHandler.h"
 #include "net/SOAPException.h"
 #include "net/SOAPObject.h"
@@ -165,6 +166,14 @@ Poco::Dynamic::Var parseReply(const std::string& body, const Poco::JSON::Handler
 {
     const std::size_t start = body.find_first_not_of(" \t\r\n");
     const bool container = start != std::string::npos && (body[start] == '{' || body[start] == '[');
+    if (container && handler) {
+        // Handlers read long replies (catalogue pages): the faster reader
+        // takes them where it reads as Poco's parser does.
+        Poco::JSON::Handler::Ptr target = handler;
+        if (JSONSAXReader::read(body, *target, SOAPRequest::MAX_REPLY_DEPTH))
+            return target->asVar();
+        target->reset();
+    }
     Poco::JSON::Parser parser(container && handler ? handler : new JSONTreeHandler);
     parser.setDepth(SOAPRequest::MAX_REPLY_DEPTH);
     if (container)

@@ -1,0 +1,118 @@
+#include "net/JSONSAXReader.h"
+
+#include <Poco/NumberParser.h>
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <cstring>
+
+namespace Zida {
+
+namespace {
+
+// RapidJSON's events as the calls Poco's parser makes; false stops the
+// reading wherever Poco's parser might call otherwise.
+class PocoHandlerEvents {
+public:
+    using Ch = char;
+
+    PocoHandlerEvents(Poco::JSON::Handler& handler, std::size_t maxDepth)
+        : _handler(handler)
+        , _maxDepth(maxDepth)
+    {
+    }
+
+    bool Null()
+    {
+        _handler.null();
+        return true;
+    }
+    bool Bool(bool value)
+    {
+        _handler.value(value);
+        return true;
+    }
+    // Numbers arrive as their text only (kParseNumbersAsStringsFlag).
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+
+    // Poco's parser reads a number with a decimal point or an exponent as a
+    // double and any other as an Int64 while it fits (UInt64 beyond, with
+    // its own overflow rules: those are left to it).
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        const std::string number(text, length);
+        if (number.find_first_of(".eE") != std::string::npos) {
+            double value = 0;
+            if (!Poco::NumberParser::tryParseFloat(number, value))
+                return false;
+            _handler.value(value);
+            return true;
+        }
+        const std::size_t digits = length - (number[0] == '-' ? 1 : 0);
+        Poco::Int64 value = 0;
+        if (digits > 18 || !Poco::NumberParser::tryParse64(number, value))
+            return false;
+        _handler.value(value);
+        return true;
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        _handler.value(std::string(text, length));
+        return true;
+    }
+    // Poco's parser ends a name at an escaped NUL ("\u0000"); a value keeps it.
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        if (std::memchr(text, '\0', length) != nullptr)
+            return false;
+        _handler.key(std::string(text, length));
+        return true;
+    }
+    bool StartObject() { return open(&Poco::JSON::Handler::startObject); }
+    bool EndObject(rapidjson::SizeType) { return close(&Poco::JSON::Handler::endObject); }
+    bool StartArray() { return open(&Poco::JSON::Handler::startArray); }
+    bool EndArray(rapidjson::SizeType) { return close(&Poco::JSON::Handler::endArray); }
+
+private:
+    using Call = void (Poco::JSON::Handler::*)();
+
+    bool open(Call start)
+    {
+        if (++_depth > _maxDepth)
+            return false;
+        (_handler.*start)();
+        return true;
+    }
+    bool close(Call end)
+    {
+        --_depth;
+        (_handler.*end)();
+        return true;
+    }
+
+    Poco::JSON::Handler& _handler;
+    const std::size_t _maxDepth;
+    std::size_t _depth = 0;
+};
+
+} // namespace
+
+bool JSONSAXReader::read(const std::string& text, Poco::JSON::Handler& handler, std::size_t maxDepth)
+{
+    // RapidJSON's memory stream shows its end as a NUL byte: text that holds
+    // one is Poco's to read.
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr)
+        return false;
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    PocoHandlerEvents events(handler, maxDepth);
+    rapidjson::Reader reader;
+    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    return !reader.Parse<flags>(stream, events).IsError();
+}
+
+} // namespace Zida

@@ -1,0 +1,106 @@
+// A film not yet on disk: the play action starts its download, shows the
+// preparation's statuses, pauses at the connection-speed check for the
+// user's answer, and either plays while the download loads or leaves the
+// film to load in the queue.
+
+#include "PlayerFixture.h"
+
+#include "dvd_mp4/DvdPackage.h"
+#include "support/range/RangeServer.h"
+#include "support/service/ServiceAccount.h"
+
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include <memory>
+#include <set>
+
+namespace PlayerTest {
+namespace {
+
+struct SlowCase {
+    const char* name;
+    int answer;           // to "Do you wish to download now?"
+    bool playsWhileLoading;
+};
+
+const SlowCase kSlowCases[] = {
+    {"PlayOn", wxID_NO, true},
+    {"DownloadFirst", wxID_YES, false},
+};
+
+class DownloadPlaybackTest : public PlayerTest, public ::testing::WithParamInterface<SlowCase> {
+protected:
+    ~DownloadPlaybackTest() override
+    {
+        // The download stops before its server goes.
+        if (film && film->download)
+            film->download->suspend(true);
+    }
+
+    // The account's film, sent at a rate too slow to stream: the film's
+    // entry first, then padding that keeps the download running.
+    void ServeSlowFilm()
+    {
+        const std::string archive =
+            Mp4Test::zipStored({{"Version.xml", "<?xml version=\"1.0\"?>\n<versioninfo><videoformat>QT</videoformat>"
+                                                "<audioformat>AAC</audioformat></versioninfo>\n"},
+                                {"AV_TS.DAT", VornTest::readFile(MediaTest::testMedia().video())},
+                                {"padding.bin", std::string(6 << 20, 'p')}});
+        server = std::make_unique<VornTest::RangeServer>(std::make_shared<VornTest::ServedContent>(archive));
+        server->bytesPerSecond = 300 * 1024;
+        standIn.editAccount([&](VornTest::ServiceAccount& account) {
+            account.downloadURL = server->url();
+            account.downloadFileType = "lutMobileMovie";
+        });
+        film = new Zida::ContentItem(manager.get());
+        film->ContentId = "slow-film";
+        film->ProjectId = 4711;
+        film->Title = "Slow Film";
+        film->Type = Zida::ContentItem::VideoArchive;
+        film->StorageStatus = Zida::ContentItem::CloudOnly;
+        manager->addItem(film, true);
+    }
+
+    std::unique_ptr<VornTest::RangeServer> server;
+    Zida::ContentItem* film = nullptr;
+};
+
+TEST_P(DownloadPlaybackTest, TheSpeedCheckAsksAndTheAnswerDecides)
+{
+    const SlowCase& test = GetParam();
+    OpenWindow();
+    ServeSlowFilm();
+    dialogs.answers.push_back(test.answer);
+    window->startItemAction(Zida::ContentItemData::AccessPlay, film);
+    // The preparation row shows in the video area while the film loads.
+    ASSERT_NE(nullptr, wxWindow::FindWindowByName("gauge", window->m_videoPanel));
+    std::set<wxString> statuses;
+    ASSERT_TRUE(MediaTest::RunUntil([&] {
+        for (wxWindow* child : window->m_videoPanel->GetChildren())
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                statuses.insert(text->GetLabel());
+        return !dialogs.messages.empty();
+    }, 40));
+    EXPECT_TRUE(dialogs.messages.front().StartsWith("Your internet connection speed seems to be too slow"));
+    EXPECT_EQ(1u, statuses.count("Initializing download..."));
+    EXPECT_EQ(1u, statuses.count("Preparing data..."));
+
+    if (test.playsWhileLoading) {
+        ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+        EXPECT_FALSE(film->isComplete());
+        std::vector<unsigned char> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(WaitForFrame(pixels, width, height));
+    } else {
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return InLibraryView(); }));
+        EXPECT_EQ(Zida::ContentItem::Queued, film->QueuePriority);
+        EXPECT_EQ(nullptr, window->m_mediaCtrl);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DownloadPlaybackTest, ::testing::ValuesIn(kSlowCases),
+                         [](const ::testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace PlayerTest
