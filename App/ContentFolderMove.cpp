@@ -2,6 +2,8 @@
 
 #include "ResourceUtil.h"
 
+#include "Platform/FileCopy.h"
+
 #include "Platform/FileSystem.h"
 
 #include <wx/intl.h>
@@ -156,42 +158,52 @@ std::uint64_t ContentFolderMove::FileOperations::availableBytes(const std::strin
     return Platform::availableBytes(folder);
 }
 
-ContentFolderMove::ContentFolderMove(const std::string& from, const std::string& to,
+ContentFolderMove::ContentFolderMove(std::vector<std::string> files, const std::string& to,
                                      std::shared_ptr<FileOperations> operations)
-    : m_from(folderWithSeparator(from)), m_to(folderWithSeparator(to)), m_operations(std::move(operations))
+    : m_to(folderWithSeparator(to)), m_operations(std::move(operations)), m_leftovers(std::move(files))
 {
+}
+
+std::vector<std::string> ContentFolderMove::filesIn(const std::string& folder)
+{
+    const std::string prefix = folderWithSeparator(folder);
+    std::vector<std::string> files;
+    if (DIR* entries = ::opendir(prefix.c_str())) {
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string name = entry->d_name;
+            struct stat info {};
+            if (name == "." || name == ".." || ::lstat((prefix + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+                continue;
+            files.push_back(prefix + name);
+        }
+        ::closedir(entries);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+wxString ContentFolderMove::notEnoughRoomText(std::uint64_t total, std::uint64_t available)
+{
+    return wxString::Format(_("%s required for content but only %s available."),
+                            SizeToString(static_cast<long long>(total)),
+                            SizeToString(static_cast<long long>(available)));
 }
 
 std::string ContentFolderMove::targetOf(const std::string& source) const
 {
-    return m_to + source.substr(m_from.size());
+    return m_to + source.substr(source.rfind('/') + 1);
 }
 
-void ContentFolderMove::fail(int error, const std::string& path)
+void ContentFolderMove::fail(const wxString& format, int error, const std::string& path)
 {
-    m_errorText = wxString::Format(_("%s could not be moved: %s"), wxStrFromStd(path),
-                                   wxStrFromStd(std::strerror(error)));
+    m_errorText = wxString::Format(format, wxStrFromStd(path), wxStrFromStd(std::strerror(error)));
 }
 
 bool ContentFolderMove::renameFiles()
 {
-    m_leftovers.clear();
-    m_moved.clear();
     m_errorText.clear();
-
-    std::vector<std::string> files;
-    if (DIR* folder = ::opendir(m_from.c_str())) {
-        while (const dirent* entry = ::readdir(folder)) {
-            const std::string name = entry->d_name;
-            struct stat info {};
-            if (name == "." || name == ".." || ::lstat((m_from + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-                continue;
-            files.push_back(m_from + name);
-        }
-        ::closedir(folder);
-    }
-    std::sort(files.begin(), files.end());
-
+    const std::vector<std::string> files = std::move(m_leftovers);
+    m_leftovers.clear();
     for (const std::string& file : files) {
         const int error = m_operations->rename(file, targetOf(file));
         if (error == 0) {
@@ -199,7 +211,7 @@ bool ContentFolderMove::renameFiles()
         } else if (error == EXDEV) {
             m_leftovers.push_back(file);
         } else {
-            fail(error, file);
+            fail(_("%s could not be moved: %s"), error, file);
             rollBack();
             return false;
         }
@@ -207,48 +219,52 @@ bool ContentFolderMove::renameFiles()
     return true;
 }
 
-bool ContentFolderMove::copyLeftovers(const std::function<void(int)>& progress, const std::atomic<bool>& cancelled)
+bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
+                                      const std::function<void(std::uint64_t)>& skipped)
 {
     m_errorText.clear();
+    std::vector<std::uint64_t> sizes;
     std::uint64_t total = 0;
     for (const std::string& file : m_leftovers) {
         struct stat info {};
         if (::stat(file.c_str(), &info) != 0) {
-            fail(errno, file);
+            fail(_("%s cannot be copied: %s"), errno, file);
             rollBack();
             return false;
         }
-        total += static_cast<std::uint64_t>(info.st_size);
+        sizes.push_back(static_cast<std::uint64_t>(info.st_size));
+        total += sizes.back();
     }
+    // Files of the new folder that are skipped are not subtracted: a file
+    // may still turn up in the way during the move.
     const std::uint64_t available = m_operations->availableBytes(m_to);
     if (available < total) {
-        m_errorText = wxString::Format(_("%s required for content but only %s available."),
-                                       SizeToString(static_cast<long long>(total)),
-                                       SizeToString(static_cast<long long>(available)));
+        m_errorText = notEnoughRoomText(total, available);
         rollBack();
         return false;
     }
 
-    std::uint64_t done = 0;
-    const auto percent = [&total](std::uint64_t bytes) {
-        return total == 0 ? 100 : static_cast<int>(bytes * 100 / total);
-    };
-    for (const std::string& file : m_leftovers) {
-        const std::uint64_t before = done;
+    for (std::size_t i = 0; i < m_leftovers.size(); ++i) {
+        const std::string& file = m_leftovers[i];
+        struct stat inTheWay {};
+        if (::lstat(targetOf(file).c_str(), &inTheWay) == 0) {
+            skipped(sizes[i]);
+            continue;
+        }
+        std::uint64_t reported = 0;
         const int error = m_operations->copy(file, targetOf(file), [&](std::uint64_t copied) {
-            done = before + copied;
-            progress(percent(done));
-            return !cancelled;
+            control.copied(copied - reported);
+            reported = copied;
+            return !control.cancelled();
         });
-        if (error != 0 || cancelled) {
+        if (error == 0)
+            m_moved.push_back({file, targetOf(file), true, false});
+        if (error != 0 || control.cancelled()) {
             if (error != 0 && error != ECANCELED)
-                fail(error, file);
-            else if (error == 0)
-                m_moved.push_back({file, targetOf(file), true, false});
+                fail(_("%s cannot be copied: %s"), error, file);
             rollBack();
             return false;
         }
-        m_moved.push_back({file, targetOf(file), true, false});
     }
     // Every copy is complete: only now do the sources go.
     for (Moved& moved : m_moved) {
@@ -256,13 +272,12 @@ bool ContentFolderMove::copyLeftovers(const std::function<void(int)>& progress, 
             continue;
         const int error = m_operations->remove(moved.source);
         if (error != 0) {
-            fail(error, moved.source);
+            fail(_("%s could not be moved: %s"), error, moved.source);
             rollBack();
             return false;
         }
         moved.sourceRemoved = true;
     }
-    progress(100);
     return true;
 }
 

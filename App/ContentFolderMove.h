@@ -9,16 +9,21 @@
 
 #include <wx/string.h>
 
-// Moves the files at the top level of the content folder (hidden files
-// included, subfolders not) into a new, empty folder, so that every file
-// is at every moment in exactly one of the two folders: a file is renamed
-// into place, or, where the folders lie on different volumes, copied into
-// place beside its source, and the sources go only once every copy is
-// complete. A move that fails or is cancelled part-way is rolled back:
-// every file moved so far goes back to the old folder.
+namespace Platform {
+struct CopyControl;
+}
+
+// Moves content files (the top level of the content folder, hidden files
+// included, subfolders not) into a new folder, so that every file is at
+// every moment in exactly one of the two folders: a file is renamed into
+// place, or, where the folders lie on different volumes, copied into place
+// beside its source, and the sources go only once every copy is complete.
+// A move that fails or is cancelled part-way is rolled back: every file
+// moved so far goes back to where it came from.
 //
 // The renames run at once on the calling thread (renameFiles); what needs
-// copying is left for copyLeftovers, which a worker thread runs.
+// copying is left for copyLeftovers, which the content mover
+// (DigitalCopyImporter) runs on its worker thread.
 class ContentFolderMove {
 public:
     // The file system steps, replaceable so that a test can make the target
@@ -39,28 +44,39 @@ public:
         virtual std::uint64_t availableBytes(const std::string& folder);
     };
 
-    ContentFolderMove(const std::string& from, const std::string& to,
+    // Moves files into the folder `to`; until renameFiles runs, every one of
+    // them is left to be copied.
+    ContentFolderMove(std::vector<std::string> files, const std::string& to,
                       std::shared_ptr<FileOperations> operations = std::make_shared<FileOperations>());
+
+    // The files directly inside the folder (hidden ones included, no
+    // folders), in name order; none when it cannot be read.
+    static std::vector<std::string> filesIn(const std::string& folder);
+    // The error text of a total that does not fit into the free bytes.
+    static wxString notEnoughRoomText(std::uint64_t total, std::uint64_t available);
 
     // Renames every file into the new folder; a file on another volume is
     // left for copyLeftovers. False, with everything renamed back and
-    // errorText set, when a rename fails for another reason.
+    // errorText set, when a rename fails for another reason (also when a
+    // file of the name is in the way: the new folder was checked empty).
     bool renameFiles();
     // The files that renaming left to be copied.
     const std::vector<std::string>& leftovers() const { return m_leftovers; }
 
-    // Copies the left-over files (progress in percent of their bytes), then
-    // removes their sources. False, with every file back in the old folder,
-    // when there is not enough room, a copy fails (errorText set) or
-    // cancelled is set (errorText empty).
-    bool copyLeftovers(const std::function<void(int)>& progress, const std::atomic<bool>& cancelled);
+    // Copies the left-over files, then removes their sources. A file whose
+    // name the new folder holds already is skipped: skipped is told its
+    // size, and its source, the only copy of its bytes, stays. control is
+    // told every block copied and polled for a cancel. False, with every
+    // file back where it came from, when there is not enough room, a copy
+    // or a removal fails (errorText set) or the move was cancelled
+    // (errorText empty).
+    bool copyLeftovers(const Platform::CopyControl& control, const std::function<void(std::uint64_t)>& skipped);
 
-    // Puts every file moved so far back into the old folder.
+    // Puts every file moved so far back where it came from.
     void rollBack();
 
     const wxString& errorText() const { return m_errorText; }
-    const std::string& from() const { return m_from; }
-    const std::string& to() const { return m_to; }
+    const std::shared_ptr<FileOperations>& operations() const { return m_operations; }
 
 private:
     struct Moved {
@@ -71,10 +87,10 @@ private:
     };
 
     std::string targetOf(const std::string& source) const;
-    // Sets the error text for a failed step on a file.
-    void fail(int error, const std::string& path);
+    // Sets the error text for a failed step on a file; format takes the
+    // path and the reason.
+    void fail(const wxString& format, int error, const std::string& path);
 
-    std::string m_from;
     std::string m_to;
     std::shared_ptr<FileOperations> m_operations;
     std::vector<std::string> m_leftovers;

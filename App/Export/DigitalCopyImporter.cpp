@@ -1,5 +1,6 @@
 #include "Export/DigitalCopyImporter.h"
 
+#include "ContentFolderMove.h"
 #include "DigtialCopyResultDialog.h"
 #include "ResourceUtil.h"
 #include "VornMoviesApp.h"
@@ -22,7 +23,6 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
-
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +74,14 @@ void DigitalCopyImporter::SetTargetPath(const wxString& folder)
     m_targetPath = folder;
 }
 
+void DigitalCopyImporter::ContinueMove(std::shared_ptr<ContentFolderMove> move)
+{
+    m_move = std::move(move);
+    m_sourceFiles.clear();
+    for (const std::string& file : m_move->leftovers())
+        m_sourceFiles.Add(wxStrFromStd(file));
+}
+
 std::uint64_t DigitalCopyImporter::AvailableBytes(const std::string& folder) const
 {
     return Zida::getAvailableStorageSize(folder.c_str());
@@ -85,27 +93,19 @@ void DigitalCopyImporter::DoAction()
         m_nothingToCopy = true;
         return;
     }
-    // Only regular files are copied: a FIFO, a device or a folder among the
-    // sources fails the run before anything is written.
-    std::uint64_t total = 0;
-    for (const wxString& source : m_sourceFiles) {
-        try {
-            m_sourceSizes.push_back(Platform::regularFileSize(StdFromWxStr(source)));
-        } catch (const Poco::Exception& error) {
-            m_errorText = wxString::Format(_("%s cannot be copied: %s"), source, wxStrFromStd(error.displayText()));
-            return;
-        }
-        total += m_sourceSizes.back();
+    if (m_copyType == MoveContent) {
+        MoveFiles();
+        return;
     }
+    std::uint64_t total = 0;
+    if (!TakeSourceSizes(total))
+        return;
     SendProgress(0);
 
-    const std::string folder = StdFromWxStr(m_copyType == MoveContent ? m_targetPath
-                                                                       : wxStrFromStd(m_library.contentPath()));
+    const std::string folder = m_library.contentPath();
     const std::uint64_t available = AvailableBytes(folder);
     if (available < total) {
-        m_errorText = wxString::Format(_("%s required for content but only %s available."),
-                                       SizeToString(static_cast<long long>(total)),
-                                       SizeToString(static_cast<long long>(available)));
+        m_errorText = ContentFolderMove::notEnoughRoomText(total, available);
         return;
     }
 
@@ -117,15 +117,56 @@ void DigitalCopyImporter::DoAction()
             ::unlink(created.c_str());
         return;
     }
+    m_library.update(false);
+}
 
-    if (m_copyType == MoveContent) {
-        // Sources that cannot be deleted stay where they are, unreported.
-        for (const std::string& source : m_movedSources)
-            ::unlink(source.c_str());
-        m_activateContentPath(m_targetPath);
-    } else {
-        m_library.update(false);
+bool DigitalCopyImporter::TakeSourceSizes(std::uint64_t& total)
+{
+    // Only regular files are copied: a FIFO, a device or a folder among the
+    // sources fails the run before anything is written.
+    total = 0;
+    for (const wxString& source : m_sourceFiles) {
+        try {
+            m_sourceSizes.push_back(Platform::regularFileSize(StdFromWxStr(source)));
+        } catch (const Poco::Exception& error) {
+            m_errorText = wxString::Format(_("%s cannot be copied: %s"), source, wxStrFromStd(error.displayText()));
+            return false;
+        }
+        total += m_sourceSizes.back();
     }
+    return true;
+}
+
+void DigitalCopyImporter::MoveFiles()
+{
+    // The library's folder, closed for the move: taken up again, with its
+    // downloads, when the move does not finish.
+    const std::string oldFolder = m_library.contentPath();
+    if (!m_move) {
+        std::vector<std::string> files;
+        for (const wxString& source : m_sourceFiles)
+            files.push_back(StdFromWxStr(source));
+        m_move = std::make_shared<ContentFolderMove>(files, StdFromWxStr(m_targetPath));
+    }
+    std::uint64_t total = 0;
+    if (!TakeSourceSizes(total)) {
+        m_move->rollBack();
+        m_library.setContentPath(oldFolder);
+        return;
+    }
+    SendProgress(0);
+    BeginCopy(total);
+    const bool moved = m_move->copyLeftovers(CopyControl(), [this](std::uint64_t length) {
+        SkipBytes(length);
+        SendBytesProgress();
+    });
+    SendProgress(100);
+    if (moved) {
+        m_activateContentPath(m_targetPath);
+        return;
+    }
+    m_errorText = m_move->errorText();
+    m_library.setContentPath(oldFolder);
 }
 
 bool DigitalCopyImporter::CopyFiles(const std::string& folder)
@@ -142,7 +183,7 @@ bool DigitalCopyImporter::CopyFiles(const std::string& folder)
             const bool existed = entryExists(target);
             // A digital copy replaces an earlier copy of another size (an
             // interrupted one); every other file of the same name is kept
-            // and the source is skipped (and, in a move, stays where it is).
+            // and the source is skipped.
             const bool replace =
                 existed && m_copyType == DigitalCopy && Platform::regularFileSize(target) != m_sourceSizes[i];
             if (existed && !replace) {
@@ -153,7 +194,6 @@ bool DigitalCopyImporter::CopyFiles(const std::string& folder)
                 m_copiedFiles.Add(wxStrFromStd(target));
                 if (!existed)
                     m_createdFiles.push_back(target);
-                m_movedSources.push_back(source);
             }
         } catch (const Poco::Exception& error) {
             m_errorText =

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class ContentFolderMove;
 
 namespace Zida {
 class ContentManager;
@@ -19,6 +22,12 @@ class ContentManager;
 // written under a temporary name and put in place only when complete; a
 // cancel or a failure removes the files this run created and changes
 // nothing else.
+//
+// A move goes through ContentFolderMove: its sources go only once every
+// copy is complete, a failure or a cancel puts every file back (those the
+// General page renamed before included), and the library then takes up its
+// old folder again with its downloads. A source whose name the new folder
+// already holds is skipped and stays.
 class DigitalCopyImporter : public FileCopyAction
 {
 public:
@@ -32,6 +41,9 @@ public:
 
     // The destination of a move; set before StartAction.
     void SetTargetPath(const wxString& folder);
+    // Finishes a move whose renames have run: its left-over files become
+    // the files to copy, and a failure renames the others back too.
+    void ContinueMove(std::shared_ptr<ContentFolderMove> move);
 
     // A link on the user's desktop, named after the title, to the file. An
     // entry of that name already there, or any failure, is left silently.
@@ -50,8 +62,14 @@ protected:
     wxString m_targetPath;
 
 private:
+    // Fills m_sourceSizes and the total; false, with the error set, when a
+    // source is not a regular file that can be read.
+    bool TakeSourceSizes(std::uint64_t& total);
     // Copies every source; false when the run was cancelled or failed.
     bool CopyFiles(const std::string& folder);
+    // The move's copy: the folder switches at its end; after a failure or
+    // a cancel the library takes up its old folder again.
+    void MoveFiles();
     void ShowDigitalCopyResult();
 
     Zida::ContentManager& m_library;
@@ -64,6 +82,6 @@ private:
     // a cancel or a failure. A file that replaced an older copy is complete
     // and stays.
     std::vector<std::string> m_createdFiles;
-    // The sources whose copy is complete: only these leave on a move.
-    std::vector<std::string> m_movedSources;
+    // The move of the content folder (copy type 2).
+    std::shared_ptr<ContentFolderMove> m_move;
 };

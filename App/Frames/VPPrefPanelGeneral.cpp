@@ -1,7 +1,7 @@
 #include "Frames/VPPrefPanelGeneral.h"
 
 #include "ContentFolderPicker.h"
-#include "Export/ContentFolderMoveAction.h"
+#include "Export/DigitalCopyImporter.h"
 #include "ResourceUtil.h"
 #include "VornMoviesApp.h"
 
@@ -126,7 +126,8 @@ bool VPPrefPanelGeneral::UpdateContentPath(const wxString& path)
     // No download may keep a file of the old folder open while it moves.
     m_manager.closeContentPath();
     const wxString oldPath = m_currentPath;
-    auto move = std::make_shared<ContentFolderMove>(StdFromWxStr(oldPath), StdFromWxStr(path), m_operations);
+    auto move = std::make_shared<ContentFolderMove>(ContentFolderMove::filesIn(StdFromWxStr(oldPath)),
+                                                    StdFromWxStr(path), m_operations);
     if (!move->renameFiles()) {
         RestoreContentPath(oldPath);
         wxLogError("%s", move->errorText());
@@ -138,16 +139,18 @@ bool VPPrefPanelGeneral::UpdateContentPath(const wxString& path)
         return true;
     }
 
+    // The files on another volume: the content mover copies them behind
+    // its progress dialog and switches the folder at its end.
+    auto* mover = new DigitalCopyImporter(this, wxArrayString(), DigitalCopyImporter::MoveContent, m_manager,
+                                          m_activate);
+    mover->SetTargetPath(path);
+    mover->ContinueMove(move);
     wxLogDebug("Starting move...");
-    Zida::ContentManager& manager = m_manager;
-    auto* action = new ContentFolderMoveAction(
-        this, move, [activate = m_activate, path] { activate(path); },
-        [&manager, oldPath] { manager.setContentPath(StdFromWxStr(oldPath)); });
-    if (!action->StartAction()) {
+    if (!mover->StartAction()) {
         // A start that failed before its worker existed has released the
-        // action, and with it the action's share of the move.
+        // mover, and with it the mover's share of the move.
         if (move.use_count() > 1)
-            delete action;
+            delete mover;
         move->rollBack();
         RestoreContentPath(oldPath);
         wxLogError("%s", _("Could not start move"));

@@ -5,6 +5,7 @@
 
 #include "ContentFolderMove.h"
 
+#include "Platform/FileCopy.h"
 #include "support/TempDir.h"
 
 #include <Poco/DigestEngine.h>
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -123,7 +123,23 @@ protected:
         original = hashesIn(dir.file("old"));
     }
 
-    ContentFolderMove move() { return ContentFolderMove(dir.file("old"), dir.file("new"), volume); }
+    ContentFolderMove move()
+    {
+        return ContentFolderMove(ContentFolderMove::filesIn(dir.file("old")), dir.file("new"), volume);
+    }
+
+    // Counts the bytes copied and cancels after the first block when asked.
+    Platform::CopyControl control(bool cancelAfterFirstBlock = false)
+    {
+        Platform::CopyControl control;
+        control.cancelled = [this] { return cancelled.load(); };
+        control.copied = [this, cancelAfterFirstBlock](std::uint64_t length) {
+            bytesCopied += length;
+            if (cancelAfterFirstBlock)
+                cancelled = true;
+        };
+        return control;
+    }
 
     // Every file of the old folder in exactly one folder, unchanged; true
     // when they all are in the new one, false when all in the old one.
@@ -144,6 +160,9 @@ protected:
     std::shared_ptr<ScriptedVolume> volume;
     Hashes original;
     std::atomic<bool> cancelled{false};
+    std::uint64_t bytesCopied = 0;
+    std::uint64_t bytesSkipped = 0;
+    const std::function<void(std::uint64_t)> skipped = [this](std::uint64_t length) { bytesSkipped += length; };
 };
 
 TEST_F(ContentFolderMoveTest, OnOneVolumeEveryFileIsRenamedAndNothingIsLeftToCopy)
@@ -162,12 +181,10 @@ TEST_F(ContentFolderMoveTest, FilesOnAnotherVolumeAreCopiedAndTheirSourcesGoOnly
     ContentFolderMove mover = move();
     ASSERT_TRUE(mover.renameFiles());
     EXPECT_EQ(mover.leftovers(), (std::vector<std::string>{dir.file("old/.hidden"), dir.file("old/a.vornmobile")}));
-    std::vector<int> progress;
-    ASSERT_TRUE(mover.copyLeftovers([&](int percent) { progress.push_back(percent); }, cancelled));
+    ASSERT_TRUE(mover.copyLeftovers(control(), skipped));
     expectAllIn("new");
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), 100);
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(bytesCopied, BIG + 6);
+    EXPECT_EQ(bytesSkipped, 0u);
     // The copy keeps its source's times and access.
     struct stat copy {};
     ::stat(dir.file("new/a.vornmobile").c_str(), &copy);
@@ -225,12 +242,7 @@ TEST_F(ContentFolderMoveTest, AFailingTargetRollsEverythingBack)
         ContentFolderMove mover = move();
         bool moved = mover.renameFiles();
         if (moved) {
-            moved = mover.copyLeftovers(
-                [&](int percent) {
-                    if (row.cancel && percent > 10)
-                        cancelled = true;
-                },
-                cancelled);
+            moved = mover.copyLeftovers(control(row.cancel), skipped);
         }
         EXPECT_FALSE(moved);
         EXPECT_TRUE(mover.errorText().Contains(row.reason)) << mover.errorText();

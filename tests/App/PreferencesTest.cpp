@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,12 +82,14 @@ private:
     std::vector<wxString> texts;
 };
 
-// File operations whose target lies on another volume, which may fill up.
+// File operations whose target lies on another volume, which may fill up;
+// the files named in renamed are renamed as on one volume.
 class OtherVolume : public ContentFolderMove::FileOperations {
 public:
     int rename(const std::string& from, const std::string& to) override
     {
-        return to.rfind(target, 0) == 0 ? EXDEV : FileOperations::rename(from, to);
+        const bool elsewhere = to.rfind(target, 0) == 0 && !renamed.count(to.substr(target.size()));
+        return elsewhere ? EXDEV : FileOperations::rename(from, to);
     }
     int copy(const std::string& from, const std::string& to,
              const std::function<bool(std::uint64_t)>& progress) override
@@ -96,6 +99,7 @@ public:
         return FileOperations::copy(from, to, progress);
     }
     std::string target;
+    std::set<std::string> renamed;
     bool full = false;
 };
 
@@ -252,9 +256,12 @@ TEST_F(Preferences, GeneralPageKeepsTheOldFolderWhenTheMoveFailsOrCannotBeCopied
     EXPECT_EQ(VornTest::readFile(dir.file("Downloads/film.vornmobile")), "film");
 
     // Another volume that is full: the copy behind the progress dialog
-    // fails, the file stays, the library keeps its folder.
+    // fails, the file stays, the file renamed before goes back, the library
+    // keeps its folder.
+    dir.write("Downloads/notes.txt", "notes");
     auto full = std::make_shared<OtherVolume>();
     full->target = dir.file("Full/");
+    full->renamed = {"notes.txt"};
     full->full = true;
     MessageBoxes boxes;
     VornTest::LogCapture log;
@@ -269,6 +276,8 @@ TEST_F(Preferences, GeneralPageKeepsTheOldFolderWhenTheMoveFailsOrCannotBeCopied
     EXPECT_TRUE(activations().empty());
     EXPECT_EQ(VornTest::readFile(dir.file("Downloads/film.vornmobile")), "film");
     EXPECT_FALSE(Poco::File(dir.file("Full/film.vornmobile")).exists());
+    EXPECT_EQ(VornTest::readFile(dir.file("Downloads/notes.txt")), "notes");
+    EXPECT_FALSE(Poco::File(dir.file("Full/notes.txt")).exists());
     EXPECT_TRUE(boxes.shown().empty());
 }
 
