@@ -2,9 +2,17 @@
 
 #include "manager/ContentSoftwareUpdateRequiredException.h"
 #include "net/ContentHelperSOAP.h"
+#include "net/NetworkSettings.h"
+#include "net/SOAPException.h"
+
+#include <Poco/Event.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Runnable.h>
+#include <Poco/ThreadPool.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -98,6 +106,107 @@ TEST_F(ServiceClientFactory, aFailedCheckIsRepeatedWithTheNextClient)
     standIn.clearFailures();
     EXPECT_NE(create(ContentManager::LoginAnonymous), nullptr);
     EXPECT_EQ(requestsOf("check_version").size(), 2u);
+}
+
+// A failed version check comes back as the service's error, not as a
+// client waiting for a reply that will not come: the request time-out is
+// made short, so that a wait would end as a time-out instead of the error.
+struct FailedCheck {
+    const char* name;
+    VornTest::StandInReply reply;
+    std::string message;  // displayText() of the error
+    bool serviceMessage;  // a SOAPException with the service's words, else an HTTP error
+};
+
+void PrintTo(const FailedCheck& check, std::ostream* out)
+{
+    *out << check.name;
+}
+
+class FailedVersionCheck : public ServiceClientFactory, public ::testing::WithParamInterface<FailedCheck> {
+protected:
+    FailedVersionCheck() { Zida::NetworkSettings::defaultSettings().setTimeout(Poco::Timespan(5, 0)); }
+    ~FailedVersionCheck() override { Zida::NetworkSettings::defaultSettings().setTimeout(Poco::Timespan(60, 0)); }
+
+    template <typename Call> void expectTheServiceError(Call call)
+    {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const Zida::SOAPException& error) {
+            EXPECT_TRUE(GetParam().serviceMessage) << error.displayText();
+            EXPECT_EQ(error.displayText(), GetParam().message);
+        } catch (const Poco::Net::HTTPException& error) {
+            EXPECT_FALSE(GetParam().serviceMessage) << error.displayText();
+            EXPECT_EQ(error.displayText(), GetParam().message);
+        } catch (const Poco::Exception& error) {
+            ADD_FAILURE() << error.displayText();
+        }
+    }
+};
+
+TEST_P(FailedVersionCheck, comesBackAsTheServicesErrorAndIsRepeatedNextTime)
+{
+    standIn.failOperation("check_version", GetParam().reply);
+    expectTheServiceError([&] { create(ContentManager::LoginAnonymous); });
+    expectTheServiceError([&] { manager().setUserCredentials("reader@example.com", "secret"); });
+    EXPECT_EQ(manager().versionState(), ContentManager::VersionUnchecked);
+    EXPECT_TRUE(tokenRequests().empty());
+
+    standIn.clearFailures();
+    EXPECT_NE(create(ContentManager::LoginAnonymous), nullptr);
+    EXPECT_EQ(requestsOf("check_version").size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, FailedVersionCheck,
+    ::testing::Values(
+        FailedCheck{"unavailableAsAPage",
+            VornTest::standInReply(503, "<html><body>Down for maintenance</body></html>", "text/html"),
+            "HTTP Exception: Service Unavailable", false},
+        FailedCheck{"unavailableEmpty", VornTest::standInReply(503, "", "text/html"),
+            "HTTP Exception: Service Unavailable", false},
+        FailedCheck{"refused", VornTest::ServiceStandIn::serviceError(400, "The request is invalid."),
+            "HTTP Exception: Bad Request", false},
+        FailedCheck{"failed", VornTest::ServiceStandIn::serviceError(500, "An error has occurred."),
+            "SOAP Error: An error has occurred.", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Takes every thread of Poco's shared pool, which a process's servers and
+// active methods draw from, until it goes.
+class BusySharedThreads : public Poco::Runnable {
+public:
+    BusySharedThreads()
+    {
+        Poco::ThreadPool& pool = Poco::ThreadPool::defaultPool();
+        while (pool.available() > 0) {
+            pool.start(*this);
+            ++running;
+        }
+    }
+
+    ~BusySharedThreads() override
+    {
+        release.set();
+        while (running > 0)
+            Poco::Thread::yield();
+    }
+
+    void run() override
+    {
+        release.wait();
+        --running;
+    }
+
+private:
+    Poco::Event release{Poco::Event::EVENT_MANUALRESET};
+    std::atomic<int> running{0};
+};
+
+TEST_P(FailedVersionCheck, isAnsweredWhileTheProcesssSharedThreadsAreTaken)
+{
+    standIn.failOperation("check_version", GetParam().reply);
+    BusySharedThreads busy;
+    expectTheServiceError([&] { create(ContentManager::LoginAnonymous); });
 }
 
 TEST_F(ServiceClientFactory, aStoredTokenSignsTheClientIn)

@@ -168,11 +168,17 @@ TEST_F(ReportFiles, aDiscardedReportLeavesNoFile)
 
 TEST_F(SupportReport, networkDiagnosticsTestEveryHostAndKeepTheirText)
 {
+    // Shorter than the server's read time-out (10 s): an https attempt on
+    // the plain port must end on the server's answer, not on a wait.
+    Zida::NetworkSettings& network = Zida::NetworkSettings::defaultSettings();
+    const Poco::Timespan usualTimeout = network.timeout;
+    network.setTimeout(Poco::Timespan(5, 0));
     manager().setStatus(ContentManager::Initialising); // the service is chosen before start-up
     manager().setServiceURL(web->url("api2/"));
     manager().setStatus(ContentManager::Ready);
     auto report = newReport();
     report->addNetworkDiagnostics(manager());
+    network.setTimeout(usualTimeout);
     const std::string text = report->networkDiagnostics();
     report->close();
     EXPECT_EQ(entriesOf(VornTest::readFile(reportPath())).at("NetDiag.txt"), text);

@@ -38,6 +38,7 @@ const char* const streamingAnswer =
 
 constexpr std::size_t MiB = 1 << 20;
 constexpr Poco::UInt64 KiB = 1024;
+constexpr int fastClockFactor = 10;
 
 std::string videoArchive(std::size_t size, const char* version = quickTimeVersion)
 {
@@ -104,10 +105,16 @@ protected:
     }
 
     // A play job of a cloud item whose download runs at the rate, started.
+    // The library's clock runs fastClockFactor times faster than the
+    // system's, and so does the server, so that the download's rate is
+    // measured after a second, not after twelve. The archive lasts six times
+    // that, so the download still runs when the job has ended.
     std::unique_ptr<ContentItemData> playWhileLoading(
         ContentItem::ContentType type, const std::string& archive, const std::string& fileType, Poco::UInt64 rate)
     {
-        serve(archive, fileType, rate);
+        serve(archive, fileType, rate * fastClockFactor);
+        const Poco::Timestamp started;
+        manager.setClock([started] { return started + (Poco::Timestamp() - started) * fastClockFactor; });
         ContentItem* item = cloudItem("slow", type);
         auto data = job(*item, ContentItemData::AccessPlay);
         data->prepare();
@@ -199,7 +206,7 @@ class TooSlow : public LoadingPreparation, public ::testing::WithParamInterface<
 
 TEST_P(TooSlow, theUserDecidesWhetherToPlayWhileLoading)
 {
-    auto data = playWhileLoading(ContentItem::VideoArchive, videoArchive(12 * MiB), "lutMobileMovie", 500 * KiB);
+    auto data = playWhileLoading(ContentItem::VideoArchive, videoArchive(36 * MiB), "lutMobileMovie", 500 * KiB);
     ASSERT_TRUE(log.awaitStatus(ContentItemData::StatusConnectionTooSlow)) << data->errorText;
     EXPECT_EQ(log.statuses(), (std::vector<int>{8, 1, 9, 14}));
     if (GetParam().play)
@@ -222,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, TooSlow,
 
 TEST_F(LoadingPreparation, anAudioCollectionNeedsLessSpeedThanOtherTypes)
 {
-    auto data = playWhileLoading(ContentItem::AudioCollection, audioArchive(3 * MiB), "lutAudioCollection", 120 * KiB);
+    // Too slow for a film, but six times what an audio collection needs.
+    auto data = playWhileLoading(ContentItem::AudioCollection, audioArchive(24 * MiB), "lutAudioCollection", 300 * KiB);
     ASSERT_TRUE(awaitFinal());
     EXPECT_EQ(log.statuses(), (std::vector<int>{8, 1, 9, 10})) << data->errorText;
     EXPECT_EQ(downloadStatus(*data->item), Download::STATUS_DOWNLOADING);

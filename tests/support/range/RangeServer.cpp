@@ -13,6 +13,8 @@
 #include <Poco/Thread.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace VornTest {
@@ -106,9 +108,11 @@ private:
             owner.countSent(n);
             position += n;
             count -= n;
+            // Each block waits its own share of the second, so the rate is
+            // never exceeded, not even to catch up after a late block.
             const Poco::UInt64 rate = owner.bytesPerSecond;
             if (rate > 0)
-                Poco::Thread::sleep(static_cast<long>(n * 1000 / rate));
+                std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000 / rate));
         }
     }
 

@@ -8,16 +8,19 @@
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerConnection.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/TCPServer.h>
+#include <Poco/Net/TCPServerConnectionFactory.h>
 #include <Poco/NumberParser.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/String.h>
 #include <Poco/Thread.h>
+#include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
 #include <algorithm>
@@ -29,6 +32,8 @@ namespace VornTest {
 namespace {
 
 const std::string apiPrefix = "/api2/";
+// Connections served at once; more wait in the queue.
+constexpr int serverThreads = 8;
 
 std::string toJSON(const Poco::Dynamic::Var& value)
 {
@@ -278,8 +283,85 @@ public:
         return new Handler(owner);
     }
 
+    // Ends the connections kept alive, as the server stops.
+    void stopAll()
+    {
+        const bool abortCurrent = true;
+        serverStopped(this, abortCurrent);
+    }
+
 private:
     ServiceStandIn& owner;
+};
+
+// An HTTP connection; on a plain port, one that opens with a TLS handshake
+// is answered 400 and closed at once, as web servers answer it. Poco's
+// server would instead wait for the end of a request line that never comes,
+// until its read time-out, and so would the client.
+class ServiceStandIn::Connection : public Poco::Net::TCPServerConnection {
+public:
+    Connection(const Poco::Net::StreamSocket& socket, const Poco::Net::HTTPServerParams::Ptr& params,
+        const Poco::Net::HTTPRequestHandlerFactory::Ptr& handlers, bool secure)
+        : TCPServerConnection(socket)
+        , http(socket, params, handlers)  // hears of the server's stop from now on
+        , timeout(params->getTimeout())
+        , secure(secure)
+    {
+    }
+
+    void run() override
+    {
+        if (secure || !opensWithTLSHandshake()) {
+            http.run();
+            return;
+        }
+        static const std::string refusal =
+            "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        try {
+            socket().sendBytes(refusal.data(), static_cast<int>(refusal.size()));
+            socket().shutdownSend();
+        } catch (const Poco::Exception&) {
+            // The client went first.
+        }
+    }
+
+private:
+    bool opensWithTLSHandshake()
+    {
+        constexpr unsigned char handshakeRecord = 0x16;
+        unsigned char first = 0;
+        try {
+            socket().setReceiveTimeout(timeout);
+            return socket().receiveBytes(&first, 1, MSG_PEEK) == 1 && first == handshakeRecord;
+        } catch (const Poco::Exception&) {
+            return false;  // the HTTP connection meets the same time-out or error
+        }
+    }
+
+    Poco::Net::HTTPServerConnection http;
+    Poco::Timespan timeout;
+    bool secure;
+};
+
+class ServiceStandIn::ConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
+public:
+    ConnectionFactory(Poco::Net::HTTPServerParams::Ptr params, Poco::Net::HTTPRequestHandlerFactory::Ptr handlers,
+        bool secure)
+        : params(std::move(params))
+        , handlers(std::move(handlers))
+        , secure(secure)
+    {
+    }
+
+    Poco::Net::TCPServerConnection* createConnection(const Poco::Net::StreamSocket& socket) override
+    {
+        return new Connection(socket, params, handlers, secure);
+    }
+
+private:
+    Poco::Net::HTTPServerParams::Ptr params;
+    Poco::Net::HTTPRequestHandlerFactory::Ptr handlers;
+    bool secure;
 };
 
 ServiceStandIn::ServiceStandIn()
@@ -292,7 +374,8 @@ ServiceStandIn::ServiceStandIn(const Options& options)
 {
     const Poco::Net::SocketAddress address(options.host, options.port);
     std::unique_ptr<Poco::Net::ServerSocket> socket;
-    if (!options.certificateFile.empty() && !options.privateKeyFile.empty()) {
+    const bool secure = !options.certificateFile.empty() && !options.privateKeyFile.empty();
+    if (secure) {
         Poco::Net::Context::Params params;
         params.privateKeyFile = options.privateKeyFile;
         params.certificateFile = options.certificateFile;
@@ -306,15 +389,21 @@ ServiceStandIn::ServiceStandIn(const Options& options)
     boundPort = socket->address().port();
     Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
     params->setKeepAlive(true);
-    params->setMaxThreads(8);
+    params->setMaxThreads(serverThreads);
     params->setTimeout(Poco::Timespan(10, 0));
-    server = std::make_unique<Poco::Net::HTTPServer>(new HandlerFactory(*this), *socket, params);
+    threads = std::make_unique<Poco::ThreadPool>(1, serverThreads);
+    handlers = new HandlerFactory(*this);
+    const Poco::Net::HTTPRequestHandlerFactory::Ptr handlerFactory(handlers);
+    server = std::make_unique<Poco::Net::TCPServer>(
+        new ConnectionFactory(params, handlerFactory, secure), *threads, *socket, params);
     server->start();
 }
 
 ServiceStandIn::~ServiceStandIn()
 {
-    server->stopAll(true);
+    server->stop();
+    handlers->stopAll();
+    threads->joinAll();
 }
 
 Poco::UInt16 ServiceStandIn::port() const

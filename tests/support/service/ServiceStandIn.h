@@ -13,8 +13,11 @@
 #include <utility>
 #include <vector>
 
-namespace Poco::Net {
-class HTTPServer;
+namespace Poco {
+class ThreadPool;
+namespace Net {
+class TCPServer;
+}
 }
 
 namespace VornTest {
@@ -109,6 +112,8 @@ public:
 private:
     class Handler;
     class HandlerFactory;
+    class Connection;
+    class ConnectionFactory;
     friend class Handler;
 
     struct Switches {
@@ -138,7 +143,12 @@ private:
     std::map<std::string, std::string> contentPages;
     Switches current;
     std::vector<StandInRequest> received;
-    std::unique_ptr<Poco::Net::HTTPServer> server;
+    HandlerFactory* handlers = nullptr;  // owned by the server's connections
+    // The server's own threads: Poco's shared pool, which the process's
+    // other servers and active methods use too, can be taken to the last
+    // thread, and a request would wait, unanswered, for one to come free.
+    std::unique_ptr<Poco::ThreadPool> threads;
+    std::unique_ptr<Poco::Net::TCPServer> server;
     Poco::UInt16 boundPort = 0;
 };
 

@@ -1030,14 +1030,15 @@ void Download::resetRate()
 {
     remainingSeconds = -1;
     speed = 0;
-    rateTime = (Poco::Timestamp() + rateStartDelay).epochMicroseconds();
+    rateTime = (clock() + rateStartDelay).epochMicroseconds();
     rateLoaded = 0;
 }
 
 void Download::sampleRate()
 {
-    const Poco::Timestamp::TimeVal now = Poco::Timestamp().epochMicroseconds();
-    if (now - rateTime < rateInterval)
+    const Poco::Timestamp::TimeVal now = clock().epochMicroseconds();
+    const Poco::Timestamp::TimeDiff elapsed = now - rateTime;
+    if (elapsed < rateInterval)
         return;
     const Poco::UInt64 loaded = loadedSize;
     if (rateLoaded != 0) {
@@ -1046,7 +1047,10 @@ void Download::sampleRate()
             speed = 0;
             remainingSeconds = -1;
         } else {
-            speed = static_cast<int>(delta / 3072);
+            // Over the time that really passed: a transfer thread that comes
+            // late to a sample has more bytes, and more time, behind it.
+            const double seconds = static_cast<double>(elapsed) / Poco::Timestamp::resolution();
+            speed = static_cast<int>(static_cast<double>(delta) / 1024.0 / seconds);
             const Poco::UInt64 left = totalSize > loaded ? totalSize - loaded : 0;
             remainingSeconds = speed > 0 ? static_cast<int>((left / 1024) / static_cast<Poco::UInt64>(speed)) : -1;
         }
@@ -1057,7 +1061,7 @@ void Download::sampleRate()
 
 int Download::timeToNextTransferRateUpdate() const
 {
-    const auto elapsed = static_cast<int>((Poco::Timestamp().epochMicroseconds() - rateTime) / 1000);
+    const auto elapsed = static_cast<int>((clock().epochMicroseconds() - rateTime) / 1000);
     if (speed == 0 && rateLoaded == 0)
         return 6000 - elapsed;
     return 3000 - elapsed;

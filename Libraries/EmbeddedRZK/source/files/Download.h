@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/Clock.h"
 #include "files/DownloadChunk.h"
 #include "net/URI.h"
 
@@ -103,6 +104,9 @@ public:
     // How long the download waits after a transfer error before it tries
     // again (1.5 s); set before it runs.
     void setErrorPause(long milliseconds) { errorPauseMilliseconds = milliseconds; }
+    // The clock of the transfer-rate measurement (a first sample 6 s after
+    // the transfer starts, then one every 3 s); set before it runs.
+    void setClock(const Clock& now) { clock = now; }
 
     // Readers. request blocks until the range is stored; it raises
     // Poco::Exception when the download fails, is stopped after repeated
@@ -240,6 +244,7 @@ private:
     // leave before the members they use go away.
     mutable std::atomic<int> waitingReaders{0};
     std::atomic<long> errorPauseMilliseconds{1500};
+    Clock clock = systemTime;
 };
 
 } // namespace Zida

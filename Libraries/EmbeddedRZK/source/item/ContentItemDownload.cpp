@@ -147,7 +147,9 @@ void ContentItem::startDownload()
         } else {
             Poco::File(manager->contentPath()).createDirectories();
             Poco::Path path(manager->contentPath(), downloadFileBaseName(*this) + "." + downloadFileExtension(Type));
-            setDownload(new Download(address, path.toString(), ContentId));
+            auto* fresh = new Download(address, path.toString(), ContentId);
+            fresh->setClock(manager->clock());
+            setDownload(fresh);
             setLocalFileName(download->getPath());
             setStorageStatus(Downloading);
         }

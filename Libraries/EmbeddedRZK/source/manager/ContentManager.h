@@ -228,9 +228,11 @@ public:
     // each playback is offered once, only for a service item that is not
     // rated, not excluded from feedback and was played for 300 s or more.
     ContentItem* requestItemForFeedback();
-    // The clock of the catalogue's sync times and of the feedback's playback
-    // lengths; the system's by default.
+    // The clock of the catalogue's sync times, of the feedback's playback
+    // lengths and of the transfer rates of the downloads started after it
+    // was set; the system's by default.
     void setClock(const Clock& now) { _clock = now; }
+    Clock clock() const { return _clock; }
 
     // --- this computer -----------------------------------------------------
     // What identifies this computer to the service in download reports.
