@@ -64,7 +64,7 @@ public:
     std::vector<std::string> kinds;
 };
 
-bool settled(const ContentManager& manager)
+bool ready(const ContentManager& manager)
 {
     return manager.status() == ContentManager::Ready;
 }
@@ -77,7 +77,7 @@ TEST(AccountCommands, WithoutAnAccountSignInAndRedeemOpenTheirDialogs)
     ASSERT_TRUE(run.start());
     ContentManager& manager = run.app().m_contentManager;
     VornMoviesContentList* frame = run.frame();
-    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager); }));
+    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && ready(manager); }));
     EXPECT_TRUE(run.isEnabled(ID_SIGN_IN));
     EXPECT_TRUE(run.isEnabled(ID_REDEEM_CODE));
     EXPECT_FALSE(run.isEnabled(ID_NEWS));
@@ -123,7 +123,7 @@ TEST(AccountCommands, WithAnAccountSeveralShopsAndNewsHaveTheirDialogs)
     ContentManager& manager = run.app().m_contentManager;
     VornMoviesContentList* frame = run.frame();
     ASSERT_TRUE(run.runUntil([&] {
-        return frame->IsEnabled() && settled(manager) && manager.cloudStatus() == ContentManager::CloudAvailable &&
+        return frame->IsEnabled() && ready(manager) && manager.cloudStatus() == ContentManager::CloudAvailable &&
                run.isEnabled(ID_SHOP) && run.isEnabled(ID_NEWS);
     }));
     // Signed in: nothing to sign in to.

@@ -215,4 +215,9 @@ int AppRun::unnamedThreads()
     return count;
 }
 
+bool settled(const Zida::ContentManager& manager)
+{
+    return manager.status() == Zida::ContentManager::Ready && manager.count() == 0;
+}
+
 } // namespace VornTest

@@ -21,6 +21,10 @@
 class VornMoviesApp;
 class VornMoviesContentList;
 
+namespace Zida {
+class ContentManager;
+}
+
 namespace VornTest {
 
 class ServiceStandIn;
@@ -99,5 +103,8 @@ private:
     std::unique_ptr<wxEventLoopActivator> m_activator;
     bool m_started = false;
 };
+
+// The library is ready and has no task left running.
+bool settled(const Zida::ContentManager& manager);
 
 } // namespace VornTest

@@ -34,6 +34,7 @@
 namespace {
 
 using VornTest::AppRun;
+using VornTest::settled;
 using Zida::ContentManager;
 
 const int SampleItems = 6;
@@ -53,11 +54,6 @@ size_t itemCount(const ContentManager& manager)
     Zida::ContentItemList list;
     manager.getItemList(std::string(), std::string(), ContentManager::ListAllItems, list);
     return list.size();
-}
-
-bool settled(const ContentManager& manager)
-{
-    return manager.status() == ContentManager::Ready && manager.count() == 0;
 }
 
 unsigned fileMode(const std::string& path)

@@ -33,15 +33,11 @@
 namespace {
 
 using VornTest::AppRun;
+using VornTest::settled;
 using Zida::ContentManager;
 
 const char* const Titles[] = {"Cherry", "Banana", "apple", "Berry", "Date"};
 const int ItemCount = 5;
-
-bool settled(const ContentManager& manager)
-{
-    return manager.status() == ContentManager::Ready && manager.count() == 0;
-}
 
 // A small picture of one colour, served as every item's cover: a BMP,
 // which the toolkit always reads, written before the toolkit starts.

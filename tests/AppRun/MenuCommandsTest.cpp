@@ -27,6 +27,7 @@
 namespace {
 
 using VornTest::AppRun;
+using VornTest::settled;
 using Zida::ContentManager;
 
 // Notes the support request dialog that opens and cancels it.
@@ -51,11 +52,6 @@ public:
     wxWindow* parent = nullptr;
     bool emailShown = true;
 };
-
-bool settled(const ContentManager& manager)
-{
-    return manager.status() == ContentManager::Ready && manager.count() == 0;
-}
 
 TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
 {
