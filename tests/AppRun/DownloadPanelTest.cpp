@@ -3,6 +3,7 @@
 // the user says yes) cancel the queue, and the finished file is whole.
 
 #include "AppRun.h"
+#include "HeldDownload.h"
 
 #include "Components/PowerHelper.h"
 #include "Frames/VornMoviesContentList.h"
@@ -12,14 +13,9 @@
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "Platform/PowerAssertions.h"
-#include "support/range/RangeServer.h"
-#include "support/range/ServedContent.h"
-#include "support/service/ServiceStandIn.h"
 
 #include <Poco/Delegate.h>
 #include <Poco/File.h>
-#include <Poco/JSON/Object.h>
-#include <Poco/JSON/Stringifier.h>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +24,6 @@
 
 #include <atomic>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -91,26 +86,11 @@ void click(wxHyperlinkCtrl* link)
 
 TEST(DownloadPanelTest, FollowsAThrottledDownloadThroughPauseResumeAndARefusedCancel)
 {
-    const auto content = std::make_shared<VornTest::ServedContent>(4 * 1024 * 1024 + 777);
-    VornTest::RangeServer files(content);
-    files.bytesPerSecond = 1024 * 1024;
     // The transfer waits at 1 MiB until the test lets it go on.
-    files.holdAt = 1024 * 1024;
-
+    VornTest::HeldDownload held;
+    VornTest::RangeServer& files = held.files;
     AppRun run;
-    VornTest::ServiceStandIn standIn;
-    Poco::JSON::Object infos;
-    infos.set("ticket", "T-1");
-    infos.set("reports", 0);
-    Poco::JSON::Object answer;
-    answer.set("url", files.url());
-    answer.set("fileType", "lutMovie");
-    answer.set("downloadInfos", infos);
-    std::ostringstream body;
-    Poco::JSON::Stringifier::stringify(answer, body);
-    standIn.failOperation("download", VornTest::standInReply(200, body.str()));
-    run.signInBeforehand(standIn);
-    run.setService(standIn.baseURL(), standIn.tokenURL());
+    held.prepare(run);
     CountedAssertions power;
     PowerHelper::SetAssertions(&power);
     ASSERT_TRUE(run.start());
@@ -121,17 +101,8 @@ TEST(DownloadPanelTest, FollowsAThrottledDownloadThroughPauseResumeAndARefusedCa
                manager.cloudStatus() == ContentManager::CloudAvailable;
     }));
 
-    auto* item = new ContentItem(&manager);
-    item->ContentId = "panel-film";
-    item->ProjectId = 77;
-    item->Title = "A film with a long title";
-    item->Type = ContentItem::DVDVideo;
-    item->StorageStatus = ContentItem::CloudOnly;
-    manager.addItem(item, true);
-
     auto list = std::make_unique<ListStandIn>(manager, frame);
-    item->setQueuePriority(ContentItem::Queued);
-    manager.checkDownloadQueue(nullptr, false);
+    ContentItem* item = held.queue(manager, "A film with a long title");
 
     wxWindow* title = nullptr;
     ASSERT_TRUE(run.runUntil([&] {
@@ -165,13 +136,13 @@ TEST(DownloadPanelTest, FollowsAThrottledDownloadThroughPauseResumeAndARefusedCa
     EXPECT_NE(ContentItem::StoredLocally, item->StorageStatus);
 
     // Resume: the download goes on to the end.
-    files.holdAt = ~Poco::UInt64(0);
+    held.release();
     click(suspend);
     EXPECT_NE(ContentManager::QueuePausedByUser, manager.queueStatus());
     ASSERT_TRUE(run.runUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }, 60));
 
     // Nothing was lost on the way: the file is whole, and the panel goes.
-    EXPECT_EQ(content->size(), item->dataSize());
+    EXPECT_EQ(held.content->size(), item->dataSize());
     EXPECT_TRUE(run.runUntil([&] { return !panel->IsShown(); }, 20));
     EXPECT_TRUE(run.runUntil([&] { return power.released > 0; }, 20)) << "and may sleep again";
     list.reset();

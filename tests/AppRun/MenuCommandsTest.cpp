@@ -3,6 +3,7 @@
 // the support report.
 
 #include "AppRun.h"
+#include "HeldDownload.h"
 
 #include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
@@ -11,7 +12,6 @@
 #include "manager/ContentManager.h"
 #include "support/service/ServiceStandIn.h"
 
-#include <Poco/Exception.h>
 
 #include <gtest/gtest.h>
 
@@ -155,36 +155,37 @@ TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
 
 TEST(MenuCommandsTest, ExitWhileDownloadingAsksFirst)
 {
+    VornTest::HeldDownload held;
     AppRun run;
-    run.setUnreachableService();
+    held.prepare(run);
     ASSERT_TRUE(run.start());
     ContentManager& manager = run.app().m_contentManager;
     ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled() && settled(manager); }));
-    // The library's own work ends first: its update task wakes the download
-    // queue at the end, and a queue that finds nothing running would turn
-    // the "downloading" set below into "finished".
-    manager.waitForTasks();
-    try {
-        manager.checkDownloadQueue(nullptr, true);
-    } catch (const Poco::Exception&) {
-        // A queue in error has answered all the same.
-    }
+    held.queue(manager, "Held film");
+    ASSERT_TRUE(run.runUntil([&] {
+        return manager.queueStatus() == ContentManager::QueueDownloading && held.files.bytesSent() > 0;
+    }));
 
-    manager.setQueueStatus(ContentManager::QueueDownloading);
-    VornTest::CancelEveryDialog hook;
-    hook.answer = wxID_NO;
-    hook.Register();
+    VornTest::CancelEveryDialog no;
+    no.answer = wxID_NO;
+    no.Register();
     run.command(wxID_EXIT);
-    hook.Unregister();
-    ASSERT_EQ(1u, hook.messages.size());
-    EXPECT_TRUE(hook.messages[0].StartsWith("Download in progress\n\n")) << hook.messages[0];
-    // "No" keeps the window.
+    no.Unregister();
+    ASSERT_EQ(1u, no.messages.size());
+    EXPECT_TRUE(no.messages[0].StartsWith("Download in progress\n\n")) << no.messages[0];
+    // "No" keeps the window and the download.
     run.runUntil([] { return false; }, 1);
     ASSERT_EQ(1u, wxTopLevelWindows.size());
     EXPECT_TRUE(run.frame()->IsShown());
+    EXPECT_EQ(ContentManager::QueueDownloading, manager.queueStatus());
 
-    manager.setQueueStatus(ContentManager::QueueIdle);
+    // "Yes" closes the application in the middle of the download.
+    VornTest::CancelEveryDialog yes;
+    yes.answer = wxID_YES;
+    yes.Register();
     EXPECT_TRUE(run.quit());
+    yes.Unregister();
+    EXPECT_EQ(1u, yes.messages.size());
 }
 
 } // namespace

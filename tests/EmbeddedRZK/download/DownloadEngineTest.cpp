@@ -25,6 +25,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <functional>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -210,6 +211,24 @@ TEST_F(DownloadEngine, CancelFailsTheDownloadAndItsDestructionRemovesTheDataFile
     server->holdAt = ~Poco::UInt64(0);
     download.reset();
     EXPECT_FALSE(Poco::File(dataFile).exists());
+}
+
+TEST_F(DownloadEngine, PausingAndEndingADownloadOnASilentServerDoNotWaitForIt)
+{
+    serve(6 * chunk);
+    server->holdAt = chunk / 2;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return server->bytesSent() >= chunk / 2; }));
+    // The server says nothing more while the download lives; the receive
+    // time-out (a minute) is far beyond the bound below.
+    auto ended = std::async(std::launch::async, [&] {
+        download->suspend(true);
+        download.reset();
+    });
+    EXPECT_EQ(std::future_status::ready, ended.wait_for(std::chrono::seconds(10)))
+        << "pausing and destroying the download waited for the silent server";
+    server->holdAt = ~Poco::UInt64(0);
+    ended.wait();
 }
 
 TEST_F(DownloadEngine, ReadingACancelledDownloadRaisesCanceled)

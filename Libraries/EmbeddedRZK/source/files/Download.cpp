@@ -535,7 +535,10 @@ void Download::init()
         return;
     }
 
-    session = std::make_unique<DownloadConnection>(getURI());
+    session = std::make_unique<DownloadConnection>(getURI(), [this] {
+        const Status current = status;
+        return stopRequested || current == STATUS_PAUSED || current == STATUS_FAILED;
+    });
     Poco::UInt64 size = 0;
     try {
         if (!probe(size))
@@ -812,8 +815,11 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
         // cancel over a slow connection does not wait for a whole block.
         const std::streamsize got = session->read(
             block.data(), static_cast<std::streamsize>(std::min<Poco::UInt64>(remaining, blockSize)));
-        if (got == 0)
+        if (got == 0) {
+            if (stopRequested || status != STATUS_DOWNLOADING)
+                break;
             throw Poco::IOException("Connection closed before the end of the range");
+        }
         remaining -= static_cast<Poco::UInt64>(got);
         stop = writeBlock(chunkIndex, slot, fileIndex, position, block.data(), static_cast<std::size_t>(got),
                           remaining > 0);

@@ -5,9 +5,11 @@
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Timespan.h>
 
 #include <algorithm>
 #include <istream>
+#include <utility>
 
 namespace Zida {
 
@@ -17,6 +19,8 @@ constexpr Poco::UInt64 drainLimit = 64 * 1024;
 // Reads through the HTTP stream stay this small, so that a pause or a
 // cancel over a slow connection does not wait for a large read to fill.
 constexpr std::streamsize streamReadSize = 4096;
+// How often a read waiting for a silent server asks whether to stop.
+const Poco::Timespan stopCheckInterval(0, 100 * 1000);
 
 // The session's own body read: what it holds buffered after the header,
 // then the socket, for as many bytes as asked. Poco keeps it for its
@@ -27,11 +31,15 @@ public:
     {
         return (session.*(&SessionBodyReader::read))(buffer, length);
     }
+    static int bufferedBytes(const Poco::Net::HTTPSession& session)
+    {
+        return (session.*(&SessionBodyReader::buffered))();
+    }
 };
 } // namespace
 
-DownloadConnection::DownloadConnection(const URI& uri)
-    : session(WebRequestPoco::createSession(uri, true))
+DownloadConnection::DownloadConnection(const URI& uri, std::function<bool()> stopping)
+    : stopping(std::move(stopping)), session(WebRequestPoco::createSession(uri, true))
 {
 }
 
@@ -63,7 +71,8 @@ std::streamsize DownloadConnection::read(char* buffer, std::streamsize length)
     const auto wanted = static_cast<std::streamsize>(std::min<Poco::UInt64>(directRemaining, static_cast<Poco::UInt64>(length)));
     int got = 0;
     try {
-        got = SessionBodyReader::readBody(*directBody, buffer, wanted);
+        if (waitForBytes(*directBody))
+            got = SessionBodyReader::readBody(*directBody, buffer, wanted);
     } catch (const Poco::Exception&) {
         // As the HTTP stream does: a broken connection ends the body.
         got = 0;
@@ -74,6 +83,23 @@ std::streamsize DownloadConnection::read(char* buffer, std::streamsize length)
     }
     directRemaining -= static_cast<Poco::UInt64>(got);
     return got;
+}
+
+// True once bytes can be read without blocking (some may already wait in
+// the session's or the TLS layer's buffer); false when asked to stop or when
+// the server stays silent for the whole receive time-out.
+bool DownloadConnection::waitForBytes(Poco::Net::HTTPSession& source) const
+{
+    if (SessionBodyReader::bufferedBytes(source) > 0 || source.socket().available() > 0)
+        return true;
+    const Poco::Timespan timeout = source.getTimeout();
+    Poco::Timespan waited;
+    while (!source.socket().poll(stopCheckInterval, Poco::Net::Socket::SELECT_READ | Poco::Net::Socket::SELECT_ERROR)) {
+        waited += stopCheckInterval;
+        if (stopping() || waited >= timeout)
+            return false;
+    }
+    return true;
 }
 
 void DownloadConnection::finishBody(Poco::UInt64 unreadBytes)

@@ -4,6 +4,7 @@
 
 #include <Poco/Types.h>
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -22,7 +23,10 @@ class WebSession;
 // one request at a time, from one thread at a time.
 class DownloadConnection {
 public:
-    explicit DownloadConnection(const URI& uri);
+    // stopping is asked while a read waits for bytes: once it says yes, the
+    // read gives up at once instead of waiting out the receive time-out of a
+    // stalled server, so pausing or quitting is never held up by one.
+    DownloadConnection(const URI& uri, std::function<bool()> stopping);
     ~DownloadConnection();
 
     // Sends a GET with the given "Range" value and waits for the final
@@ -33,8 +37,8 @@ public:
     void get(URI& uri, const std::string& range, Poco::Net::HTTPResponse& response);
 
     // Reads what has arrived of the answer's body, at most length bytes,
-    // waiting only while nothing has: 0 at its end or when the connection
-    // fails. A body of stated length sent as is comes straight from the
+    // waiting only while nothing has: 0 at its end, when the connection
+    // fails or times out, or once stopping says yes. A body of stated length sent as is comes straight from the
     // socket in reads as large as asked (few system calls); any other in
     // reads of a few KiB through the HTTP stream.
     std::streamsize read(char* buffer, std::streamsize length);
@@ -45,6 +49,9 @@ public:
 
 private:
     void closeConnection();
+    bool waitForBytes(Poco::Net::HTTPSession& source) const;
+
+    const std::function<bool()> stopping;
 
     std::unique_ptr<WebSession> session;
     std::unique_ptr<WebRequestPoco> request;
