@@ -20,6 +20,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <cmath>
 
 wxDEFINE_EVENT(wxEVT_CONTENTITEM_CHANGED, ContentItemEvent);
@@ -31,7 +32,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(ContentItemsListBox, wxVListBox);
 namespace {
 
 // The type-ahead text starts afresh after a pause of a second or more.
-const wxLongLong TypeAheadPauseMicroseconds = 1001000;
+const wxLongLong DefaultTypeAheadPauseMicroseconds = 1001000;
 
 const Zida::SectionedContentItemList& noRows()
 {
@@ -61,6 +62,7 @@ ContentItemsListBox::~ContentItemsListBox()
 
 void ContentItemsListBox::Init()
 {
+    m_typeAheadPause = DefaultTypeAheadPauseMicroseconds;
     SetSizer(new wxBoxSizer(wxVERTICAL));
     m_rows.sectionMode = Zida::SectionedContentItemList::TitleOnFirstItem;
     m_typeAheadWatch.Start();
@@ -341,7 +343,7 @@ void ContentItemsListBox::OnChar(wxKeyEvent& event)
     const wxChar typed = event.GetUnicodeKey();
     if (typed == WXK_NONE || typed < 32)
         return;
-    if (m_typeAheadWatch.TimeInMicro() >= TypeAheadPauseMicroseconds)
+    if (m_typeAheadWatch.TimeInMicro() >= m_typeAheadPause)
         m_typeAheadText.clear();
     m_typeAheadWatch.Start();
     m_typeAheadText += typed;
@@ -371,6 +373,10 @@ void ContentItemsListBox::OnChar(wxKeyEvent& event)
 
 void ContentItemsListBox::onContentItemChanged(const Zida::ContentItemChange& change)
 {
+    if (change.type == Zida::ContentItemChange::DownloadProgress) {
+        QueueDownloadProgress(change.item);
+        return;
+    }
     if (change.type <= Zida::ContentItemChange::Removed) {
         std::lock_guard<std::mutex> lock(m_rowsLock);
         m_rowsStale = true;
@@ -379,15 +385,13 @@ void ContentItemsListBox::onContentItemChanged(const Zida::ContentItemChange& ch
     wxQueueEvent(this, new ContentItemEvent(wxEVT_CONTENTITEM_CHANGED, -1, change));
 
     switch (change.type) {
-    case Zida::ContentItemChange::DownloadStarted:
-    case Zida::ContentItemChange::DownloadProgress: {
+    case Zida::ContentItemChange::DownloadStarted: {
         const Poco::SharedPtr<Zida::Download> download =
             change.item != nullptr ? change.item->download : Poco::SharedPtr<Zida::Download>();
-        if (download) {
+        if (download)
             NotifyDownloadStatus(true, download->progress(), download->getSpeed());
-            break;
-        }
-        NotifyDownloadStatus(false, 0, 0);
+        else
+            NotifyDownloadStatus(false, 0, 0);
         break;
     }
     case Zida::ContentItemChange::DownloadStateChanged:
@@ -395,6 +399,43 @@ void ContentItemsListBox::onContentItemChanged(const Zida::ContentItemChange& ch
         break;
     default:
         break;
+    }
+}
+
+void ContentItemsListBox::QueueDownloadProgress(Zida::ContentItem* item)
+{
+    // Progress may come faster than the window can draw it; what is drawn
+    // is read from the download when the main thread gets to it, so later
+    // reports of the same item add nothing to the one still waiting.
+    std::lock_guard<std::mutex> lock(m_progressLock);
+    if (std::find(m_progressItems.begin(), m_progressItems.end(), item) == m_progressItems.end())
+        m_progressItems.push_back(item);
+    if (m_progressDeliveryQueued)
+        return;
+    m_progressDeliveryQueued = true;
+    CallAfter(&ContentItemsListBox::DeliverDownloadProgress);
+}
+
+void ContentItemsListBox::DeliverDownloadProgress()
+{
+    std::vector<Zida::ContentItem*> items;
+    {
+        std::lock_guard<std::mutex> lock(m_progressLock);
+        items.swap(m_progressItems);
+        m_progressDeliveryQueued = false;
+    }
+    for (Zida::ContentItem* item : items) {
+        ContentItemEvent changed(wxEVT_CONTENTITEM_CHANGED, -1,
+                                 Zida::ContentItemChange(item, Zida::ContentItemChange::DownloadProgress, std::string()));
+        changed.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(changed);
+
+        const Poco::SharedPtr<Zida::Download> download =
+            item != nullptr ? item->download : Poco::SharedPtr<Zida::Download>();
+        ContentDownloadEvent status(wxEVT_CONTENT_DOWNLOAD_STATUS, GetId(), static_cast<bool>(download),
+                                    download ? download->progress() : 0, download ? download->getSpeed() : 0);
+        status.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(status);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class NoContentPanel;
 
@@ -81,6 +82,8 @@ public:
     // The empty panel's text while it shows, else empty.
     wxString GetEmptyPanelText() const;
     void NotifyDownloadStatus(bool active, int progress, int rate);
+    // The pause after which typed letters start a new search of the titles.
+    void SetTypeAheadPause(const wxLongLong& microseconds) { m_typeAheadPause = microseconds; }
 
     wxBitmap getItemIcon(const Zida::ContentItem* item, bool* isDefault = nullptr) const;
     int GetImageHeight() const { return m_imageHeight; }
@@ -111,6 +114,10 @@ private:
     void Init();
     void OnRightDown(wxMouseEvent& event);
     void ContentItemChanged(ContentItemEvent& event);
+    // Library thread: a download's progress, of which the main thread hears
+    // once for however many arrived since it last did.
+    void QueueDownloadProgress(Zida::ContentItem* item);
+    void DeliverDownloadProgress();
     void OnListBoxSelected(wxCommandEvent& event);
     void RequestVisibleCovers();
     // The rows for the main thread's readers: empty while a library change
@@ -144,6 +151,13 @@ private:
 
     wxString m_typeAheadText;
     wxStopWatch m_typeAheadWatch;
+    wxLongLong m_typeAheadPause;
+
+    // Items whose download progressed since the main thread last heard of
+    // it, and whether it is to hear of them.
+    std::mutex m_progressLock;
+    std::vector<Zida::ContentItem*> m_progressItems;
+    bool m_progressDeliveryQueued = false;
 
     int m_rowHeight = 16;
     int m_sectionHeaderHeight = 16;

@@ -659,6 +659,14 @@ void VornMoviesContentList::OnNewsClicked(wxCommandEvent&)
     ShowBlogPosts();
 }
 
+void VornMoviesContentList::ShowNewBlogPosts()
+{
+    // Several catalogue resets can queue this before the first one shows
+    // the news, which marks them read.
+    if (m_contentManager.blogPosts().newCount() != 0)
+        ShowBlogPosts();
+}
+
 void VornMoviesContentList::ShowBlogPosts()
 {
     Zida::BlogPostList& news = m_contentManager.blogPosts();
@@ -788,6 +796,9 @@ void VornMoviesContentList::showInfoBarMessage(const Zida::UserAction& action)
     int icon = wxICON_INFORMATION;
     switch (action.type) {
     case Zida::UserAction::SignInRequired:
+        // Not over an item being prepared: the user is busy with it.
+        if (m_itemData != nullptr)
+            return;
         message = _("Sign in to access your cloud content");
         m_infoBar->AddButton(ID_SIGN_IN, _("Sign In"));
         m_infoBar->AddButton(ID_REDEEM_CODE, _("Redeem Code"));
@@ -798,6 +809,9 @@ void VornMoviesContentList::showInfoBarMessage(const Zida::UserAction& action)
         icon = wxICON_WARNING;
         m_infoBar->AddButton(ID_SIGN_IN, _("Sign In"));
         m_infoBar->AddButton(ID_INFOBAR_DISMISS, _("Dismiss"));
+        // Asked once the message shows: without an account that signs in,
+        // the library has nothing to offer.
+        CallAfter(&VornMoviesContentList::ShowSignInPrompt);
         break;
     case Zida::UserAction::ServiceError:
         message = _("Could not update cloud content");
@@ -821,6 +835,19 @@ void VornMoviesContentList::showInfoBarMessage(const Zida::UserAction& action)
         return;
     }
     m_infoBar->ShowMessage(message, icon);
+}
+
+void VornMoviesContentList::ShowSignInPrompt()
+{
+    wxMessageDialog ask(this, _("The user could not be authenticated. Please sign in."), _("Warning"),
+                        wxOK | wxCANCEL | wxCENTRE | wxICON_EXCLAMATION);
+    ask.SetOKCancelLabels(_("Sign In"), _("Quit"));
+    if (ask.ShowModal() == wxID_OK) {
+        wxCommandEvent signIn(wxEVT_MENU, ID_SIGN_IN);
+        OnSignInClicked(signIn);
+        return;
+    }
+    Close(false);
 }
 
 void VornMoviesContentList::ShowSoftwareUpdateFailure(const wxString& description)
@@ -946,6 +973,7 @@ void VornMoviesContentList::SetUpItemList()
     m_contentItemsListBox->Bind(wxEVT_KEY_DOWN, &VornMoviesContentList::contentListKeyDown, this);
     m_contentItemsListBox->Bind(wxEVT_CONTENTITEM_CHANGED, &VornMoviesContentList::OnContentItemChanged, this);
     m_contentItemsListBox->Bind(wxEVT_CONTENTITEM_SELECTED, &VornMoviesContentList::OnContentItemSelected, this);
+    m_contentItemsListBox->Bind(wxEVT_CONTENT_DOWNLOAD_STATUS, &VornMoviesContentList::DownloadStatus, this);
 
     m_contentItemsListBox->SetCategory(StdFromWxStr(wxConfigBase::Get()->Read("LastCategory", "/recent")));
     m_contentItemsListBox->setContentManager(&m_contentManager);
@@ -1110,9 +1138,26 @@ void VornMoviesContentList::OnContentItemChanged(ContentItemEvent& event)
         else
             setStatusMessage(StatusMessageSync, message);
     }
-    if (event.GetChangeType() != Zida::ContentItemChange::DownloadProgress &&
-        event.GetItem() == m_contentItemsListBox->getSelectedItem())
+    // Skipped first: the list's own handler runs after this one also when
+    // a dialog below keeps this one waiting.
+    event.Skip();
+    const Zida::ContentItemChange::ChangeType type = event.GetChangeType();
+    if (type != Zida::ContentItemChange::DownloadProgress && event.GetItem() == m_contentItemsListBox->getSelectedItem())
         UpdateItemCommands();
+    const Zida::ContentItemChange change = event.GetChange();
+    UpdateDownloadStatus(&change);
+    if (type == Zida::ContentItemChange::DownloadError)
+        ShowDownloadError(event.GetItem(), wxStrFromStd(event.GetMessage()));
+    if (type == Zida::ContentItemChange::ListReset) {
+        UpdateRecommendationsPanel();
+        if (m_contentManager.blogPosts().newCount() != 0)
+            CallAfter(&VornMoviesContentList::ShowNewBlogPosts);
+    }
+}
+
+void VornMoviesContentList::DownloadStatus(ContentDownloadEvent& event)
+{
+    ShowDownloadActivity(event.IsActive(), event.GetProgress());
     event.Skip();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentDownloadEvent.h"
 #include "ContentItemEvent.h"
 #include "ContentList.h"
 #include "TaskbarHelper_Linux.h"
@@ -210,6 +211,8 @@ protected:
     void contentListKeyDown(wxKeyEvent& event);
     void OnContentItemChanged(ContentItemEvent& event);
     void OnContentItemSelected(ContentItemEvent& event);
+    // Whether a download transfers, from the item list.
+    void DownloadStatus(ContentDownloadEvent& event);
     // wxEVT_CONTENTPATH, queued on the application object.
     void OnContentPath(wxCommandEvent& event);
 
@@ -325,6 +328,10 @@ private:
     void OpenShop();
     // The news dialog over the service's posts, which count as read from now.
     void ShowBlogPosts();
+    // The news dialog by itself, while the service has posts not yet seen.
+    void ShowNewBlogPosts();
+    // After a failed sign-in: sign in again, or quit.
+    void ShowSignInPrompt();
     // The service's registration form, asked for by the library.
     void ShowRegistration();
     void ShowSoftwareUpdateFailure(const wxString& message);

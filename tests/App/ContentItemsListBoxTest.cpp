@@ -6,6 +6,7 @@
 #include "ContentCategoryViewModel.h"
 #include "ContentItemsListBox.h"
 #include "CoverCache.h"
+#include "ItemListHandOver.h"
 #include "SyntheticInput.h"
 
 #include "files/Download.h"
@@ -26,6 +27,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/wfstream.h>
 
 #include <memory>
@@ -442,6 +445,110 @@ TEST_F(ItemList, ListChangesOnLibraryThreadsHideTheRowsUntilTheReload)
     pump();
     EXPECT_EQ(removed, list->GetRowItem(0)) << "the item is still in the library, so it is listed again";
     EXPECT_EQ(5u, list->GetItemCount());
+}
+
+TEST_F(ItemList, DownloadProgressReachesTheMainThreadOncePerItemHoweverOftenItCame)
+{
+    fill(3);
+    ContentItem* first = list->GetRowItem(0);
+    ContentItem* second = list->GetRowItem(1);
+    pump();
+    ItemListHandOver handedOn(list);
+    std::vector<ItemListHandOver::Change>& changes = handedOn.changes;
+    const auto burst = [&](int reports) {
+        std::thread library([&] {
+            for (int report = 0; report < reports; ++report) {
+                list->onContentItemChanged(ContentItemChange(first, ContentItemChange::DownloadProgress, ""));
+                list->onContentItemChanged(ContentItemChange(second, ContentItemChange::DownloadProgress, ""));
+            }
+        });
+        library.join();
+    };
+
+    // A flood of reports from the download's thread: the window hears of
+    // each item once, on the main thread, when it gets to them.
+    burst(500);
+    EXPECT_TRUE(changes.empty()) << "nothing runs on the library's thread";
+    pump();
+    ASSERT_EQ(2u, changes.size());
+    EXPECT_EQ(first, changes[0].item);
+    EXPECT_EQ(second, changes[1].item);
+    for (const ItemListHandOver::Change& heard : changes)
+        EXPECT_EQ(ContentItemChange::DownloadProgress, heard.type);
+    EXPECT_EQ(2u, handedOn.statuses.size()) << "one download state for each item";
+    EXPECT_EQ(0, handedOn.offMainThread());
+
+    // Reports after that are heard of again; a state change that follows
+    // them comes after them.
+    changes.clear();
+    burst(3);
+    std::thread library([&] {
+        list->onContentItemChanged(ContentItemChange(first, ContentItemChange::DownloadStateChanged, ""));
+    });
+    library.join();
+    pump();
+    ASSERT_EQ(3u, changes.size());
+    EXPECT_EQ(ContentItemChange::DownloadProgress, changes[0].type);
+    EXPECT_EQ(ContentItemChange::DownloadProgress, changes[1].type);
+    EXPECT_EQ(ContentItemChange::DownloadStateChanged, changes[2].type);
+    EXPECT_EQ(first, changes[2].item);
+}
+
+TEST_F(ItemList, TypedLettersSelectTheFirstMatchingTitleAndAPauseStartsAfresh)
+{
+    fill(3);
+    {
+        Zida::DBTransaction transaction(manager);
+        for (const char* title : {"Apple", "Apricot", "Banana", "Cherry"}) {
+            auto* item = new ContentItem(&manager);
+            item->ContentId = std::string("fruit-") + title;
+            item->ProjectId = 2000 + title[0] + title[2];
+            item->Title = title;
+            item->StorageStatus = ContentItem::CloudOnly;
+            manager.addItem(item, true);
+        }
+        transaction.commit();
+    }
+    list->SetCategory("/titles");
+    const auto rowOf = [&](const std::string& title) {
+        for (size_t row = 0; row < list->GetItemCount(); ++row) {
+            if (Utf8(list->GetItemTitle(row)) == title)
+                return list->GetRowItem(row);
+        }
+        return static_cast<ContentItem*>(nullptr);
+    };
+    ASSERT_NE(nullptr, rowOf("Apricot"));
+    int typed = 0;
+    list->Bind(wxEVT_CHAR, [&](wxKeyEvent& event) {
+        ++typed;
+        event.Skip();
+    });
+    // Without a window manager the keys go to the window under the pointer.
+    frame->Raise();
+    wxUIActionSimulator keyboard;
+    keyboard.MouseMove(list->GetScreenRect().GetLeft() + 20, list->GetScreenRect().GetBottom() - 10);
+    list->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == list; }));
+    selections.clear();
+
+    // No pause while the test types, however slow the machine.
+    list->SetTypeAheadPause(wxLongLong(600) * 1000 * 1000);
+    keyboard.Text("apr");
+    ASSERT_TRUE(pumpUntil([&] { return list->getSelectedItem() == rowOf("Apricot"); }))
+        << Utf8(list->getSelectedItem() ? wxString::FromUTF8(list->getSelectedItem()->Title) : "none");
+    EXPECT_EQ(rowOf("Apricot"), selections.back()) << "the selection is announced";
+    // Letters that match nothing more leave the selection.
+    keyboard.Char('x');
+    ASSERT_TRUE(pumpUntil([&] { return typed == 4; })) << typed;
+    EXPECT_EQ(rowOf("Apricot"), list->getSelectedItem());
+
+    // After the pause the next letter starts a new search.
+    const int pauseMilliseconds = 50;
+    list->SetTypeAheadPause(wxLongLong(pauseMilliseconds) * 1000);
+    wxMilliSleep(pauseMilliseconds + 10);
+    keyboard.Char('c');
+    ASSERT_TRUE(pumpUntil([&] { return list->getSelectedItem() == rowOf("Cherry"); }));
+    EXPECT_EQ(wxString("Cherry"), wxString::FromUTF8(list->getSelectedItem()->Title));
 }
 
 // --- the category tree's model --------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include "AppRun.h"
 
+#include "App/WindowSearch.h"
+#include "ContentItemsListBox.h"
 #include "Frames/VPBlogDialog.h"
 #include "Frames/VPRedeemCodeDialog.h"
 #include "Frames/VPShopSelectDialog.h"
@@ -135,6 +137,55 @@ TEST(AccountCommands, WithAnAccountSeveralShopsAndNewsHaveTheirDialogs)
     // Signed in and valid, the sign-in command does nothing.
     run.command(ID_SIGN_IN);
     EXPECT_EQ((std::vector<std::string>{"shops", "news"}), hook.kinds);
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(AccountCommands, NewsNotSeenBeforeOpenByThemselvesOnce)
+{
+    AppRun run;
+    VornTest::ServiceStandIn standIn;
+    standIn.editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(2, standIn.rootURL());
+        Poco::JSON::Object::Ptr second = new Poco::JSON::Object(*account.news->getObject(0));
+        second->set("title", std::string("Second post"));
+        account.news->add(second);
+    });
+    // Signed in before, but the news came out since.
+    run.signInBeforehand(standIn, false);
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    auto* list = findChild<ContentItemsListBox>(frame);
+    ASSERT_NE(nullptr, list);
+    int resets = 0;
+    list->Bind(wxEVT_CONTENTITEM_CHANGED, [&](ContentItemEvent& event) {
+        resets += event.GetChangeType() == Zida::ContentItemChange::ListReset;
+        event.Skip();
+    });
+    DialogKinds hook(frame);
+
+    // The catalogue's reset after the news arrived opens them, over the
+    // main window, and from then on they count as read.
+    ASSERT_TRUE(run.runUntil([&] {
+        return !hook.kinds.empty() && ready(manager) && manager.cloudStatus() == ContentManager::CloudAvailable;
+    }));
+    EXPECT_EQ((std::vector<std::string>{"news"}), hook.kinds);
+    EXPECT_EQ(2u, manager.blogPosts().posts().size());
+    EXPECT_EQ(0u, manager.blogPosts().newCount());
+
+    // The next update and reset bring the same posts, no longer new: the
+    // dialog stays closed.
+    ASSERT_TRUE(run.runUntil([&] { return VornTest::settled(manager); }));
+    const int resetsBefore = resets;
+    manager.update(false);
+    ASSERT_EQ(ContentManager::Updating, manager.status());
+    ASSERT_TRUE(run.runUntil([&] { return VornTest::settled(manager); }));
+    manager.setFilter(ContentManager::FilterAll);
+    ASSERT_TRUE(run.runUntil([&] { return resets > resetsBefore; }));
+    run.runUntil([] { return false; }, 0);
+    EXPECT_EQ((std::vector<std::string>{"news"}), hook.kinds);
+    EXPECT_EQ(2u, manager.blogPosts().posts().size());
     EXPECT_TRUE(run.quit());
 }
 

@@ -4,6 +4,7 @@
 #include "ResourceUtil.h"
 #include "VornMoviesApp.h"
 #include "manager/ContentManager.h"
+#include "net/BlogPost.h"
 #include "support/service/ServiceStandIn.h"
 #include "support/toolkit/ToolkitForTests.h"
 
@@ -104,7 +105,7 @@ void AppRun::setUnreachableService()
     setService(root + "/api2/", root + "/Token");
 }
 
-void AppRun::signInBeforehand(const ServiceStandIn& standIn) const
+void AppRun::signInBeforehand(const ServiceStandIn& standIn, bool newsRead) const
 {
     const ServiceAccount account = standIn.accountCopy();
     Zida::ContentManager earlier;
@@ -114,6 +115,8 @@ void AppRun::signInBeforehand(const ServiceStandIn& standIn) const
     earlier.setTokenURL(standIn.tokenURL());
     earlier.initDataBase();
     earlier.setUserCredentials(account.user, account.password);
+    if (newsRead)
+        earlier.updateSyncTime(Zida::SYNC_BLOG_POST, 0, Poco::Timestamp());
 }
 
 bool AppRun::start()

@@ -66,8 +66,9 @@ public:
     std::string resourcesDir() const { return dir.file("resources"); }
 
     // Stores the stand-in's account in the run's status folder, as an
-    // earlier run that signed in leaves it.
-    void signInBeforehand(const ServiceStandIn& standIn) const;
+    // earlier run that signed in leaves it: the news published so far read,
+    // unless told otherwise.
+    void signInBeforehand(const ServiceStandIn& standIn, bool newsRead = true) const;
 
     // Starts the toolkit and runs the application's start-up; false when it
     // ended the start.

@@ -127,12 +127,21 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         EXPECT_TRUE(frame->IsInfoBarShown());
         EXPECT_TRUE(frame->InfoBarHasButton(VornMoviesContentList::ID_INFOBAR_DISMISS));
 
-        // What the sign-in dialog does once the user has typed.
+        // What the sign-in dialog does once the user has typed. The
+        // account's news, new on this computer, then open by themselves.
+        VornTest::CancelEveryDialog news;
+        news.Register();
         manager.login(account.user, account.password);
         ASSERT_TRUE(run.runUntil([&] {
             return manager.cloudStatus() == ContentManager::CloudAvailable && settled(manager) &&
-                   itemCount(manager) == SampleItems;
-        })) << "cloud " << manager.cloudStatus() << ", items " << itemCount(manager);
+                   itemCount(manager) == SampleItems && !news.classes.empty();
+        })) << "cloud " << manager.cloudStatus() << ", items " << itemCount(manager) << ", dialogs "
+             << news.classes.size();
+        news.Unregister();
+        EXPECT_EQ(1u, news.classes.size());
+        EXPECT_TRUE(news.messages.empty()) << "a dialog, no message box";
+        EXPECT_FALSE(manager.blogPosts().posts().empty());
+        EXPECT_EQ(0u, manager.blogPosts().newCount()) << "opened, the news count as read";
         run.runUntil([] { return false; }, 1);
 
         // The service in use is no standard one: the title names its host.

@@ -6,6 +6,8 @@
 #include "HeldDownload.h"
 
 #include "Components/PowerHelper.h"
+#include "App/WindowSearch.h"
+#include "App/ItemListHandOver.h"
 #include "Frames/VornMoviesContentList.h"
 #include "VornMoviesApp.h"
 
@@ -14,7 +16,6 @@
 #include "manager/ContentManager.h"
 #include "Platform/PowerAssertions.h"
 
-#include <Poco/Delegate.h>
 #include <Poco/File.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <wx/hyperlink.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -48,36 +50,6 @@ public:
     std::atomic<int> released{0};
 };
 
-// What the item list does with the library's download changes: each one
-// reaches the window on the main thread.
-class ListStandIn {
-public:
-    ListStandIn(ContentManager& manager, VornMoviesContentList* frame) : manager(manager), frame(frame)
-    {
-        manager.itemChanged += Poco::delegate(this, &ListStandIn::changed);
-    }
-    ~ListStandIn() { manager.itemChanged -= Poco::delegate(this, &ListStandIn::changed); }
-
-private:
-    void changed(const void*, const Zida::ContentItemChange& change)
-    {
-        if (!change.isDownloadChange())
-            return;
-        const Poco::SharedPtr<Zida::Download> download =
-            change.item != nullptr ? change.item->download : Poco::SharedPtr<Zida::Download>();
-        const bool active = download && download->getStatus() == Zida::Download::STATUS_DOWNLOADING;
-        const int progress = download ? download->progress() : 0;
-        VornMoviesContentList* window = frame;
-        window->CallAfter([window, change, active, progress] {
-            window->UpdateDownloadStatus(&change);
-            window->ShowDownloadActivity(active, progress);
-        });
-    }
-
-    ContentManager& manager;
-    VornMoviesContentList* frame;
-};
-
 void click(wxHyperlinkCtrl* link)
 {
     wxHyperlinkEvent event(link, link->GetId(), link->GetURL());
@@ -101,7 +73,9 @@ TEST(DownloadPanelTest, FollowsAThrottledDownloadThroughPauseResumeAndARefusedCa
                manager.cloudStatus() == ContentManager::CloudAvailable;
     }));
 
-    auto list = std::make_unique<ListStandIn>(manager, frame);
+    // The library's download thread raises every change below; the window
+    // hears of them through its item list on the main thread.
+    auto watch = std::make_unique<ItemListHandOver>(findChild<ContentItemsListBox>(frame));
     ContentItem* item = held.queue(manager, "A film with a long title");
 
     wxWindow* title = nullptr;
@@ -145,7 +119,11 @@ TEST(DownloadPanelTest, FollowsAThrottledDownloadThroughPauseResumeAndARefusedCa
     EXPECT_EQ(held.content->size(), item->dataSize());
     EXPECT_TRUE(run.runUntil([&] { return !panel->IsShown(); }, 20));
     EXPECT_TRUE(run.runUntil([&] { return power.released > 0; }, 20)) << "and may sleep again";
-    list.reset();
+    EXPECT_FALSE(watch->changes.empty());
+    EXPECT_TRUE(std::any_of(watch->statuses.begin(), watch->statuses.end(),
+                            [](const ItemListHandOver::Status& state) { return state.active; }));
+    EXPECT_EQ(0, watch->offMainThread()) << "a library thread ran the window's handlers";
+    watch.reset();
     PowerHelper::SetAssertions(nullptr);
     EXPECT_TRUE(run.quit());
 }

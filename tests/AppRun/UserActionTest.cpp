@@ -1,15 +1,21 @@
 // The library's requests to the user, raised on a library thread, reach the
-// info bar on the main thread with their message and buttons.
+// info bar on the main thread with their message and buttons; a failed
+// sign-in also asks at once whether to sign in again or quit.
 
 #include "AppRun.h"
 
 #include "Frames/VornMoviesContentList.h"
 #include "VornMoviesApp.h"
 
+#include "Frames/VPSignInDialog.h"
 #include "manager/ContentManager.h"
 #include "manager/UserAction.h"
+#include "support/service/ServiceStandIn.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <thread>
@@ -40,7 +46,6 @@ TEST(UserActionTest, EachRequestShowsItsMessageAndButtonsOnlyOnTheMainThread)
     const Shown cases[] = {
         {UserAction::ServiceError, "Could not update cloud content", {ID_UPDATE_CONTENT, dismiss}},
         {UserAction::SignInRequired, "Sign in to access your cloud content", {ID_SIGN_IN, ID_REDEEM_CODE, dismiss}},
-        {UserAction::SignInFailed, "The user could not be authenticated. Please sign in.", {ID_SIGN_IN, dismiss}},
         {UserAction::LocalStorageScanError, "Error while scanning local storage", {}},
     };
     const int allButtons[] = {ID_SIGN_IN, ID_REDEEM_CODE, ID_UPDATE_CONTENT, VornMoviesContentList::ID_SOFTWARE_UPDATE,
@@ -69,6 +74,103 @@ TEST(UserActionTest, EachRequestShowsItsMessageAndButtonsOnlyOnTheMainThread)
         EXPECT_EQ("Error while scanning local storage", frame->GetInfoBarText());
     }
     EXPECT_TRUE(run.quit());
+}
+
+// Answers the sign-in prompt as told, noting what it asked and what the
+// window showed meanwhile; cancels every other dialog, noting whether it
+// was the sign-in dialog.
+class SignInPromptAnswers : public wxModalDialogHook {
+public:
+    struct Prompt {
+        wxString message, caption, okLabel, cancelLabel;
+        long style = 0;
+        bool infoBarShown = false;
+        wxString infoBarText;
+        bool signInButton = false;
+    };
+
+    explicit SignInPromptAnswers(VornMoviesContentList* frame) : frame(frame) { Register(); }
+    ~SignInPromptAnswers() override { Unregister(); }
+
+    int answer = wxID_OK;
+    std::vector<Prompt> prompts;
+    int signInDialogs = 0;
+    int otherDialogs = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box == nullptr) {
+            if (dynamic_cast<VPSignInDialog*>(dialog) != nullptr)
+                ++signInDialogs;
+            else
+                ++otherDialogs;
+            return wxID_CANCEL;
+        }
+        Prompt prompt;
+        prompt.message = box->GetMessage();
+        prompt.caption = box->GetTitle();
+        prompt.okLabel = box->GetOKLabel();
+        prompt.cancelLabel = box->GetCancelLabel();
+        prompt.style = box->GetMessageDialogStyle();
+        prompt.infoBarShown = frame->IsInfoBarShown();
+        prompt.infoBarText = frame->GetInfoBarText();
+        prompt.signInButton = frame->InfoBarHasButton(ID_SIGN_IN);
+        prompts.push_back(prompt);
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    VornMoviesContentList* frame;
+};
+
+TEST(UserActionTest, AFailedSignInAtStartWarnsThenAsksToSignInAgainOrQuit)
+{
+    AppRun run;
+    VornTest::ServiceStandIn standIn;
+    standIn.editAccount([&](VornTest::ServiceAccount& account) {
+        account = VornTest::ServiceAccount::sample(1, standIn.rootURL());
+        // The stored sign-in is renewed at once.
+        account.expiresIn = 0;
+    });
+    run.signInBeforehand(standIn);
+    // The password was changed elsewhere meanwhile: the renewal is refused.
+    standIn.editAccount([](VornTest::ServiceAccount& account) {
+        account.refreshToken = "refresh-token-changed";
+        account.password = "changed elsewhere";
+    });
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    ASSERT_TRUE(run.start());
+    Zida::ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    SignInPromptAnswers answers(frame);
+
+    // "Sign In": the warning stays in the info bar and the sign-in dialog opens.
+    ASSERT_TRUE(run.runUntil([&] { return answers.signInDialogs == 1; }))
+        << "prompts " << answers.prompts.size() << ", cloud " << manager.cloudStatus();
+    ASSERT_EQ(1u, answers.prompts.size());
+    const SignInPromptAnswers::Prompt& prompt = answers.prompts[0];
+    EXPECT_EQ("The user could not be authenticated. Please sign in.", prompt.message);
+    EXPECT_EQ("Warning", prompt.caption);
+    EXPECT_EQ("Sign In", prompt.okLabel);
+    EXPECT_EQ("Quit", prompt.cancelLabel);
+    EXPECT_TRUE(prompt.style & wxICON_EXCLAMATION);
+    EXPECT_TRUE(prompt.infoBarShown) << "the warning shows before the prompt";
+    EXPECT_EQ("The user could not be authenticated. Please sign in.", prompt.infoBarText);
+    EXPECT_TRUE(prompt.signInButton);
+    EXPECT_EQ(Zida::ContentManager::CloudSignInRenewal, manager.cloudStatus());
+    EXPECT_EQ(0, answers.otherDialogs);
+    EXPECT_TRUE(frame->IsShown());
+
+    // The next refused sign-in, answered "Quit", closes the window.
+    ASSERT_TRUE(run.runUntil([&] { return VornTest::settled(manager); }));
+    answers.answer = wxID_CANCEL;
+    manager.update(false);
+    EXPECT_TRUE(run.runUntil([] { return wxTopLevelWindows.empty(); }));
+    EXPECT_EQ(2u, answers.prompts.size());
+    EXPECT_EQ(1, answers.signInDialogs);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Format.h>
+#include <Poco/Timespan.h>
 
 namespace VornTest {
 
@@ -77,7 +78,11 @@ ServiceAccount ServiceAccount::sample(int contentCount, const std::string& pictu
         {"ChargeForNextBillingDate", 999}, {"Currency", std::string("EUR")},
         {"NextRenewalDue", isoTime(Poco::Timestamp())}, {"CancelationDate", isoTime(Poco::Timestamp())},
         {"Status", std::string("Active")}, {"Active", true}}));
-    account.news->add(object({{"publishDate", isoTime(Poco::Timestamp())}, {"title", std::string("Welcome")},
+    // Published well before any refresh of the test: the library keeps the
+    // time of its last refresh in whole seconds, against which a post of the
+    // same second could count as new once more.
+    const Poco::Timestamp anHourAgo = Poco::Timestamp() - Poco::Timespan(3600, 0);
+    account.news->add(object({{"publishDate", isoTime(anHourAgo)}, {"title", std::string("Welcome")},
         {"internalURL", pictureBase + "news/1"}, {"webURL", pictureBase + "news/1/web"}}));
     Poco::JSON::Array::Ptr items = new Poco::JSON::Array;
     items->add(shopItem("A film", 101, {{"Web", "9,99 EUR"}}));
