@@ -10,6 +10,7 @@
 #include "Frames/VPWebDialog.h"
 
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
@@ -181,6 +182,51 @@ TEST_P(TaskDialogOutcome, EndsAsTheServiceAnswersAndStaysResponsive)
         break;
     }
 }
+
+// The first version check of a run waits for the service before the dialog
+// opens. Meanwhile the event loop runs on (the script's steps are run by a
+// timer), the windows take no input, so no second command can start, and
+// the dialog opens once the answer is in.
+class SlowVersionCheck : public VornTest::AccountDialogFixture, public ::testing::WithParamInterface<int> {
+};
+
+TEST_P(SlowVersionCheck, KeepsTheEventLoopRunningAndThenOpensTheDialog)
+{
+    const TaskDialogKind& kind = kinds()[static_cast<size_t>(GetParam())];
+    SCOPED_TRACE(kind.name);
+    wxFrame library(nullptr, wxID_ANY, "Library");
+    library.Show();
+    std::unique_ptr<wxDialog> dialog = kind.make(manager);
+    standIn.holdOperation("check_version");
+
+    bool dialogShownDuringCheck = true;
+    bool libraryEnabledDuringCheck = true;
+    ModalScript script;
+    script
+        .then("version asked", [&] { return standIn.heldReplies() == 1; },
+              [&] {
+                  dialogShownDuringCheck = dialog->IsShown();
+                  libraryEnabledDuringCheck = library.IsEnabled();
+                  standIn.releaseHeld();
+              })
+        .then("dialog open", [&] { return dialog->IsModal(); },
+              [&] { click(static_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL))); });
+    script.start();
+    EXPECT_EQ(wxID_CANCEL, dialog->ShowModal());
+    EXPECT_TRUE(script.finished()) << "stalled at " << script.stalledAt();
+    EXPECT_FALSE(dialogShownDuringCheck);
+    EXPECT_FALSE(libraryEnabledDuringCheck);
+    EXPECT_TRUE(library.IsEnabled());
+    int asked = 0;
+    for (const VornTest::StandInRequest& request : standIn.requests())
+        asked += request.path == "/api2/check_version.json" ? 1 : 0;
+    EXPECT_EQ(1, asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SlowVersionCheck, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("SignIn") : std::string("Redeem");
+                         });
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, Answer>>& info)
 {
