@@ -10,6 +10,8 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -21,29 +23,39 @@ using Verdict = SoftwareVersionCheck::Verdict;
 
 const char* const TASK_NAME = "ContentCheckVersionTask";
 
-// Carries the outcome from the task's thread to the waiting main thread
-// and wakes the waiter with an event; the first outcome delivered counts.
-// Shared by both, so it lives as long as the one that goes last; the task
-// posts only while the waiter is there.
+// How long the wait sleeps between two turns of the event loop.
+constexpr std::chrono::milliseconds TURN{10};
+
+// While the check runs, the display's own events are handled (windows
+// paint; input reaches only disabled windows) and timers fire. The events
+// queued in the toolkit (what the library's threads post, deferred calls)
+// wait until it has ended, so that what the library asks for meanwhile (to
+// show the registration, say) follows the command that started the check
+// instead of overtaking it.
+constexpr long EVENTS_DURING_CHECK = wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_THREAD;
+
+// Carries the outcome from the task's thread to the waiting main thread;
+// the first outcome delivered counts. Shared by both, so it lives as long as
+// the one that goes last.
 class VersionCheckMailbox {
 public:
-    explicit VersionCheckMailbox(wxEvtHandler& waiter) : m_waiter(&waiter) {}
-
     void deliver(const Outcome& outcome)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_delivered)
-            return;
-        m_outcome = outcome;
-        m_delivered = true;
-        if (m_waiter)
-            wxQueueEvent(m_waiter, new wxThreadEvent);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_delivered)
+                return;
+            m_outcome = outcome;
+            m_delivered = true;
+        }
+        m_arrived.notify_all();
     }
 
-    bool delivered() const
+    // True once an outcome is there; waits for one at most `time`.
+    bool waitFor(std::chrono::milliseconds time)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_delivered;
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_arrived.wait_for(lock, time, [this] { return m_delivered; });
     }
 
     Outcome outcome() const
@@ -52,15 +64,9 @@ public:
         return m_outcome;
     }
 
-    void forgetWaiter()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_waiter = nullptr;
-    }
-
 private:
     mutable std::mutex m_lock;
-    wxEvtHandler* m_waiter;
+    std::condition_variable m_arrived;
     bool m_delivered = false;
     Outcome m_outcome;
 };
@@ -105,30 +111,25 @@ private:
 
 Outcome SoftwareVersionCheck::Run(Zida::ContentManager& manager)
 {
-    wxEvtHandler waiter;
-    wxGUIEventLoop loop;
-    bool waiting = false;
-    // Also when the wake-up is handled by a loop nested in this one (a modal
-    // dialog opened meanwhile): this loop ends once that one has.
-    waiter.Bind(wxEVT_THREAD, [&](wxThreadEvent&) {
-        if (waiting)
-            loop.ScheduleExit();
-    });
-    const auto mailbox = std::make_shared<VersionCheckMailbox>(waiter);
+    const auto mailbox = std::make_shared<VersionCheckMailbox>();
     try {
         manager.start(new VersionCheckTask(mailbox));
     } catch (const Poco::Exception& error) {
         mailbox->deliver({Verdict::Failed, error.displayText()});
     }
-    {
-        const wxWindowDisabler inputWaits;
-        const wxBusyCursor busy;
-        while (!mailbox->delivered()) {
-            waiting = true;
-            loop.Run();
-            waiting = false;
-        }
+    const wxWindowDisabler inputWaits;
+    const wxBusyCursor busy;
+    // Before the application's loop runs (at start-up) there is none to
+    // yield in.
+    wxGUIEventLoop own;
+    std::unique_ptr<wxEventLoopActivator> activation;
+    if (!wxEventLoopBase::GetActive())
+        activation = std::make_unique<wxEventLoopActivator>(&own);
+    wxEventLoopBase* const loop = wxEventLoopBase::GetActive();
+    while (!mailbox->waitFor(TURN)) {
+        // A caller that is yielding already keeps the events waiting.
+        if (!loop->IsYielding())
+            loop->YieldFor(EVENTS_DURING_CHECK);
     }
-    mailbox->forgetWaiter();
     return mailbox->outcome();
 }

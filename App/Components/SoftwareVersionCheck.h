@@ -9,10 +9,11 @@ class ContentManager;
 // Asks the content manager whether the service accepts this application
 // version. The first check of a run goes to the service, which may answer
 // slowly, so it runs as a task on the manager's task pool; its end is
-// posted back to the main thread. Meanwhile the event loop runs on: windows
-// paint, timers fire and the library's events arrive, while the user's
-// input waits as it would for a modal dialog (so no second command starts
-// and no window closes under the waiting caller).
+// waited for on the main thread. Meanwhile the event loop runs on: windows
+// paint and timers fire, while the user's input waits as it would for a
+// modal dialog (so no second command starts and no window closes under the
+// waiting caller) and the events queued in the toolkit, the library's among
+// them, wait until the check has ended (so that none overtakes the caller).
 class SoftwareVersionCheck {
 public:
     enum class Verdict {

@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <functional>
@@ -184,10 +185,41 @@ TEST_P(TaskDialogOutcome, EndsAsTheServiceAnswersAndStaysResponsive)
 }
 
 // The first version check of a run waits for the service before the dialog
-// opens. Meanwhile the event loop runs on (the script's steps are run by a
-// timer), the windows take no input, so no second command can start, and
-// the dialog opens once the answer is in.
+// opens. Meanwhile the event loop runs on (a timer fires while the service
+// holds its answer), the windows take no input, so no second command can
+// start, and the dialog opens once the answer is in.
 class SlowVersionCheck : public VornTest::AccountDialogFixture, public ::testing::WithParamInterface<int> {
+};
+
+// Notes the windows' state the first time it fires while the service holds
+// the version's answer, then lets the answer go.
+class WhileTheServiceHolds : public wxTimer {
+public:
+    WhileTheServiceHolds(VornTest::ServiceStandIn& standIn, wxDialog& dialog, wxWindow& library)
+        : standIn(standIn), dialog(dialog), library(library)
+    {
+        Start(10);
+    }
+
+    void Notify() override
+    {
+        if (standIn.heldReplies() == 0)
+            return;
+        Stop();
+        fired = true;
+        dialogShown = dialog.IsShown();
+        libraryEnabled = library.IsEnabled();
+        standIn.releaseHeld();
+    }
+
+    bool fired = false;
+    bool dialogShown = true;
+    bool libraryEnabled = true;
+
+private:
+    VornTest::ServiceStandIn& standIn;
+    wxDialog& dialog;
+    wxWindow& library;
 };
 
 TEST_P(SlowVersionCheck, KeepsTheEventLoopRunningAndThenOpensTheDialog)
@@ -199,23 +231,16 @@ TEST_P(SlowVersionCheck, KeepsTheEventLoopRunningAndThenOpensTheDialog)
     std::unique_ptr<wxDialog> dialog = kind.make(manager);
     standIn.holdOperation("check_version");
 
-    bool dialogShownDuringCheck = true;
-    bool libraryEnabledDuringCheck = true;
+    WhileTheServiceHolds probe(standIn, *dialog, library);
     ModalScript script;
-    script
-        .then("version asked", [&] { return standIn.heldReplies() == 1; },
-              [&] {
-                  dialogShownDuringCheck = dialog->IsShown();
-                  libraryEnabledDuringCheck = library.IsEnabled();
-                  standIn.releaseHeld();
-              })
-        .then("dialog open", [&] { return dialog->IsModal(); },
-              [&] { click(static_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL))); });
+    script.then("dialog open", [&] { return dialog->IsModal(); },
+                [&] { click(static_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL))); });
     script.start();
     EXPECT_EQ(wxID_CANCEL, dialog->ShowModal());
     EXPECT_TRUE(script.finished()) << "stalled at " << script.stalledAt();
-    EXPECT_FALSE(dialogShownDuringCheck);
-    EXPECT_FALSE(libraryEnabledDuringCheck);
+    EXPECT_TRUE(probe.fired);
+    EXPECT_FALSE(probe.dialogShown);
+    EXPECT_FALSE(probe.libraryEnabled);
     EXPECT_TRUE(library.IsEnabled());
     int asked = 0;
     for (const VornTest::StandInRequest& request : standIn.requests())
