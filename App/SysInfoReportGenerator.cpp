@@ -62,6 +62,11 @@ wxArrayString filesByDescendingName(const wxString& folder, const wxString& patt
     return files;
 }
 
+wxString WebViewVersion()
+{
+    return wxWebView::GetBackendVersionInfo(wxWebViewBackendWebKit).ToString();
+}
+
 // Clears the generator's creator however AddPlatformLogs ends.
 class CreatorScope {
 public:
@@ -89,6 +94,16 @@ SysInfoReportGenerator::Sources SysInfoReportGenerator::Sources::System()
     return sources;
 }
 
+SysInfoReportGenerator::Sources SysInfoReportGenerator::Sources::takenNow() const
+{
+    Sources taken = *this;
+    const bool shiftDown = isShiftDown();
+    taken.isShiftDown = [shiftDown] { return shiftDown; };
+    const wxString version = webViewVersion ? webViewVersion() : WebViewVersion();
+    taken.webViewVersion = [version] { return version; };
+    return taken;
+}
+
 SysInfoReportGenerator::SysInfoReportGenerator() : SysInfoReportGenerator(Sources::System()) {}
 
 SysInfoReportGenerator::SysInfoReportGenerator(Sources sources)
@@ -108,7 +123,7 @@ void SysInfoReportGenerator::AddPlatformLogs(Zida::SupportReportCreator* creator
 void SysInfoReportGenerator::SaveSystemInformation()
 {
     const RunningSystem system = RunningSystem::Get();
-    const wxString webView = wxWebView::GetBackendVersionInfo(wxWebViewBackendWebKit).ToString();
+    const wxString webView = m_sources.webViewVersion ? m_sources.webViewVersion() : WebViewVersion();
     CrlfEntry info;
     info.line("Operating System: " + StdFromWxStr(system.description))
         .line("OS Version: " + std::to_string(system.major) + "." + std::to_string(system.minor))

@@ -14,7 +14,8 @@ class SupportReportCreator;
 
 // The application's part of a support report: a description of the machine
 // and the application, external logs, crash logs, a system profile and the
-// toolkit's debug reports. GUI thread only.
+// toolkit's debug reports. GUI thread only, except AddPlatformLogs with
+// sources taken by Sources::takenNow, which may run on a worker thread.
 class SysInfoReportGenerator {
 public:
     // Where the report's material comes from; the system's own by default.
@@ -24,8 +25,15 @@ public:
         std::function<bool()> isShiftDown;
         // Appends the system profile's lines; false when it cannot be made.
         std::function<bool(std::vector<std::string>& lines)> systemProfile;
+        // The web view's version as the report states it; when not set, the
+        // toolkit is asked.
+        std::function<wxString()> webViewVersion;
 
         static Sources System();
+        // These sources with what only the GUI thread may ask the toolkit
+        // (the Shift key, the web view's version) asked now, on the calling
+        // GUI thread, so that a worker can build the report from them.
+        Sources takenNow() const;
     };
 
     SysInfoReportGenerator();

@@ -3,10 +3,7 @@
 #include "ResourceUtil.h"
 #include "VornMoviesApp.h"
 
-#include "manager/ContentSoftwareUpdateRequiredException.h"
-#include "net/ContentHelperSOAP.h"
-
-#include <Poco/Net/NetException.h>
+#include "Components/SoftwareVersionCheck.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -14,8 +11,6 @@
 #include <wx/richtooltip.h>
 #include <wx/utils.h>
 #include <wx/window.h>
-
-#include <memory>
 
 wxDEFINE_EVENT(wxEVT_CONTENT_TARGET_TASK_FINISHED, wxThreadEvent);
 
@@ -83,22 +78,27 @@ bool ContentTaskHelper::CheckPasswordKeyboardInput(wxWindow* window)
 
 bool ContentTaskHelper::CheckSoftwareVersion(wxWindow* parent)
 {
+    using Verdict = SoftwareVersionCheck::Verdict;
     for (;;) {
-        try {
-            std::unique_ptr<Zida::ContentHelperSOAP> client(
-                contentManager()->createContentHelper(Zida::ContentManager::LoginAnonymous));
+        const SoftwareVersionCheck::Outcome outcome = SoftwareVersionCheck::Run(*contentManager());
+        switch (outcome.verdict) {
+        case Verdict::UpToDate:
+        case Verdict::OutOfDate:
             return true;
-        } catch (const Zida::ContentSoftwareUpdateRequiredException& e) {
+        case Verdict::UpdateRequired:
             // The main window tells the user: the manager asked for the update.
-            wxLogError("%s", wxStrFromStd(e.message()));
+            wxLogError("%s", wxStrFromStd(outcome.text));
             return false;
-        } catch (const Poco::Net::NetException& e) {
-            wxMessageDialog retry(parent, wxStrFromStd(e.displayText()), _("Error"),
+        case Verdict::Unreachable: {
+            wxMessageDialog retry(parent, wxStrFromStd(outcome.text), _("Error"),
                                   wxOK | wxCANCEL | wxICON_ERROR | wxCENTRE);
             retry.SetOKLabel(_("Retry"));
             if (retry.ShowModal() != wxID_OK)
                 return false;
-        } catch (...) {
+            break;
+        }
+        case Verdict::Failed:
+            wxLogDebug("Version check: %s", wxStrFromStd(outcome.text));
             wxLogError("%s", _("Unkown error while checking software version."));
             return false;
         }

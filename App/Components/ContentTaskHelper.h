@@ -48,7 +48,8 @@ public:
     // True when the service accepts this application version (or no client
     // is to be had); false when an update is required, after an unexpected
     // failure, or when the user gave up retrying after a network error.
-    // Message boxes belong to the parent.
+    // Message boxes belong to the parent. The check runs as a task while
+    // the event loop runs on (see SoftwareVersionCheck).
     bool CheckSoftwareVersion(wxWindow* parent);
 
 protected:

@@ -23,6 +23,13 @@
 
 #include <memory>
 
+namespace {
+
+// How often the gauge moves while the report is built and sent.
+constexpr int PULSE_INTERVAL_MS = 100;
+
+} // namespace
+
 VPSupportRequestDialog::VPSupportRequestDialog(wxWindow* parent)
     : VPSupportRequestDialog(parent, wxGetApp().m_contentManager, SysInfoReportGenerator::Sources::System())
 {
@@ -43,6 +50,8 @@ VPSupportRequestDialog::VPSupportRequestDialog(wxWindow* parent, Zida::ContentMa
         m_emailLabel->Hide();
         m_emailText->Hide();
     }
+    m_pulseTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &VPSupportRequestDialog::OnPulseTimer, this, m_pulseTimer.GetId());
     Layout();
     Fit();
 }
@@ -82,6 +91,17 @@ void VPSupportRequestDialog::SetBusy(bool busy)
     // The window grows by the status line and the gauge, and shrinks back.
     Layout();
     Fit();
+    if (busy) {
+        m_progressGauge->Pulse();
+        m_pulseTimer.Start(PULSE_INTERVAL_MS);
+    } else {
+        m_pulseTimer.Stop();
+    }
+}
+
+void VPSupportRequestDialog::OnPulseTimer(wxTimerEvent&)
+{
+    m_progressGauge->Pulse();
 }
 
 void VPSupportRequestDialog::OnOKButtonClick(wxCommandEvent&)
@@ -92,13 +112,12 @@ void VPSupportRequestDialog::OnOKButtonClick(wxCommandEvent&)
         return;
     }
     SetBusy(true);
-    m_progressGauge->Pulse();
     m_statusText->SetLabel(_("Collecting Information..."));
-    if (!SendRequest())
+    if (!BuildReport())
         SetBusy(false);
 }
 
-bool VPSupportRequestDialog::SendRequest()
+bool VPSupportRequestDialog::BuildReport()
 {
     std::unique_ptr<Zida::SupportReportCreator> report;
     try {
@@ -108,28 +127,57 @@ bool VPSupportRequestDialog::SendRequest()
         wxLogDebug("Support report folder: %s", wxStrFromStd(error.displayText()));
         return false;
     }
+    // The debug report is of this moment and of this thread's state.
+    if (m_createCrashReport)
+        SysInfoReportGenerator(m_sources).CreateCrashReport();
+
+    m_report = std::make_shared<std::unique_ptr<Zida::SupportReportCreator>>(std::move(report));
+    auto* build = new SupportReportBuildTask(m_report, m_sources.takenNow());
+    // Followed before it starts, so that no end is missed.
+    monitorTask(build->name());
     try {
-        SysInfoReportGenerator generator(m_sources);
-        if (m_createCrashReport)
-            generator.CreateCrashReport();
-        generator.AddPlatformLogs(report.get());
+        contentManager()->start(build);
     } catch (const Poco::Exception& error) {
-        // The report and its folder go with the creator.
+        m_report.reset();
         wxLogError(_("The support report could not be written: %s"), wxStrFromStd(error.displayText()));
         return false;
     }
-    m_statusText->SetLabel(_("Sending to server..."));
-
-    // Followed before it starts, so that no end is missed.
-    monitorTask(Zida::ContentManager::TASK_SUPPORT_REQUEST);
-    const wxString subject = wxString::Format("%s: %s", wxTheApp->GetAppDisplayName(), "Contact Support");
-    contentManager()->sendSupportRequest(StdFromWxStr(m_emailText->GetValue()), StdFromWxStr(subject),
-                                         StdFromWxStr(m_messageText->GetValue()), report.release());
+    m_stage = Stage::Building;
     return true;
 }
 
 void VPSupportRequestDialog::TaskFinished()
 {
+    if (m_stage == Stage::Building)
+        SendReport();
+    else if (m_stage == Stage::Sending)
+        UploadFinished();
+}
+
+void VPSupportRequestDialog::SendReport()
+{
+    // The build has ended: the report is this dialog's alone now.
+    std::unique_ptr<Zida::SupportReportCreator> report = std::move(*m_report);
+    m_report.reset();
+    if (taskFailed()) {
+        // The report and its folder go with the creator.
+        m_stage = Stage::Idle;
+        SetBusy(false);
+        wxLogError(_("The support report could not be written: %s"), GetFailMsg());
+        return;
+    }
+    m_statusText->SetLabel(_("Sending to server..."));
+    m_stage = Stage::Sending;
+    // Followed before it starts, so that no end is missed.
+    monitorTask(Zida::ContentManager::TASK_SUPPORT_REQUEST);
+    const wxString subject = wxString::Format("%s: %s", wxTheApp->GetAppDisplayName(), "Contact Support");
+    contentManager()->sendSupportRequest(StdFromWxStr(m_emailText->GetValue()), StdFromWxStr(subject),
+                                         StdFromWxStr(m_messageText->GetValue()), report.release());
+}
+
+void VPSupportRequestDialog::UploadFinished()
+{
+    m_stage = Stage::Idle;
     SetBusy(false);
     if (taskFailed() || isContentTaskResultError(taskResult())) {
         wxString failure = GetFailMsg();

@@ -2,7 +2,10 @@
 
 #include "Components/ContentTaskHelper.h"
 #include "SupportRequestDialog.h"
+#include "SupportReportBuildTask.h"
 #include "SysInfoReportGenerator.h"
+
+#include <wx/timer.h>
 
 namespace Zida {
 class ContentManager;
@@ -10,14 +13,17 @@ class ContentManager;
 
 // The support request: the user describes the problem and allows the
 // collection of information about the computer; Send builds the support
-// report and hands it with the description to the content manager, whose
-// task uploads it. The dialog stays open and busy until the task ends; only
-// Cancel and the close box work meanwhile. Closed during the upload, it
-// lets the request run to its end unseen.
+// report on the content manager's task pool and then hands it with the
+// description to the content manager, whose task uploads it. The dialog
+// stays open, responsive and busy, its gauge pulsing, until the upload
+// ends; only Cancel and the close box work meanwhile. Closed while the
+// report is built, it lets the build end unseen and nothing is sent; closed
+// during the upload, it lets the request run to its end unseen.
 //
 // The report is written into a fresh folder of its own in the temporary
 // folder, accessible to its owner only; the folder goes with the report
-// when the upload has ended, whether it succeeded or failed.
+// when the upload has ended, whether it succeeded or failed, or when the
+// report is not sent.
 class VPSupportRequestDialog : public SupportRequestDialog, public ContentTaskHelper {
 public:
     // Sends through the application's content manager.
@@ -41,12 +47,21 @@ protected:
     void TaskFinished() override;
 
 private:
+    enum class Stage { Idle, Building, Sending };
+
     // The first input that keeps the request from going, or empty.
     wxString ValidationError() const;
     void SetBusy(bool busy);
-    // Builds the report and starts its upload; false, with the error
-    // reported, when the report could not be written.
-    bool SendRequest();
+    void OnPulseTimer(wxTimerEvent& event);
+    // Starts building the report; false, with the error reported, when it
+    // cannot be.
+    bool BuildReport();
+    // The report is built (or failed): starts its upload.
+    void SendReport();
+    void UploadFinished();
 
     SysInfoReportGenerator::Sources m_sources;
+    Stage m_stage = Stage::Idle;
+    SupportReportInProgress m_report;
+    wxTimer m_pulseTimer;
 };

@@ -5,6 +5,7 @@
 #include "ContentItemsListBox.h"
 #include "Components/WebLink.h"
 #include "Frames/VPBlogDialog.h"
+#include "Components/SoftwareVersionCheck.h"
 #include "Frames/VPRedeemCodeDialog.h"
 #include "Frames/VPShopSelectDialog.h"
 #include "Frames/VPSignInDialog.h"
@@ -683,13 +684,9 @@ void VornMoviesContentList::exitAction(wxCommandEvent&)
 
 void VornMoviesContentList::supportReportAction(wxCommandEvent&)
 {
-    bool upToDate = false;
-    try {
-        upToDate = m_contentManager.isCloudVersionUpToDate();
-    } catch (const Poco::Exception& error) {
-        wxLogDebug("Version check: %s", wxStrFromStd(error.displayText()));
-    }
-    if (upToDate) {
+    // Asked on the task pool: the window paints on while the service answers.
+    const SoftwareVersionCheck::Outcome version = SoftwareVersionCheck::Run(m_contentManager);
+    if (version.verdict == SoftwareVersionCheck::Verdict::UpToDate) {
         VPSupportRequestDialog(this).ShowModal();
         return;
     }

@@ -1,4 +1,5 @@
 #include "Components/ContentTaskHelper.h"
+#include "Components/SoftwareVersionCheck.h"
 
 #include "LogCapture.h"
 #include "StandInLibrary.h"
@@ -8,6 +9,8 @@
 #include "support/service/ServiceStandIn.h"
 
 #include "manager/ContentManager.h"
+#include "manager/ContentManagerDelegate.h"
+#include "manager/UserAction.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -19,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -240,6 +245,67 @@ TEST_F(VersionVerdict, AnUnreadableReplyFailsTheCheckAsUnexpected)
     EXPECT_FALSE(result.passed);
     EXPECT_EQ(result.logged, std::vector<std::string>{"Unkown error while checking software version."});
     EXPECT_EQ(result.boxes, 0u);
+}
+
+// Notes the user actions a manager asks for, on whatever thread.
+class UserActionsAsked : public Zida::ContentManagerDelegate {
+public:
+    explicit UserActionsAsked(ContentManager& manager) : Zida::ContentManagerDelegate(manager, true, false) {}
+    ~UserActionsAsked() override { unsubscribe(); }
+
+    void onUserActionRequired(const Zida::UserAction& action) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        types.push_back(action.type);
+    }
+
+    std::vector<Zida::UserAction::ActionType> asked() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return types;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<Zida::UserAction::ActionType> types;
+};
+
+// The service's answer as the callers see it: an outdated version still
+// opens the dialogs (the main window offers the update that the manager
+// asks for), a refused one does not.
+TEST_F(TaskHelper, TheVersionCheckTellsCurrentOutdatedAndRefusedVersionsApart)
+{
+    using Verdict = SoftwareVersionCheck::Verdict;
+    const struct {
+        const char* status;
+        Verdict verdict;
+        bool updateAsked;
+        bool dialogsOpen;
+    } cases[] = {
+        {"UpToDate", Verdict::UpToDate, false, true},
+        {"OutOfDate", Verdict::OutOfDate, true, true},
+        {"Incompatible", Verdict::UpdateRequired, true, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.status);
+        standIn.editAccount([&](VornTest::ServiceAccount& account) { account.versionStatus = row.status; });
+        // A manager asks the service once per run.
+        VornTest::TempDir own;
+        ContentManager fresh;
+        VornTest::readyOnStandIn(fresh, standIn, own);
+        UserActionsAsked actions(fresh);
+        EXPECT_EQ(SoftwareVersionCheck::Run(fresh).verdict, row.verdict);
+        fresh.waitForTasks();
+        const auto asked = actions.asked();
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), Zida::UserAction::SoftwareUpdateRequired) > 0,
+                  row.updateAsked);
+
+        Outcome seen;
+        TaskDialog dialog(fresh, seen);
+        VornTest::LogCapture log;
+        EXPECT_EQ(dialog.CheckSoftwareVersion(nullptr), row.dialogsOpen);
+        fresh.waitForTasks();
+    }
 }
 
 TEST_F(TaskHelper, AfterANetworkErrorTheUserRetriesOrGivesUp)

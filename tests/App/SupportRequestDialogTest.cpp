@@ -5,6 +5,7 @@
 #include "Frames/ErrorDetailDialog.h"
 #include "Frames/VPSupportRequestDialog.h"
 
+#include "DialogScript.h"
 #include "LogCapture.h"
 #include "Screenshot.h"
 #include "StandInLibrary.h"
@@ -20,6 +21,7 @@
 #include "net/NetworkSettings.h"
 
 #include <Poco/Base64Decoder.h>
+#include <Poco/Event.h>
 #include <Poco/File.h>
 
 #include <wx/app.h>
@@ -56,6 +58,16 @@ void click(wxWindow* button)
     button->GetEventHandler()->ProcessEvent(event);
 }
 
+// Lets the events run, from within the dialog's modal loop, until its status
+// line reads the text.
+bool waitForStatus(VPSupportRequestDialog& dialog, const wxString& text)
+{
+    return VornTest::waitUntil([&] {
+        wxTheApp->Yield(true);
+        return dialog.m_statusText->GetLabel() == text;
+    }, 30);
+}
+
 // What the user typed into the dialog before pressing Send.
 struct Input {
     bool consent = true;
@@ -69,6 +81,38 @@ void fill(VPSupportRequestDialog& dialog, const Input& input)
     dialog.m_emailText->SetValue(input.email);
     dialog.m_messageText->SetValue(input.message);
 }
+
+// A system profile that is made only when the test lets it go, so that the
+// test can act while the report is being built.
+struct HeldProfile {
+    Poco::Event entered{Poco::Event::EVENT_MANUALRESET};
+    Poco::Event released{Poco::Event::EVENT_MANUALRESET};
+
+    SysInfoReportGenerator::Sources around(SysInfoReportGenerator::Sources sources)
+    {
+        sources.systemProfile = [this](std::vector<std::string>& lines) {
+            entered.set();
+            // A bound, should the test never let go.
+            released.tryWait(30000);
+            lines.push_back("== Held ==");
+            return true;
+        };
+        return sources;
+    }
+
+    // Steps that press Send once the dialog is open, then act while its
+    // report is being built.
+    void sendThen(VornTest::ModalScript& script, VPSupportRequestDialog& dialog, std::function<void()> act)
+    {
+        script
+            .then("send", [&dialog] { return dialog.IsModal(); },
+                  [&dialog] {
+                      fill(dialog, Input());
+                      click(dialog.m_sdbSizerOK);
+                  })
+            .then("building", [this] { return entered.tryWait(0); }, std::move(act));
+    }
+};
 
 // Plays the user: once the support request is shown, runs the script on
 // it; answers message boxes with OK and notes them; notes error detail
@@ -221,13 +265,14 @@ TEST_F(SupportRequest, SendsTheDescriptionWithTheReportAndClosesWithTheServiceAn
         standIn.setDelay(Poco::Timespan(0, 300 * 1000));
         fill(dialog, Input());
         click(dialog.m_sdbSizerOK);
+        // The report is built on the task pool, then sent.
+        EXPECT_TRUE(waitForStatus(dialog, "Sending to server..."));
         // Busy while the upload runs: only Cancel is left.
         EXPECT_FALSE(dialog.m_sdbSizerOK->IsEnabled());
         EXPECT_FALSE(dialog.m_emailText->IsEnabled());
         EXPECT_FALSE(dialog.m_consentCheck->IsEnabled());
         EXPECT_TRUE(dialog.m_sdbSizerCancel->IsEnabled());
         EXPECT_TRUE(dialog.m_progressGauge->IsShown());
-        EXPECT_EQ(dialog.m_statusText->GetLabel(), "Sending to server...");
         // On the white panel, the gauge spans the fields' width.
         EXPECT_EQ(dialog.m_progressGauge->GetSize().x, dialog.m_messageText->GetSize().x);
         const wxImage shot = VornTest::screenshot(dialog);
@@ -322,7 +367,7 @@ TEST_F(SupportRequest, CancelDuringTheUploadEndsAtOnceAndTheLateAnswerIsDropped)
         standIn.setDelay(Poco::Timespan(0, 300 * 1000));
         fill(dialog, Input());
         click(dialog.m_sdbSizerOK);
-        EXPECT_EQ(dialog.m_statusText->GetLabel(), "Sending to server...");
+        EXPECT_TRUE(waitForStatus(dialog, "Sending to server..."));
         click(dialog.m_sdbSizerCancel);
     });
     EXPECT_EQ(run(user), wxID_CANCEL);
@@ -333,6 +378,67 @@ TEST_F(SupportRequest, CancelDuringTheUploadEndsAtOnceAndTheLateAnswerIsDropped)
     EXPECT_TRUE(user.errorTexts.empty());
     EXPECT_EQ(standIn.accountCopy().supportRequests.size(), 1u);
     EXPECT_TRUE(reportFolders().empty());
+}
+
+// The report is built on the task pool: the dialog's loop runs meanwhile (the
+// script's steps are run by a timer), busy, its gauge showing progress.
+TEST_F(SupportRequest, TheDialogRunsOnWhileTheReportIsBuiltAndThenSendsIt)
+{
+    HeldProfile profile;
+    VPSupportRequestDialog dialog(nullptr, manager, profile.around(sources()));
+    VornTest::MessageBoxAnswers boxes;
+    bool busyWhileBuilding = false;
+    std::size_t foldersWhileBuilding = 0;
+    int turns = 0;
+    VornTest::ModalScript script;
+    profile.sendThen(script, dialog, [&] {
+        busyWhileBuilding = dialog.m_statusText->GetLabel() == "Collecting Information..." &&
+                            dialog.m_progressGauge->IsShownOnScreen() && !dialog.m_sdbSizerOK->IsEnabled() &&
+                            dialog.m_sdbSizerCancel->IsEnabled();
+        foldersWhileBuilding = reportFolders().size();
+    });
+    // A few more turns of the loop, so that the busy window is painted.
+    script.then("painted", [&] { return ++turns > 10; },
+                [&] {
+                    VornTest::keepScreenshot(VornTest::screenshot(dialog), "support-request-building");
+                    profile.released.set();
+                });
+    script.start();
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(script.finished()) << "stalled at " << script.stalledAt();
+    EXPECT_TRUE(busyWhileBuilding);
+    EXPECT_EQ(foldersWhileBuilding, 1u);
+    EXPECT_EQ(boxes.messages(), std::vector<wxString>{"Thank you, your request was received."});
+    ASSERT_EQ(standIn.accountCopy().supportRequests.size(), 1u);
+    const auto entries = entriesOf(sentReport());
+    ASSERT_EQ(entries.count("SysInfo.spx"), 1u);
+    EXPECT_EQ(entries.at("SysInfo.spx"), "== Held ==\r\n");
+    manager.waitForTasks();
+    EXPECT_TRUE(reportFolders().empty());
+}
+
+// Cancel while the report is built closes the dialog at once; the build ends
+// unseen, nothing is sent and its folder goes with it.
+TEST_F(SupportRequest, CancelWhileTheReportIsBuiltSendsNothingAndLeavesNoFolder)
+{
+    HeldProfile profile;
+    VornTest::MessageBoxAnswers boxes;
+    {
+        VPSupportRequestDialog dialog(nullptr, manager, profile.around(sources()));
+        VornTest::ModalScript script;
+        profile.sendThen(script, dialog, [&] { click(dialog.m_sdbSizerCancel); });
+        script.start();
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_TRUE(script.finished()) << "stalled at " << script.stalledAt();
+    }
+    // The build still holds its report until it ends.
+    EXPECT_EQ(reportFolders().size(), 1u);
+    profile.released.set();
+    manager.waitForTasks();
+    DeliverPostedEvents();
+    EXPECT_TRUE(reportFolders().empty());
+    EXPECT_TRUE(standIn.accountCopy().supportRequests.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(SupportRequest, InputIsCheckedBeforeAnythingIsCollected)

@@ -10,8 +10,10 @@
 #include "Frames/VPWebDialog.h"
 
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <functional>
@@ -181,6 +183,75 @@ TEST_P(TaskDialogOutcome, EndsAsTheServiceAnswersAndStaysResponsive)
         break;
     }
 }
+
+// The first version check of a run waits for the service before the dialog
+// opens. Meanwhile the event loop runs on (a timer fires while the service
+// holds its answer), the windows take no input, so no second command can
+// start, and the dialog opens once the answer is in.
+class SlowVersionCheck : public VornTest::AccountDialogFixture, public ::testing::WithParamInterface<int> {
+};
+
+// Notes the windows' state the first time it fires while the service holds
+// the version's answer, then lets the answer go.
+class WhileTheServiceHolds : public wxTimer {
+public:
+    WhileTheServiceHolds(VornTest::ServiceStandIn& standIn, wxDialog& dialog, wxWindow& library)
+        : standIn(standIn), dialog(dialog), library(library)
+    {
+        Start(10);
+    }
+
+    void Notify() override
+    {
+        if (standIn.heldReplies() == 0)
+            return;
+        Stop();
+        fired = true;
+        dialogShown = dialog.IsShown();
+        libraryEnabled = library.IsEnabled();
+        standIn.releaseHeld();
+    }
+
+    bool fired = false;
+    bool dialogShown = true;
+    bool libraryEnabled = true;
+
+private:
+    VornTest::ServiceStandIn& standIn;
+    wxDialog& dialog;
+    wxWindow& library;
+};
+
+TEST_P(SlowVersionCheck, KeepsTheEventLoopRunningAndThenOpensTheDialog)
+{
+    const TaskDialogKind& kind = kinds()[static_cast<size_t>(GetParam())];
+    SCOPED_TRACE(kind.name);
+    wxFrame library(nullptr, wxID_ANY, "Library");
+    library.Show();
+    std::unique_ptr<wxDialog> dialog = kind.make(manager);
+    standIn.holdOperation("check_version");
+
+    WhileTheServiceHolds probe(standIn, *dialog, library);
+    ModalScript script;
+    script.then("dialog open", [&] { return dialog->IsModal(); },
+                [&] { click(static_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL))); });
+    script.start();
+    EXPECT_EQ(wxID_CANCEL, dialog->ShowModal());
+    EXPECT_TRUE(script.finished()) << "stalled at " << script.stalledAt();
+    EXPECT_TRUE(probe.fired);
+    EXPECT_FALSE(probe.dialogShown);
+    EXPECT_FALSE(probe.libraryEnabled);
+    EXPECT_TRUE(library.IsEnabled());
+    int asked = 0;
+    for (const VornTest::StandInRequest& request : standIn.requests())
+        asked += request.path == "/api2/check_version.json" ? 1 : 0;
+    EXPECT_EQ(1, asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SlowVersionCheck, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("SignIn") : std::string("Redeem");
+                         });
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, Answer>>& info)
 {

@@ -24,6 +24,7 @@
 #include <Poco/URI.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +33,17 @@ namespace VornTest {
 namespace {
 
 const std::string apiPrefix = "/api2/";
+
+bool isOperationPath(const std::string& path)
+{
+    return path.compare(0, apiPrefix.size(), apiPrefix) == 0 && Poco::endsWith(path, std::string(".json"));
+}
+
+// "/api2/<operation>.json" names the operation; another path stands for itself.
+std::string operationOf(const std::string& path)
+{
+    return isOperationPath(path) ? path.substr(apiPrefix.size(), path.size() - apiPrefix.size() - 5) : path;
+}
 // Connections served at once; more wait in the queue.
 constexpr int serverThreads = 8;
 
@@ -229,6 +241,7 @@ public:
         }
         if (switches.delay.totalMilliseconds() > 0)
             Poco::Thread::sleep(static_cast<long>(switches.delay.totalMilliseconds()));
+        owner.waitWhileHeld(received);
 
         response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
         response.setReason(reply.reason.empty()
@@ -475,6 +488,38 @@ void ServiceStandIn::failOperation(const std::string& operation, const StandInRe
     current.failures[operation] = reply;
 }
 
+void ServiceStandIn::holdOperation(const std::string& operation)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    heldOperations.insert(operation);
+}
+
+void ServiceStandIn::releaseHeld()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        heldOperations.clear();
+    }
+    heldReleased.notify_all();
+}
+
+int ServiceStandIn::heldReplies() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return held;
+}
+
+void ServiceStandIn::waitWhileHeld(const StandInRequest& request)
+{
+    const std::string operation = operationOf(request.path);
+    std::unique_lock<std::mutex> lock(mutex);
+    if (heldOperations.count(operation) == 0)
+        return;
+    ++held;
+    heldReleased.wait_for(lock, std::chrono::seconds(30), [&] { return heldOperations.count(operation) == 0; });
+    --held;
+}
+
 void ServiceStandIn::clearFailures()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -524,11 +569,8 @@ ServiceStandIn::Switches ServiceStandIn::switches() const
 
 StandInReply ServiceStandIn::answer(const StandInRequest& request)
 {
-    const bool isOperation = request.path.compare(0, apiPrefix.size(), apiPrefix) == 0
-        && Poco::endsWith(request.path, std::string(".json"));
-    const std::string operation = isOperation
-        ? request.path.substr(apiPrefix.size(), request.path.size() - apiPrefix.size() - 5)
-        : request.path;
+    const bool isOperation = isOperationPath(request.path);
+    const std::string operation = operationOf(request.path);
     {
         std::lock_guard<std::mutex> lock(mutex);
         const auto failure = current.failures.find(operation);

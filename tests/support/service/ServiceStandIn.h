@@ -5,10 +5,12 @@
 #include <Poco/Net/NameValueCollection.h>
 #include <Poco/Timespan.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +101,14 @@ public:
     // Every call of the operation (or of a route path) gets this reply.
     void failOperation(const std::string& operation, const StandInReply& reply);
     void clearFailures();
+    // Replies to the operation (named as for failOperation) wait from now
+    // on until releaseHeld(), so that a test can act while a client waits
+    // for the service; a held reply goes after 30 seconds all the same, so
+    // that a client that never lets go cannot hang the test.
+    void holdOperation(const std::string& operation);
+    void releaseHeld();
+    // How many replies are being held now.
+    int heldReplies() const;
     // A fixed reply for a path outside the API.
     void route(const std::string& path, const StandInReply& reply);
 
@@ -126,6 +136,7 @@ private:
     };
 
     StandInReply answer(const StandInRequest& request);
+    void waitWhileHeld(const StandInRequest& request);
     StandInReply answerOperation(const std::string& operation, const StandInRequest& request);
     StandInReply answerToken(const StandInRequest& request);
     StandInReply answerRedirect(const StandInRequest& request);
@@ -136,6 +147,9 @@ private:
 
     Options options;
     mutable std::mutex mutex;
+    std::condition_variable heldReleased;
+    std::set<std::string> heldOperations;
+    int held = 0;
     ServiceAccount account;
     // Pages of "content" already answered, by their parameters, so that a
     // client paging through a large catalogue again is answered at once;
