@@ -247,16 +247,13 @@ void VornMoviesContentList::OfferDigitalCopies(const DiscVisit& visit, const wxS
         result = redeem.ShowModal();
     }
     switch (result) {
-    case wxID_RETRY:
-        // Signed in from the dialog, or nothing to redeem: the copies go
-        // into the library now.
-        m_importAfterUpdate = true;
-        m_discOpened = false;
-        ImportDigitalCopiesAfterTask(wxStrFromStd(Zida::ContentManager::TASK_UPDATE));
-        break;
     case wxID_OK:
-        // Redeemed: the import waits for the catalogue update that brings
-        // the copies' items, unless that has already ended.
+    case wxID_RETRY:
+        // Redeemed, signed in from the dialog, or nothing to redeem: the
+        // copies go into the library once the catalogue update that brings
+        // their items (started by the redemption or the sign-in) has ended,
+        // or now when none runs; the import's own update then finds them as
+        // those items.
         m_importAfterUpdate = true;
         m_discOpened = false;
         if (m_contentManager.status() != Zida::ContentManager::Updating)

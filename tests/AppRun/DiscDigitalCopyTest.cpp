@@ -9,6 +9,7 @@
 
 #include "DigtialCopyResultDialog.h"
 #include "Frames/VPRedeemCodeDialog.h"
+#include "Frames/VPSignInDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "VornMoviesApp.h"
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/hyperlink.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -112,6 +114,9 @@ public:
     // each message box the dialog shows (what the box said is the last of
     // boxes).
     std::function<void(VPRedeemCodeDialog&)> inRedeem;
+    // Runs inside the sign-in dialog's modal loop once it shows; without
+    // it the sign-in is cancelled.
+    std::function<void(VPSignInDialog&)> inSignIn;
 
     std::vector<wxString> codes;   // in the redeem dialog as it opened
     std::vector<wxString> boxes;   // message boxes
@@ -127,6 +132,10 @@ protected:
             redeemParent = redeem->GetParent();
             m_redeem = redeem;
             redeem->CallAfter([this, redeem] { inRedeem(*redeem); });
+            return wxID_NONE;
+        }
+        if (auto* signIn = dynamic_cast<VPSignInDialog*>(dialog); signIn != nullptr && inSignIn) {
+            signIn->CallAfter([this, signIn] { inSignIn(*signIn); });
             return wxID_NONE;
         }
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
@@ -157,7 +166,9 @@ private:
 // unlocks project 7; the catalogue is loaded and nothing runs.
 class DiscDigitalCopy : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { startApplication(true); }
+
+    void startApplication(bool signedIn)
     {
         standIn.editAccount([&](VornTest::ServiceAccount& account) {
             account = VornTest::ServiceAccount::sample(2, standIn.rootURL());
@@ -165,13 +176,14 @@ protected:
             account.redeemContent[DiscCode] =
                 VornTest::ServiceAccount::contentRecord(DiscProject, standIn.rootURL(), Poco::Timestamp(), "vornDVD");
         });
-        run.signInBeforehand(standIn);
+        if (signedIn)
+            run.signInBeforehand(standIn);
         run.setService(standIn.baseURL(), standIn.tokenURL());
         ASSERT_TRUE(run.start());
         frame = run.frame();
         ASSERT_TRUE(run.runUntil([&] {
             return frame->IsEnabled() && manager().status() == ContentManager::Ready &&
-                   manager().findItemByID("9000000000") != nullptr;
+                   (!signedIn || manager().findItemByID("9000000000") != nullptr);
         }));
         manager().waitForTasks();
         frame->Raise();
@@ -323,6 +335,43 @@ TEST_F(DiscDigitalCopy, ADiscTakenOutBeforeTheImportSaysSoAndImportsNothing)
     EXPECT_EQ(0, dialogs.results);
     EXPECT_FALSE(frame->IsDiscOpened());
     EXPECT_TRUE(frame->IsShown());
+}
+
+// The application with the stand-in's account not signed in.
+class DiscDigitalCopyWithoutAccount : public DiscDigitalCopy {
+protected:
+    void SetUp() override { startApplication(false); }
+};
+
+TEST_F(DiscDigitalCopyWithoutAccount, SigningInFromTheDialogImportsTheCopyAsTheAccountsItem)
+{
+    // Title 1 of the account, which this computer does not know yet.
+    const char* accountItem = "9000000001";
+    const std::string disc = makeDisc("DISC", accountItem, "UNUSED");
+    DiscDialogs dialogs;
+    dialogs.inRedeem = [&](VPRedeemCodeDialog& redeem) {
+        wxHyperlinkCtrl* link = nullptr;
+        for (wxWindow* child : redeem.GetChildren()) {
+            if (auto* found = dynamic_cast<wxHyperlinkCtrl*>(child))
+                link = found;
+        }
+        ASSERT_NE(nullptr, link);
+        EXPECT_EQ("Sign in to existing account", link->GetLabel());
+        wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
+        link->GetEventHandler()->ProcessEvent(click);
+    };
+    dialogs.inSignIn = [&](VPSignInDialog& signIn) {
+        signIn.m_emailTextCtrl->SetValue("reader@example.com");
+        signIn.m_passwordTextCtrl->SetValue("correct horse");
+        press(signIn, wxID_OK);
+    };
+    frame->setContentDiscPath(wxString::FromUTF8(disc));
+    EXPECT_EQ(1u, dialogs.codes.size());
+    EXPECT_TRUE(redeemRequests().empty()) << "signed in instead of redeeming";
+    EXPECT_FALSE(frame->IsDiscOpened());
+    ASSERT_TRUE(run.runUntil([&] { return storedLocally(accountItem) && dialogs.results == 1; }));
+    EXPECT_EQ(libraryFile("FILM.vorndvd"), manager().findItemByID(accountItem)->localFileName());
+    EXPECT_TRUE(dialogs.others.empty()) << utf8(dialogs.others.empty() ? wxString() : dialogs.others[0]);
 }
 
 // A redemption that does not succeed: the dialog says why and stays open;
