@@ -24,6 +24,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,16 +127,35 @@ bool DigitalCopyImporter::TakeSourceSizes(std::uint64_t& total)
     // Only regular files are copied: a FIFO, a device or a folder among the
     // sources fails the run before anything is written.
     total = 0;
-    for (const wxString& source : m_sourceFiles) {
+    for (const wxString& sourceName : m_sourceFiles) {
+        const std::string source = StdFromWxStr(sourceName);
         try {
-            m_sourceSizes.push_back(Platform::regularFileSize(StdFromWxStr(source)));
+            m_sourceSizes.push_back(Platform::regularFileSize(source));
+            total += m_sourceSizes.back();
+            if (m_copyType != DigitalCopy)
+                continue;
+            const std::string sidecar = Zida::ContentItem::metadataFilenameOf(source);
+            std::error_code error;
+            m_sidecarSizes.emplace_back();
+            if (std::filesystem::is_regular_file(sidecar, error)) {
+                m_sidecarSizes.back() = Platform::regularFileSize(sidecar);
+                total += *m_sidecarSizes.back();
+            }
         } catch (const Poco::Exception& error) {
-            m_errorText = wxString::Format(_("%s cannot be copied: %s"), source, wxStrFromStd(error.displayText()));
+            m_errorText = CopyFailureText(source, error);
             return false;
         }
-        total += m_sourceSizes.back();
     }
     return true;
+}
+
+wxString DigitalCopyImporter::CopyFailureText(const std::string& named, const Poco::Exception& error) const
+{
+    if (m_copyType == DigitalCopy && !entryExists(named))
+        return wxString::Format(_("%s is no longer there: the disc was removed before its digital copy was "
+                                  "imported. Nothing was imported; insert the disc and open it again."),
+                                wxStrFromStd(named));
+    return wxString::Format(_("%s cannot be copied: %s"), wxStrFromStd(named), wxStrFromStd(error.displayText()));
 }
 
 void DigitalCopyImporter::MoveFiles()
@@ -172,39 +193,63 @@ void DigitalCopyImporter::MoveFiles()
 bool DigitalCopyImporter::CopyFiles(const std::string& folder)
 {
     m_copiedFiles.clear();
-    const Platform::CopyControl control = CopyControl();
-
     for (std::size_t i = 0; i < m_sourceFiles.size(); ++i) {
         const wxString& sourceName = m_sourceFiles[i];
         const std::string source = StdFromWxStr(sourceName);
         const std::string target =
             StdFromWxStr(wxFileName(wxStrFromStd(folder), wxFileName(sourceName).GetFullName()).GetFullPath());
-        try {
-            const bool existed = entryExists(target);
-            // A digital copy replaces an earlier copy of another size (an
-            // interrupted one); every other file of the same name is kept
-            // and the source is skipped.
-            const bool replace =
-                existed && m_copyType == DigitalCopy && Platform::regularFileSize(target) != m_sourceSizes[i];
-            if (existed && !replace) {
-                SkipBytes(m_sourceSizes[i]);
-            } else {
-                if (!Platform::copyRegularFile(source, target, control))
-                    return false;
-                m_copiedFiles.Add(wxStrFromStd(target));
-                if (!existed)
-                    m_createdFiles.push_back(target);
+        // A digital copy replaces an earlier copy of another size (an
+        // interrupted one); every other file of the same name is kept and
+        // the source is skipped.
+        const bool existed = entryExists(target);
+        bool replace = false;
+        if (m_copyType == DigitalCopy && existed) {
+            try {
+                replace = Platform::regularFileSize(target) != m_sourceSizes[i];
+            } catch (const Poco::Exception& error) {
+                m_errorText = CopyFailureText(source, error);
+                return false;
             }
-        } catch (const Poco::Exception& error) {
-            m_errorText =
-                wxString::Format(_("%s cannot be copied: %s"), sourceName, wxStrFromStd(error.displayText()));
-            return false;
         }
+        bool written = false;
+        // The sidecar goes first, so that a scan of the library that sees
+        // the file finds its content id beside it. It follows its file: an
+        // older one gives way unless the file is kept.
+        if (i < m_sidecarSizes.size() && m_sidecarSizes[i] &&
+            !CopyFile(Zida::ContentItem::metadataFilenameOf(source), Zida::ContentItem::metadataFilenameOf(target),
+                      *m_sidecarSizes[i], !existed || replace, source, written))
+            return false;
+        if (!CopyFile(source, target, m_sourceSizes[i], replace, source, written))
+            return false;
+        if (written)
+            m_copiedFiles.Add(wxStrFromStd(target));
         if (m_cancelled)
             return false;
         SendBytesProgress();
     }
     return true;
+}
+
+bool DigitalCopyImporter::CopyFile(const std::string& source, const std::string& target, std::uint64_t size,
+                                   bool replace, const std::string& named, bool& written)
+{
+    written = false;
+    try {
+        const bool existed = entryExists(target);
+        if (existed && !replace) {
+            SkipBytes(size);
+            return true;
+        }
+        if (!Platform::copyRegularFile(source, target, CopyControl()))
+            return false;
+        written = true;
+        if (!existed)
+            m_createdFiles.push_back(target);
+        return true;
+    } catch (const Poco::Exception& error) {
+        m_errorText = CopyFailureText(named, error);
+        return false;
+    }
 }
 
 void DigitalCopyImporter::ShowResult()

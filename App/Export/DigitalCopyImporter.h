@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class ContentFolderMove;
+
+namespace Poco {
+class Exception;
+}
 
 namespace Zida {
 class ContentManager;
@@ -22,6 +27,10 @@ class ContentManager;
 // written under a temporary name and put in place only when complete; a
 // cancel or a failure removes the files this run created and changes
 // nothing else.
+//
+// A digital copy takes along the sidecar that names each file's content id
+// (written before the file), so that the library recognises the copy as
+// the local copy of its item of the account.
 //
 // A move goes through ContentFolderMove: its sources go only once every
 // copy is complete, a failure or a cancel puts every file back (those the
@@ -67,6 +76,15 @@ private:
     bool TakeSourceSizes(std::uint64_t& total);
     // Copies every source; false when the run was cancelled or failed.
     bool CopyFiles(const std::string& folder);
+    // Copies one file unless the target is kept (replace: whether an
+    // existing target gives way). written tells whether it was; false when
+    // the copy was cancelled or failed (the error set, naming the source
+    // file the user knows).
+    bool CopyFile(const std::string& source, const std::string& target, std::uint64_t size, bool replace,
+                  const std::string& named, bool& written);
+    // Why a source could not be copied; for a digital copy whose disc has
+    // gone, says so.
+    wxString CopyFailureText(const std::string& named, const Poco::Exception& error) const;
     // The move's copy: the folder switches at its end; after a failure or
     // a cancel the library takes up its old folder again.
     void MoveFiles();
@@ -78,6 +96,9 @@ private:
     bool m_nothingToCopy = false;
     // The sizes of the sources, in their order, taken before the copy.
     std::vector<std::uint64_t> m_sourceSizes;
+    // A digital copy's sidecar sizes, by source; none where a source has no
+    // sidecar.
+    std::vector<std::optional<std::uint64_t>> m_sidecarSizes;
     // The files this run created where none was before: removed again after
     // a cancel or a failure. A file that replaced an older copy is complete
     // and stays.

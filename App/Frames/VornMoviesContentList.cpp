@@ -344,6 +344,7 @@ void VornMoviesContentList::ContentTaskFinished(const Poco::AutoPtr<Poco::TaskFi
 
 void VornMoviesContentList::OnContentTaskFinished(wxThreadEvent& event)
 {
+    ImportDigitalCopiesAfterTask(event.GetString());
     if (event.GetString() == wxStrFromStd(Zida::ContentManager::TASK_UPDATE))
         updateToolbar();
 }

@@ -355,9 +355,18 @@ private:
     void AddItemProperty(const wxString& name, const wxString& value);
     wxBitmap CoverOf(const Zida::ContentItem& item) const;
     void CreateRecommendationsCloseButton();
-    // One meta file's media file on a disc path; true when it started the
-    // disc's one action.
-    bool ProcessDiscMediaFile(const std::string& mediaFile, const Zida::VornMetaFile& meta, bool actionStarted);
+    // What the media files of one disc path have done so far.
+    struct DiscVisit;
+    // One meta file's media file on a disc path.
+    void ProcessDiscMediaFile(const std::string& mediaFile, const Zida::VornMetaFile& meta, DiscVisit& visit);
+    // The disc's digital copies waiting for import: the code's redemption
+    // first, unless one of them is in the library already.
+    void OfferDigitalCopies(const DiscVisit& visit, const wxString& code);
+    // The disc's digital copies go into the library once a redeemed code's
+    // catalogue update has finished.
+    void ImportDigitalCopiesAfterTask(const wxString& task);
+    // Starts the import of the files into the library behind its progress.
+    void StartImport(const wxArrayString& files, int copyType);
     // Ends the item action that prepared an export.
     void endItemAction();
 
@@ -391,7 +400,10 @@ private:
     // A disc path with meta files is being handled; the library's requests
     // to sign in or update wait meanwhile.
     bool m_discOpened = false;
+    // The media files of a disc's digital copies, waiting for their import,
+    // which starts when the next catalogue update has finished.
     wxArrayString m_discImportFiles;
+    bool m_importAfterUpdate = false;
     wxArrayString m_dropImportFiles;
 
 protected:

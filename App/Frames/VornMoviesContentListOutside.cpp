@@ -4,10 +4,13 @@
 
 #include "Frames/VornMoviesContentList.h"
 
+#include "ContentItemsListBox.h"
 #include "Export/DigitalCopyImporter.h"
 
 #include "Frames/ContentListFileDropTarget.h"
+#include "Frames/VPRedeemCodeDialog.h"
 #include "ResourceUtil.h"
+#include "VornMoviesApp.h"
 
 #include "files/ProtectedMediaHelper.h"
 #include "files/VornMetaFile.h"
@@ -112,6 +115,15 @@ void VornMoviesContentList::localFileAction(const wxString& action, const Zida::
 
 // --- discs, volumes and folders with meta files ------------------------------------
 
+struct VornMoviesContentList::DiscVisit {
+    // The disc's one action has started.
+    bool actionStarted = false;
+    // The content id of the last digital copy that names one.
+    std::string lastDigitalCopyId;
+    // One of the digital copies is an item of the library already.
+    bool copyInLibrary = false;
+};
+
 void VornMoviesContentList::setContentDiscPath(const wxString& path)
 {
     m_pendingDiscPath = path;
@@ -128,15 +140,15 @@ void VornMoviesContentList::setContentDiscPath(const wxString& path)
         return;
     }
     m_discOpened = true;
-    // Nothing waits for a redeemed code or an import: the disc's handling
-    // ends with this call, however it ends, and the library's requests reach
-    // the user again.
+    // The disc's handling ends with this call, however it ends: a redeemed
+    // code's import waits on its own, and the library's requests reach the
+    // user again.
     struct EndOfDisc {
         bool& opened;
         ~EndOfDisc() { opened = false; }
     } endOfDisc{m_discOpened};
     m_discImportFiles.Clear();
-    bool actionStarted = false;
+    DiscVisit visit;
     for (;;) {
         Zida::VornMetaFile meta;
         const size_t tried = media.nextMetaFile;
@@ -154,13 +166,16 @@ void VornMoviesContentList::setContentDiscPath(const wxString& path)
         }
         if (mediaFile.empty())
             break;
-        if (ProcessDiscMediaFile(mediaFile, meta, actionStarted))
-            actionStarted = true;
+        ProcessDiscMediaFile(mediaFile, meta, visit);
     }
+    if (!m_discImportFiles.IsEmpty())
+        OfferDigitalCopies(visit, wxStrFromStd(media.digitalCopyCode));
+    else if (!visit.actionStarted)
+        m_contentItemsListBox->SetCategory("/disc");
 }
 
-bool VornMoviesContentList::ProcessDiscMediaFile(const std::string& mediaFile, const Zida::VornMetaFile& meta,
-                                                 bool actionStarted)
+void VornMoviesContentList::ProcessDiscMediaFile(const std::string& mediaFile, const Zida::VornMetaFile& meta,
+                                                 DiscVisit& visit)
 {
     int version = 0;
     try {
@@ -168,37 +183,116 @@ bool VornMoviesContentList::ProcessDiscMediaFile(const std::string& mediaFile, c
     } catch (const Poco::Exception& error) {
         wxLogWarning("%s", wxString::Format(_("The meta file of %s is skipped: %s"), wxStrFromStd(mediaFile),
                                             wxStrFromStd(error.displayText())));
-        return false;
+        return;
     }
     if (version >= FirstUnsupportedMetaVersion)
-        return false;
+        return;
     wxLogDebug("Processing content from disc %s...", wxStrFromStd(mediaFile));
     if (meta.isAction("digitalcopy")) {
-        // Digital copies need the redeem dialog and the import, which are
-        // not built yet.
-        wxLogError("%s", wxString::Format(_("Digital copies cannot be imported in this version: %s"),
-                                          wxStrFromStd(mediaFile)));
-        return false;
+        const std::string id = m_contentManager.getIdFromFile(mediaFile);
+        Zida::ContentItem* known = id.empty() ? nullptr : m_contentManager.findItemByID(id);
+        if (known != nullptr)
+            visit.copyInLibrary = true;
+        if (known != nullptr && known->StorageStatus == Zida::ContentItem::StoredLocally) {
+            if (!visit.actionStarted)
+                localFileAction("play", known);
+            visit.actionStarted = true;
+        } else {
+            m_discImportFiles.Add(wxStrFromStd(mediaFile));
+        }
+        if (!id.empty())
+            visit.lastDigitalCopyId = id;
+        return;
     }
     Zida::ContentItem* item = nullptr;
     try {
         item = m_contentManager.requestItemForFileName(mediaFile, false);
     } catch (const Poco::Exception& error) {
         wxLogDebug("No item for %s: %s", wxStrFromStd(mediaFile), wxStrFromStd(error.displayText()));
-        return false;
+        return;
     } catch (const std::exception& error) {
         wxLogDebug("No item for %s: %s", wxStrFromStd(mediaFile), error.what());
-        return false;
+        return;
     }
     if (item == nullptr)
-        return false;
+        return;
     UpdateItemCommands(item);
     if (meta.get("HideApplication", std::string()) == "1")
         m_hideApplication = true;
-    if (meta.action() == Zida::VornMetaFile::ACTION_DOWNLOAD || actionStarted)
-        return false;
+    if (meta.action() == Zida::VornMetaFile::ACTION_DOWNLOAD || visit.actionStarted)
+        return;
     localFileAction(wxStrFromStd(meta.action()), item);
-    return true;
+    visit.actionStarted = true;
+}
+
+void VornMoviesContentList::OfferDigitalCopies(const DiscVisit& visit, const wxString& code)
+{
+    m_importAfterUpdate = false;
+    // A copy that runs in place installs itself first; the update relaunches
+    // it with the disc, which is then offered again.
+    const auto* app = dynamic_cast<VornMoviesApp*>(wxTheApp);
+    if (app != nullptr && app->IsInstallRequired()) {
+        m_discImportFiles.Clear();
+        DoSoftwareUpdate(true);
+        return;
+    }
+    int result = wxID_RETRY;
+    // A copy the library knows needs no code: its item is the account's.
+    if (!visit.copyInLibrary) {
+        VPRedeemCodeDialog redeem(IsShownOnScreen() ? this : nullptr, m_contentManager);
+        redeem.SetDigitalCopy(true);
+        redeem.SetProjectID(wxStrFromStd(visit.lastDigitalCopyId));
+        if (!code.empty())
+            redeem.SetCode(code);
+        result = redeem.ShowModal();
+    }
+    switch (result) {
+    case wxID_OK:
+    case wxID_RETRY:
+        // Redeemed, signed in from the dialog, or nothing to redeem: the
+        // copies go into the library once the catalogue update that brings
+        // their items (started by the redemption or the sign-in) has ended,
+        // or now when none runs; the import's own update then finds them as
+        // those items.
+        m_importAfterUpdate = true;
+        m_discOpened = false;
+        if (m_contentManager.status() != Zida::ContentManager::Updating)
+            ImportDigitalCopiesAfterTask(wxStrFromStd(Zida::ContentManager::TASK_UPDATE));
+        break;
+    default:
+        m_discImportFiles.Clear();
+        m_importAfterUpdate = false;
+        if (m_discOpened)
+            Close(true);
+        break;
+    }
+}
+
+void VornMoviesContentList::ImportDigitalCopiesAfterTask(const wxString& task)
+{
+    if (task == wxStrFromStd(Zida::ContentManager::TASK_REDEEM_CODE)) {
+        if (!m_discImportFiles.IsEmpty())
+            m_importAfterUpdate = true;
+        return;
+    }
+    // Not while the disc's redeem dialog is still open: a code it failed to
+    // redeem brings nothing.
+    if (task != wxStrFromStd(Zida::ContentManager::TASK_UPDATE) || !m_importAfterUpdate || m_discOpened ||
+        m_discImportFiles.IsEmpty())
+        return;
+    StartImport(m_discImportFiles, DigitalCopyImporter::DigitalCopy);
+    m_discImportFiles.Clear();
+    m_importAfterUpdate = false;
+}
+
+void VornMoviesContentList::StartImport(const wxArrayString& files, int copyType)
+{
+    auto* importer = new DigitalCopyImporter(this, files, static_cast<DigitalCopyImporter::CopyType>(copyType),
+                                             m_contentManager, [](const wxString&) {});
+    wxLogDebug("Starting import...");
+    // A start that fails has already taken the importer down.
+    if (!importer->StartAction())
+        wxLogError("%s", _("Could not start import"));
 }
 
 // --- dropped files -------------------------------------------------------------------
@@ -219,11 +313,7 @@ bool VornMoviesContentList::AddDroppedFiles(const wxArrayString& files)
 
 void VornMoviesContentList::OnImportToLibrary(wxCommandEvent&)
 {
-    auto* importer = new DigitalCopyImporter(this, m_dropImportFiles, DigitalCopyImporter::ImportFiles,
-                                             m_contentManager, [](const wxString&) {});
+    const wxArrayString files = m_dropImportFiles;
     m_dropImportFiles.Clear();
-    wxLogDebug("Starting import...");
-    // A start that fails has already taken the importer down.
-    if (!importer->StartAction())
-        wxLogError("%s", _("Could not start import"));
+    StartImport(files, DigitalCopyImporter::ImportFiles);
 }

@@ -295,6 +295,47 @@ TEST_F(Importer, contentLargerThanTheFreeSpaceIsRefusedAndEqualContentCopied)
     }
 }
 
+// The sidecar naming a copy's content id goes along with its file, or stays
+// as it is with a file that is kept; a disc taken out before the copy is
+// named as such and nothing is copied.
+TEST_F(Importer, aDigitalCopyTakesItsSidecarsAlongAndAGoneDiscCopiesNothing)
+{
+    const auto files = sources("disc", {"new.vorndvd", "older.vorndvd", "kept.vorndvd", "plain.vorndvd"}, 5000);
+    for (const char* name : {"new", "older", "kept"})
+        dir.write(std::string("disc/") + name + ".vorndvd.vmd", std::string("<metadata>disc ") + name + "</metadata>");
+    // An interrupted copy with its old sidecar; a complete one with its own.
+    dir.write("content/older.vorndvd", "interrupted");
+    dir.write("content/older.vorndvd.vmd", "old sidecar");
+    dir.write("content/kept.vorndvd", std::string(5000, 'k'));
+    dir.write("content/kept.vorndvd.vmd", "kept sidecar");
+    ModalAnswers answers([](wxDialog&) { return wxID_CANCEL; });
+
+    run(importer(files, DigitalCopyImporter::DigitalCopy));
+
+    ASSERT_EQ(answers.shown.size(), 1u) << "the result, after a complete copy";
+    const auto after = treeOf(contentFolder());
+    EXPECT_EQ(after.size(), 7u);
+    EXPECT_EQ(after.at("new.vorndvd"), hashOf(files[0]));
+    EXPECT_EQ(after.at("new.vorndvd.vmd"), hashOf(dir.file("disc/new.vorndvd.vmd")));
+    EXPECT_EQ(after.at("older.vorndvd"), hashOf(files[1]));
+    EXPECT_EQ(after.at("older.vorndvd.vmd"), hashOf(dir.file("disc/older.vorndvd.vmd")));
+    EXPECT_EQ(VornTest::readFile(contentFolder() + "/kept.vorndvd.vmd"), "kept sidecar");
+    EXPECT_EQ(after.at("plain.vorndvd"), hashOf(files[3]));
+    EXPECT_EQ(progress.back(), 100);
+
+    // Out of the drive before the copy: nothing of the disc is copied.
+    const auto before = treeOf(contentFolder());
+    const std::vector<std::string> second = sources("disc2", {"first.vorndvd", "second.vorndvd"}, 5000);
+    Poco::File(second[1]).remove();
+    VornTest::LogCapture log;
+    destroyed = false;
+    run(importer(second, DigitalCopyImporter::DigitalCopy));
+    EXPECT_EQ(treeOf(contentFolder()), before);
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(log.errors()[0], second[1] + " is no longer there: the disc was removed before its digital copy was "
+                                           "imported. Nothing was imported; insert the disc and open it again.");
+}
+
 // A digital copy replaces an earlier copy of another size, skips one of the
 // same size, and links the items it copied on the desktop by safe names.
 TEST_F(Importer, aDigitalCopyReplacesOtherSizesAndLinksItsItemsOnTheDesktop)

@@ -227,6 +227,34 @@ TEST_F(LocalContent, aSidecarNamingAnotherItemsIdGivesTheNewItemAnIdOfItsOwn)
     EXPECT_EQ(manager().findItemByID(item->ContentId), item);
 }
 
+TEST_F(LocalContent, theContentIdOfAFileIsTheOneItsSidecarNames)
+{
+    struct Case {
+        const char* file;
+        const char* sidecarName;
+        std::string sidecarText;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"Disc/Film.vorndvd", "Disc/Film.vorndvd.vmd", sidecar("9000000007"), "9000000007"},
+        {"Disc/Film", "Disc/Film..vmd", sidecar("9000000008"), "9000000008"},
+        {"Disc/Alone.vorndvd", nullptr, std::string(), ""},
+        {"Disc/Broken.vorndvd", "Disc/Broken.vorndvd.vmd", "<metadata><ContentID>9", ""},
+        {"Disc/Empty.vorndvd", "Disc/Empty.vorndvd.vmd", "<metadata/>", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.file);
+        const std::string file = put(row.file, dvdArchive());
+        if (row.sidecarName != nullptr)
+            put(row.sidecarName, row.sidecarText);
+        EXPECT_EQ(row.id, manager().getIdFromFile(file));
+    }
+    // A folder in the sidecar's place names nothing.
+    const std::string folderSidecar = put("Disc/Odd.vorndvd", dvdArchive()) + ".vmd";
+    Poco::File(folderSidecar).createDirectories();
+    EXPECT_EQ("", manager().getIdFromFile(folderSidecar.substr(0, folderSidecar.size() - 4)));
+}
+
 TEST_F(LocalContent, itemRequestsByAddress)
 {
     const std::string noExtension = put("Downloads/README", "film");

@@ -74,6 +74,9 @@ struct ServiceAccount {
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> actionTokens;
     // Redeem code to the message of its success.
     std::map<std::string, std::string> redeemCodes;
+    // Redeem code to the content its first redemption adds to the account,
+    // modified at that moment.
+    std::map<std::string, ServiceContent> redeemContent;
     // Registered device guids.
     std::vector<std::string> devices;
     // Support requests as their JSON bodies.

@@ -786,6 +786,16 @@ StandInReply ServiceStandIn::answerOperation(const std::string& operation, const
         const auto code = account.redeemCodes.find(params.text("code"));
         if (code == account.redeemCodes.end())
             return jsonReply(object({{"ok", false}, {"message", std::string("This code is not valid.")}}));
+        const auto granted = account.redeemContent.find(code->first);
+        if (granted != account.redeemContent.end()) {
+            ServiceContent content = granted->second;
+            content.modified = Poco::Timestamp();
+            content.record->set("ContentModifiedDate", formatTime(content.modified));
+            content.text.clear();
+            account.content.push_back(content);
+            account.redeemContent.erase(granted);
+            contentPages.clear();
+        }
         return jsonReply(object({{"ok", true}, {"message", code->second}}));
     }
     if (operation == "cloud_data") {

@@ -259,11 +259,15 @@ void ContentItem::buildTitle()
 
 std::string ContentItem::getMetadataFilename() const
 {
+    return metadataFilenameOf(localFileName());
+}
+
+std::string ContentItem::metadataFilenameOf(const std::string& contentFile)
+{
     // Base name, ".", extension and ".vmd": the file name plus ".vmd", or
     // "..vmd" when the name has no extension.
-    const std::string path = localFileName();
-    const std::string name = path.substr(path.rfind('/') + 1);
-    return path + (name.find('.') == std::string::npos ? "..vmd" : ".vmd");
+    const std::string name = contentFile.substr(contentFile.rfind('/') + 1);
+    return contentFile + (name.find('.') == std::string::npos ? "..vmd" : ".vmd");
 }
 
 void ContentItem::generateContentId(bool force)

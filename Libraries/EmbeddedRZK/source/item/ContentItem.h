@@ -103,6 +103,7 @@ public:
     // The sidecar beside the content file: its name with ".vmd" appended
     // (a name without extension gets "..vmd").
     std::string getMetadataFilename() const;
+    static std::string metadataFilenameOf(const std::string& contentFile);
     // A random UUID as content id when there is none, or always with force.
     void generateContentId(bool force);
     std::string localFileName() const;

@@ -389,6 +389,9 @@ public:
     // errors of making executables and plain media files.
     ContentItem* requestItemForURL(const URI& uri, const std::string& contentId, bool noAdd, bool store);
     ContentItem* requestItemForFileName(const std::string& path, bool store);
+    // The content id that the sidecar beside a content file names; empty
+    // when there is no sidecar or it cannot be read.
+    std::string getIdFromFile(const std::string& path) const;
     // The image file that a mounted volume's "LDC/ldc.policy" names for the
     // disc id; empty when no volume has it. Throws "Invalid image format"
     // for another image type and "Invalid image file name" for a name that

@@ -2,6 +2,7 @@
 
 #include "files/Download.h"
 #include "files/FileUtilities.h"
+#include "files/XMLDoc.h"
 #include "files/XMLNode.h"
 #include "item/ContentItem.h"
 #include "net/URI.h"
@@ -290,6 +291,20 @@ ContentItem* ContentManager::requestItemForURL(const URI& uri, const std::string
 ContentItem* ContentManager::requestItemForFileName(const std::string& path, bool store)
 {
     return requestItemForURL(fileURI(path), std::string(), false, store);
+}
+
+std::string ContentManager::getIdFromFile(const std::string& path) const
+{
+    const std::string sidecar = ContentItem::metadataFilenameOf(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(sidecar, error))
+        return std::string();
+    try {
+        return XMLDoc(sidecar, true).get("/metadata/ContentID");
+    } catch (const std::exception& e) {
+        logger().warning("Content id of %s not read: %s", path, describe(e));
+        return std::string();
+    }
 }
 
 std::string ContentManager::findDiscImage(const std::string& discId) const
