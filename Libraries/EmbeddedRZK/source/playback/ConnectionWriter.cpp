@@ -15,8 +15,6 @@ namespace Zida {
 
 namespace {
 
-// A blocked send returns after this long, so that the writer can decide
-// whether to wait on.
 const long waitStepMicroseconds = 250000;
 // Bytes handed to one sendfile call.
 const Poco::Int64 sendFileStep = 1 << 20;
@@ -29,10 +27,14 @@ ConnectionWriter::ConnectionWriter(int socket, KeepWaiting keepWaiting)
     : _fd(socket)
     , _keepWaiting(std::move(keepWaiting))
 {
+}
+
+void ConnectionWriter::setSendTimeout(int socket)
+{
     timeval timeout{};
     timeout.tv_sec = waitStepMicroseconds / 1000000;
     timeout.tv_usec = waitStepMicroseconds % 1000000;
-    ::setsockopt(_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
 template <class Send>

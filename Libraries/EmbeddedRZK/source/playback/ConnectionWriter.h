@@ -21,7 +21,8 @@ class ConnectionWriter {
 public:
     using KeepWaiting = std::function<bool(const Poco::Timespan& stalled)>;
 
-    // socket: a blocking connected socket, not owned.
+    // socket: a blocking connected socket with the writer's send time-out,
+    // not owned.
     ConnectionWriter(int socket, KeepWaiting keepWaiting);
     ConnectionWriter(const ConnectionWriter&) = delete;
     ConnectionWriter& operator=(const ConnectionWriter&) = delete;
@@ -38,6 +39,11 @@ public:
     // acknowledgement of earlier ones: for bodies written block by block.
     void sendPromptly();
     bool failed() const { return _failed; }
+
+    // Gives the socket the send time-out after which a blocked send
+    // returns, so that the writer can decide whether to wait on. Sockets
+    // accepted from a listening socket inherit it.
+    static void setSendTimeout(int socket);
 
 private:
     template <class Send>

@@ -2,6 +2,7 @@
 
 #include "playback/AcceptedConnection.h"
 #include "playback/ClosingAnswer.h"
+#include "playback/ConnectionWriter.h"
 #include "playback/PlaybackWorkers.h"
 
 #include <Poco/Exception.h>
@@ -57,6 +58,8 @@ PlaybackAcceptor::PlaybackAcceptor(int listeningSocket, Poco::Timespan headDeadl
     }
     ::fcntl(_listening, F_SETFL, ::fcntl(_listening, F_GETFL) | O_NONBLOCK);
     ::setsockopt(_listening, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferAcceptSeconds, sizeof deferAcceptSeconds);
+    // Set once here, it costs no call per connection.
+    ConnectionWriter::setSendTimeout(_listening);
     for (const int socket : {_listening, _wake}) {
         epoll_event event{};
         event.events = EPOLLIN;

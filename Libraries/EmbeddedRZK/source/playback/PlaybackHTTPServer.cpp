@@ -62,6 +62,7 @@ bool queryFlag(const Poco::Net::HTMLForm& form, const std::string& name)
 
 PlaybackHTTPServer::PlaybackHTTPServer(const std::string& address, unsigned short port)
     : _socket(loopbackAddress(address, port), listenBacklog)
+    , _port(_socket.address().port())
     , _interfaceToken(Poco::UUIDGenerator::defaultGenerator().createRandom().toString())
 {
     ignoreBrokenPipes();
@@ -77,10 +78,7 @@ PlaybackHTTPServer::~PlaybackHTTPServer()
     _socket.close();
 }
 
-unsigned short PlaybackHTTPServer::port() const
-{
-    return _socket.address().port();
-}
+
 
 Poco::Net::HTTPServerParams* PlaybackHTTPServer::createServerParams(const ConnectionLimits& limits)
 {

@@ -67,7 +67,7 @@ public:
     // socket and the registry, so start serves again on the same port.
     void stop();
     bool isRunning() const { return _running.load(); }
-    unsigned short port() const;
+    unsigned short port() const { return _port; }
 
     // The limits' threads and queue, 0.5 s idle, no keep-alive, the head
     // deadline as the time-out of every read.
@@ -112,6 +112,7 @@ private:
     int unservedWithFreeThread() const;
 
     Poco::Net::ServerSocket _socket;
+    unsigned short _port; // the bound one, looked up once
     ConnectionLimits _limits;
     Poco::Net::HTTPServerParams::Ptr _serverParams;
     std::unique_ptr<PlaybackWorkers> _workers;

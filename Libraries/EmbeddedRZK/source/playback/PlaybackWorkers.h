@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -9,6 +8,8 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <semaphore.h>
 
 namespace Zida {
 
@@ -43,8 +44,10 @@ private:
 
     const int _threadLimit;
     const Serve _serve;
+    // Guards the queue, the threads and the served sockets; never waited
+    // on for long. Threads wait on the semaphore, which counts the queue.
     std::mutex _lock;
-    std::condition_variable _wake;
+    sem_t _queued;
     std::deque<std::unique_ptr<AcceptedConnection>> _queue;
     std::vector<std::thread> _threads;
     std::set<int> _servedSockets;
