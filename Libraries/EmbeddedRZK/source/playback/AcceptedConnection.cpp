@@ -1,5 +1,7 @@
 #include "playback/AcceptedConnection.h"
 
+#include "playback/ClosingAnswer.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -11,6 +13,7 @@ namespace Zida {
 namespace {
 
 const std::size_t readStep = 4096;
+const std::string headTooLarge = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 
 } // namespace
 
@@ -46,9 +49,9 @@ AcceptedConnection::Head AcceptedConnection::readHead()
         const ssize_t got = ::recv(_socket, &_bytes[had], readStep, MSG_DONTWAIT);
         _bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         if (got == 0)
-            return Head::Closed;
+            return Head::Ended;
         if (got < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Head::Partial : Head::Closed;
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Head::Partial : Head::Ended;
         // The empty line may begin in what came before.
         const std::size_t from = had > 3 ? had - 3 : 0;
         const std::size_t end = headEnd(_bytes.data() + from, _bytes.size() - from);
@@ -56,8 +59,10 @@ AcceptedConnection::Head AcceptedConnection::readHead()
             _headLength = from + end;
             return Head::Whole;
         }
-        if (_bytes.size() > maxHeadSize)
-            return Head::TooLarge;
+        if (_bytes.size() > maxHeadSize) {
+            ClosingAnswer::send(_socket, headTooLarge);
+            return Head::Ended;
+        }
         if (static_cast<std::size_t>(got) < readStep)
             return Head::Partial;
     }

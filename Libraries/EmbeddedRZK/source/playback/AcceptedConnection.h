@@ -12,7 +12,9 @@ namespace Zida {
 // Owns the socket and closes it.
 class AcceptedConnection {
 public:
-    enum class Head { Partial, Whole, TooLarge, Closed };
+    // Ended: the client closed, or sent more than a head of ours can be
+    // and was answered 400.
+    enum class Head { Partial, Whole, Ended };
 
     // Heads of the player and the viewers are a few hundred bytes.
     static const std::size_t maxHeadSize = 32768;

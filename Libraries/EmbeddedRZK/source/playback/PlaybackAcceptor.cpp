@@ -25,7 +25,6 @@ namespace Zida {
 namespace {
 
 const std::string requestTimeout = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-const std::string headTooLarge = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 const std::string serviceUnavailable = "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nRetry-After: 1\r\n"
                                        "Content-Length: 0\r\n\r\n";
 // How long a turned-away client's request is waited for, so that it is
@@ -60,11 +59,56 @@ PlaybackAcceptor::PlaybackAcceptor(int listeningSocket, Poco::Timespan headDeadl
     ::setsockopt(_listening, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferAcceptSeconds, sizeof deferAcceptSeconds);
     // Set once here, it costs no call per connection.
     ConnectionWriter::setSendTimeout(_listening);
-    for (const int socket : {_listening, _wake}) {
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.fd = socket;
-        ::epoll_ctl(_epoll, EPOLL_CTL_ADD, socket, &event);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = _wake;
+    ::epoll_ctl(_epoll, EPOLL_CTL_ADD, _wake, &event);
+    setAccepting(true);
+}
+
+void PlaybackAcceptor::setAccepting(bool accepting)
+{
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = _listening;
+    ::epoll_ctl(_epoll, accepting ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, _listening, &event);
+}
+
+void PlaybackAcceptor::adopt(std::unique_ptr<AcceptedConnection> connection)
+{
+    {
+        std::lock_guard<std::mutex> lock(_adoptedLock);
+        if (_stopping)
+            return;
+        _adopted.push_back(std::move(connection));
+    }
+    wake();
+}
+
+void PlaybackAcceptor::wake()
+{
+    const std::uint64_t one = 1;
+    if (::write(_wake, &one, sizeof one) < 0) {
+        // The counter is read on every wake-up; it cannot overflow.
+    }
+}
+
+void PlaybackAcceptor::takeAdopted()
+{
+    std::uint64_t count = 0;
+    if (::read(_wake, &count, sizeof count) < 0) {
+        // Nothing to take: another wake-up read it.
+    }
+    std::vector<std::unique_ptr<AcceptedConnection>> adopted;
+    {
+        std::lock_guard<std::mutex> lock(_adoptedLock);
+        adopted.swap(_adopted);
+    }
+    for (std::unique_ptr<AcceptedConnection>& connection : adopted) {
+        const int socket = connection->socket();
+        watch(socket, false);
+        ++_readingHeads;
+        _pending[socket].connection = std::move(connection);
     }
 }
 
@@ -84,11 +128,12 @@ void PlaybackAcceptor::stop()
 {
     if (!_thread.joinable())
         return;
-    _stopping = true;
-    const std::uint64_t one = 1;
-    if (::write(_wake, &one, sizeof one) < 0) {
-        // The counter cannot overflow from one write; the thread wakes.
+    {
+        std::lock_guard<std::mutex> lock(_adoptedLock);
+        _stopping = true;
+        _adopted.clear();
     }
+    wake();
     _thread.join();
     _pending.clear();
     _readingHeads = 0;
@@ -103,7 +148,9 @@ void PlaybackAcceptor::run()
             const int socket = events[i].data.fd;
             if (socket == _listening)
                 acceptWaiting();
-            else if (socket != _wake)
+            else if (socket == _wake)
+                takeAdopted();
+            else
                 readFrom(socket);
         }
         if (!_pending.empty())
@@ -155,10 +202,7 @@ bool PlaybackAcceptor::proceed(Pending& pending)
     case AcceptedConnection::Head::Whole:
         _workers.dispatch(std::move(pending.connection));
         return false;
-    case AcceptedConnection::Head::TooLarge:
-        ClosingAnswer::send(connection.socket(), headTooLarge);
-        return false;
-    case AcceptedConnection::Head::Closed:
+    case AcceptedConnection::Head::Ended:
         return false;
     case AcceptedConnection::Head::Partial:
         break;

@@ -6,21 +6,25 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace Zida {
 
 class AcceptedConnection;
 class PlaybackWorkers;
 
-// Accepts the playback server's connections and reads their request heads,
-// all on one thread of its own that waits with epoll, so that a client
-// sending its head slowly holds no connection thread: a connection goes to
-// the workers once its head is whole. A head that is not whole by its
-// deadline (however slowly it trickles in) is answered 408; one larger than
-// any head of ours, 400. A connection that arrives while the queue is full
-// is answered a short 503 once its request has come, or after a short wait.
+// Reads the request heads of the playback server's connections that have
+// not sent them whole at once, all on one thread of its own that waits with
+// epoll, so that a client sending its head slowly holds no connection
+// thread: a connection goes to the workers once its head is whole. A head
+// that is not whole by its deadline (however slowly it trickles in) is
+// answered 408; one larger than any head of ours, 400. While no connection
+// thread is free to accept, it accepts too: a connection that arrives while
+// the queue is full is answered a short 503 once its request has come, or
+// after a short wait.
 class PlaybackAcceptor {
 public:
     using QueueFull = std::function<bool()>;
@@ -35,6 +39,10 @@ public:
     void start();
     // Accepts no more, closes the connections whose heads are still coming.
     void stop();
+    // Takes a connection whose head is still coming; from any thread.
+    void adopt(std::unique_ptr<AcceptedConnection> connection);
+    // Whether to accept connections as well; from any thread. On at first.
+    void setAccepting(bool accepting);
 
     // Connections whose request head is still coming.
     int readingHeads() const { return _readingHeads.load(); }
@@ -46,6 +54,8 @@ private:
     };
 
     void run();
+    void wake();
+    void takeAdopted();
     void acceptWaiting();
     void readFrom(int socket);
     // Goes on with a connection that has sent something: hands it on,
@@ -64,6 +74,8 @@ private:
     int _wake = -1;
     std::thread _thread;
     std::atomic<bool> _stopping{false};
+    std::mutex _adoptedLock;
+    std::vector<std::unique_ptr<AcceptedConnection>> _adopted;
     std::unordered_map<int, Pending> _pending;
     std::atomic<int> _readingHeads{0};
 };

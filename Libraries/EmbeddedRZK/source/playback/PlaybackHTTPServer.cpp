@@ -1,6 +1,7 @@
 #include "playback/PlaybackHTTPServer.h"
 
 #include "net/URI.h"
+#include "playback/AcceptedConnection.h"
 #include "playback/PlaybackAcceptor.h"
 #include "playback/PlaybackConnection.h"
 #include "playback/PlaybackHTTPServerParams.h"
@@ -99,8 +100,17 @@ void PlaybackHTTPServer::start()
     // Connection threads of the server's own, so that clients holding
     // connections never take the threads that downloads and the remux
     // helper need from the default pool.
-    _workers.reset(new PlaybackWorkers(_limits.threads, [this](AcceptedConnection& connection) { serve(connection); }));
-    _acceptor.reset(new PlaybackAcceptor(_socket.impl()->sockfd(), _limits.requestHeadDeadline, *_workers,
+    const int listening = _socket.impl()->sockfd();
+    PlaybackWorkers::Links links;
+    links.listeningSocket = listening;
+    links.headDeadline = _limits.requestHeadDeadline;
+    links.serve = [this](AcceptedConnection& connection) { serve(connection); };
+    links.readHead = [this](std::unique_ptr<AcceptedConnection> connection) {
+        _acceptor->adopt(std::move(connection));
+    };
+    links.headReaderAccepts = [this](bool accepting) { _acceptor->setAccepting(accepting); };
+    _workers.reset(new PlaybackWorkers(_limits.threads, std::move(links)));
+    _acceptor.reset(new PlaybackAcceptor(listening, _limits.requestHeadDeadline, *_workers,
                                          [this] { return queuedConnections() >= _limits.queued; }));
     _running = true;
     _acceptor->start();
@@ -129,19 +139,20 @@ void PlaybackHTTPServer::serve(AcceptedConnection& connection)
 
 int PlaybackHTTPServer::currentConnections() const
 {
-    return isRunning() ? _workers->busy() + unservedWithFreeThread() : 0;
+    return isRunning() ? _workers->busy() + headsWithFreeThread() : 0;
 }
 
 int PlaybackHTTPServer::queuedConnections() const
 {
-    return isRunning() ? _acceptor->readingHeads() + _workers->waiting() - unservedWithFreeThread() : 0;
+    return isRunning() ? _workers->waiting() + _acceptor->readingHeads() - headsWithFreeThread() : 0;
 }
 
-// Of the connections without a thread, as many as there are free threads.
-int PlaybackHTTPServer::unservedWithFreeThread() const
+// Of the connections whose head is still coming, as many as there are
+// threads that no connection has or waits for.
+int PlaybackHTTPServer::headsWithFreeThread() const
 {
-    const int unserved = _acceptor->readingHeads() + _workers->waiting();
-    return std::min(unserved, std::max(0, _workers->threadLimit() - _workers->busy()));
+    const int free = _workers->threadLimit() - _workers->busy() - _workers->waiting();
+    return std::min(_acceptor->readingHeads(), std::max(0, free));
 }
 
 bool PlaybackHTTPServer::keepsWaitingForReader(const Poco::Timespan& stalled) const

@@ -74,7 +74,8 @@ public:
     static Poco::Net::HTTPServerParams* createServerParams(const ConnectionLimits& limits = ConnectionLimits());
     // Connections being served and connections waiting for a thread. A
     // connection whose head is still coming counts as served while a
-    // thread is free for it, and as waiting otherwise.
+    // thread is free for it (no thread is held while a head comes), and as
+    // waiting otherwise.
     int currentConnections() const;
     int queuedConnections() const;
     // Whether a body write to a reader that has taken nothing for `stalled`
@@ -109,7 +110,7 @@ public:
 
 private:
     void serve(AcceptedConnection& connection);
-    int unservedWithFreeThread() const;
+    int headsWithFreeThread() const;
 
     Poco::Net::ServerSocket _socket;
     unsigned short _port; // the bound one, looked up once

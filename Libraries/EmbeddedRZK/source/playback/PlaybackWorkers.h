@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Poco/Timespan.h>
+
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -9,21 +11,32 @@
 #include <thread>
 #include <vector>
 
-#include <semaphore.h>
-
 namespace Zida {
 
 class AcceptedConnection;
 
-// The playback server's connection threads. Connections whose request head
-// is whole wait in a queue for the first free thread, which serves one
-// connection at a time; threads are started as connections need them, up
-// to a limit, and last until stop.
+// The playback server's connection threads. A thread with nothing to do
+// accepts the next connection itself, reads its head at once (which has
+// usually come with it) and serves it, so that a request costs one thread
+// wake-up; a head that is not whole yet goes to the head reader. Connections
+// whose head the head reader has read whole wait in a queue for the first
+// free thread. Threads are started as connections need them, up to a limit,
+// and last until stop; while none is free, the head reader accepts.
 class PlaybackWorkers {
 public:
     using Serve = std::function<void(AcceptedConnection& connection)>;
+    using Hand = std::function<void(std::unique_ptr<AcceptedConnection> connection)>;
+    using Accepting = std::function<void(bool accepting)>;
 
-    PlaybackWorkers(int threads, Serve serve);
+    struct Links {
+        int listeningSocket;          // non-blocking, not owned
+        Poco::Timespan headDeadline;  // for the heads of connections accepted here
+        Serve serve;                  // answers a connection whose head is whole
+        Hand readHead;                // takes a connection whose head is still coming
+        Accepting headReaderAccepts;  // told whether the head reader must accept
+    };
+
+    PlaybackWorkers(int threads, Links links);
     ~PlaybackWorkers();
     PlaybackWorkers(const PlaybackWorkers&) = delete;
     PlaybackWorkers& operator=(const PlaybackWorkers&) = delete;
@@ -41,13 +54,20 @@ public:
 
 private:
     void run();
+    std::unique_ptr<AcceptedConnection> waitForConnection(int events);
+    std::unique_ptr<AcceptedConnection> takeQueued();
+    std::unique_ptr<AcceptedConnection> acceptOne();
+    // Called with the lock held.
+    void setIdle(int change);
+    void startThread();
 
     const int _threadLimit;
-    const Serve _serve;
-    // Guards the queue, the threads and the served sockets; never waited
-    // on for long. Threads wait on the semaphore, which counts the queue.
+    const Links _links;
+    int _queued = -1; // eventfd: one count per queued connection
+    int _stopped = -1; // eventfd: set once at stop
+    // Guards the queue, the threads and the served sockets; never held
+    // while waiting.
     std::mutex _lock;
-    sem_t _queued;
     std::deque<std::unique_ptr<AcceptedConnection>> _queue;
     std::vector<std::thread> _threads;
     std::set<int> _servedSockets;
