@@ -129,6 +129,46 @@ TEST_F(BusyServerTest, AHeadThatIsNotWholeByItsDeadlineIsAnswered408)
     EXPECT_EQ(206, play("bytes=0-1").status);
 }
 
+// A head that comes in pieces is read without a connection thread and
+// served once whole; so is a body that follows its head later.
+TEST_F(BusyServerTest, HeadsAndBodiesThatComeInPiecesAreServedOnceWhole)
+{
+    Poco::Net::StreamSocket head = slowHeader();
+    ASSERT_TRUE(VornTest::waitUntil([&] { return server.currentConnections() == 1; }));
+    send(head, "Host: " + hostHeader() + "\r\nRange: bytes=5-14\r\n");
+    send(head, "\r\n");
+    const std::string answer = readAll(head, 5);
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 206 ")) << answer;
+    EXPECT_EQ(movie.substr(5, 10), answer.substr(answer.find("\r\n\r\n") + 4));
+
+    const std::string body = R"({"id":103,"valid":true})";
+    Poco::Net::StreamSocket post = connect();
+    send(post, "POST /api2/" + params->requestId() + "/annotations.json HTTP/1.1\r\nHost: " + hostHeader() +
+                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return server.currentConnections() == 1; }));
+    send(post, body);
+    const std::string stored = readAll(post, 5);
+    EXPECT_EQ(0u, stored.find("HTTP/1.1 200 ")) << stored;
+    EXPECT_NE(std::string::npos, stored.find("103")) << stored;
+}
+
+// Heads that cannot be read are answered 400 and hold nothing.
+TEST_F(BusyServerTest, MalformedAndOversizedHeadsAreAnswered400)
+{
+    const std::vector<std::string> heads = {
+        "NONSENSE\r\n\r\n",
+        std::string(100, 'G') + " " + target + " HTTP/1.1\r\n\r\n",
+        "GET " + target + " HTTP/1.1\r\nX-Filler: " + std::string(40000, 'a') + "\r\n",
+    };
+    for (const std::string& text : heads) {
+        Poco::Net::StreamSocket socket = connect();
+        send(socket, text);
+        const std::string answer = readAll(socket, 5);
+        EXPECT_EQ(0u, answer.find("HTTP/1.1 400 ")) << text.substr(0, 60) << " -> " << answer.substr(0, 60);
+    }
+    EXPECT_EQ(206, play("bytes=0-1").status);
+}
+
 // The same for an interface call's body that trickles in byte by byte.
 TEST_F(BusyServerTest, ABodyThatIsNotWholeByTheDeadlineIsAnswered408)
 {

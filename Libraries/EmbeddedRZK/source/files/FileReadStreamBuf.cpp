@@ -42,8 +42,10 @@ void FileReadStreamBuf::open(int descriptor)
     close();
     restartAt(0);
     fd = descriptor;
+    // Reads name their position (pread), so the descriptor's own position
+    // may stay at the end.
     const off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end < 0 || ::lseek(fd, 0, SEEK_SET) < 0)
+    if (end < 0)
         Poco::File::handleLastError(path);
     size = end;
 }

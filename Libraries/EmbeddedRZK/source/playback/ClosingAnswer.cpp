@@ -1,7 +1,5 @@
 #include "playback/ClosingAnswer.h"
 
-#include <Poco/Net/StreamSocket.h>
-
 #include <sys/socket.h>
 
 namespace Zida {
@@ -17,20 +15,12 @@ void drain(int fd)
 
 } // namespace
 
-void ClosingAnswer::send(const Poco::Net::StreamSocket& socket, const std::string& answer, Poco::Timespan requestWait)
+void ClosingAnswer::send(int socket, const std::string& answer)
 {
-    Poco::Net::StreamSocket client(socket);
-    try {
-        const int fd = client.impl()->sockfd();
-        if (requestWait > 0)
-            client.poll(requestWait, Poco::Net::Socket::SELECT_READ);
-        drain(fd);
-        ::send(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        client.shutdownSend();
-        drain(fd);
-    } catch (const Poco::Exception&) {
-        // The client is gone already.
-    }
+    drain(socket);
+    ::send(socket, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(socket, SHUT_WR);
+    drain(socket);
 }
 
 } // namespace Zida

@@ -1,22 +1,19 @@
 #include "playback/PlaybackHTTPServer.h"
 
 #include "net/URI.h"
-#include "playback/PlaybackConnectionFactory.h"
+#include "playback/AcceptedConnection.h"
+#include "playback/PlaybackAcceptor.h"
+#include "playback/PlaybackConnection.h"
 #include "playback/PlaybackHTTPServerParams.h"
-#include "playback/PlaybackOverflowFilter.h"
-#include "playback/PlaybackRequestHandlerFactory.h"
+#include "playback/PlaybackWorkers.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 #include <Poco/Net/HTMLForm.h>
-#include <Poco/Net/HTTPServerParams.h>
-#include <Poco/Net/TCPServer.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/NumberParser.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
-#include <Poco/Thread.h>
-#include <Poco/ThreadPool.h>
 #include <Poco/UUIDGenerator.h>
 
 #include <algorithm>
@@ -29,9 +26,6 @@ namespace {
 
 const int listenBacklog = 64;
 const Poco::Timespan connectionThreadIdleTime(0, 500000);
-// Pool threads left idle this long (seconds) end; one stays.
-const int poolThreadIdleSeconds = 60;
-const long stopPollMilliseconds = 100;
 
 Poco::Net::SocketAddress loopbackAddress(const std::string& address, unsigned short port)
 {
@@ -69,6 +63,7 @@ bool queryFlag(const Poco::Net::HTMLForm& form, const std::string& name)
 
 PlaybackHTTPServer::PlaybackHTTPServer(const std::string& address, unsigned short port)
     : _socket(loopbackAddress(address, port), listenBacklog)
+    , _port(_socket.address().port())
     , _interfaceToken(Poco::UUIDGenerator::defaultGenerator().createRandom().toString())
 {
     ignoreBrokenPipes();
@@ -77,7 +72,6 @@ PlaybackHTTPServer::PlaybackHTTPServer(const std::string& address, unsigned shor
 PlaybackHTTPServer::~PlaybackHTTPServer()
 {
     stop();
-    _threads.reset();
     {
         Poco::Mutex::ScopedLock lock(_paramsLock);
         _params.clear();
@@ -85,10 +79,7 @@ PlaybackHTTPServer::~PlaybackHTTPServer()
     _socket.close();
 }
 
-unsigned short PlaybackHTTPServer::port() const
-{
-    return _socket.address().port();
-}
+
 
 Poco::Net::HTTPServerParams* PlaybackHTTPServer::createServerParams(const ConnectionLimits& limits)
 {
@@ -105,50 +96,69 @@ void PlaybackHTTPServer::start()
 {
     if (isRunning())
         return;
-    // Connection threads come from a pool of the server's own, so that
-    // clients holding connections never take the threads that downloads
-    // and the remux helper need from the default pool.
-    if (!_threads || _threads->capacity() != _limits.threads)
-        _threads.reset(new Poco::ThreadPool(1, _limits.threads, poolThreadIdleSeconds));
-    Poco::Net::HTTPServerParams::Ptr params = createServerParams(_limits);
-    _connections = new PlaybackConnectionFactory(params, new PlaybackRequestHandlerFactory(this),
-                                                 _limits.requestHeadDeadline);
-    Poco::Net::TCPServer* server = new Poco::Net::TCPServer(_connections, *_threads, _socket, params);
-    server->setConnectionFilter(new PlaybackOverflowFilter(*server, _limits.queued));
-    _server.store(server);
-    server->start();
+    _serverParams = createServerParams(_limits);
+    // Connection threads of the server's own, so that clients holding
+    // connections never take the threads that downloads and the remux
+    // helper need from the default pool.
+    const int listening = _socket.impl()->sockfd();
+    PlaybackWorkers::Links links;
+    links.listeningSocket = listening;
+    links.headDeadline = _limits.requestHeadDeadline;
+    links.serve = [this](AcceptedConnection& connection) { serve(connection); };
+    links.readHead = [this](std::unique_ptr<AcceptedConnection> connection) {
+        _acceptor->adopt(std::move(connection));
+    };
+    links.headReaderAccepts = [this](bool accepting) { _acceptor->setAccepting(accepting); };
+    _workers.reset(new PlaybackWorkers(_limits.threads, std::move(links)));
+    _acceptor.reset(new PlaybackAcceptor(listening, _limits.requestHeadDeadline, *_workers,
+                                         [this] { return queuedConnections() >= _limits.queued; }));
+    _running = true;
+    _acceptor->start();
 }
 
 void PlaybackHTTPServer::stop()
 {
-    Poco::Net::TCPServer* server = _server.exchange(nullptr);
-    if (!server)
+    if (!_running.exchange(false))
         return;
-    // Copy loops look at _server before every block, so clearing it first
-    // and then aborting the connections ends every copy within one block.
-    server->stop();
-    _connections->stopConnections();
-    while (server->currentConnections() > 0)
-        Poco::Thread::sleep(stopPollMilliseconds);
-    delete server;
-    _connections = nullptr;
+    // Copy loops look at isRunning before every block, and the workers shut
+    // the sockets they serve, so that every copy ends within one block.
+    _acceptor->stop();
+    _workers->stop();
+    _acceptor.reset();
+    _workers.reset();
+}
+
+void PlaybackHTTPServer::serve(AcceptedConnection& connection)
+{
+    try {
+        PlaybackConnection::serve(connection, *this, *_serverParams);
+    } catch (const std::exception&) {
+        // A connection that failed on its own takes no thread down.
+    }
 }
 
 int PlaybackHTTPServer::currentConnections() const
 {
-    const Poco::Net::TCPServer* server = _server.load();
-    return server ? server->currentConnections() : 0;
+    return isRunning() ? _workers->busy() + headsWithFreeThread() : 0;
 }
 
 int PlaybackHTTPServer::queuedConnections() const
 {
-    const Poco::Net::TCPServer* server = _server.load();
-    return server ? server->queuedConnections() : 0;
+    return isRunning() ? _workers->waiting() + _acceptor->readingHeads() - headsWithFreeThread() : 0;
+}
+
+// Of the connections whose head is still coming, as many as there are
+// threads that no connection has or waits for.
+int PlaybackHTTPServer::headsWithFreeThread() const
+{
+    const int free = _workers->threadLimit() - _workers->busy() - _workers->waiting();
+    return std::min(_acceptor->readingHeads(), std::max(0, free));
 }
 
 bool PlaybackHTTPServer::keepsWaitingForReader(const Poco::Timespan& stalled) const
 {
-    return isRunning() && (stalled < _limits.stalledReaderGrace || queuedConnections() == 0);
+    // Only a connection whose request has come whole waits for this thread.
+    return isRunning() && (stalled < _limits.stalledReaderGrace || _workers->waiting() == 0);
 }
 
 void PlaybackHTTPServer::addParams(Poco::SharedPtr<PlaybackHTTPServerParams> params)

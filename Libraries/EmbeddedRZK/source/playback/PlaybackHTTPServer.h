@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Poco/Mutex.h>
+#include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/SharedPtr.h>
 #include <Poco/Timespan.h>
@@ -10,22 +11,17 @@
 #include <string>
 #include <vector>
 
-namespace Poco {
-class ThreadPool;
-namespace Net {
-class HTTPServerParams;
-class TCPServer;
-} // namespace Net
-} // namespace Poco
-
 namespace Zida {
 
-class PlaybackConnectionFactory;
+class AcceptedConnection;
+class PlaybackAcceptor;
 class PlaybackHTTPServerParams;
+class PlaybackWorkers;
 
 // How many connections are served at once and how long a client may
-// hold one. A connection thread of its own pool per connection; the
-// request head must arrive whole within its deadline; a reader that
+// hold one. A connection thread of the server's own per connection
+// once its request head has come (the heads are read by one thread for
+// all); the head must arrive whole within its deadline; a reader that
 // takes no bytes is waited for as long as no other connection waits
 // for a thread, and for the grace time even then, so that a paused
 // player resumes where it stopped.
@@ -70,13 +66,16 @@ public:
     // Aborts open connections and waits until none is left; keeps the
     // socket and the registry, so start serves again on the same port.
     void stop();
-    bool isRunning() const { return _server.load() != nullptr; }
-    unsigned short port() const;
+    bool isRunning() const { return _running.load(); }
+    unsigned short port() const { return _port; }
 
     // The limits' threads and queue, 0.5 s idle, no keep-alive, the head
     // deadline as the time-out of every read.
     static Poco::Net::HTTPServerParams* createServerParams(const ConnectionLimits& limits = ConnectionLimits());
-    // Connections being served and connections waiting for a thread.
+    // Connections being served and connections waiting for a thread. A
+    // connection whose head is still coming counts as served while a
+    // thread is free for it (no thread is held while a head comes), and as
+    // waiting otherwise.
     int currentConnections() const;
     int queuedConnections() const;
     // Whether a body write to a reader that has taken nothing for `stalled`
@@ -110,11 +109,16 @@ public:
     int _externalPrintType = 0;
 
 private:
+    void serve(AcceptedConnection& connection);
+    int headsWithFreeThread() const;
+
     Poco::Net::ServerSocket _socket;
+    unsigned short _port; // the bound one, looked up once
     ConnectionLimits _limits;
-    std::unique_ptr<Poco::ThreadPool> _threads;
-    Poco::SharedPtr<PlaybackConnectionFactory> _connections;
-    std::atomic<Poco::Net::TCPServer*> _server{nullptr};
+    Poco::Net::HTTPServerParams::Ptr _serverParams;
+    std::unique_ptr<PlaybackWorkers> _workers;
+    std::unique_ptr<PlaybackAcceptor> _acceptor;
+    std::atomic<bool> _running{false};
     std::vector<Poco::SharedPtr<PlaybackHTTPServerParams>> _params;
     mutable Poco::Mutex _paramsLock;
     std::string _interfaceToken;

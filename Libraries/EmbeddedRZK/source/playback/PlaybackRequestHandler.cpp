@@ -13,13 +13,12 @@
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackHTTPServerParams.h"
 #include "playback/PlaybackInterfaceRequests.h"
-#include "playback/SocketSendStream.h"
+#include "playback/PlaybackServerResponse.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/NumberParser.h>
 #include <Poco/Path.h>
@@ -169,8 +168,7 @@ void PlaybackRequestHandler::sendErrorResponse(Poco::Net::HTTPServerRequest& req
         out << body << std::flush;
 }
 
-void PlaybackRequestHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
-                                           Poco::Net::HTTPServerResponse& response)
+void PlaybackRequestHandler::handleRequest(Poco::Net::HTTPServerRequest& request, PlaybackServerResponse& response)
 {
     response.setKeepAlive(false);
     try {
@@ -191,7 +189,7 @@ void PlaybackRequestHandler::handleRequest(Poco::Net::HTTPServerRequest& request
 }
 
 void PlaybackRequestHandler::handleContentRequest(Poco::Net::HTTPServerRequest& request,
-                                                  Poco::Net::HTTPServerResponse& response)
+                                                  PlaybackServerResponse& response)
 {
     const std::string& method = request.getMethod();
     const bool headOnly = method == Poco::Net::HTTPRequest::HTTP_HEAD;
@@ -307,23 +305,15 @@ void PlaybackRequestHandler::handleContentRequest(Poco::Net::HTTPServerRequest& 
         out.flush();
         return;
     }
-    // The head is on the wire once send returns; the body goes straight to
-    // the socket, from a local file without reading it, else in whole
-    // blocks.
-    out.flush();
-    auto* connection = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request);
-    if (!connection) {
-        copyStreamData(*source.stream, out, source.offset + range.from, source.lock, range.length(), source.seekable);
-        return;
-    }
-    ConnectionWriter writer(connection->socket(),
-                            [this](const Poco::Timespan& stalled) { return _server->keepsWaitingForReader(stalled); });
+    // The head goes out with the body's first bytes: from a local file
+    // without reading it, else in whole blocks.
+    ConnectionWriter& writer = response.writer();
     if (source.file >= 0 && !source.lock) {
         writer.sendFile(source.file, source.fileBase + source.offset + range.from, range.length());
         return;
     }
-    SocketSendStream body(writer);
-    copyStreamData(*source.stream, body, source.offset + range.from, source.lock, range.length(), source.seekable);
+    writer.sendPromptly();
+    copyStreamData(*source.stream, out, source.offset + range.from, source.lock, range.length(), source.seekable);
 }
 
 bool PlaybackRequestHandler::copyStreamData(std::istream& in, std::ostream& out, Poco::Int64 position,

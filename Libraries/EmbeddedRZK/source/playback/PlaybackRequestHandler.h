@@ -1,7 +1,8 @@
 #pragma once
 
-#include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Types.h>
 
 #include <iosfwd>
@@ -15,16 +16,18 @@ namespace Zida {
 
 class PlaybackHTTPServer;
 class PlaybackHTTPServerParams;
+class PlaybackServerResponse;
 
 // Answers one request of the playback server: interface calls below
 // "/api2/", everything else content bytes of a served item, whole or as one
-// byte range, copied in blocks of 16 KiB. Every failure before the head is
-// sent becomes an error page; after it, the body simply ends.
-class PlaybackRequestHandler : public Poco::Net::HTTPRequestHandler {
+// byte range: bytes of a complete local file with sendfile, others copied
+// in blocks of 16 KiB. Every failure before the head is sent becomes an
+// error page; after it, the body simply ends.
+class PlaybackRequestHandler {
 public:
     explicit PlaybackRequestHandler(PlaybackHTTPServer* server) : _server(server) {}
 
-    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override;
+    void handleRequest(Poco::Net::HTTPServerRequest& request, PlaybackServerResponse& response);
 
     // Copies count bytes of in from position on. A seekable source is
     // positioned before every block (other connections may share it, under
@@ -39,7 +42,7 @@ public:
     static std::string getMimeType(const std::string& extension);
 
 private:
-    void handleContentRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+    void handleContentRequest(Poco::Net::HTTPServerRequest& request, PlaybackServerResponse& response);
 
     PlaybackHTTPServer* _server; // not owned
 };
