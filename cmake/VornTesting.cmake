@@ -28,5 +28,8 @@ function(vorn_test_area name)
     NO_PRETTY_VALUES
     PROPERTIES LABELS ${name}
     DISCOVERY_MODE PRE_TEST
+    # Listing the cases of a sanitizer build on a busy machine takes longer
+    # than the default five seconds.
+    DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
