@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Poco {
@@ -164,6 +165,24 @@ public:
     // null-pointer errors); members set before it keep their new values.
     void updateWithServerData(const Poco::JSON::Object& record);
     void updateWithServerData(const ServiceContentRecord& record);
+    // What applying a record writes beyond the item's members: whether it
+    // asks for an automatic update, and its chapters (when tagged).
+    struct ServerRecordRows {
+        bool autoUpdate = false;
+        bool tagged = false;
+        std::vector<std::pair<std::string, std::int64_t>> chapters;
+    };
+    // The two halves of updateWithServerData. The first takes the record's
+    // values into the members and converts its chapters, touching neither
+    // the manager nor the catalogue, so that a new item can be made on
+    // another thread before anyone else sees it; it throws as
+    // updateWithServerData does. The second queues the item for an
+    // automatic update and writes its rows.
+    ServerRecordRows readServerRecord(const ServiceContentRecord& record);
+    void writeServerRecord(const ServerRecordRows& rows);
+    // readServerRecord for a new cloud item of a type (made with the
+    // manager only): its content id is the record's "LongProjectID".
+    ServerRecordRows readNewServerRecord(ContentType type, const ServiceContentRecord& record);
 
     // --- user data from the account -----------------------------------------
     // 0 when missing or not a number ("," as thousands separator).

@@ -76,12 +76,17 @@ ContentItem::ContentItem(ContentManager* owner, ContentType type, const ServiceC
     : manager(owner)
 {
     init();
+    writeServerRecord(readNewServerRecord(type, record));
+}
+
+ContentItem::ServerRecordRows ContentItem::readNewServerRecord(ContentType type, const ServiceContentRecord& record)
+{
     ContentId = requiredValue<std::string>(record.LongProjectID, "LongProjectID");
     if (ContentId.empty())
         throw Poco::DataFormatException("Content record with an empty \"LongProjectID\"");
     Type = type;
     StorageStatus = CloudOnly;
-    updateWithServerData(record);
+    return readServerRecord(record);
 }
 
 void ContentItem::updateWithServerData(const Poco::JSON::Object& record)
@@ -91,6 +96,12 @@ void ContentItem::updateWithServerData(const Poco::JSON::Object& record)
 
 void ContentItem::updateWithServerData(const ServiceContentRecord& record)
 {
+    writeServerRecord(readServerRecord(record));
+}
+
+ContentItem::ServerRecordRows ContentItem::readServerRecord(const ServiceContentRecord& record)
+{
+    ServerRecordRows rows;
     Visibility = Shown;
     ProjectId = static_cast<std::uint64_t>(requiredValue<Poco::Int64>(record.ProjectID, "ProjectID"));
     ShopId = requiredValue<Poco::Int64>(record.ShopID, "ShopID");
@@ -102,20 +113,14 @@ void ContentItem::updateWithServerData(const ServiceContentRecord& record)
     modifiedDate = requiredDate(record.ContentModifiedDate, "ContentModifiedDate");
     ThumbURL = requiredValue<std::string>(record.PictureURL, "PictureURL");
     Summary = requiredValue<std::string>(record.Description, "Description");
-
-    const auto autoUpdate = static_cast<std::uint32_t>(requiredValue<Poco::Int64>(record.AutoUpdate, "AutoUpdate"));
-    if (autoUpdate != 0 && manager->preferences()->readInt("DisableAutoUpdate") == 0) {
-        if (StorageStatus != CloudOnly)
-            remove(false);
-        setQueuePriority(Queued);
-    }
+    rows.autoUpdate = static_cast<std::uint32_t>(requiredValue<Poco::Int64>(record.AutoUpdate, "AutoUpdate")) != 0;
 
     if (record.Tagging == Shape::Other)
         throw Poco::BadCastException("Content record with \"Tagging\" not an object");
-    const bool tagged = record.Tagging == Shape::Container;
-    if (tagged) {
+    rows.tagged = record.Tagging == Shape::Container;
+    if (rows.tagged) {
         Year = parseYear(requiredValue<std::string>(record.Year, "Year"));
-        const std::string wanted = isContentTypeVideo(Type) ? "Directors" : "Author";
+        const char* const wanted = isContentTypeVideo(Type) ? "Directors" : "Author";
         for (const auto& element : requiredList(record.Entries, "Entries")) {
             const ServiceContentRecord::Element& entry = elementObject(element);
             if (requiredValue<std::string>(entry.first, "Type") == wanted) {
@@ -130,20 +135,34 @@ void ContentItem::updateWithServerData(const ServiceContentRecord& record)
     for (const auto& category : categories)
         Categories.push_back(requiredValue<std::uint32_t>(elementObject(category).first, "Category"));
 
+    if (!rows.tagged)
+        return rows;
+    const auto& chapters = requiredList(record.ChapterDetails, "ChapterDetails");
+    rows.chapters.reserve(chapters.size());
+    for (const auto& element : chapters) {
+        const ServiceContentRecord::Element& chapter = elementObject(element);
+        std::string name = requiredValue<std::string>(chapter.first, "Name");
+        rows.chapters.emplace_back(std::move(name), requiredValue<Poco::Int64>(chapter.second, "Runtime"));
+    }
+    return rows;
+}
+
+void ContentItem::writeServerRecord(const ServerRecordRows& rows)
+{
+    if (rows.autoUpdate && manager->preferences()->readInt("DisableAutoUpdate") == 0) {
+        if (StorageStatus != CloudOnly)
+            remove(false);
+        setQueuePriority(Queued);
+    }
+
     // A new item has no chapter rows yet; a stored one loses its old ones.
     const bool stored = id != 0;
     DBinsert();
     const Poco::Int64 rowId = id;
     if (stored)
         execute(*manager, "DELETE FROM ItemChapters WHERE item=?", rowId);
-    if (!tagged)
-        return;
-    for (const auto& element : requiredList(record.ChapterDetails, "ChapterDetails")) {
-        const ServiceContentRecord::Element& chapter = elementObject(element);
-        const std::string name = requiredValue<std::string>(chapter.first, "Name");
-        const Poco::Int64 runtime = requiredValue<Poco::Int64>(chapter.second, "Runtime");
+    for (const auto& [name, runtime] : rows.chapters)
         execute(*manager, "INSERT INTO ItemChapters (item,title,runtime) VALUES(?,?,?)", rowId, name, runtime);
-    }
 }
 
 } // namespace Zida
