@@ -1136,8 +1136,7 @@ void VornMoviesContentList::OnContentItemChanged(ContentItemEvent& event)
         else
             setStatusMessage(StatusMessageSync, message);
     }
-    // Skipped first: the list's own handler runs after this one also when
-    // a dialog below keeps this one waiting.
+    // The list's own handler runs after this one.
     event.Skip();
     const Zida::ContentItemChange::ChangeType type = event.GetChangeType();
     if (type != Zida::ContentItemChange::DownloadProgress && event.GetItem() == m_contentItemsListBox->getSelectedItem())
