@@ -337,6 +337,9 @@ bool linkBlue(int r, int g, int b)
 TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveLinks)
 {
     ContentItem* item = addItem("Drawn film", ContentItem::VideoArchive, ContentItem::StoredLocally, 61);
+    // The list takes the new item (and may select it, rebuilding the panel)
+    // before the links below are looked at.
+    wxTheApp->ProcessPendingEvents();
     frame->UpdateContentCommands();
     frame->UpdateItemCommands(item);
     frame->Raise();
