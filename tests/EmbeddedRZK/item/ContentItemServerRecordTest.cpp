@@ -221,6 +221,24 @@ TEST_F(ServerRecord, autoUpdateReplacesALocalCopyUnlessDisabled)
     }
 }
 
+TEST_F(ServerRecord, aRecordThatDoesNotConvertKeepsTheLocalCopyItWouldReplace)
+{
+    manager.preferences()->write("DisableAutoUpdate", 0);
+    const std::string bytes = "data";
+    auto item = localItem("kept.vorndvd", &bytes);
+    const std::string file = item->localFileName();
+    item->ProjectId = 17;
+    item->DBinsert();
+    auto updated = record(R"({"Year": "1999", "Entries": [], "ChapterDetails": [{"Name": "Opening"}]})");
+    updated->set("AutoUpdate", 1);
+
+    EXPECT_THROW(item->updateWithServerData(*updated), Poco::Exception);
+
+    EXPECT_TRUE(Poco::File(file).exists());
+    EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
+}
+
 struct BadRecordCase {
     const char* description;
     std::function<void(Poco::JSON::Object&)> damage;

@@ -165,24 +165,6 @@ public:
     // null-pointer errors); members set before it keep their new values.
     void updateWithServerData(const Poco::JSON::Object& record);
     void updateWithServerData(const ServiceContentRecord& record);
-    // What applying a record writes beyond the item's members: whether it
-    // asks for an automatic update, and its chapters (when tagged).
-    struct ServerRecordRows {
-        bool autoUpdate = false;
-        bool tagged = false;
-        std::vector<std::pair<std::string, std::int64_t>> chapters;
-    };
-    // The two halves of updateWithServerData. The first takes the record's
-    // values into the members and converts its chapters, touching neither
-    // the manager nor the catalogue, so that a new item can be made on
-    // another thread before anyone else sees it; it throws as
-    // updateWithServerData does. The second queues the item for an
-    // automatic update and writes its rows.
-    ServerRecordRows readServerRecord(const ServiceContentRecord& record);
-    void writeServerRecord(const ServerRecordRows& rows);
-    // readServerRecord for a new cloud item of a type (made with the
-    // manager only): its content id is the record's "LongProjectID".
-    ServerRecordRows readNewServerRecord(ContentType type, const ServiceContentRecord& record);
 
     // --- user data from the account -----------------------------------------
     // 0 when missing or not a number ("," as thousands separator).
@@ -327,6 +309,25 @@ public:
 private:
     void readRow(Poco::Data::RecordSet& row);
     void deleteRows();
+
+    // What applying a content record writes beyond the item's members:
+    // whether it asks for an automatic update, and its chapters (when
+    // tagged).
+    struct ServerRecordRows {
+        bool autoUpdate = false;
+        bool tagged = false;
+        std::vector<std::pair<std::string, std::int64_t>> chapters;
+    };
+    // The two halves of applying a record. The first converts every value
+    // the record must hold into the members and the rows to write, and
+    // changes nothing outside the item; the second queues the item for an
+    // automatic update (which deletes a local copy) and writes its rows, so
+    // that a record that does not convert fails before either happens.
+    ServerRecordRows readServerRecord(const ServiceContentRecord& record);
+    void writeServerRecord(const ServerRecordRows& rows);
+    // readServerRecord for a new cloud item of a type: its content id is the
+    // record's "LongProjectID".
+    ServerRecordRows readNewServerRecord(ContentType type, const ServiceContentRecord& record);
 };
 
 } // namespace Zida

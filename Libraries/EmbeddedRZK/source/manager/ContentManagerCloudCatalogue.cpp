@@ -10,8 +10,6 @@
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 
-#include <deque>
-#include <exception>
 #include <future>
 #include <map>
 #include <memory>
@@ -47,23 +45,6 @@ ContentItem::ContentType itemTypeOf(const std::string& serviceType)
     return found == types.end() ? ContentItem::VideoArchive : found->second;
 }
 
-// A page of content records, with a new item made from each record on the
-// thread that fetched the page, so that the loading thread only has to
-// store the items (and look up the records that match an existing one).
-struct CataloguePage {
-    // A record's new item, with what is left to write for it; null item
-    // when the record is no object or lacks its id or type (the loading
-    // thread reports that), or when it did not convert (error).
-    struct NewItem {
-        std::unique_ptr<ContentItem> item;
-        ContentItem::ServerRecordRows rows;
-        std::exception_ptr error;
-    };
-
-    std::deque<ServiceContentRecord> records;
-    std::vector<NewItem> newItems;
-};
-
 Poco::JSON::Object::Ptr recordAt(const Poco::JSON::Array& page, std::size_t index)
 {
     const Poco::JSON::Object::Ptr record = page.getObject(static_cast<unsigned>(index));
@@ -96,40 +77,21 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     try {
         DBTransaction transaction(*this);
         auto fetchPage = [&](int start) {
-            CataloguePage fetched;
-            fetched.records = client->GetContentRecords(requestedContentTypes(), start, start + PAGE_SIZE, newerThen);
-            fetched.newItems.resize(fetched.records.size());
-            auto newItem = fetched.newItems.begin();
-            for (const ServiceContentRecord& record : fetched.records) {
-                if (record.isObject && !record.LongProjectID.isEmpty() && !record.ContentType.isEmpty()) {
-                    try {
-                        auto item = std::make_unique<ContentItem>(this);
-                        newItem->rows =
-                            item->readNewServerRecord(itemTypeOf(record.ContentType.convert<std::string>()), record);
-                        newItem->item = std::move(item);
-                    } catch (...) {
-                        newItem->error = std::current_exception();
-                    }
-                }
-                ++newItem;
-            }
-            return fetched;
+            return client->GetContentRecords(requestedContentTypes(), start, start + PAGE_SIZE, newerThen);
         };
-        CataloguePage page = fetchPage(0);
+        std::deque<ServiceContentRecord> page = fetchPage(0);
         // The page before, freed on another thread: its thousands of small
         // values took a good part of this thread's time to free.
         std::future<void> retired;
         for (int start = 0;; start += PAGE_SIZE) {
-            // A full page has a next one: it is fetched, parsed and made into
-            // items on another thread while this one stores this page's items
-            // (the client is used by one thread at a time). On an error here
-            // the fetch is waited for and its page dropped.
-            std::future<CataloguePage> next;
-            if (page.records.size() >= static_cast<std::size_t>(PAGE_SIZE))
+            // A full page has a next one: it is fetched and parsed on another
+            // thread while this one's items and rows are made (the client is
+            // used by one thread at a time). On an error here the fetch is
+            // waited for and its page dropped.
+            std::future<std::deque<ServiceContentRecord>> next;
+            if (page.size() >= static_cast<std::size_t>(PAGE_SIZE))
                 next = std::async(std::launch::async, fetchPage, start + PAGE_SIZE);
-            auto newItem = page.newItems.begin();
-            for (const ServiceContentRecord& record : page.records) {
-                CataloguePage::NewItem& made = *newItem++;
+            for (const ServiceContentRecord& record : page) {
                 if (!record.isObject)
                     throw Poco::BadCastException("Content record is not a JSON object");
                 if (record.LongProjectID.isEmpty())
@@ -143,19 +105,16 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 }
                 if (record.ContentType.isEmpty())
                     throw Poco::BadCastException("Content record without \"ContentType\"");
-                if (made.error)
-                    std::rethrow_exception(made.error);
-                made.item->writeServerRecord(made.rows);
-                ContentItem* item = made.item.release();
+                auto* item = new ContentItem(this, itemTypeOf(record.ContentType.convert<std::string>()), record);
                 addItem(item, false);
                 created.push_back(item->ContentId);
                 newCategoryIds.insert(item->Categories.begin(), item->Categories.end());
             }
-            if (!page.records.empty())
+            if (!page.empty())
                 anyRecord = true;
             if (!next.valid())
                 break;
-            retired = std::async(std::launch::async, [done = std::move(page)]() mutable { done = CataloguePage(); });
+            retired = std::async(std::launch::async, [done = std::move(page)]() mutable { done.clear(); });
             page = next.get();
         }
 

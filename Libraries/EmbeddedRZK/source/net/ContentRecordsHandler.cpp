@@ -44,34 +44,26 @@ ServiceContentRecord::List* ContentRecordsHandler::listOf(const std::string& key
     return &record.list(kind);
 }
 
-void ContentRecordsHandler::scalar(const Poco::Dynamic::Var& v, bool isNull)
+Poco::Dynamic::Var* ContentRecordsHandler::scalarSlot(bool isNull)
 {
     if (_frames.empty())
-        return; // a lone value: no list
+        return nullptr; // a lone value: no list
     const Frame frame = _frames.back();
     switch (frame.role) {
-    case Role::Capture:
-        // Numbers and flags go to the tree through the typed overloads.
-        if (isNull)
-            _capture.null();
-        else
-            _capture.value(v.extract<std::string>());
-        return;
     case Role::Page:
         _records.emplace_back().isObject = false;
-        return;
+        return nullptr;
     case Role::List:
         _records.back().list(frame.list).elements.emplace_back();
-        return;
+        return nullptr;
     case Role::Skip:
-        return;
+    case Role::Capture:
+        return nullptr;
     default:
         break;
     }
-    if (Poco::Dynamic::Var* target = slot()) {
-        *target = v;
-        return;
-    }
+    if (Poco::Dynamic::Var* target = slot())
+        return target;
     ServiceContentRecord::ListKind kind;
     if (ServiceContentRecord::List* list = listOf(_key, kind)) {
         *list = ServiceContentRecord::List();
@@ -79,6 +71,16 @@ void ContentRecordsHandler::scalar(const Poco::Dynamic::Var& v, bool isNull)
     } else if (frame.role == Role::Record && _key == "Tagging") {
         _records.back().Tagging = isNull ? Shape::Missing : Shape::Other;
     }
+    return nullptr;
+}
+
+template <typename T>
+void ContentRecordsHandler::scalar(const T& v)
+{
+    if (!_frames.empty() && _frames.back().role == Role::Capture)
+        _capture.value(v);
+    else if (Poco::Dynamic::Var* target = scalarSlot(false))
+        *target = v;
 }
 
 void ContentRecordsHandler::open(bool isObject)
@@ -153,15 +155,6 @@ void ContentRecordsHandler::close()
         _done = true;
 }
 
-template <typename T>
-void ContentRecordsHandler::number(T v)
-{
-    if (!_frames.empty() && _frames.back().role == Role::Capture)
-        _capture.value(v);
-    else
-        scalar(v, false);
-}
-
 void ContentRecordsHandler::startObject()
 {
     open(true);
@@ -192,42 +185,45 @@ void ContentRecordsHandler::key(const std::string& k)
 
 void ContentRecordsHandler::null()
 {
-    scalar(Poco::Dynamic::Var(), true);
+    if (!_frames.empty() && _frames.back().role == Role::Capture)
+        _capture.null();
+    else if (Poco::Dynamic::Var* target = scalarSlot(true))
+        *target = Poco::Dynamic::Var();
 }
 
 void ContentRecordsHandler::value(int v)
 {
-    number(v);
+    scalar(v);
 }
 
 void ContentRecordsHandler::value(unsigned v)
 {
-    number(v);
+    scalar(v);
 }
 
 void ContentRecordsHandler::value(Poco::Int64 v)
 {
-    number(v);
+    scalar(v);
 }
 
 void ContentRecordsHandler::value(Poco::UInt64 v)
 {
-    number(v);
+    scalar(v);
 }
 
 void ContentRecordsHandler::value(const std::string& v)
 {
-    scalar(v, false);
+    scalar(v);
 }
 
 void ContentRecordsHandler::value(double v)
 {
-    number(v);
+    scalar(v);
 }
 
 void ContentRecordsHandler::value(bool v)
 {
-    number(v);
+    scalar(v);
 }
 
 Poco::Dynamic::Var ContentRecordsHandler::asVar() const

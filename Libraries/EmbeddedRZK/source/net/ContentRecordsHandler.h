@@ -50,11 +50,13 @@ private:
     };
     using Shape = ServiceContentRecord::Shape;
 
-    // A scalar (or null) in the current place.
-    void scalar(const Poco::Dynamic::Var& v, bool isNull);
-    // A number or flag in the current place.
+    // A scalar in the current place, stored straight into the slot that
+    // reads it (no Var in between: every Var is an allocation).
     template <typename T>
-    void number(T v);
+    void scalar(const T& v);
+    // The slot for a scalar (or null) in the current place, after what the
+    // place itself records of it; null when nobody reads it.
+    Poco::Dynamic::Var* scalarSlot(bool isNull);
     // A container opening in the current place.
     void open(bool isObject);
     void close();

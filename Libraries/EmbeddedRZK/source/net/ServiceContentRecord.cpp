@@ -2,6 +2,8 @@
 
 #include <Poco/JSON/Array.h>
 
+#include <string_view>
+
 namespace Zida {
 
 namespace {
@@ -67,8 +69,9 @@ ServiceContentRecord::List& ServiceContentRecord::list(ListKind kind)
 
 Poco::Dynamic::Var* ServiceContentRecord::recordValue(const std::string& key)
 {
+    // Views compare their lengths first: most keys differ in length.
     struct Member {
-        const char* key;
+        std::string_view key;
         Poco::Dynamic::Var ServiceContentRecord::*value;
     };
     static const Member members[] = {{"LongProjectID", &ServiceContentRecord::LongProjectID},
