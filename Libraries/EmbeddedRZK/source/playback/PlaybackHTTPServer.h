@@ -20,8 +20,8 @@ class PlaybackWorkers;
 
 // How many connections are served at once and how long a client may
 // hold one. A connection thread of the server's own per connection
-// once its request head has come (the heads are read by one thread for
-// all); the head must arrive whole within its deadline; a reader that
+// once its request head has come (a head that comes slowly waits without
+// one); the head must arrive whole within its deadline; a reader that
 // takes no bytes is waited for as long as no other connection waits
 // for a thread, and for the grace time even then, so that a paused
 // player resumes where it stopped.
