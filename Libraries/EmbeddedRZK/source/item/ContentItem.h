@@ -3,6 +3,7 @@
 #include "item/ContentChapterList.h"
 #include "item/ContentItemChange.h"
 #include "item/ContentItemDataAccessType.h"
+#include "item/LocalCopyRemoval.h"
 #include "files/Download.h"
 #include "net/URI.h"
 
@@ -27,6 +28,7 @@ class BookmarkList;
 class Bookmark;
 class ContentExportHelper;
 class ContentManager;
+class DeferredRemovals;
 class Download;
 class PlaybackHTTPServer;
 class PlaybackHTTPServerParams;
@@ -122,6 +124,10 @@ public:
     // Removes the local data; a service item falls back to the cloud (and
     // is hidden with hide), a local-only item becomes invalid.
     void remove(bool hide);
+    // The same inside an open transaction: the item changes at once, its
+    // files and download go to afterCommit, to be deleted once the
+    // transaction is stored.
+    void remove(bool hide, DeferredRemovals& afterCommit);
     // Marks the item for the next clean-up; forgetRow keeps its rows.
     void invalidate(bool forgetRow);
     // False when the item is to be dropped: it is invalid (its rows are then
@@ -163,6 +169,9 @@ public:
     // null-pointer errors); members set before it keep their new values.
     void updateWithServerData(const Poco::JSON::Object& record);
     void updateWithServerData(const ServiceContentRecord& record);
+    // The same inside an open transaction: a local copy that the record
+    // replaces goes to afterCommit instead of being deleted at once.
+    void updateWithServerData(const ServiceContentRecord& record, DeferredRemovals& afterCommit);
 
     // --- user data from the account -----------------------------------------
     // 0 when missing or not a number ("," as thousands separator).
@@ -306,6 +315,12 @@ public:
 
 private:
     void readRow(Poco::Data::RecordSet& row);
+    // afterCommit null deletes the local copy at once.
+    void removeLocalCopy(bool hide, DeferredRemovals* afterCommit);
+    void applyServerRecord(const ServiceContentRecord& record, DeferredRemovals* afterCommit);
+    // Lets go of the download (publishing the change of its state) and
+    // names the files of the local copy.
+    LocalCopyRemoval takeLocalCopy();
     void deleteRows();
 };
 

@@ -91,6 +91,16 @@ void ContentItem::updateWithServerData(const Poco::JSON::Object& record)
 
 void ContentItem::updateWithServerData(const ServiceContentRecord& record)
 {
+    applyServerRecord(record, nullptr);
+}
+
+void ContentItem::updateWithServerData(const ServiceContentRecord& record, DeferredRemovals& afterCommit)
+{
+    applyServerRecord(record, &afterCommit);
+}
+
+void ContentItem::applyServerRecord(const ServiceContentRecord& record, DeferredRemovals* afterCommit)
+{
     Visibility = Shown;
     ProjectId = static_cast<std::uint64_t>(requiredValue<Poco::Int64>(record.ProjectID, "ProjectID"));
     ShopId = requiredValue<Poco::Int64>(record.ShopID, "ShopID");
@@ -106,7 +116,7 @@ void ContentItem::updateWithServerData(const ServiceContentRecord& record)
     const auto autoUpdate = static_cast<std::uint32_t>(requiredValue<Poco::Int64>(record.AutoUpdate, "AutoUpdate"));
     if (autoUpdate != 0 && manager->preferences()->readInt("DisableAutoUpdate") == 0) {
         if (StorageStatus != CloudOnly)
-            remove(false);
+            removeLocalCopy(false, afterCommit);
         setQueuePriority(Queued);
     }
 
