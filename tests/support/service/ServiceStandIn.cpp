@@ -401,6 +401,11 @@ ServiceStandIn::ServiceStandIn(const Options& options)
 
 ServiceStandIn::~ServiceStandIn()
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    heldReleased.notify_all();
     server->stop();
     handlers->stopAll();
     threads->joinAll();
@@ -461,6 +466,21 @@ void ServiceStandIn::setDelay(const Poco::Timespan& delay)
 {
     std::lock_guard<std::mutex> lock(mutex);
     current.delay = delay;
+}
+
+void ServiceStandIn::holdOperation(const std::string& operation)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    heldOperations.insert(operation);
+}
+
+void ServiceStandIn::releaseOperation(const std::string& operation)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        heldOperations.erase(operation);
+    }
+    heldReleased.notify_all();
 }
 
 void ServiceStandIn::setCookie(const std::string& setCookieValue)
@@ -530,7 +550,8 @@ StandInReply ServiceStandIn::answer(const StandInRequest& request)
         ? request.path.substr(apiPrefix.size(), request.path.size() - apiPrefix.size() - 5)
         : request.path;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        heldReleased.wait(lock, [&] { return stopping || heldOperations.count(operation) == 0; });
         const auto failure = current.failures.find(operation);
         if (failure != current.failures.end())
             return failure->second;

@@ -6,9 +6,11 @@
 #include <Poco/Timespan.h>
 
 #include <functional>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +103,11 @@ public:
     void clearFailures();
     // A fixed reply for a path outside the API.
     void route(const std::string& path, const StandInReply& reply);
+    // Requests of the operation are logged and then wait, unanswered, until
+    // it is released (or the stand-in stops): the client's work stays in
+    // progress for as long as the test needs to look at it.
+    void holdOperation(const std::string& operation);
+    void releaseOperation(const std::string& operation);
 
     std::vector<StandInRequest> requests() const;
     StandInRequest lastRequest() const;
@@ -142,6 +149,9 @@ private:
     // emptied whenever the account is edited.
     std::map<std::string, std::string> contentPages;
     Switches current;
+    std::set<std::string> heldOperations;
+    std::condition_variable heldReleased;
+    bool stopping = false;
     std::vector<StandInRequest> received;
     HandlerFactory* handlers = nullptr;  // owned by the server's connections
     // The server's own threads: Poco's shared pool, which the process's
