@@ -3,6 +3,7 @@
 // unreachable service, a failed update check, and a clean end.
 
 #include "AppRun.h"
+#include "FinishedTasks.h"
 
 #include "App/WindowSearch.h"
 #include "ContentItemsListBox.h"
@@ -161,16 +162,21 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         EXPECT_TRUE(run.isEnabled(ID_PLAY_PAUSE));
         EXPECT_FALSE(run.isEnabled(ID_STOP));
 
-        // "Update Content" runs a catalogue update, shown on the status line.
-        std::set<wxString> statusLines;
-        bool updating = false;
-        run.command(ID_UPDATE_CONTENT);
-        ASSERT_TRUE(run.runUntil([&] { return updating && settled(manager); }, 60, [&] {
-            statusLines.insert(frame->GetStatusLineText());
-            updating = updating || manager.status() == ContentManager::Updating;
-        }));
-        EXPECT_EQ(1u, statusLines.count("Updating content..."));
-        EXPECT_EQ("", frame->GetStatusLineText());
+        // "Update Content" runs a catalogue update, shown on the status line
+        // while it runs: the service holds the catalogue back until the line
+        // has been seen, and the line clears once the update has ended.
+        {
+            // Ends its watch before the application, and the manager, go.
+            VornTest::FinishedTasks updates(manager, ContentManager::TASK_UPDATE);
+            standIn->holdOperation("content");
+            run.command(ID_UPDATE_CONTENT);
+            const bool shown = run.runUntil([&] { return frame->GetStatusLineText() == "Updating content..."; });
+            standIn->releaseOperation("content");
+            EXPECT_TRUE(shown) << frame->GetStatusLineText();
+            ASSERT_TRUE(run.runUntil([&] {
+                return updates.count() > 0 && settled(manager) && frame->GetStatusLineText().empty();
+            })) << "updates " << updates.count() << ", status line " << frame->GetStatusLineText();
+        }
         EXPECT_EQ(static_cast<size_t>(SampleItems), itemCount(manager));
 
         // The window on the screen: where it says it is, and not blank.

@@ -348,11 +348,18 @@ TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveLinks)
     ASSERT_NE(nullptr, remove);
     ASSERT_NE(nullptr, play);
     ASSERT_TRUE(run.runUntil([&] { return remove->IsShownOnScreen(); }, 10));
-    run.runUntil([] { return false; }, 1);
-
-    const wxImage screen = run.screenshot();
     wxWindow* title = wxWindow::FindWindowByLabel("Drawn film", frame);
     ASSERT_NE(nullptr, title);
+
+    // Looked at once the toolkit has painted the panel: on a busy machine
+    // that can take longer than any fixed pause.
+    wxImage screen;
+    run.runUntil([&] {
+        screen = run.screenshot();
+        return countPixels(screen, title->GetScreenRect(), dark) > 10 &&
+               countPixels(screen, remove->GetScreenRect(), linkBlue) > 5 &&
+               countPixels(screen, play->GetScreenRect(), linkBlue) > 5;
+    }, 20);
     EXPECT_GT(countPixels(screen, title->GetScreenRect(), dark), 10) << "the title is drawn dark on light";
     EXPECT_GT(countPixels(screen, remove->GetScreenRect(), linkBlue), 5) << "the removal link is a link";
     EXPECT_GT(countPixels(screen, play->GetScreenRect(), linkBlue), 5) << "the play link is a link";

@@ -4,6 +4,7 @@
 // real input where the user's way matters, and a look at the screen.
 
 #include "AppRun.h"
+#include "FinishedTasks.h"
 
 #include "App/WindowSearch.h"
 #include "ContentCategoryViewModel.h"
@@ -33,6 +34,7 @@
 namespace {
 
 using VornTest::AppRun;
+using VornTest::FinishedTasks;
 using VornTest::settled;
 using Zida::ContentManager;
 
@@ -315,11 +317,12 @@ TEST(LibraryBrowserTest, TheFilterChoiceShowsTheFilterInForceOfflineAndOnline)
     chosen.SetEventObject(browser.filter);
     chosen.SetInt(ContentManager::FilterAll);
     browser.filter->ProcessWindowEvent(chosen);
-    bool updating = false;
-    run.command(ID_UPDATE_CONTENT);
-    ASSERT_TRUE(run.runUntil([&] { return updating && settled(manager); }, 60, [&] {
-        updating = updating || manager.status() == ContentManager::Updating;
-    }));
+    {
+        // Ends its watch before the application, and the manager, go.
+        FinishedTasks updates(manager, ContentManager::TASK_UPDATE);
+        run.command(ID_UPDATE_CONTENT);
+        ASSERT_TRUE(run.runUntil([&] { return updates.count() > 0 && settled(manager); }));
+    }
     EXPECT_EQ(ContentManager::FilterAll, browser.filter->GetSelection());
     EXPECT_EQ(ContentManager::FilterAll, manager.filter());
 

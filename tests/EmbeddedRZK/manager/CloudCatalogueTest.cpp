@@ -1,6 +1,8 @@
 #include "CloudTestSupport.h"
 
+#include "files/Download.h"
 #include "item/ContentItem.h"
+#include "manager/Preferences.h"
 #include "net/ContentHelperSOAP.h"
 #include "net/SOAPException.h"
 
@@ -9,11 +11,13 @@
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/File.h>
+#include <Poco/Path.h>
 
 #include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Poco::Data::Keywords;
@@ -58,6 +62,60 @@ protected:
         Poco::Data::Session session(manager().getSession());
         session << "SELECT Title FROM Items WHERE ContentId=?", into(title), useRef(contentIdValue), now;
         return title;
+    }
+
+    // The record of the index asks for a new download of its item.
+    void autoUpdateRecord(ServiceAccount& account, int index)
+    {
+        ServiceContent changed = ServiceAccount::contentRecord(index, standIn.rootURL());
+        changed.record->set("AutoUpdate", 1);
+        account.content[index] = changed;
+    }
+
+    void withdraw(ServiceAccount& account, int project)
+    {
+        Poco::JSON::Object::Ptr entry = new Poco::JSON::Object;
+        entry->set("ProjectID", project);
+        account.invalidContent->add(entry);
+    }
+
+    // The item becomes stored locally in a file with a sidecar beside it;
+    // both paths, file first.
+    std::vector<std::string> giveLocalCopy(ContentItem& item, const std::string& name)
+    {
+        const std::string file = fixture.dir.write(name, "data");
+        item.setLocalFileName(file);
+        item.setStorageStatus(ContentItem::StoredLocally);
+        const std::string sidecar = item.getMetadataFilename();
+        fixture.dir.write(Poco::Path(sidecar).getFileName(), "<metadata/>");
+        return {file, sidecar};
+    }
+
+    struct StoredState {
+        int storageStatus = -1;
+        int queuePriority = -1;
+        std::string localFileName;
+    };
+
+    StoredState storedState(const std::string& id)
+    {
+        StoredState state;
+        std::string contentIdValue = id;
+        Poco::Data::Session session(manager().getSession());
+        session << "SELECT StorageStatus, QueuePriority, LocalFileName FROM Items WHERE ContentId=?",
+            into(state.storageStatus), into(state.queuePriority), into(state.localFileName), useRef(contentIdValue),
+            now;
+        return state;
+    }
+
+    static bool allExist(const std::vector<std::string>& paths)
+    {
+        return std::all_of(paths.begin(), paths.end(), [](const std::string& path) { return Poco::File(path).exists(); });
+    }
+
+    static bool noneExists(const std::vector<std::string>& paths)
+    {
+        return std::none_of(paths.begin(), paths.end(), [](const std::string& path) { return Poco::File(path).exists(); });
     }
 
     Zida::ContentHelperSOAP client{standIn.baseURL()};
@@ -259,6 +317,31 @@ TEST_P(FailedLoad, storesNothingAndLeavesNoItemBehind)
         EXPECT_EQ(manager().findItemByID(contentId(index)), nullptr) << index;
 }
 
+TEST_P(FailedLoad, leavesTheLocalCopyOfAnItemItsRecordWouldReplace)
+{
+    addRecords(1600);
+    load();
+    ContentItem* replaced = manager().findItemByID(contentId(0));
+    const std::vector<std::string> copy = giveLocalCopy(*replaced, "film.vorndvd");
+    standIn.editAccount([&](ServiceAccount& account) {
+        account.addSampleContent(1600, standIn.rootURL());
+        autoUpdateRecord(account, 0);
+    });
+    GetParam().breakService(standIn);
+
+    EXPECT_THROW(load(true), Poco::Exception);
+
+    EXPECT_TRUE(allExist(copy));
+    ASSERT_EQ(manager().findItemByID(contentId(0)), replaced);
+    EXPECT_EQ(replaced->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(replaced->QueuePriority, ContentItem::NotQueued);
+    EXPECT_EQ(replaced->localFileName(), copy[0]);
+    const StoredState stored = storedState(contentId(0));
+    EXPECT_EQ(stored.storageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(stored.queuePriority, ContentItem::NotQueued);
+    EXPECT_EQ(stored.localFileName, copy[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Failures, FailedLoad,
     ::testing::Values(
         FailureCase{"service error",
@@ -333,6 +416,137 @@ TEST_F(CloudCatalogue, aFailedLoadGivesTheItemsItChangedOrWithdrewTheirRowsAgain
     ASSERT_NE(withdrawn, nullptr);
     EXPECT_FALSE(withdrawn->invalid);
     EXPECT_EQ(withdrawn->Title, storedTitle(contentId(2)));
+}
+
+struct LateFailureCase {
+    const char* description;
+    std::function<void(VornTest::ServiceStandIn&, ContentManager&)> breakLoad;
+};
+
+void PrintTo(const LateFailureCase& failure, std::ostream* os)
+{
+    *os << failure.description;
+}
+
+// Failures that come after the load has withdrawn an item.
+class FailureAfterWithdrawal : public CloudCatalogue, public ::testing::WithParamInterface<LateFailureCase> {};
+
+TEST_P(FailureAfterWithdrawal, leavesTheWithdrawnItemItsLocalCopy)
+{
+    addRecords(2);
+    load();
+    ContentItem* withdrawn = manager().findItemByID(contentId(1));
+    const std::vector<std::string> copy = giveLocalCopy(*withdrawn, "withdrawn.vorndvd");
+    GetParam().breakLoad(standIn, manager());
+
+    EXPECT_THROW(load(true), Poco::Exception);
+
+    EXPECT_TRUE(allExist(copy));
+    ASSERT_EQ(manager().findItemByID(contentId(1)), withdrawn);
+    EXPECT_FALSE(withdrawn->invalid);
+    EXPECT_EQ(withdrawn->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(withdrawn->localFileName(), copy[0]);
+    const StoredState stored = storedState(contentId(1));
+    EXPECT_EQ(stored.storageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(stored.localFileName, copy[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureAfterWithdrawal,
+    ::testing::Values(
+        LateFailureCase{"later withdrawn element is not an object",
+            [](VornTest::ServiceStandIn& s, ContentManager&) {
+                s.failOperation("invalid_content", VornTest::standInReply(200, R"([{"ProjectID": 2}, 7])"));
+            }},
+        LateFailureCase{"sync time cannot be stored",
+            [](VornTest::ServiceStandIn& s, ContentManager& m) {
+                s.editAccount([](ServiceAccount& account) {
+                    Poco::JSON::Object::Ptr entry = new Poco::JSON::Object;
+                    entry->set("ProjectID", 2);
+                    account.invalidContent->add(entry);
+                });
+                Poco::Data::Session session(m.getSession());
+                session << "DROP TABLE Sync", now;
+            }}),
+    VornTest::DescriptionName());
+
+TEST_F(CloudCatalogue, aStoredLoadDeletesTheLocalCopiesItReplacedOrWithdrew)
+{
+    addRecords(3);
+    load();
+    ContentItem* replaced = manager().findItemByID(contentId(0));
+    ContentItem* withdrawn = manager().findItemByID(contentId(2));
+    const std::vector<std::string> replacedCopy = giveLocalCopy(*replaced, "replaced.vorndvd");
+    const std::vector<std::string> withdrawnCopy = giveLocalCopy(*withdrawn, "withdrawn.vorndvd");
+    standIn.editAccount([&](ServiceAccount& account) {
+        autoUpdateRecord(account, 0);
+        withdraw(account, 3); // the third record's
+    });
+    manager().setStatus(ContentManager::Ready); // so that every change goes out as it happens
+    changes.clear();
+
+    load(true);
+
+    EXPECT_TRUE(noneExists(replacedCopy));
+    EXPECT_TRUE(noneExists(withdrawnCopy));
+    EXPECT_EQ(replaced->StorageStatus, ContentItem::CloudOnly);
+    EXPECT_EQ(replaced->QueuePriority, ContentItem::Queued);
+    const StoredState stored = storedState(contentId(0));
+    EXPECT_EQ(stored.storageStatus, ContentItem::CloudOnly);
+    EXPECT_EQ(stored.queuePriority, ContentItem::Queued);
+    EXPECT_EQ(stored.localFileName, "");
+    // The replaced item tells of its removal, then of its place in the queue.
+    std::vector<Zida::ContentItemChange::ChangeType> replacedChanges;
+    for (const Zida::ContentItemChange& change : changes) {
+        if (change.item == replaced)
+            replacedChanges.push_back(change.type);
+    }
+    EXPECT_EQ(replacedChanges,
+        (std::vector<Zida::ContentItemChange::ChangeType>{Zida::ContentItemChange::Changed,
+            Zida::ContentItemChange::Changed}));
+}
+
+TEST_F(CloudCatalogue, aDownloadThatALoadReplacesIsCancelledOnlyOnceTheLoadIsStored)
+{
+    addRecords(1);
+    load();
+    ContentItem* item = manager().findItemByID(contentId(0));
+    const Poco::SharedPtr<Zida::Download> download(
+        new Zida::Download(Zida::URI(), fixture.dir.file("film.vorndvd"), item->ContentId));
+    item->setDownload(download);
+    item->setLocalFileName(download->getPath());
+    item->setStorageStatus(ContentItem::Downloading);
+    standIn.editAccount([&](ServiceAccount& account) { autoUpdateRecord(account, 0); });
+    standIn.failOperation("invalid_content", VornTest::ServiceStandIn::serviceError(500, "Down for repair"));
+
+    EXPECT_THROW(load(true), Poco::Exception);
+
+    // The failed load gives the item its download back, still running.
+    EXPECT_EQ(item->download.get(), download.get());
+    EXPECT_NE(download->getStatus(), Zida::Download::STATUS_FAILED);
+    EXPECT_EQ(item->StorageStatus, ContentItem::Downloading);
+    EXPECT_EQ(storedState(contentId(0)).storageStatus, ContentItem::Downloading);
+
+    standIn.clearFailures();
+    load(true);
+
+    EXPECT_EQ(item->download.get(), nullptr);
+    EXPECT_EQ(download->getStatus(), Zida::Download::STATUS_FAILED);
+    EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
+    EXPECT_EQ(item->QueuePriority, ContentItem::Queued);
+}
+
+TEST_F(CloudCatalogue, aFailedFirstLoadThatReadTheAutoUpdatePreferenceLeavesThePreferencesUsable)
+{
+    addRecords(1);
+    standIn.editAccount([&](ServiceAccount& account) { autoUpdateRecord(account, 0); });
+    standIn.failOperation("invalid_content", VornTest::ServiceStandIn::serviceError(500, "Down for repair"));
+
+    EXPECT_THROW(load(), Poco::Exception);
+
+    manager().preferences()->write("DisableAutoUpdate", 1);
+    EXPECT_EQ(manager().preferences()->readInt("DisableAutoUpdate"), 1);
+    standIn.clearFailures();
+    EXPECT_NO_THROW(load());
 }
 
 TEST_F(CloudCatalogue, aServiceErrorCarriesTheServicesMessage)

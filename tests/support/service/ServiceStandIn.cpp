@@ -414,6 +414,11 @@ ServiceStandIn::ServiceStandIn(const Options& options)
 
 ServiceStandIn::~ServiceStandIn()
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    heldReleased.notify_all();
     server->stop();
     handlers->stopAll();
     threads->joinAll();
@@ -476,6 +481,21 @@ void ServiceStandIn::setDelay(const Poco::Timespan& delay)
     current.delay = delay;
 }
 
+void ServiceStandIn::holdOperation(const std::string& operation)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    heldOperations.insert(operation);
+}
+
+void ServiceStandIn::releaseOperation(const std::string& operation)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        heldOperations.erase(operation);
+    }
+    heldReleased.notify_all();
+}
+
 void ServiceStandIn::setCookie(const std::string& setCookieValue)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -486,12 +506,6 @@ void ServiceStandIn::failOperation(const std::string& operation, const StandInRe
 {
     std::lock_guard<std::mutex> lock(mutex);
     current.failures[operation] = reply;
-}
-
-void ServiceStandIn::holdOperation(const std::string& operation)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    heldOperations.insert(operation);
 }
 
 void ServiceStandIn::releaseHeld()
@@ -516,7 +530,8 @@ void ServiceStandIn::waitWhileHeld(const StandInRequest& request)
     if (heldOperations.count(operation) == 0)
         return;
     ++held;
-    heldReleased.wait_for(lock, std::chrono::seconds(30), [&] { return heldOperations.count(operation) == 0; });
+    heldReleased.wait_for(lock, std::chrono::seconds(30),
+                          [&] { return stopping || heldOperations.count(operation) == 0; });
     --held;
 }
 

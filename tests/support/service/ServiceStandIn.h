@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -101,12 +102,14 @@ public:
     // Every call of the operation (or of a route path) gets this reply.
     void failOperation(const std::string& operation, const StandInReply& reply);
     void clearFailures();
-    // Replies to the operation (named as for failOperation) wait from now
-    // on until releaseHeld(), so that a test can act while a client waits
-    // for the service; a held reply goes after 30 seconds all the same, so
-    // that a client that never lets go cannot hang the test.
+    // Requests of the operation (named as for failOperation) are logged and
+    // then wait, unanswered, until it is released or the stand-in stops, so
+    // that a test can act while a client waits for the service; a held reply
+    // goes after 30 seconds all the same, so that a client that never lets
+    // go cannot hang the test.
     void holdOperation(const std::string& operation);
-    void releaseHeld();
+    void releaseOperation(const std::string& operation);
+    void releaseHeld();  // every held operation
     // How many replies are being held now.
     int heldReplies() const;
     // A fixed reply for a path outside the API.
@@ -156,6 +159,7 @@ private:
     // emptied whenever the account is edited.
     std::map<std::string, std::string> contentPages;
     Switches current;
+    bool stopping = false;
     std::vector<StandInRequest> received;
     HandlerFactory* handlers = nullptr;  // owned by the server's connections
     // The server's own threads: Poco's shared pool, which the process's

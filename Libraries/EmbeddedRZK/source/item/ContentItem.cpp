@@ -1,6 +1,7 @@
 #include "item/ContentItem.h"
 
 #include "item/CatalogueStatement.h"
+#include "item/DeferredRemovals.h"
 
 #include "files/Download.h"
 #include "files/XMLDoc.h"
@@ -391,29 +392,25 @@ void ContentItem::notifyChange(ContentItemChange::ChangeType type, const std::st
 
 void ContentItem::remove(bool hide)
 {
+    removeLocalCopy(hide, nullptr);
+}
+
+void ContentItem::remove(bool hide, DeferredRemovals& afterCommit)
+{
+    removeLocalCopy(hide, &afterCommit);
+}
+
+void ContentItem::removeLocalCopy(bool hide, DeferredRemovals* afterCommit)
+{
     if (StorageStatus == ApplicationStorage) {
         notifyChange(ContentItemChange::Removed, std::string());
         return;
     }
-    // The sidecar lies beside the content file, wherever that is.
-    const std::string contentFile = localFileName();
-    const std::string sidecarPath = getMetadataFilename();
-    if (download) {
-        download->cancel();
-        setDownload(nullptr);
-    } else if (StorageStatus != CloudOnly) {
-        const std::string path = uri.getPath();
-        if (!path.empty()) {
-            Poco::File file(path);
-            if (file.exists())
-                file.remove(false);
-        }
-    }
-    if (StorageStatus != CloudOnly && !contentFile.empty()) {
-        Poco::File sidecar(sidecarPath);
-        if (sidecar.exists())
-            sidecar.remove(false);
-    }
+    LocalCopyRemoval removal = takeLocalCopy();
+    if (afterCommit)
+        afterCommit->add(removal);
+    else
+        removal.execute();
     if (ProjectId != 0) {
         setStorageStatus(CloudOnly);
         setQueuePriority(NotQueued);
@@ -427,6 +424,24 @@ void ContentItem::remove(bool hide)
     }
     invalid = true;
     notifyChange(ContentItemChange::Removed, std::string());
+}
+
+LocalCopyRemoval ContentItem::takeLocalCopy()
+{
+    // The sidecar lies beside the content file, wherever that is.
+    const std::string contentFile = localFileName();
+    std::vector<std::string> files;
+    const Poco::SharedPtr<Download> running = download;
+    if (running) {
+        // The download's data is the content file; it goes with the download.
+        setDownload(nullptr);
+        notifyChange(ContentItemChange::DownloadStateChanged, std::string());
+    } else if (StorageStatus != CloudOnly && !uri.getPath().empty()) {
+        files.push_back(uri.getPath());
+    }
+    if (StorageStatus != CloudOnly && !contentFile.empty())
+        files.push_back(getMetadataFilename());
+    return LocalCopyRemoval(ContentId, running, files);
 }
 
 void ContentItem::invalidate(bool forgetRow)

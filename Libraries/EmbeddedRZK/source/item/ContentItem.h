@@ -3,6 +3,7 @@
 #include "item/ContentChapterList.h"
 #include "item/ContentItemChange.h"
 #include "item/ContentItemDataAccessType.h"
+#include "item/LocalCopyRemoval.h"
 #include "files/Download.h"
 #include "net/URI.h"
 
@@ -28,6 +29,7 @@ class BookmarkList;
 class Bookmark;
 class ContentExportHelper;
 class ContentManager;
+class DeferredRemovals;
 class Download;
 class PlaybackHTTPServer;
 class PlaybackHTTPServerParams;
@@ -124,6 +126,10 @@ public:
     // Removes the local data; a service item falls back to the cloud (and
     // is hidden with hide), a local-only item becomes invalid.
     void remove(bool hide);
+    // The same inside an open transaction: the item changes at once, its
+    // files and download go to afterCommit, to be deleted once the
+    // transaction is stored.
+    void remove(bool hide, DeferredRemovals& afterCommit);
     // Marks the item for the next clean-up; forgetRow keeps its rows.
     void invalidate(bool forgetRow);
     // False when the item is to be dropped: it is invalid (its rows are then
@@ -165,6 +171,9 @@ public:
     // null-pointer errors); members set before it keep their new values.
     void updateWithServerData(const Poco::JSON::Object& record);
     void updateWithServerData(const ServiceContentRecord& record);
+    // The same inside an open transaction: a local copy that the record
+    // replaces goes to afterCommit instead of being deleted at once.
+    void updateWithServerData(const ServiceContentRecord& record, DeferredRemovals& afterCommit);
 
     // --- user data from the account -----------------------------------------
     // 0 when missing or not a number ("," as thousands separator).
@@ -308,6 +317,11 @@ public:
 
 private:
     void readRow(Poco::Data::RecordSet& row);
+    // afterCommit null deletes the local copy at once.
+    void removeLocalCopy(bool hide, DeferredRemovals* afterCommit);
+    // Lets go of the download (publishing the change of its state) and
+    // names the files of the local copy.
+    LocalCopyRemoval takeLocalCopy();
     void deleteRows();
 
     // What applying a content record writes beyond the item's members:
@@ -324,7 +338,9 @@ private:
     // automatic update (which deletes a local copy) and writes its rows, so
     // that a record that does not convert fails before either happens.
     ServerRecordRows readServerRecord(const ServiceContentRecord& record);
-    void writeServerRecord(const ServerRecordRows& rows);
+    // afterCommit, when given, takes the removal of a local copy that an
+    // automatic update replaces, to be done once the load is stored.
+    void writeServerRecord(const ServerRecordRows& rows, DeferredRemovals* afterCommit);
     // readServerRecord for a new cloud item of a type: its content id is the
     // record's "LongProjectID".
     ServerRecordRows readNewServerRecord(ContentType type, const ServiceContentRecord& record);

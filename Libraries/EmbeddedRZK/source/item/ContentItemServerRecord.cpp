@@ -76,7 +76,7 @@ ContentItem::ContentItem(ContentManager* owner, ContentType type, const ServiceC
     : manager(owner)
 {
     init();
-    writeServerRecord(readNewServerRecord(type, record));
+    writeServerRecord(readNewServerRecord(type, record), nullptr);
 }
 
 ContentItem::ServerRecordRows ContentItem::readNewServerRecord(ContentType type, const ServiceContentRecord& record)
@@ -96,7 +96,12 @@ void ContentItem::updateWithServerData(const Poco::JSON::Object& record)
 
 void ContentItem::updateWithServerData(const ServiceContentRecord& record)
 {
-    writeServerRecord(readServerRecord(record));
+    writeServerRecord(readServerRecord(record), nullptr);
+}
+
+void ContentItem::updateWithServerData(const ServiceContentRecord& record, DeferredRemovals& afterCommit)
+{
+    writeServerRecord(readServerRecord(record), &afterCommit);
 }
 
 ContentItem::ServerRecordRows ContentItem::readServerRecord(const ServiceContentRecord& record)
@@ -147,11 +152,11 @@ ContentItem::ServerRecordRows ContentItem::readServerRecord(const ServiceContent
     return rows;
 }
 
-void ContentItem::writeServerRecord(const ServerRecordRows& rows)
+void ContentItem::writeServerRecord(const ServerRecordRows& rows, DeferredRemovals* afterCommit)
 {
     if (rows.autoUpdate && manager->preferences()->readInt("DisableAutoUpdate") == 0) {
         if (StorageStatus != CloudOnly)
-            remove(false);
+            removeLocalCopy(false, afterCommit);
         setQueuePriority(Queued);
     }
 

@@ -257,6 +257,10 @@ void ContentManager::initDataBase()
         DBTransaction transaction(*this);
         if (CatalogueSchema::bringUpToDate(session))
             updateSyncTime(ACCOUNT_ZIMBREL, 0, Poco::Timestamp(0));
+        // The preferences make their table when first asked for; asked first
+        // inside a catalogue load that then rolled back, the table would go
+        // with the load and every later preference read or write would fail.
+        preferences();
         transaction.commit();
     }
 

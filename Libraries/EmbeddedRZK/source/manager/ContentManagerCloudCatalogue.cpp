@@ -1,6 +1,7 @@
 #include "manager/ContentManager.h"
 
 #include "item/ContentItem.h"
+#include "item/DeferredRemovals.h"
 #include "manager/DBTransaction.h"
 #include "net/ContentHelperSOAP.h"
 #include "net/SOAPRequest.h"
@@ -73,6 +74,9 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     // their rows are rolled back and the items take their values again.
     std::vector<std::uint32_t> changedRows;
     std::set<std::uint32_t> newCategoryIds;
+    // Local copies that the load replaces or withdraws: deleted only once
+    // the load is stored, so that a failed load leaves them with its items.
+    DeferredRemovals removals;
     bool anyRecord = false;
     try {
         DBTransaction transaction(*this);
@@ -100,7 +104,7 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 if (ContentItem* item = findItemByID(contentId)) {
                     if (item->id != 0)
                         changedRows.push_back(item->id);
-                    item->updateWithServerData(record);
+                    item->updateWithServerData(record, removals);
                     continue;
                 }
                 if (record.ContentType.isEmpty())
@@ -132,7 +136,7 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 continue;
             if (item->id != 0)
                 changedRows.push_back(item->id);
-            item->remove(false);
+            item->remove(false, removals);
             item->invalidate(false);
             ++invalidated;
         }
@@ -159,10 +163,16 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
         } catch (const Poco::Exception&) {
             // The load's own failure is the one to report.
         }
+        try {
+            removals.restore(*this);
+        } catch (const Poco::Exception&) {
+            // As above.
+        }
         if (!created.empty() || !changedRows.empty())
             notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
         throw;
     }
+    removals.execute();
     bool mapEmpty = false;
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
