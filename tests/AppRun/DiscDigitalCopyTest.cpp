@@ -8,6 +8,7 @@
 #include "AppRun.h"
 
 #include "DigtialCopyResultDialog.h"
+#include "Frames/VPBlogDialog.h"
 #include "Frames/VPRedeemCodeDialog.h"
 #include "Frames/VPSignInDialog.h"
 #include "Frames/VornMoviesContentList.h"
@@ -122,6 +123,7 @@ public:
     std::vector<wxString> boxes;   // message boxes
     std::vector<wxString> others;  // any other dialog's class
     int results = 0;               // the digital copy's result dialogs
+    int news = 0;                  // the news dialogs
     wxWindow* redeemParent = nullptr;
 
 protected:
@@ -146,6 +148,11 @@ protected:
         }
         if (dynamic_cast<DigtialCopyResultDialog*>(dialog) != nullptr) {
             ++results;
+            return wxID_CANCEL;
+        }
+        // A sign-in opens the account's unread news by themselves.
+        if (dynamic_cast<VPBlogDialog*>(dialog) != nullptr) {
+            ++news;
             return wxID_CANCEL;
         }
         others.push_back(dialog->GetClassInfo()->GetClassName());

@@ -84,6 +84,11 @@ ServiceAccount ServiceAccount::sample(int contentCount, const std::string& pictu
     const Poco::Timestamp anHourAgo = Poco::Timestamp() - Poco::Timespan(3600, 0);
     account.news->add(object({{"publishDate", isoTime(anHourAgo)}, {"title", std::string("Welcome")},
         {"internalURL", pictureBase + "news/1"}, {"webURL", pictureBase + "news/1/web"}}));
+    const std::string welcome = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Welcome</title></head>"
+                                "<body><h1>Welcome</h1><p>Your films, audio books and e-books are in your library."
+                                "</p></body></html>";
+    account.pages["news/1"] = welcome;
+    account.pages["news/1/web"] = welcome;
     Poco::JSON::Array::Ptr items = new Poco::JSON::Array;
     items->add(shopItem("A film", 101, {{"Web", "9,99 EUR"}}));
     account.shopItems->add(shopItemCategory(1, "New", items));

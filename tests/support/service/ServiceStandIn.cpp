@@ -630,9 +630,13 @@ StandInReply ServiceStandIn::answerFile(const StandInRequest& request)
             if (download != account.downloads.end())
                 file = download->second.file;
         } else {
-            const auto picture = account.pictures.find(request.path.substr(10));
+            const std::string name = request.path.substr(10);
+            const auto picture = account.pictures.find(name);
             if (picture != account.pictures.end())
                 file = picture->second;
+            const auto page = account.pages.find(name);
+            if (page != account.pages.end())
+                return standInReply(200, page->second, "text/html; charset=utf-8");
         }
     }
     if (file.empty())
