@@ -90,7 +90,7 @@ struct ServiceAccount {
     std::map<std::string, ServiceDownload> downloads;
     // Pictures served from disk below "pictures/", by file name.
     std::map<std::string, std::string> pictures;
-    // Web pages (news posts) served below "pictures/" too, as HTML by name.
+    // Web pages (news posts) served as HTML, by their path below the base.
     std::map<std::string, std::string> pages;
     // The version the update-information document "update/VornPlayer.xml"
     // offers; empty: the stand-in has no such document.

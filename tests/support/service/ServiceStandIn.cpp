@@ -616,6 +616,12 @@ StandInReply ServiceStandIn::answer(const StandInRequest& request)
             {"cookie", request.headers.get("Cookie", "")},
             {"authorization", request.headers.get("Authorization", "")}}));
     }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto page = account.pages.find(request.path.substr(1));
+        if (page != account.pages.end())
+            return standInReply(200, page->second, "text/html; charset=utf-8");
+    }
     return serviceError(404, "No such page");
 }
 
@@ -630,13 +636,9 @@ StandInReply ServiceStandIn::answerFile(const StandInRequest& request)
             if (download != account.downloads.end())
                 file = download->second.file;
         } else {
-            const std::string name = request.path.substr(10);
-            const auto picture = account.pictures.find(name);
+            const auto picture = account.pictures.find(request.path.substr(10));
             if (picture != account.pictures.end())
                 file = picture->second;
-            const auto page = account.pages.find(name);
-            if (page != account.pages.end())
-                return standInReply(200, page->second, "text/html; charset=utf-8");
         }
     }
     if (file.empty())
