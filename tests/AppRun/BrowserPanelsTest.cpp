@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <wx/dialog.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
@@ -432,14 +434,25 @@ TEST_F(BrowserPanels, RemovalAsksByTheItemsStateAndChangesNothingWithoutYes)
 
 // ---------------------------------------------------------------- download panel
 
+// The first of the labels that a window below parent shows.
+wxWindow* findByLabels(wxWindow* parent, std::initializer_list<const char*> labels)
+{
+    for (const char* label : labels) {
+        if (wxWindow* found = wxWindow::FindWindowByLabel(wxString::FromUTF8(label), parent))
+            return found;
+    }
+    return nullptr;
+}
+
 TEST_F(BrowserPanels, TheDownloadPanelLinksToggleAndCancelTheQueueOnlyWhenAsked)
 {
-    auto* suspend = dynamic_cast<wxHyperlinkCtrl*>(wxWindow::FindWindowByLabel("Pause", frame));
     manager().setQueueStatus(Zida::ContentManager::QueueDownloading);
     frame->UpdateDownloadStatus(nullptr);
-    wxWindow* panelLabel = wxWindow::FindWindowByLabel("Downloading", frame);
+    // The queue thread may end the empty "downloading" queue at any moment,
+    // also between the panel's two texts: each is found in either state.
+    wxWindow* panelLabel = findByLabels(frame, {"Downloading", "Download finished"});
     ASSERT_NE(nullptr, panelLabel);
-    suspend = dynamic_cast<wxHyperlinkCtrl*>(wxWindow::FindWindowByLabel("Pause", frame));
+    auto* suspend = dynamic_cast<wxHyperlinkCtrl*>(findByLabels(panelLabel->GetParent(), {"Pause", "Resume"}));
     ASSERT_NE(nullptr, suspend);
     wxWindow* panel = panelLabel->GetParent();
     EXPECT_FALSE(panel->IsShown()) << "no download asks for it";
