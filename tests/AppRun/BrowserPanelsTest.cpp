@@ -501,7 +501,9 @@ TEST_F(BrowserPanels, ADownloadErrorIsRetriedOnItsOwnItemOnly)
         retry.answer = wxID_CANCEL;
         ASSERT_GE(retry.asked.size(), 1u);
         EXPECT_TRUE(retry.asked[0].message.Contains("Problem while downloading Queued film:\nconnection reset"));
-        EXPECT_NE(Zida::ContentManager::QueueError, manager().queueStatus()) << "Retry ran the queue again";
+        // The queue may fail again before any look at its status: the new
+        // prompt is what shows that Retry ran it.
+        EXPECT_TRUE(run.runUntil([&] { return retry.asked.size() >= 2; }, 20)) << "Retry ran the queue again";
     }
 
     // An item that is not queued gets a download action of its own, even
