@@ -452,6 +452,9 @@ TEST_F(ItemList, DownloadProgressReachesTheMainThreadOncePerItemHoweverOftenItCa
     fill(3);
     ContentItem* first = list->GetRowItem(0);
     ContentItem* second = list->GetRowItem(1);
+    // Each cover that arrives from the stand-in brings a change of its row;
+    // let them all come before listening, or a late one is counted too.
+    ASSERT_TRUE(pumpUntil([&] { return list->GetCovers().Count() == 3; }));
     pump();
     ItemListHandOver handedOn(list);
     std::vector<ItemListHandOver::Change>& changes = handedOn.changes;
