@@ -196,6 +196,29 @@ TEST_F(SignOut, aFailingStepUndoesTheRowsAndStillEndsReady)
     EXPECT_EQ(timeline.back(), "status 4");
 }
 
+TEST_F(SignOut, aStepFailingAfterTheItemsLetGoKeepsTheirFilesAndTheirValues)
+{
+    const std::string downloadedFile = downloaded->localFileName();
+    const std::string sidecar = downloaded->getMetadataFilename();
+    Poco::Data::Session session(manager().getSession());
+    // Refuses the last step, after the account's items have let go of their copies.
+    session << "CREATE TRIGGER refuseSignOut BEFORE UPDATE OF ProjectId ON Items "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+        now;
+
+    EXPECT_THROW(manager().doLogout(), Poco::Exception);
+
+    EXPECT_TRUE(Poco::File(downloadedFile).exists());
+    EXPECT_TRUE(Poco::File(sidecar).exists());
+    ASSERT_EQ(manager().findItemByID("7"), downloaded);
+    EXPECT_FALSE(downloaded->invalid);
+    EXPECT_EQ(downloaded->StorageStatus, ContentItem::StoredLocally);
+    EXPECT_EQ(downloaded->localFileName(), downloadedFile);
+    EXPECT_EQ(countOf("SELECT COUNT(*) FROM Items WHERE ContentId='7' AND StorageStatus=0"), 1);
+    EXPECT_TRUE(manager().hasUserCredentials());
+    EXPECT_EQ(timeline.back(), "status 4");
+}
+
 TEST_F(SignOut, withdrawsTheDeviceRegistrationWhileStillSignedIn)
 {
     manager().preferences()->write("deviceId", "DEVICE-1");

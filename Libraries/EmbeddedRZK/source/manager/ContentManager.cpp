@@ -4,6 +4,7 @@
 #include "files/FileUtilities.h"
 #include "files/FileReadStream.h"
 #include "item/ContentItem.h"
+#include "item/DeferredRemovals.h"
 #include "manager/CatalogueSchema.h"
 #include "manager/ContentManagerRecommendationDelegate.h"
 #include "manager/ContentManagerShopAccess.h"
@@ -301,6 +302,18 @@ void ContentManager::reloadItems(const std::vector<std::uint32_t>& rowIds)
             item->reloadRow(rows);
         else
             addItem(new ContentItem(this, rows), false);
+    }
+}
+
+void ContentManager::restoreAfterRollback(const std::vector<std::uint32_t>& changedRows, DeferredRemovals& removals)
+{
+    try {
+        reloadItems(changedRows);
+    } catch (const Poco::Exception&) {
+    }
+    try {
+        removals.restore(*this);
+    } catch (const Poco::Exception&) {
     }
 }
 

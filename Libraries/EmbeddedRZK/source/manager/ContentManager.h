@@ -39,6 +39,7 @@ class BaseContentItemList;
 class ContentHelperSOAP;
 class ContentItem;
 class ContentManagerRecommendationDelegate;
+class DeferredRemovals;
 class FileReadStream;
 class NetworkTypeWatch;
 class PreparedStatements;
@@ -169,6 +170,11 @@ public:
     // Gives the items of these Items rows the rows' values again, and adds
     // those no longer in the map; rows that are gone are skipped.
     void reloadItems(const std::vector<std::uint32_t>& rowIds);
+    // After a change of the catalogue was rolled back: the items of these
+    // rows take their stored values again and keep the local copies the
+    // change let go of. The change's own failure is the one reported, so
+    // a failure here is not.
+    void restoreAfterRollback(const std::vector<std::uint32_t>& changedRows, DeferredRemovals& removals);
     // When the last catalogue load completed (the manager's creation before).
     Poco::Timestamp lastCatalogueLoad() const;
 

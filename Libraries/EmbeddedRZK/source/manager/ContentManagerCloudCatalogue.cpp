@@ -158,16 +158,7 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 _items.erase(found);
             }
         }
-        try {
-            reloadItems(changedRows);
-        } catch (const Poco::Exception&) {
-            // The load's own failure is the one to report.
-        }
-        try {
-            removals.restore(*this);
-        } catch (const Poco::Exception&) {
-            // As above.
-        }
+        restoreAfterRollback(changedRows, removals);
         if (!created.empty() || !changedRows.empty())
             notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
         throw;

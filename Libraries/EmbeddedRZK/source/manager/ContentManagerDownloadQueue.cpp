@@ -2,6 +2,7 @@
 
 #include "files/Download.h"
 #include "item/ContentItem.h"
+#include "item/DeferredRemovals.h"
 #include "manager/DBTransaction.h"
 #include "manager/Translations.h"
 #include "net/NetworkSettings.h"
@@ -236,18 +237,30 @@ void ContentManager::queueRun()
 // Drops every item from the queue and throws away incomplete downloads.
 void ContentManager::cancelQueuedDownloads()
 {
-    // The database lock before the item-map lock, as everywhere else.
-    DBTransaction transaction(*this);
-    Poco::RWLock::ScopedReadLock lock(_itemsLock);
-    for (const auto& entry : _items) {
-        ContentItem* item = entry.second;
-        item->setQueuePriority(ContentItem::NotQueued);
-        if (item->StorageStatus == ContentItem::Downloading)
-            item->remove(false);
+    // Unfinished downloads' data goes only once the cancellation is stored.
+    DeferredRemovals removals;
+    std::vector<std::uint32_t> changedRows;
+    try {
+        // The database lock before the item-map lock, as everywhere else.
+        DBTransaction transaction(*this);
+        Poco::RWLock::ScopedReadLock lock(_itemsLock);
+        for (const auto& entry : _items) {
+            ContentItem* item = entry.second;
+            if (item->id != 0 && (item->QueuePriority != ContentItem::NotQueued
+                                  || item->StorageStatus == ContentItem::Downloading))
+                changedRows.push_back(item->id);
+            item->setQueuePriority(ContentItem::NotQueued);
+            if (item->StorageStatus == ContentItem::Downloading)
+                item->remove(false, removals);
+        }
+        transaction.commit();
+    } catch (...) {
+        restoreAfterRollback(changedRows, removals);
+        throw;
     }
+    removals.execute();
     _queueStatus = QueueIdle;
     _queueWake.set();
-    transaction.commit();
 }
 
 void ContentManager::startQueuedDownload(ContentItem* candidate)

@@ -1,6 +1,7 @@
 #include "manager/ContentManager.h"
 
 #include "item/ContentItem.h"
+#include "item/DeferredRemovals.h"
 #include "manager/DBTransaction.h"
 #include "net/ShopItems.h"
 #include "net/WebDataStore.h"
@@ -31,7 +32,11 @@ void ContentManager::doLogout()
         } catch (...) {
             // The account is signed out here whatever the service says.
         }
-        {
+        // The account's local copies go only once the sign-out is stored; if
+        // it is rolled back, its items are as their rows say, files included.
+        DeferredRemovals removals;
+        std::vector<std::uint32_t> changedRows;
+        try {
             DBTransaction transaction(*this);
             Poco::Data::Session& session = transaction.session();
             session << "DELETE FROM Shops", now;
@@ -49,17 +54,23 @@ void ContentManager::doLogout()
                 for (const auto& entry : _items) {
                     ContentItem* item = entry.second;
                     if (item->isCloudAvailable() && item->StorageStatus != ContentItem::RemovableMedia) {
-                        item->remove(false);
+                        if (item->id != 0)
+                            changedRows.push_back(item->id);
+                        item->remove(false, removals);
                         item->invalidate(false);
                     }
                 }
             }
             session << "UPDATE Items SET ProjectId=0", now;
-            {
-                Poco::RWLock::ScopedWriteLock lock(_itemsLock);
-                _categoryIds.clear();
-            }
             transaction.commit();
+        } catch (...) {
+            restoreAfterRollback(changedRows, removals);
+            throw;
+        }
+        removals.execute();
+        {
+            Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+            _categoryIds.clear();
         }
         updateCategories();
         webDataStore()->reset();
