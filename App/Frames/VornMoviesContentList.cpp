@@ -452,8 +452,9 @@ void VornMoviesContentList::ContentManagerReady()
     } else if (m_updateChecker) {
         m_updateChecker->Check(false, wxEmptyString);
     }
+    // A disc opened just now keeps its own items in view.
     const wxString lastItem = wxConfigBase::Get()->Read("LastItem", wxEmptyString);
-    if (!lastItem.empty()) {
+    if (!lastItem.empty() && !m_discOpened) {
         if (Zida::ContentItem* item = m_contentManager.findItemByID(StdFromWxStr(lastItem)))
             setSelectedItem(item);
     }

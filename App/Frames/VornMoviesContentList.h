@@ -55,6 +55,9 @@ wxDECLARE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
 // Files dropped on the window wait in the window for their import.
 wxDECLARE_EVENT(wxEVT_IMPORT_TO_LIBRARY, wxCommandEvent);
+// An item action requested from outside the window (the item and the
+// access type), started once the current event is done.
+wxDECLARE_EVENT(wxEVT_START_ITEM_ACTION, ContentItemEvent);
 // A status of the running item action's preparation (int: the status; the
 // event's object: the preparation that published it).
 wxDECLARE_EVENT(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxThreadEvent);
@@ -227,6 +230,7 @@ protected:
     void OnRecommendationClicked(wxMouseEvent& event);
     void OnRecommendationsCloseClicked(wxCommandEvent& event);
     void OnImportToLibrary(wxCommandEvent& event);
+    void OnStartItemAction(ContentItemEvent& event);
     // The exporter's end: ends the item action, then lets the exporter finish.
     void OnExportFinished(wxThreadEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);
