@@ -466,7 +466,9 @@ void VornMoviesContentList::ContentManagerReady()
 
 void VornMoviesContentList::OnContentPath(wxCommandEvent& event)
 {
-    setContentDiscPath(event.GetString());
+    // A disc is an action of its own: a running export or burn refuses it.
+    if (isNewActionAllowed(Zida::ContentItemData::AccessType(0)))
+        setContentDiscPath(event.GetString());
 }
 
 void VornMoviesContentList::aboutAction(wxCommandEvent&)

@@ -166,7 +166,7 @@ public:
     bool isPlaybackActive() const;
     // Whether a new action may start: a running playback or download is
     // ended for it, an export or burn refuses it with a message.
-    bool isNewActionAllowed(Zida::ContentItemData::AccessType access, const Zida::ContentItem* item);
+    bool isNewActionAllowed(Zida::ContentItemData::AccessType access);
     // The item of the running action; null when none runs.
     Zida::ContentItem* actionItem() const;
     // The playback server's port from now on (the service's 5359 unless a

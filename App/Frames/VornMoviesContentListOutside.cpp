@@ -125,7 +125,7 @@ void VornMoviesContentList::OnStartItemAction(ContentItemEvent& event)
         makeWindowVisible();
     const auto access = static_cast<Zida::ContentItemData::AccessType>(event.GetAccessType());
     // A playback gives way to the new action; an export or burn refuses it.
-    if (!isNewActionAllowed(access, item))
+    if (!isNewActionAllowed(access))
         return;
     // The action's item is the one the list and the detail panel show.
     setSelectedItem(item);
