@@ -903,6 +903,11 @@ void VornMoviesContentList::DoSoftwareUpdate(bool forceInstall)
         return;
     if (forceInstall)
         m_updateChecker->m_ignoreLocalVersion = true;
+    // The updated application opens this run's disc again.
+    if (!m_pendingDiscPath.empty()) {
+        m_updateChecker->m_relaunchArgs.Clear();
+        m_updateChecker->m_relaunchArgs.Add(wxString::Format("-contentdisc:%s", m_pendingDiscPath));
+    }
     // A check that failed or was cancelled starts afresh: the checker takes
     // a new check only from its resting states.
     const SUUpdateChecker::UpdateStatus status = m_updateChecker->GetStatus();

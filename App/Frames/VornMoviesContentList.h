@@ -182,6 +182,8 @@ public:
     bool InfoBarHasButton(int id) const;
     bool IsDiscOpened() const { return m_discOpened; }
     bool IsApplicationHidden() const { return m_hideApplication; }
+    // Null when the resources hold no update settings.
+    const SUUpdateChecker* GetUpdateChecker() const { return m_updateChecker.get(); }
     wxWebView* GetDescriptionView() const { return m_descriptionWebView; }
 
 protected:

@@ -8,6 +8,7 @@
 #include "App/WindowSearch.h"
 #include "ContentItemsListBox.h"
 #include "Frames/VornMoviesContentList.h"
+#include "SUUpdateChecker.h"
 #include "VornMoviesApp.h"
 #include "WebViewHelper.h"
 
@@ -705,6 +706,36 @@ TEST(BrowserOutsideContent, ADiscOpenedAtStartKeepsTheItemOfItsActionInViewOverT
     EXPECT_EQ(nullptr, wxWindow::FindWindowByLabel(wxString::FromUTF8(extra->Title), frame));
 
     frame->stopPlayback();
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(BrowserOutsideContent, AnUpdateAfterADiscWasOpenedRelaunchesTheApplicationWithTheDisc)
+{
+    AppRun run;
+    run.setUnreachableService();
+    // Update information where nothing answers: the update fails at its check.
+    std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
+           "http://127.0.0.1:1/update/info.xml</InfoURL>\n</SoftwareUpdateInfo>\n";
+    const std::string disc = run.dir.file("Vorn Disc");
+    writeFile(disc + "/film.mp4", "a film");
+    writeFile(disc + "/film.vrxi", metaFile("film.mp4"));
+    ASSERT_TRUE(run.start());
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && VornTest::settled(run.app().m_contentManager); }));
+    const SUUpdateChecker* checker = frame->GetUpdateChecker();
+    ASSERT_NE(nullptr, checker);
+
+    // Before any disc the relaunch takes no disc along.
+    ScriptedAnswers cancel(wxID_CANCEL);
+    frame->DoSoftwareUpdate(false);
+    EXPECT_TRUE(checker->m_relaunchArgs.IsEmpty());
+
+    frame->setContentDiscPath(wxString::FromUTF8(disc));
+    frame->DoSoftwareUpdate(false);
+    ASSERT_EQ(1u, checker->m_relaunchArgs.size());
+    EXPECT_EQ("-contentdisc:" + disc, utf8(checker->m_relaunchArgs[0]));
+    EXPECT_FALSE(cancel.asked.empty()) << "the update's own dialogs ran";
     EXPECT_TRUE(run.quit());
 }
 
