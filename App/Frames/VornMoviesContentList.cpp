@@ -314,6 +314,13 @@ void VornMoviesContentList::ContentManagerUserActionRequired(const void*, const 
 {
     if (action.type == Zida::UserAction::CredentialsStored)
         return;
+    // This player is too old for the service: the item being prepared ends
+    // at once rather than fail later (a disc's own content plays on).
+    if (action.type == Zida::UserAction::SoftwareUpdateRequired && !m_discOpened) {
+        std::lock_guard<std::mutex> handOver(m_itemDataLock);
+        if (m_itemData)
+            m_itemData->cancelPrepare();
+    }
     wxThreadEvent event(wxEVT_CM_USER_ACTION_REQUIRED, wxID_ANY);
     event.SetPayload(action);
     AddPendingEvent(event);

@@ -23,7 +23,9 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 class ContentBrowserFrame;
 class LoadingPanel;
@@ -404,8 +406,8 @@ private:
     wxString m_pendingDiscPath;
     bool m_discPathPending = false;
     // A disc path with meta files is being handled; the library's requests
-    // to sign in or update wait meanwhile.
-    bool m_discOpened = false;
+    // to sign in or update wait meanwhile. Read on library threads too.
+    std::atomic<bool> m_discOpened{false};
     // The media files of a disc's digital copies, waiting for their import,
     // which starts when the next catalogue update has finished.
     wxArrayString m_discImportFiles;
@@ -432,6 +434,9 @@ protected:
     double effectiveVolume() const { return m_muted ? 0.0 : m_lastVolume; }
 
     Zida::ContentItemData* m_itemData = nullptr; // owned
+    // Held while m_itemData changes hands on the main thread and while a
+    // library thread cancels the preparation it points to.
+    std::mutex m_itemDataLock;
     bool m_actionBusy = false;                   // the action's busy cursor shows
     bool m_closing = false;                      // the window is being destroyed
     wxStaticText* m_prepareStatusText = nullptr;

@@ -223,7 +223,10 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
     Enable(false);
     m_infoBar->Dismiss();
 
-    m_itemData = new Zida::ContentItemData(item, access);
+    {
+        std::lock_guard<std::mutex> handOver(m_itemDataLock);
+        m_itemData = new Zida::ContentItemData(item, access);
+    }
     m_itemData->statusChanged += Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
 
     if (access == Zida::ContentItemData::AccessPlay) {
@@ -838,10 +841,14 @@ void VornMoviesContentList::stopPlayback()
         delete m_playbackServer;
         m_playbackServer = nullptr;
     }
-    if (m_itemData) {
-        m_itemData->statusChanged -= Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
-        delete m_itemData;
-        m_itemData = nullptr;
+    Zida::ContentItemData* ending = nullptr;
+    {
+        std::lock_guard<std::mutex> handOver(m_itemDataLock);
+        std::swap(ending, m_itemData);
+    }
+    if (ending) {
+        ending->statusChanged -= Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
+        delete ending;
     }
     if (m_actionBusy && !m_closing)
         endItemActionWait();

@@ -111,8 +111,9 @@ TEST(UserActionTest, OnlyTheCallToSignInWaitsWhileAnItemIsPrepared)
         ASSERT_EQ(film, frame->actionItem());
         frame->showInfoBarMessage(action);
         EXPECT_EQ(request.shownWhilePrepared, frame->IsInfoBarShown());
-        if (request.shownWhilePrepared)
+        if (request.shownWhilePrepared) {
             EXPECT_EQ(request.message, frame->GetInfoBarText());
+        }
         EXPECT_FALSE(frame->InfoBarHasButton(ID_SIGN_IN));
 
         // Once the action has ended, every request shows.
