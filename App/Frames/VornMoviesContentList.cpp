@@ -314,6 +314,13 @@ void VornMoviesContentList::ContentManagerUserActionRequired(const void*, const 
 {
     if (action.type == Zida::UserAction::CredentialsStored)
         return;
+    // This player is too old for the service: the item being prepared ends
+    // at once rather than fail later (a disc's own content plays on).
+    if (action.type == Zida::UserAction::SoftwareUpdateRequired && !m_discOpened) {
+        std::lock_guard<std::mutex> handOver(m_itemDataLock);
+        if (m_itemData)
+            m_itemData->cancelPrepare();
+    }
     wxThreadEvent event(wxEVT_CM_USER_ACTION_REQUIRED, wxID_ANY);
     event.SetPayload(action);
     AddPendingEvent(event);
@@ -452,8 +459,9 @@ void VornMoviesContentList::ContentManagerReady()
     } else if (m_updateChecker) {
         m_updateChecker->Check(false, wxEmptyString);
     }
+    // A disc opened just now keeps its own items in view.
     const wxString lastItem = wxConfigBase::Get()->Read("LastItem", wxEmptyString);
-    if (!lastItem.empty()) {
+    if (!lastItem.empty() && !m_discOpened) {
         if (Zida::ContentItem* item = m_contentManager.findItemByID(StdFromWxStr(lastItem)))
             setSelectedItem(item);
     }
@@ -465,7 +473,9 @@ void VornMoviesContentList::ContentManagerReady()
 
 void VornMoviesContentList::OnContentPath(wxCommandEvent& event)
 {
-    setContentDiscPath(event.GetString());
+    // A disc is an action of its own: a running export or burn refuses it.
+    if (isNewActionAllowed(Zida::ContentItemData::AccessType(0)))
+        setContentDiscPath(event.GetString());
 }
 
 void VornMoviesContentList::aboutAction(wxCommandEvent&)
@@ -900,6 +910,11 @@ void VornMoviesContentList::DoSoftwareUpdate(bool forceInstall)
         return;
     if (forceInstall)
         m_updateChecker->m_ignoreLocalVersion = true;
+    // The updated application opens this run's disc again.
+    if (!m_pendingDiscPath.empty()) {
+        m_updateChecker->m_relaunchArgs.Clear();
+        m_updateChecker->m_relaunchArgs.Add(wxString::Format("-contentdisc:%s", m_pendingDiscPath));
+    }
     // A check that failed or was cancelled starts afresh: the checker takes
     // a new check only from its resting states.
     const SUUpdateChecker::UpdateStatus status = m_updateChecker->GetStatus();

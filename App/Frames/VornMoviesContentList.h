@@ -23,7 +23,9 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 class ContentBrowserFrame;
 class LoadingPanel;
@@ -55,6 +57,9 @@ wxDECLARE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
 wxDECLARE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
 // Files dropped on the window wait in the window for their import.
 wxDECLARE_EVENT(wxEVT_IMPORT_TO_LIBRARY, wxCommandEvent);
+// An item action requested from outside the window (the item and the
+// access type), started once the current event is done.
+wxDECLARE_EVENT(wxEVT_START_ITEM_ACTION, ContentItemEvent);
 // A status of the running item action's preparation (int: the status; the
 // event's object: the preparation that published it).
 wxDECLARE_EVENT(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxThreadEvent);
@@ -163,7 +168,7 @@ public:
     bool isPlaybackActive() const;
     // Whether a new action may start: a running playback or download is
     // ended for it, an export or burn refuses it with a message.
-    bool isNewActionAllowed(Zida::ContentItemData::AccessType access, const Zida::ContentItem* item);
+    bool isNewActionAllowed(Zida::ContentItemData::AccessType access);
     // The item of the running action; null when none runs.
     Zida::ContentItem* actionItem() const;
     // The playback server's port from now on (the service's 5359 unless a
@@ -179,6 +184,8 @@ public:
     bool InfoBarHasButton(int id) const;
     bool IsDiscOpened() const { return m_discOpened; }
     bool IsApplicationHidden() const { return m_hideApplication; }
+    // Null when the resources hold no update settings.
+    const SUUpdateChecker* GetUpdateChecker() const { return m_updateChecker.get(); }
     wxWebView* GetDescriptionView() const { return m_descriptionWebView; }
 
 protected:
@@ -227,6 +234,7 @@ protected:
     void OnRecommendationClicked(wxMouseEvent& event);
     void OnRecommendationsCloseClicked(wxCommandEvent& event);
     void OnImportToLibrary(wxCommandEvent& event);
+    void OnStartItemAction(ContentItemEvent& event);
     // The exporter's end: ends the item action, then lets the exporter finish.
     void OnExportFinished(wxThreadEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);
@@ -398,8 +406,8 @@ private:
     wxString m_pendingDiscPath;
     bool m_discPathPending = false;
     // A disc path with meta files is being handled; the library's requests
-    // to sign in or update wait meanwhile.
-    bool m_discOpened = false;
+    // to sign in or update wait meanwhile. Read on library threads too.
+    std::atomic<bool> m_discOpened{false};
     // The media files of a disc's digital copies, waiting for their import,
     // which starts when the next catalogue update has finished.
     wxArrayString m_discImportFiles;
@@ -426,6 +434,9 @@ protected:
     double effectiveVolume() const { return m_muted ? 0.0 : m_lastVolume; }
 
     Zida::ContentItemData* m_itemData = nullptr; // owned
+    // Held while m_itemData changes hands on the main thread and while a
+    // library thread cancels the preparation it points to.
+    std::mutex m_itemDataLock;
     bool m_actionBusy = false;                   // the action's busy cursor shows
     bool m_closing = false;                      // the window is being destroyed
     wxStaticText* m_prepareStatusText = nullptr;

@@ -25,6 +25,7 @@
 #include <filesystem>
 
 wxDEFINE_EVENT(wxEVT_IMPORT_TO_LIBRARY, wxCommandEvent);
+wxDEFINE_EVENT(wxEVT_START_ITEM_ACTION, ContentItemEvent);
 
 namespace {
 
@@ -61,6 +62,7 @@ void VornMoviesContentList::BindOutsideContent()
 {
     SetDropTarget(new ContentListFileDropTarget(this));
     Bind(wxEVT_IMPORT_TO_LIBRARY, &VornMoviesContentList::OnImportToLibrary, this);
+    Bind(wxEVT_START_ITEM_ACTION, &VornMoviesContentList::OnStartItemAction, this);
 }
 
 void VornMoviesContentList::RunPendingOutsideContent()
@@ -100,17 +102,34 @@ void VornMoviesContentList::localFileAction(const wxString& action, const wxStri
 
 void VornMoviesContentList::localFileAction(const wxString& action, const Zida::ContentItem* item)
 {
-    // No item: the file's content went to an account item of the cloud, or
-    // nothing could be made of it.
+    // After the current event, as the list's own commands run. No item (the
+    // file's content went to an account item of the cloud, or nothing could
+    // be made of it) starts nothing there.
+    ContentItemEvent start(wxEVT_START_ITEM_ACTION, wxID_ANY,
+                           Zida::ContentItemChange(const_cast<Zida::ContentItem*>(item),
+                                                   Zida::ContentItemChange::Changed, std::string()));
+    const Zida::ContentItemData::AccessType access = stringToAction(action);
+    start.SetAccessType(access);
+    if (item != nullptr)
+        wxLogDebug("Starting \"%s\" on %s", actionWord(access), wxStrFromStd(item->Title));
+    AddPendingEvent(start);
+}
+
+void VornMoviesContentList::OnStartItemAction(ContentItemEvent& event)
+{
+    Zida::ContentItem* item = event.GetItem();
     if (item == nullptr)
         return;
-    if (!m_hideApplication)
+    // A running action keeps the window where the user put it.
+    if (!m_hideApplication && !m_itemData)
         makeWindowVisible();
-    // After the current event, as the list's own commands run.
-    Zida::ContentItem* target = const_cast<Zida::ContentItem*>(item);
-    const Zida::ContentItemData::AccessType access = stringToAction(action);
-    wxLogDebug("Starting \"%s\" on %s", actionWord(access), wxStrFromStd(item->Title));
-    CallAfter([this, access, target] { startItemAction(access, target); });
+    const auto access = static_cast<Zida::ContentItemData::AccessType>(event.GetAccessType());
+    // A playback gives way to the new action; an export or burn refuses it.
+    if (!isNewActionAllowed(access))
+        return;
+    // The action's item is the one the list and the detail panel show.
+    setSelectedItem(item);
+    startItemAction(access, nullptr);
 }
 
 // --- discs, volumes and folders with meta files ------------------------------------
@@ -139,14 +158,11 @@ void VornMoviesContentList::setContentDiscPath(const wxString& path)
         Close(false);
         return;
     }
+    // From now on the disc leads: its items stay selected over the last
+    // item of an earlier run, and the library's requests to sign in or to
+    // update the application wait, until its digital copies are redeemed or
+    // imported.
     m_discOpened = true;
-    // The disc's handling ends with this call, however it ends: a redeemed
-    // code's import waits on its own, and the library's requests reach the
-    // user again.
-    struct EndOfDisc {
-        bool& opened;
-        ~EndOfDisc() { opened = false; }
-    } endOfDisc{m_discOpened};
     m_discImportFiles.Clear();
     DiscVisit visit;
     for (;;) {
@@ -216,7 +232,7 @@ void VornMoviesContentList::ProcessDiscMediaFile(const std::string& mediaFile, c
     }
     if (item == nullptr)
         return;
-    UpdateItemCommands(item);
+    setSelectedItem(item);
     if (meta.get("HideApplication", std::string()) == "1")
         m_hideApplication = true;
     if (meta.action() == Zida::VornMetaFile::ACTION_DOWNLOAD || visit.actionStarted)

@@ -191,17 +191,19 @@ bool VornMoviesContentList::isPlaybackActive() const
 
 // --- starting an item action -------------------------------------------------------
 
-bool VornMoviesContentList::isNewActionAllowed(Zida::ContentItemData::AccessType, const Zida::ContentItem* item)
+bool VornMoviesContentList::isNewActionAllowed(Zida::ContentItemData::AccessType access)
 {
     if (!m_itemData)
         return true;
     const Zida::ContentItemData::AccessType running = m_itemData->accessType;
     if (running == Zida::ContentItemData::AccessBurn || running == Zida::ContentItemData::AccessExport) {
-        const wxString wanted = item ? wxStrFromStd(item->Title) : wxString();
-        showMessage(this,
-                    wxString::Format(_("%s needs to be finished before starting %s."),
-                                     wxStrFromStd(m_itemData->item->Title), wanted),
-                    _("Information"), wxOK | wxICON_INFORMATION);
+        // Named by their actions ("Export needs to be finished before
+        // starting play."), without a parent: the request may come from
+        // outside while the window is hidden.
+        showMessage(nullptr,
+                    wxString::Format(_("%s needs to be finished before starting %s."), actionToString(running),
+                                     actionToString(access).Lower()),
+                    _("Error"), wxOK | wxICON_EXCLAMATION);
         return false;
     }
     // A playback gives way; a queued download loads on in the queue.
@@ -213,7 +215,7 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
 {
     if (!item)
         item = selectedItem();
-    if (!item || !isNewActionAllowed(access, item))
+    if (!item || !isNewActionAllowed(access))
         return;
 
     wxBeginBusyCursor();
@@ -221,7 +223,10 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
     Enable(false);
     m_infoBar->Dismiss();
 
-    m_itemData = new Zida::ContentItemData(item, access);
+    {
+        std::lock_guard<std::mutex> handOver(m_itemDataLock);
+        m_itemData = new Zida::ContentItemData(item, access);
+    }
     m_itemData->statusChanged += Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
 
     if (access == Zida::ContentItemData::AccessPlay) {
@@ -836,10 +841,14 @@ void VornMoviesContentList::stopPlayback()
         delete m_playbackServer;
         m_playbackServer = nullptr;
     }
-    if (m_itemData) {
-        m_itemData->statusChanged -= Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
-        delete m_itemData;
-        m_itemData = nullptr;
+    Zida::ContentItemData* ending = nullptr;
+    {
+        std::lock_guard<std::mutex> handOver(m_itemDataLock);
+        std::swap(ending, m_itemData);
+    }
+    if (ending) {
+        ending->statusChanged -= Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
+        delete ending;
     }
     if (m_actionBusy && !m_closing)
         endItemActionWait();

@@ -55,6 +55,8 @@ TEST(AppCommandLine, ReadsDiscPathFileActionAndStandaloneSwitch)
         {{"--action=unknown", "/x"}, false, "", "unknown", "/x"},
         {{"-a", "", "/x"}, false, "", "play", "/x"},
         {{"-contentdisc", "/media/Vorn Disc", "-s"}, true, "/media/Vorn Disc", "play", ""},
+        // As an update's relaunch hands the disc on.
+        {{"-contentdisc:/media/Vorn Disc"}, false, "/media/Vorn Disc", "play", ""},
         {{"--standalone", "vorncontent:12345"}, true, "", "play", "vorncontent:12345"},
     };
     for (const auto& row : table) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+
 namespace {
 
 using namespace FileActionTest;
@@ -58,6 +60,40 @@ TEST_F(MainWindowExport, refusesWhatCannotBeExportedAndExportsABookAfterTheCurre
     EXPECT_EQ(answers.shown[0].message, "Export finished");
     EXPECT_EQ(windowShownAtResult, std::vector<bool>{true});
     EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(MainWindowExport, aRunningExportRefusesEveryOtherActionAndADiscNamingBothActions)
+{
+    using Access = Zida::ContentItemData::AccessType;
+    auto book = item(ContentItem::EBook, "content/book.epub", pattern(7000, 3), "Book");
+    ModalAnswers answers([](wxDialog&) { return wxID_OK; });
+    // The preparation's statuses wait in the event queue: the export is
+    // still being prepared while the requests below arrive.
+    window->startItemAction(Access::AccessExport, book.get());
+    ASSERT_EQ(book.get(), window->actionItem());
+
+    const std::pair<Access, const char*> refused[] = {
+        {Access::AccessPlay, "Export needs to be finished before starting play."},
+        {Access::AccessExport, "Export needs to be finished before starting export."},
+        {Access::AccessBurn, "Export needs to be finished before starting burn."},
+    };
+    for (const auto& request : refused) {
+        EXPECT_FALSE(window->isNewActionAllowed(request.first)) << request.second;
+        ASSERT_FALSE(answers.shown.empty());
+        EXPECT_EQ(request.second, answers.shown.back().message);
+        EXPECT_EQ("Error", answers.shown.back().title);
+    }
+
+    // A disc handed over by another instance is an action too, and is dropped.
+    const std::size_t before = answers.shown.size();
+    wxCommandEvent disc(wxEVT_CONTENTPATH);
+    disc.SetString(wxString::FromUTF8(dir.file("DISC")));
+    wxTheApp->ProcessEvent(disc);
+    ASSERT_EQ(before + 1, answers.shown.size());
+    EXPECT_TRUE(answers.shown.back().message.StartsWith("Export needs to be finished before starting "));
+    EXPECT_FALSE(window->IsDiscOpened());
+    EXPECT_EQ(book.get(), window->actionItem()) << "the export runs on";
+    window->stopPlayback();
 }
 
 } // namespace

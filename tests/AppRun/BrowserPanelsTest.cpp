@@ -5,7 +5,10 @@
 
 #include "AppRun.h"
 
+#include "App/WindowSearch.h"
+#include "ContentItemsListBox.h"
 #include "Frames/VornMoviesContentList.h"
+#include "SUUpdateChecker.h"
 #include "VornMoviesApp.h"
 #include "WebViewHelper.h"
 
@@ -549,7 +552,7 @@ TEST_F(BrowserPanels, ADiscsDamagedAndHostileMetaFilesAreSkippedAndTheRestIsRead
     ScriptedAnswers answers(wxID_OK);
     frame->setContentDiscPath(wxString::FromUTF8(disc));
     EXPECT_TRUE(answers.asked.empty()) << utf8(answers.asked.empty() ? wxString() : answers.asked[0].message);
-    EXPECT_FALSE(frame->IsDiscOpened()) << "the disc's handling has ended";
+    EXPECT_TRUE(frame->IsDiscOpened()) << "a disc without digital copies leads for the rest of the run";
     EXPECT_FALSE(frame->IsApplicationHidden()) << "only \"1\" hides the application";
     EXPECT_TRUE(run.log->contains(wxLOG_Warning, "3-bad.vrxi"));
     EXPECT_TRUE(run.log->contains(wxLOG_Warning, "4-nourl.vrxi"));
@@ -564,9 +567,12 @@ TEST_F(BrowserPanels, ADiscsDamagedAndHostileMetaFilesAreSkippedAndTheRestIsRead
     EXPECT_FALSE(actionLinks(frame).empty());
     EXPECT_EQ(disc, manager().discPath());
 
-    // The library's requests reach the user again after the disc.
+    // While the disc leads, the library's call to sign in waits; its other
+    // requests reach the user, in the order they came.
     manager().requestUserAction(Zida::UserAction::SignInRequired, std::string(), std::string());
-    EXPECT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Sign in to access your cloud content"; }, 10));
+    manager().requestUserAction(Zida::UserAction::ServiceError, std::string(), std::string());
+    EXPECT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Could not update cloud content"; }, 10));
+    EXPECT_FALSE(frame->InfoBarHasButton(ID_SIGN_IN));
 }
 
 TEST_F(BrowserPanels, AMetaFileThatAsksForAnActionHidesTheApplicationWhenItSaysSo)
@@ -661,6 +667,75 @@ TEST(BrowserOutsideContent, RequestsBeforeTheLibraryIsReadyWaitAndOnlyTheLastOfE
     EXPECT_TRUE(run.log->contains(wxLOG_Debug, "Starting \"download\" on second"))
         << "the stored download runs as a download";
     EXPECT_FALSE(run.log->contains(wxLOG_Error, "vorncontent"));
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(BrowserOutsideContent, ADiscOpenedAtStartKeepsTheItemOfItsActionInViewOverTheLastItem)
+{
+    AppRun run;
+    run.setUnreachableService();
+    const std::string disc = run.dir.file("DISC");
+    writeFile(disc + "/film.mp4", "a film");
+    writeFile(disc + "/extra.mp4", "an extra");
+    writeFile(disc + "/extra.mp4.vmd", "<metadata><ContentID>disc-extra</ContentID></metadata>");
+    writeFile(disc + "/a.vrxi", metaFile("film.mp4", "<Action>play</Action>"));
+    writeFile(disc + "/b.vrxi", metaFile("extra.mp4"));
+    // The last run ended with the extra selected.
+    writeFile(run.configFile(), "LastItem=disc-extra\n");
+    ScriptedAnswers ok(wxID_OK);
+    ASSERT_TRUE(run.start());
+    Zida::ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_FALSE(frame->IsEnabled()) << "the library is not ready yet";
+    frame->setContentDiscPath(wxString::FromUTF8(disc));
+
+    // Looked at the moment the disc's action starts, before its preparation
+    // may change what the window shows.
+    ASSERT_TRUE(run.runUntil([&] { return frame->actionItem() != nullptr; }));
+    const ContentItem* film = manager.findItem(disc + "/film.mp4");
+    const ContentItem* extra = manager.findItemByID("disc-extra");
+    ASSERT_NE(nullptr, film);
+    ASSERT_NE(nullptr, extra) << "the extra is the last run's item";
+    EXPECT_EQ(film, frame->actionItem());
+    EXPECT_TRUE(frame->IsDiscOpened());
+    const ContentItemsListBox* list = findChild<ContentItemsListBox>(frame);
+    ASSERT_NE(nullptr, list);
+    const ContentItem* selected = list->getSelectedItem();
+    EXPECT_EQ(film, selected) << "selected: " << (selected ? selected->Title : std::string("none"));
+    EXPECT_NE(nullptr, wxWindow::FindWindowByLabel(wxString::FromUTF8(film->Title), frame));
+    EXPECT_EQ(nullptr, wxWindow::FindWindowByLabel(wxString::FromUTF8(extra->Title), frame));
+
+    frame->stopPlayback();
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(BrowserOutsideContent, AnUpdateAfterADiscWasOpenedRelaunchesTheApplicationWithTheDisc)
+{
+    AppRun run;
+    run.setUnreachableService();
+    // Update information where nothing answers: the update fails at its check.
+    std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
+           "http://127.0.0.1:1/update/info.xml</InfoURL>\n</SoftwareUpdateInfo>\n";
+    const std::string disc = run.dir.file("Vorn Disc");
+    writeFile(disc + "/film.mp4", "a film");
+    writeFile(disc + "/film.vrxi", metaFile("film.mp4"));
+    ASSERT_TRUE(run.start());
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && VornTest::settled(run.app().m_contentManager); }));
+    const SUUpdateChecker* checker = frame->GetUpdateChecker();
+    ASSERT_NE(nullptr, checker);
+
+    // Before any disc the relaunch takes no disc along.
+    ScriptedAnswers cancel(wxID_CANCEL);
+    frame->DoSoftwareUpdate(false);
+    EXPECT_TRUE(checker->m_relaunchArgs.IsEmpty());
+
+    frame->setContentDiscPath(wxString::FromUTF8(disc));
+    frame->DoSoftwareUpdate(false);
+    ASSERT_EQ(1u, checker->m_relaunchArgs.size());
+    EXPECT_EQ("-contentdisc:" + disc, utf8(checker->m_relaunchArgs[0]));
+    EXPECT_FALSE(cancel.asked.empty()) << "the update's own dialogs ran";
     EXPECT_TRUE(run.quit());
 }
 

@@ -8,6 +8,7 @@
 #include "VornMoviesApp.h"
 
 #include "Frames/VPSignInDialog.h"
+#include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "manager/UserAction.h"
 #include "support/service/ServiceStandIn.h"
@@ -18,6 +19,7 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,55 @@ TEST(UserActionTest, EachRequestShowsItsMessageAndButtonsOnlyOnTheMainThread)
         library.join();
         run.runUntil([] { return false; }, 1);
         EXPECT_EQ("Error while scanning local storage", frame->GetInfoBarText());
+    }
+    EXPECT_TRUE(run.quit());
+}
+
+struct WhilePrepared {
+    UserAction::ActionType type;
+    const char* message;
+    bool shownWhilePrepared;
+};
+
+TEST(UserActionTest, OnlyTheCallToSignInWaitsWhileAnItemIsPrepared)
+{
+    AppRun run;
+    run.setUnreachableService();
+    const std::string filmFile = run.dir.file("film.mp4");
+    std::ofstream(filmFile, std::ios::binary) << "a film";
+    ASSERT_TRUE(run.start());
+    Zida::ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && VornTest::settled(manager); }));
+    Zida::ContentItem* film = manager.requestItemForFileName(filmFile, false);
+    ASSERT_NE(nullptr, film);
+
+    const WhilePrepared cases[] = {
+        {UserAction::SignInRequired, "Sign in to access your cloud content", false},
+        {UserAction::ServiceError, "Could not update cloud content", true},
+        {UserAction::LocalStorageScanError, "Error while scanning local storage", true},
+    };
+    for (const WhilePrepared& request : cases) {
+        SCOPED_TRACE(request.message);
+        const UserAction action(request.type, "the service's own words", std::string());
+        // The preparation's statuses wait in the event queue, so the action
+        // is still being prepared when the request is handled.
+        frame->startItemAction(Zida::ContentItemData::AccessPlay, film);
+        ASSERT_EQ(film, frame->actionItem());
+        frame->showInfoBarMessage(action);
+        EXPECT_EQ(request.shownWhilePrepared, frame->IsInfoBarShown());
+        if (request.shownWhilePrepared) {
+            EXPECT_EQ(request.message, frame->GetInfoBarText());
+        }
+        EXPECT_FALSE(frame->InfoBarHasButton(ID_SIGN_IN));
+
+        // Once the action has ended, every request shows.
+        frame->stopPlayback();
+        ASSERT_EQ(nullptr, frame->actionItem());
+        frame->showInfoBarMessage(action);
+        EXPECT_TRUE(frame->IsInfoBarShown());
+        EXPECT_EQ(request.message, frame->GetInfoBarText());
+        EXPECT_EQ(request.type == UserAction::SignInRequired, frame->InfoBarHasButton(ID_SIGN_IN));
     }
     EXPECT_TRUE(run.quit());
 }

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace PlayerTest {
 namespace {
@@ -97,6 +98,29 @@ TEST_P(DownloadPlaybackTest, TheSpeedCheckAsksAndTheAnswerDecides)
         EXPECT_EQ(Zida::ContentItem::Queued, film->QueuePriority);
         EXPECT_EQ(nullptr, window->m_mediaCtrl);
     }
+}
+
+TEST_F(DownloadPlaybackTest, ARequestForANewerPlayerEndsThePreparationAndSaysWhy)
+{
+    OpenWindow();
+    ServeSlowFilm();
+    window->startItemAction(Zida::ContentItemData::AccessPlay, film);
+    ASSERT_NE(nullptr, window->m_itemData);
+    // The service refuses this player while the film loads: the library
+    // says so on a thread of its own.
+    std::thread library([&] {
+        manager->requestUserAction(Zida::UserAction::SoftwareUpdateRequired, std::string(), std::string());
+    });
+    library.join();
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return InLibraryView(); }, 40));
+    EXPECT_EQ(nullptr, window->m_mediaCtrl) << "the film never started";
+    // The info bar wraps its text to the window's width.
+    wxString shown = window->GetInfoBarText();
+    shown.Replace("\n", " ");
+    EXPECT_EQ("A newer player version is required to access online features", std::string(shown.utf8_str()));
+    EXPECT_TRUE(window->IsInfoBarShown());
+    for (const wxString& message : dialogs.messages)
+        EXPECT_FALSE(message.StartsWith("Your internet connection speed")) << "the preparation went on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DownloadPlaybackTest, ::testing::ValuesIn(kSlowCases),
