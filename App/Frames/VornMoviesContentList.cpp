@@ -453,15 +453,17 @@ void VornMoviesContentList::ContentManagerReady()
     if (wxIsBusy())
         wxEndBusyCursor();
     updateToolbar();
+    // A disc opened at start keeps its own items in view, over the last
+    // item of the run before.
+    const bool discOpened = m_discPathPending;
     if (m_discPathPending) {
         m_discPathPending = false;
         setContentDiscPath(m_pendingDiscPath);
     } else if (m_updateChecker) {
         m_updateChecker->Check(false, wxEmptyString);
     }
-    // A disc opened just now keeps its own items in view.
     const wxString lastItem = wxConfigBase::Get()->Read("LastItem", wxEmptyString);
-    if (!lastItem.empty() && !m_discOpened) {
+    if (!lastItem.empty() && !discOpened) {
         if (Zida::ContentItem* item = m_contentManager.findItemByID(StdFromWxStr(lastItem)))
             setSelectedItem(item);
     }

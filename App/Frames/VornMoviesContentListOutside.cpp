@@ -158,11 +158,15 @@ void VornMoviesContentList::setContentDiscPath(const wxString& path)
         Close(false);
         return;
     }
-    // From now on the disc leads: its items stay selected over the last
-    // item of an earlier run, and the library's requests to sign in or to
-    // update the application wait, until its digital copies are redeemed or
-    // imported.
+    // While the disc is handled its own steps ask the user, so the library's
+    // requests to sign in or to update the application wait. The handling
+    // ends with this call, however it ends: a redeemed code's import waits on
+    // its own, and the library's requests reach the user again.
     m_discOpened = true;
+    struct EndOfDisc {
+        std::atomic<bool>& opened;
+        ~EndOfDisc() { opened = false; }
+    } endOfDisc{m_discOpened};
     m_discImportFiles.Clear();
     DiscVisit visit;
     for (;;) {

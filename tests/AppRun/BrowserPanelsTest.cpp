@@ -552,7 +552,7 @@ TEST_F(BrowserPanels, ADiscsDamagedAndHostileMetaFilesAreSkippedAndTheRestIsRead
     ScriptedAnswers answers(wxID_OK);
     frame->setContentDiscPath(wxString::FromUTF8(disc));
     EXPECT_TRUE(answers.asked.empty()) << utf8(answers.asked.empty() ? wxString() : answers.asked[0].message);
-    EXPECT_TRUE(frame->IsDiscOpened()) << "a disc without digital copies leads for the rest of the run";
+    EXPECT_FALSE(frame->IsDiscOpened()) << "the disc's handling has ended";
     EXPECT_FALSE(frame->IsApplicationHidden()) << "only \"1\" hides the application";
     EXPECT_TRUE(run.log->contains(wxLOG_Warning, "3-bad.vrxi"));
     EXPECT_TRUE(run.log->contains(wxLOG_Warning, "4-nourl.vrxi"));
@@ -567,12 +567,9 @@ TEST_F(BrowserPanels, ADiscsDamagedAndHostileMetaFilesAreSkippedAndTheRestIsRead
     EXPECT_FALSE(actionLinks(frame).empty());
     EXPECT_EQ(disc, manager().discPath());
 
-    // While the disc leads, the library's call to sign in waits; its other
-    // requests reach the user, in the order they came.
+    // The library's requests reach the user again after the disc.
     manager().requestUserAction(Zida::UserAction::SignInRequired, std::string(), std::string());
-    manager().requestUserAction(Zida::UserAction::ServiceError, std::string(), std::string());
-    EXPECT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Could not update cloud content"; }, 10));
-    EXPECT_FALSE(frame->InfoBarHasButton(ID_SIGN_IN));
+    EXPECT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Sign in to access your cloud content"; }, 10));
 }
 
 TEST_F(BrowserPanels, AMetaFileThatAsksForAnActionHidesTheApplicationWhenItSaysSo)
@@ -697,7 +694,6 @@ TEST(BrowserOutsideContent, ADiscOpenedAtStartKeepsTheItemOfItsActionInViewOverT
     ASSERT_NE(nullptr, film);
     ASSERT_NE(nullptr, extra) << "the extra is the last run's item";
     EXPECT_EQ(film, frame->actionItem());
-    EXPECT_TRUE(frame->IsDiscOpened());
     const ContentItemsListBox* list = findChild<ContentItemsListBox>(frame);
     ASSERT_NE(nullptr, list);
     const ContentItem* selected = list->getSelectedItem();

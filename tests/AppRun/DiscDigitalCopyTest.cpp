@@ -268,7 +268,7 @@ TEST_F(DiscDigitalCopy, TheRedeemedCodesCopyIsImportedAfterTheUpdateAndItsItemIs
 
     ASSERT_EQ(std::vector<wxString>{DiscCode}, dialogs.codes);
     EXPECT_EQ(frame, dialogs.redeemParent);
-    EXPECT_FALSE(frame->IsDiscOpened()) << "a redeemed code lets the disc go";
+    EXPECT_FALSE(frame->IsDiscOpened()) << "the disc's handling has ended";
     ASSERT_EQ(1u, redeemRequests().size());
     EXPECT_NE(std::string::npos, redeemRequests()[0].find(DiscCode));
     EXPECT_NE(std::string::npos, redeemRequests()[0].find(DiscContentId)) << "the disc's content id goes along";
@@ -300,7 +300,7 @@ TEST_F(DiscDigitalCopy, TheRedeemedCodesCopyIsImportedAfterTheUpdateAndItsItemIs
     EXPECT_EQ(1u, dialogs.codes.size());
     EXPECT_TRUE(run.log->contains(wxLOG_Debug, "Starting \"play\""));
     EXPECT_FALSE(run.log->contains(wxLOG_Debug, "Starting import..."));
-    EXPECT_TRUE(frame->IsDiscOpened()) << "with nothing left to redeem or import, the disc leads on";
+    EXPECT_FALSE(frame->IsDiscOpened());
     ASSERT_TRUE(run.runUntil([&] { return frame->actionItem() == item; }));
     frame->stopPlayback();
 }
@@ -400,7 +400,7 @@ void expectRefusedAndCancelled(AppRun& run, DiscDialogs& dialogs, const std::str
     frame->setContentDiscPath(wxString::FromUTF8(disc));
     ASSERT_EQ(1u, dialogs.boxes.size());
     EXPECT_EQ(reason, dialogs.boxes[0]);
-    EXPECT_TRUE(frame->IsDiscOpened()) << "the disc was not let go: the window closes with it";
+    EXPECT_FALSE(frame->IsDiscOpened());
     EXPECT_TRUE(run.runUntil([] { return wxTopLevelWindows.empty(); }, 20)) << "the window closes";
     const Zida::ContentManager& manager = run.app().m_contentManager;
     EXPECT_EQ(nullptr, manager.findItemByID(DiscContentId));
