@@ -728,9 +728,11 @@ void VornMoviesContentList::attachBufferingDelegate(bool attach)
 {
     if (attach) {
         Zida::ContentItem* item = actionItem();
-        if (!item || !m_bufferingDelegateAttached || !item->download)
+        if (!item || !m_bufferingDelegateAttached)
             return;
         m_bufferingDownload = item->download;
+        if (!m_bufferingDownload)
+            return;
         m_bufferingDownload->bufferingProgress += Poco::delegate(this, &VornMoviesContentList::onBufferingProgress);
         return;
     }

@@ -11,7 +11,10 @@
 #include <Poco/Path.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace ItemDownloadTest;
 using Zida::ContentItem;
@@ -147,7 +150,9 @@ TEST_F(ItemDownloads, AFinishedDownloadCompletesTheItemWhileItIsAttached)
     first->startDownload();
     ASSERT_TRUE(waitUntilDone(*first));
     const std::string path = first->download->getPath();
-    first->download = nullptr; // as if the program had ended
+    // As if the program had ended; letting go waits for the first item's
+    // handling of the finish, which may still be reporting it.
+    first->setDownload(nullptr);
 
     ContentItem* item = addServiceItem("AGAIN", 43);
     item->setStorageStatus(ContentItem::Downloading);
@@ -166,7 +171,7 @@ TEST_F(ItemDownloads, WhileTheManagerInitialisesAFinishedDownloadOnlySetsTheStat
     first->startDownload();
     ASSERT_TRUE(waitUntilDone(*first));
     const std::string path = first->download->getPath();
-    first->download = nullptr;
+    first->setDownload(nullptr);
 
     ContentItem* item = addServiceItem("AGAIN", 43);
     item->setStorageStatus(ContentItem::Downloading);
@@ -180,6 +185,64 @@ TEST_F(ItemDownloads, WhileTheManagerInitialisesAFinishedDownloadOnlySetsTheStat
     EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
     EXPECT_TRUE(requestsOf("report").empty());
     EXPECT_TRUE(changeTypesOf(item).empty());
+}
+
+using Storage = enum ContentItem::StorageStatus;
+
+// The queue's thread attaches the download and the download's thread
+// finishes the item while a third thread (as the list does) keeps looking
+// at the item's state and download.
+TEST_F(ItemDownloads, AnotherThreadFollowsTheItemWhileTheQueueDownloadsIt)
+{
+    server->bytesPerSecond = 1024 * 1024; // slow enough to be watched
+    ContentItem* item = addServiceItem("ITEM", 42);
+    item->setQueuePriority(ContentItem::Queued);
+
+    std::atomic<bool> looked{false};
+    std::atomic<bool> sawTheEnd{false};
+    std::atomic<bool> stop{false};
+    std::vector<Storage> seen;
+    std::thread watcher([&] {
+        while (!stop) {
+            const Storage status = item->StorageStatus;
+            if (seen.empty() || seen.back() != status)
+                seen.push_back(status);
+            if (const Poco::SharedPtr<Download> download = item->download)
+                EXPECT_NE(download->getStatus(), Download::STATUS_FAILED);
+            EXPECT_FALSE(item->storageStatusDescription().empty());
+            EXPECT_LE(item->lastProgressTime.load(), Poco::Timestamp().epochMicroseconds());
+            EXPECT_FALSE(item->progressPending);
+            looked = true;
+            if (status == ContentItem::StoredLocally && item->QueuePriority == ContentItem::NotQueued) {
+                sawTheEnd = true;
+                return;
+            }
+        }
+    });
+    bool finished = false;
+    try {
+        if (VornTest::waitUntil([&] { return looked.load(); })) {
+            manager->checkDownloadQueue(item, true);
+            finished = VornTest::waitUntil([&] { return sawTheEnd.load(); });
+        }
+    } catch (const Poco::Exception& error) {
+        ADD_FAILURE() << error.displayText();
+    }
+    stop = true;
+    watcher.join();
+    ASSERT_TRUE(finished);
+
+    // The watcher saw the states in their order and never one going back.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), ContentItem::CloudOnly);
+    EXPECT_EQ(seen.back(), ContentItem::StoredLocally);
+    const std::vector<Storage> order{ContentItem::CloudOnly, ContentItem::Downloading, ContentItem::StoredLocally};
+    const auto rank = [&](Storage status) {
+        return std::find(order.begin(), order.end(), status) - order.begin();
+    };
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LT(rank(seen[i - 1]), rank(seen[i])) << "state " << i << " of the watcher's";
+    EXPECT_EQ(item->storageStatusDescription(), "Available offline");
 }
 
 TEST_F(ItemDownloads, AStoredItemIsNotStartedAgain)
@@ -299,7 +362,7 @@ TEST_F(AttachedDownload, TheItemDescribesItsDownload)
 
 TEST_F(AttachedDownload, ASpeedReportThatAsksForMoreFetchesAFreshAddress)
 {
-    item->lastProgressTime = Poco::Timestamp() - 121 * Poco::Timestamp::resolution();
+    item->lastProgressTime = (Poco::Timestamp() - 121 * Poco::Timestamp::resolution()).epochMicroseconds();
     item->onDownloadProgressChanged(10);
     EXPECT_EQ(requestsOf("download").size(), 1u);
     EXPECT_FALSE(item->progressPending);
@@ -312,10 +375,10 @@ TEST_F(AttachedDownload, ASpeedReportThatAsksForMoreFetchesAFreshAddress)
 
 TEST_F(AttachedDownload, SpeedReportsAreTwoMinutesApartAndNeverForLocalItems)
 {
-    item->lastProgressTime = Poco::Timestamp() - 100 * Poco::Timestamp::resolution();
+    item->lastProgressTime = (Poco::Timestamp() - 100 * Poco::Timestamp::resolution()).epochMicroseconds();
     item->onDownloadProgressChanged(10);
     item->ProjectId = 0;
-    item->lastProgressTime = Poco::Timestamp() - 200 * Poco::Timestamp::resolution();
+    item->lastProgressTime = (Poco::Timestamp() - 200 * Poco::Timestamp::resolution()).epochMicroseconds();
     item->onDownloadProgressChanged(20);
     EXPECT_TRUE(requestsOf("report").empty());
     EXPECT_EQ(changeTypesOf(item).size(), 0u); // progress notices only
@@ -324,7 +387,7 @@ TEST_F(AttachedDownload, SpeedReportsAreTwoMinutesApartAndNeverForLocalItems)
 TEST_F(AttachedDownload, ASpeedReportTheServiceIgnoresStopsFurtherOnes)
 {
     standIn.failOperation("report", VornTest::standInReply(200, "{\"status\":0}"));
-    item->lastProgressTime = Poco::Timestamp() - 121 * Poco::Timestamp::resolution();
+    item->lastProgressTime = (Poco::Timestamp() - 121 * Poco::Timestamp::resolution()).epochMicroseconds();
     item->onDownloadProgressChanged(10);
     item->onDownloadProgressChanged(11);
     EXPECT_EQ(reportStatuses(), std::vector<std::string>{"Speed"});

@@ -521,7 +521,7 @@ TEST_F(CloudCatalogue, aDownloadThatALoadReplacesIsCancelledOnlyOnceTheLoadIsSto
     EXPECT_THROW(load(true), Poco::Exception);
 
     // The failed load gives the item its download back, still running.
-    EXPECT_EQ(item->download.get(), download.get());
+    EXPECT_EQ(item->download.load().get(), download.get());
     EXPECT_NE(download->getStatus(), Zida::Download::STATUS_FAILED);
     EXPECT_EQ(item->StorageStatus, ContentItem::Downloading);
     EXPECT_EQ(storedState(contentId(0)).storageStatus, ContentItem::Downloading);
@@ -529,7 +529,7 @@ TEST_F(CloudCatalogue, aDownloadThatALoadReplacesIsCancelledOnlyOnceTheLoadIsSto
     standIn.clearFailures();
     load(true);
 
-    EXPECT_EQ(item->download.get(), nullptr);
+    EXPECT_EQ(item->download.load().get(), nullptr);
     EXPECT_EQ(download->getStatus(), Zida::Download::STATUS_FAILED);
     EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
     EXPECT_EQ(item->QueuePriority, ContentItem::Queued);

@@ -419,9 +419,9 @@ TEST_F(DownloadFiles, areAttachedToTheirItemsAndBrokenOnesDeleted)
     EXPECT_EQ(VornTest::readFile(outside), "DNFO");
 
     // Again: the data file in use gets no second download object.
-    const Zida::Download* first = loading->download.get();
+    const Zida::Download* first = loading->download.load().get();
     manager().syncDownloadFiles();
-    EXPECT_EQ(loading->download.get(), first);
+    EXPECT_EQ(loading->download.load().get(), first);
 }
 
 TEST_F(DownloadFiles, closingTheContentFolderDetachesThemAndSettingItAgainReattaches)

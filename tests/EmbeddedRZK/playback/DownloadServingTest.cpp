@@ -90,7 +90,7 @@ TEST_F(DownloadServingTest, FailedDownloadEndsTheWaitingRequest)
 TEST_F(DownloadServingTest, FinishPlaybackKeepsAFinishedDownload)
 {
     startDownload(0);
-    ASSERT_TRUE(DownloadTest::waitUntilDone(*item->download));
+    ASSERT_TRUE(DownloadTest::waitUntilDone(*item->download.load()));
     ASSERT_EQ(Zida::Download::STATUS_FINISHED, item->download->getStatus());
     const std::string dataFile = item->download->getDataFilePath();
 

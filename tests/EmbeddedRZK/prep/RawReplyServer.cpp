@@ -14,8 +14,9 @@ RawReplyServer::RawReplyServer(const std::string& reply)
 
 RawReplyServer::~RawReplyServer()
 {
+    // The loop looks at stopping between polls; the listening socket is
+    // closed only after that, never under a poll of the server's thread.
     stopping = true;
-    socket.close();
     thread.join();
 }
 
@@ -38,7 +39,7 @@ void RawReplyServer::run()
             connection.shutdownSend();
             connection.close();
         } catch (const Poco::Exception&) {
-            // a closed listening socket ends the loop through stopping
+            // a failed connection ends only itself
         }
     }
 }

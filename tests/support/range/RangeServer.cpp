@@ -11,6 +11,7 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/NumberParser.h>
 #include <Poco/Thread.h>
+#include <Poco/ThreadPool.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +38,6 @@ public:
 
     void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
     {
-        const RangeServer::ActiveHandler active(owner);
         using Poco::Net::HTTPResponse;
         const ServedContent& content = owner.content();
         if (request.getURI() == "/redirect") {
@@ -139,7 +139,8 @@ RangeServer::RangeServer(std::shared_ptr<const ServedContent> content) : served(
     Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(16);
     params->setKeepAlive(true);
-    server = std::make_unique<Poco::Net::HTTPServer>(new HandlerFactory(*this), socket, params);
+    threads = std::make_unique<Poco::ThreadPool>(1, 16);
+    server = std::make_unique<Poco::Net::HTTPServer>(new HandlerFactory(*this), *threads, socket, params);
     server->start();
 }
 
@@ -149,8 +150,8 @@ RangeServer::~RangeServer()
     holdAt = ~Poco::UInt64(0);
     server->stopAll(true);
     // A handler may still be between two blocks; it uses this object.
-    while (activeHandlers > 0)
-        Poco::Thread::sleep(5);
+    threads->joinAll();
+    server.reset();
 }
 
 std::string RangeServer::url() const

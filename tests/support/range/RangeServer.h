@@ -11,9 +11,12 @@
 #include <utility>
 #include <vector>
 
-namespace Poco::Net {
+namespace Poco {
+class ThreadPool;
+namespace Net {
 class HTTPServer;
 }
+} // namespace Poco
 
 namespace VornTest {
 
@@ -46,24 +49,21 @@ public:
 
     const ServedContent& content() const { return *served; }
 
-    // Used by the request handler: the server waits for every handler to
-    // leave before it goes away.
-    struct ActiveHandler {
-        explicit ActiveHandler(RangeServer& server) : owner(server) { ++owner.activeHandlers; }
-        ~ActiveHandler() { --owner.activeHandlers; }
-        RangeServer& owner;
-    };
+    // Used by the request handler.
     std::atomic<bool> stopping{false};
     void logRange(Poco::UInt64 first, Poco::UInt64 last);
     void countSent(Poco::UInt64 n) { sent += n; }
 
 private:
     std::shared_ptr<const ServedContent> served;
+    // The connections' threads are the server's own, so that it can wait
+    // for every connection, Poco's clean-up after our handler included,
+    // before it goes away.
+    std::unique_ptr<Poco::ThreadPool> threads;
     std::unique_ptr<Poco::Net::HTTPServer> server;
     mutable std::mutex logMutex;
     std::vector<std::pair<Poco::UInt64, Poco::UInt64>> log;
     std::atomic<Poco::UInt64> sent{0};
-    std::atomic<int> activeHandlers{0};
 };
 
 } // namespace VornTest

@@ -280,8 +280,8 @@ void ContentItem::generateContentId(bool force)
 
 std::string ContentItem::localFileName() const
 {
-    if (download)
-        return download->getPath();
+    if (Poco::SharedPtr<Download> current = download)
+        return current->getPath();
     return uri.getPath();
 }
 
@@ -341,13 +341,15 @@ std::string ContentItem::storageStatusDescription() const
     case ApplicationStorage:
         text = translated("Available offline");
         break;
-    case Downloading:
+    case Downloading: {
         // Without a running download the data on disk is incomplete.
-        if (download && download->getStatus() == Download::STATUS_DOWNLOADING)
+        Poco::SharedPtr<Download> current = download;
+        if (current && current->getStatus() == Download::STATUS_DOWNLOADING)
             text = translated("Downloading");
         else
             text = translated("Incomplete download");
         break;
+    }
     case CloudOnly:
         text = translated("Available in cloud");
         break;
@@ -362,8 +364,8 @@ std::string ContentItem::storageStatusDescription() const
 
 std::uint64_t ContentItem::dataSize() const
 {
-    if (download)
-        return download->dataSize();
+    if (Poco::SharedPtr<Download> current = download)
+        return current->dataSize();
     if (StorageStatus != StoredLocally && StorageStatus != RemovableMedia)
         return 0;
     const std::string path = localFileName();

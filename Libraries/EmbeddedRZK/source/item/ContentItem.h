@@ -5,11 +5,13 @@
 #include "item/ContentItemDataAccessType.h"
 #include "item/LocalCopyRemoval.h"
 #include "files/Download.h"
+#include "files/LockedSharedPtr.h"
 #include "net/URI.h"
 
 #include <Poco/SharedPtr.h>
 #include <Poco/Timestamp.h>
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -39,7 +41,11 @@ struct ServiceContentRecord;
 // One entry of the library: content the user owns in the account, has on
 // disk, or both. The content manager creates, owns and deletes every item;
 // everyone else holds plain pointers. Members that mirror a column of table
-// Items carry the column's name. The item has no lock of its own.
+// Items carry the column's name. The item has no lock of its own: the
+// members its download's events change on the download's thread (the
+// storage and queue state, the speed report's state and the download
+// itself) are safe to read from any thread; the others belong to the
+// threads that use the item in turn.
 class ContentItem {
 public:
     enum ContentType {
@@ -255,8 +261,8 @@ public:
     std::uint64_t ProjectId = 0;
     std::string ServerXML;
     std::int64_t ShopId = 0;
-    enum StorageStatus StorageStatus = StoredLocally;
-    enum QueuePriority QueuePriority = NotQueued;
+    std::atomic<enum StorageStatus> StorageStatus{StoredLocally};
+    std::atomic<enum QueuePriority> QueuePriority{NotQueued};
     enum Visibility Visibility = Shown;
     Poco::Timestamp ReleaseDate{0};
     Poco::Timestamp OrderDate{0};
@@ -265,8 +271,10 @@ public:
     Poco::Timestamp modifiedDate;
     std::string opfPath;
     std::vector<std::uint32_t> Categories;
-    bool progressPending = false;
-    Poco::Timestamp lastProgressTime;
+    // A speed report is on its way, and when the last one went (epoch
+    // microseconds); both change on the download's thread.
+    std::atomic<bool> progressPending{false};
+    std::atomic<Poco::Timestamp::TimeVal> lastProgressTime{Poco::Timestamp().epochMicroseconds()};
     mutable Poco::SharedPtr<Poco::JSON::Object> downloadInfo; // replaced by every report's answer
     std::string Title;
     int Year = 0;
@@ -313,7 +321,9 @@ public:
     // Drops the data of a download that did not finish; never a finished one.
     void finishPlayback();
 
-    Poco::SharedPtr<Download> download; // the current download, shared with readers
+    // The current download, shared with readers on any thread; code that
+    // looks at it more than once takes one copy first.
+    LockedSharedPtr<Download> download;
 
 private:
     void readRow(Poco::Data::RecordSet& row);

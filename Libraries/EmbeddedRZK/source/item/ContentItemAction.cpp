@@ -17,8 +17,9 @@ bool canStartDownload(const ContentItem* item)
 {
     if (item->StorageStatus == ContentItem::CloudOnly)
         return true;
-    return item->StorageStatus == ContentItem::Downloading && item->download
-        && item->download->getStatus() != Download::STATUS_DOWNLOADING;
+    Poco::SharedPtr<Download> download = item->download;
+    return item->StorageStatus == ContentItem::Downloading && download
+        && download->getStatus() != Download::STATUS_DOWNLOADING;
 }
 
 } // namespace

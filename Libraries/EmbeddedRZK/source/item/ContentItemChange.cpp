@@ -10,11 +10,14 @@ bool ContentItemChange::isDownloadStatusRequired() const
 {
     if (type != DownloadStarted && type != DownloadStateChanged && type != DownloadProgress)
         return false;
-    if (!item || !item->download)
+    if (!item)
+        return false;
+    Poco::SharedPtr<Download> download = item->download;
+    if (!download)
         return false;
     if (item->manager->getQueuedCount() > 0)
         return true;
-    if (item->download->getStatus() == Download::STATUS_FINISHED)
+    if (download->getStatus() == Download::STATUS_FINISHED)
         return false;
     return item->QueuePriority != ContentItem::NotQueued;
 }

@@ -109,16 +109,18 @@ ContentItem::ContentType ContentItem::localUploadTypeToContentType(const std::st
 
 void ContentItem::setDownload(const Poco::SharedPtr<Download>& newDownload)
 {
-    if (download) {
-        download->statusChanged -= Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
-        download->progressChanged -= Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
+    // Taking the delegates off waits for a handler that runs meanwhile.
+    if (Poco::SharedPtr<Download> previous = download) {
+        previous->statusChanged -= Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
+        previous->progressChanged -= Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
     }
-    download = newDownload;
-    if (!download)
+    Poco::SharedPtr<Download> attached = newDownload;
+    download = attached;
+    if (!attached)
         return;
-    onDownloadStatusChanged(download->getStatus());
-    download->statusChanged += Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
-    download->progressChanged += Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
+    onDownloadStatusChanged(attached->getStatus());
+    attached->statusChanged += Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
+    attached->progressChanged += Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
 }
 
 std::string ContentItem::getDownloadURLAndContentType()
@@ -138,19 +140,20 @@ void ContentItem::startDownload()
 {
     if (StorageStatus == StoredLocally)
         return;
-    if (download && download->getStatus() == Download::STATUS_DOWNLOADING)
+    Poco::SharedPtr<Download> running = download;
+    if (running && running->getStatus() == Download::STATUS_DOWNLOADING)
         return;
     if (ProjectId != 0) {
         const URI address(getDownloadURLAndContentType());
-        if (download) {
-            download->setURL(address);
+        if (running) {
+            running->setURL(address);
         } else {
             Poco::File(manager->contentPath()).createDirectories();
             Poco::Path path(manager->contentPath(), downloadFileBaseName(*this) + "." + downloadFileExtension(Type));
-            auto* fresh = new Download(address, path.toString(), ContentId);
+            Poco::SharedPtr<Download> fresh = new Download(address, path.toString(), ContentId);
             fresh->setClock(manager->clock());
             setDownload(fresh);
-            setLocalFileName(download->getPath());
+            setLocalFileName(fresh->getPath());
             setStorageStatus(Downloading);
         }
     }
@@ -180,15 +183,16 @@ void ContentItem::startDownload()
 
 void ContentItem::onDownloadStatusChanged(const Download::Status& status)
 {
+    Poco::SharedPtr<Download> current = download;
     switch (status) {
     case Download::STATUS_INITIALIZING:
     case Download::STATUS_DOWNLOADING:
         notifyChange(ContentItemChange::DownloadStarted, std::string());
         progressPending = false;
-        lastProgressTime.update();
+        lastProgressTime = Poco::Timestamp().epochMicroseconds();
         break;
     case Download::STATUS_PAUSED: {
-        const std::string text = download ? download->getErrorText() : std::string();
+        const std::string text = current ? current->getErrorText() : std::string();
         if (!text.empty())
             notifyChange(ContentItemChange::DownloadError, text);
         else
@@ -210,8 +214,8 @@ void ContentItem::onDownloadStatusChanged(const Download::Status& status)
         manager->checkDownloadQueue(nullptr, false);
         break;
     case Download::STATUS_FAILED: {
-        const std::string text = download ? download->getErrorText() : std::string();
-        if (download && download->dataSize() != 0 && !text.empty() && text != CANCELED) {
+        const std::string text = current ? current->getErrorText() : std::string();
+        if (current && current->dataSize() != 0 && !text.empty() && text != CANCELED) {
             reportDownloadStatus(ContentHelperSOAP::ReportStatusFailed);
             notifyChange(ContentItemChange::DownloadError, text);
         } else {
@@ -229,15 +233,16 @@ void ContentItem::onDownloadProgressChanged(const int&)
     notifyChange(ContentItemChange::DownloadProgress, std::string());
     if (ProjectId == 0 || progressPending)
         return;
-    if (!lastProgressTime.isElapsed(SPEED_REPORT_INTERVAL))
+    if (!Poco::Timestamp(lastProgressTime).isElapsed(SPEED_REPORT_INTERVAL))
         return;
     progressPending = true;
     if (!reportDownloadStatus(ContentHelperSOAP::ReportStatusSpeed))
         return;
     progressPending = false;
-    lastProgressTime.update();
+    lastProgressTime = Poco::Timestamp().epochMicroseconds();
     // The service asks for a fresh address: fetch it and go on with it.
-    download->suspend(false);
+    if (Poco::SharedPtr<Download> current = download)
+        current->suspend(false);
     startDownload();
 }
 
@@ -246,13 +251,14 @@ bool ContentItem::reportDownloadStatus(const std::string& status) const
     if (ProjectId == 0)
         return false;
     try {
-        if (!download)
+        Poco::SharedPtr<Download> current = download;
+        if (!current)
             throw Poco::NullPointerException("Item has no download", ContentId);
         const std::unique_ptr<ContentHelperSOAP> client = signedInClient(*manager);
         const DeviceDescription device = DeviceDescription::current();
         const int answer = client->Report(static_cast<unsigned long>(ProjectId), contentTypeToLocalUploadType(Type),
-            static_cast<unsigned int>(download->dataSize()), device.machineName, device.guid, status,
-            static_cast<unsigned int>(download->getSpeed()), download->getURI().toString(), downloadInfo);
+            static_cast<unsigned int>(current->dataSize()), device.machineName, device.guid, status,
+            static_cast<unsigned int>(current->getSpeed()), current->getURI().toString(), downloadInfo);
         return answer != 0;
     } catch (...) {
         return false;

@@ -241,12 +241,13 @@ std::string ContentItem::createPlaybackServer(PlaybackHTTPServer** server, unsig
 
 void ContentItem::finishPlayback()
 {
-    if (!download)
+    Poco::SharedPtr<Download> current = download;
+    if (!current)
         return;
     // Playing while loading keeps a partial download only for that playback;
     // a download that completed (or is checking its complete data) is the
     // user's copy and stays.
-    const Download::Status status = download->getStatus();
+    const Download::Status status = current->getStatus();
     if (status == Download::STATUS_FINISHED || status == Download::STATUS_VERIFYING)
         return;
     remove(false);

@@ -19,7 +19,15 @@ namespace {
 
 bool isRunning(const ContentItem* item)
 {
-    return item->download && item->download->getStatus() == Download::STATUS_DOWNLOADING;
+    Poco::SharedPtr<Download> download = item->download;
+    return download && download->getStatus() == Download::STATUS_DOWNLOADING;
+}
+
+// Another thread may have let go of the item's download meanwhile.
+void suspendDownload(const ContentItem* item, bool userRequest)
+{
+    if (Poco::SharedPtr<Download> download = item->download)
+        download->suspend(userRequest);
 }
 
 bool isHalted(ContentManager::QueueStatus status)
@@ -205,12 +213,12 @@ void ContentManager::queueRun()
             }
         }
         if (active && isHalted(_queueStatus))
-            active->download->suspend(true);
+            suspendDownload(active, true);
 
         bool start = false;
         if (ContentItem* requested = _queueCheckItem.exchange(nullptr)) {
             if (active && active != requested)
-                active->download->suspend(false);
+                suspendDownload(active, false);
             candidate = isRunning(requested) ? nullptr : requested;
             const QueueStatus status = _queueStatus;
             if ((status == QueueIdle || status == QueueFinished) && isRunning(requested)

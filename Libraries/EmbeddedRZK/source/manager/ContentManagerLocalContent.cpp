@@ -160,8 +160,8 @@ void ContentManager::syncDownloadFiles()
     {
         Poco::RWLock::ScopedReadLock lock(_itemsLock);
         for (const auto& entry : _items) {
-            if (entry.second->download)
-                attached.insert(entry.second->download->getDataFilePath());
+            if (Poco::SharedPtr<Download> download = entry.second->download)
+                attached.insert(download->getDataFilePath());
         }
     }
 
