@@ -18,7 +18,9 @@ VornInstanceChecker::~VornInstanceChecker() = default;
 
 wxString VornInstanceChecker::GetDefaultLockFile()
 {
-    return GetUserLocalDataFolder() + "/" + wxTheApp->GetAppName() + "-" + wxGetUserId();
+    // Also asked by a second instance that runs as a console application,
+    // where wxTheApp's cast to the windowed application class does not hold.
+    return GetUserLocalDataFolder() + "/" + wxApp::GetInstance()->GetAppName() + "-" + wxGetUserId();
 }
 
 bool VornInstanceChecker::CreateDefault()

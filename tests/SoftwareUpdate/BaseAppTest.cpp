@@ -10,6 +10,7 @@
 #include <wx/cmdline.h>
 #include <wx/log.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -136,6 +137,24 @@ TEST_F(BaseAppTest, InstallModeWithoutAPackageWaits)
     EXPECT_EQ(app->GetInstallChecker()->GetStatus(), SUUpdateChecker::InstallRequested);
     EXPECT_EQ(app->GetInstallChecker()->GetThread(), nullptr);
     EXPECT_TRUE(fake->installs().empty());
+}
+
+TEST_F(BaseAppTest, TheInstallCheckerGoesWithTheApplication)
+{
+    wxWeakRef<SUUpdateChecker> checker;
+    {
+        ScopedBaseApp installing;
+        EXPECT_FALSE(installing->InitSoftwareUpdate(commandLine({"--softwareupdate=" + settings})));
+        checker = installing->GetInstallChecker();
+        ASSERT_TRUE(checker);
+        // The toolkit closes the application's windows before it lets the application go.
+        SUProgressDialog* dialog = progressDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->Destroy();
+        ASSERT_TRUE(progressDialogGone());
+        EXPECT_TRUE(checker);
+    }
+    EXPECT_FALSE(checker);
 }
 
 TEST_F(BaseAppTest, OtherCommandLinesStartNormally)

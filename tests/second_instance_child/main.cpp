@@ -20,7 +20,9 @@
 int main(int argc, char** argv)
 {
     wxInitializer toolkit(argc, argv);
-    wxTheApp->SetAppName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));
+    // The initializer makes a console application object: wxTheApp would cast
+    // it to the windowed application class it is not.
+    wxApp::GetInstance()->SetAppName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));
     wxCmdLineParser parser(argc, argv);
     parser.AddSwitch("sur", "softwareupdate_restart", "Restart after software update");
     AppCommandLine::Describe(parser);

@@ -80,12 +80,12 @@ bool SUBaseApp::InitSoftwareUpdate(const wxArrayString& arguments)
     }
 
     try {
-        m_installChecker = new SUUpdateChecker(settingsName, true);
+        m_installChecker = std::make_unique<SUUpdateChecker>(settingsName, true);
     } catch (const Poco::Exception&) {
         // Unreadable settings: nothing can be installed, so start normally.
         return true;
     }
-    auto* dialog = new SUProgressDialog(nullptr, m_installChecker);
+    auto* dialog = new SUProgressDialog(nullptr, m_installChecker.get());
     dialog->SetReportsErrors(true);
     dialog->Show();
     return false;

@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/arrstr.h>
 
+#include <memory>
+
 class SUUpdateChecker;
 
 // The application base with the updater's hooks: install mode (options "su"
@@ -23,7 +25,7 @@ public:
 
     bool IsSoftwareUpdateRestart() const { return m_restart; }
     bool HasSoftwareUpdateOption() const { return m_installOption; }
-    SUUpdateChecker* GetInstallChecker() const { return m_installChecker; }
+    SUUpdateChecker* GetInstallChecker() const { return m_installChecker.get(); }
     const wxString& GetInstallPackage() const { return m_installPackage; }
 
 protected:
@@ -33,7 +35,8 @@ protected:
 private:
     bool m_restart = false;
     bool m_installOption = false;
-    // Kept for the rest of the process once created.
-    SUUpdateChecker* m_installChecker = nullptr;
+    // Kept for the rest of the application's life once created; the toolkit
+    // destroys its progress dialog, which follows it, before the application.
+    std::unique_ptr<SUUpdateChecker> m_installChecker;
     wxString m_installPackage;
 };
