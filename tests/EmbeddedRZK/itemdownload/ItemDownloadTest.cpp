@@ -207,8 +207,9 @@ TEST_F(ItemDownloads, AnotherThreadFollowsTheItemWhileTheQueueDownloadsIt)
             const Storage status = item->StorageStatus;
             if (seen.empty() || seen.back() != status)
                 seen.push_back(status);
-            if (const Poco::SharedPtr<Download> download = item->download)
+            if (const Poco::SharedPtr<Download> download = item->download) {
                 EXPECT_NE(download->getStatus(), Download::STATUS_FAILED);
+            }
             EXPECT_FALSE(item->storageStatusDescription().empty());
             EXPECT_LE(item->lastProgressTime.load(), Poco::Timestamp().epochMicroseconds());
             EXPECT_FALSE(item->progressPending);
