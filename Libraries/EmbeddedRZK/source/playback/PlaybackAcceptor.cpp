@@ -4,6 +4,7 @@
 #include "playback/ClosingAnswer.h"
 #include "playback/ConnectionWriter.h"
 #include "playback/PlaybackWorkers.h"
+#include "playback/RequiredDescriptors.h"
 
 #include <Poco/Exception.h>
 
@@ -48,13 +49,7 @@ PlaybackAcceptor::PlaybackAcceptor(int listeningSocket, Poco::Timespan headDeadl
     , _epoll(::epoll_create1(EPOLL_CLOEXEC))
     , _wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    if (_epoll < 0 || _wake < 0) {
-        if (_epoll >= 0)
-            ::close(_epoll);
-        if (_wake >= 0)
-            ::close(_wake);
-        throw Poco::SystemException("The playback server cannot wait for its connections");
-    }
+    requireDescriptors(_epoll, _wake, "The playback server cannot wait for its connections");
     ::fcntl(_listening, F_SETFL, ::fcntl(_listening, F_GETFL) | O_NONBLOCK);
     ::setsockopt(_listening, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferAcceptSeconds, sizeof deferAcceptSeconds);
     // Set once here, it costs no call per connection.

@@ -1,6 +1,7 @@
 #include "playback/PlaybackWorkers.h"
 
 #include "playback/AcceptedConnection.h"
+#include "playback/RequiredDescriptors.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Timestamp.h>
@@ -34,13 +35,7 @@ PlaybackWorkers::PlaybackWorkers(int threads, Links links)
     , _queued(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE))
     , _stopped(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    if (_queued < 0 || _stopped < 0) {
-        if (_queued >= 0)
-            ::close(_queued);
-        if (_stopped >= 0)
-            ::close(_stopped);
-        throw Poco::SystemException("The playback server cannot make its connection threads wait");
-    }
+    requireDescriptors(_queued, _stopped, "The playback server cannot make its connection threads wait");
 }
 
 PlaybackWorkers::~PlaybackWorkers()
