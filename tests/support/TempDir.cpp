@@ -2,18 +2,33 @@
 
 #include <Poco/File.h>
 #include <Poco/Path.h>
-#include <Poco/TemporaryFile.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include <stdlib.h>
+
 namespace VornTest {
 
-TempDir::TempDir()
-    : root(Poco::TemporaryFile::tempName(Poco::Path::temp()))
+namespace {
+
+// A folder of its own, made at once: a name made from the process id, as
+// Poco's temporary names are, can be that of a folder a killed test left
+// behind, contents and all, once the id comes round again.
+std::string makeFreshFolder()
 {
-    Poco::File(root).createDirectories();
+    std::string path = Poco::Path::temp() + "vorntest-XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder in " + Poco::Path::temp());
+    return path;
+}
+
+} // namespace
+
+TempDir::TempDir()
+    : root(makeFreshFolder())
+{
 }
 
 TempDir::~TempDir()
