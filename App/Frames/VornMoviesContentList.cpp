@@ -129,13 +129,13 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     setStatusMessage(StatusMessageLoading, _("Initializing..."));
     m_statusAnimation->Hide();
 
+    m_libraryEvents.Bind(wxEVT_CM_TASK_FINISHED, &VornMoviesContentList::OnContentTaskFinished, this);
+    m_libraryEvents.Bind(wxEVT_CM_TASK_STARTED, &VornMoviesContentList::OnContentTaskStarted, this);
+    m_libraryEvents.Bind(wxEVT_CM_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerStatusChanged, this);
+    m_libraryEvents.Bind(wxEVT_CM_CLOUD_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerCloudStatusChanged, this);
+    m_libraryEvents.Bind(wxEVT_CM_USER_ACTION_REQUIRED, &VornMoviesContentList::OnContentManagerUserActionRequired, this);
+    m_libraryEvents.Bind(wxEVT_CM_CATEGORIES_UPDATED, &VornMoviesContentList::OnContentManagerCategoriesUpdated, this);
     Subscribe(true);
-    Bind(wxEVT_CM_TASK_FINISHED, &VornMoviesContentList::OnContentTaskFinished, this);
-    Bind(wxEVT_CM_TASK_STARTED, &VornMoviesContentList::OnContentTaskStarted, this);
-    Bind(wxEVT_CM_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerStatusChanged, this);
-    Bind(wxEVT_CM_CLOUD_STATUS_CHANGED, &VornMoviesContentList::OnContentManagerCloudStatusChanged, this);
-    Bind(wxEVT_CM_USER_ACTION_REQUIRED, &VornMoviesContentList::OnContentManagerUserActionRequired, this);
-    Bind(wxEVT_CM_CATEGORIES_UPDATED, &VornMoviesContentList::OnContentManagerCategoriesUpdated, this);
     // Disc paths from the command line and other instances are queued on the
     // application object.
     wxTheApp->Bind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
@@ -301,13 +301,13 @@ void VornMoviesContentList::Subscribe(bool subscribe)
 
 void VornMoviesContentList::ContentManagerStatusChanged(const void*, const Zida::ContentManager::Status& status)
 {
-    AddPendingEvent(intEvent(wxEVT_CM_STATUS_CHANGED, status));
+    m_libraryEvents.AddPendingEvent(intEvent(wxEVT_CM_STATUS_CHANGED, status));
 }
 
 void VornMoviesContentList::ContentManagerCloudStatusChanged(const void*,
                                                              const Zida::ContentManager::CloudStatus& status)
 {
-    AddPendingEvent(intEvent(wxEVT_CM_CLOUD_STATUS_CHANGED, status));
+    m_libraryEvents.AddPendingEvent(intEvent(wxEVT_CM_CLOUD_STATUS_CHANGED, status));
 }
 
 void VornMoviesContentList::ContentManagerUserActionRequired(const void*, const Zida::UserAction& action)
@@ -323,19 +323,19 @@ void VornMoviesContentList::ContentManagerUserActionRequired(const void*, const 
     }
     wxThreadEvent event(wxEVT_CM_USER_ACTION_REQUIRED, wxID_ANY);
     event.SetPayload(action);
-    AddPendingEvent(event);
+    m_libraryEvents.AddPendingEvent(event);
 }
 
 void VornMoviesContentList::ContentManagerCategoriesUpdated(const void*, const bool& updated)
 {
-    AddPendingEvent(intEvent(wxEVT_CM_CATEGORIES_UPDATED, updated ? 1 : 0));
+    m_libraryEvents.AddPendingEvent(intEvent(wxEVT_CM_CATEGORIES_UPDATED, updated ? 1 : 0));
 }
 
 void VornMoviesContentList::ContentTaskStarted(const Poco::AutoPtr<Poco::TaskStartedNotification>& notification)
 {
     wxThreadEvent event(wxEVT_CM_TASK_STARTED, wxID_ANY);
     event.SetString(wxStrFromStd(notification->task()->name()));
-    AddPendingEvent(event);
+    m_libraryEvents.AddPendingEvent(event);
 }
 
 void VornMoviesContentList::ContentTaskFinished(const Poco::AutoPtr<Poco::TaskFinishedNotification>& notification)
@@ -344,7 +344,7 @@ void VornMoviesContentList::ContentTaskFinished(const Poco::AutoPtr<Poco::TaskFi
     wxLogDebug("Content task finished: %s", name);
     wxThreadEvent event(wxEVT_CM_TASK_FINISHED, wxID_ANY);
     event.SetString(name);
-    AddPendingEvent(event);
+    m_libraryEvents.AddPendingEvent(event);
 }
 
 // --- main thread: library notifications --------------------------------------

@@ -240,7 +240,8 @@ protected:
     void OnSoftwareUpdateClicked(wxCommandEvent& event);
     void OnSoftwareUpdateStatusChanged(wxCommandEvent& event);
 
-    // Library threads: each only queues an event for the main thread.
+    // Library threads: each only queues an event for the main thread on
+    // m_libraryEvents.
     void ContentManagerStatusChanged(const void* sender, const Zida::ContentManager::Status& status);
     void ContentManagerCloudStatusChanged(const void* sender, const Zida::ContentManager::CloudStatus& status);
     void ContentManagerUserActionRequired(const void* sender, const Zida::UserAction& action);
@@ -379,6 +380,12 @@ private:
     void endItemAction();
 
     Zida::ContentManager& m_contentManager;
+    // The library's threads queue their notifications here, never on the
+    // window itself: they subscribe while the window (or a class made from
+    // it) is still being built and may still call while it is taken down,
+    // when the window's own dispatch is not yet or no longer settled. This
+    // handler is complete before the subscription and outlives it.
+    wxEvtHandler m_libraryEvents;
     LoadingPanel* m_loadingPanel = nullptr;
     wxAnimation m_syncAnimation;
     wxAnimation m_activityAnimation;
