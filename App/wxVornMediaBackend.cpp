@@ -257,10 +257,8 @@ bool wxVornMediaBackend::Stop()
             published->setPlaybackServer(nullptr);
         return true;
     }
-    if (m_player) {
-        m_player->pause();
-        m_player->seek(0);
-    }
+    if (m_player)
+        m_player->stop();
     return true;
 }
 

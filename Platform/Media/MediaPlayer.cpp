@@ -241,6 +241,31 @@ void MediaPlayer::unload()
     gst_element_set_state(_playbin, GST_STATE_NULL);
     _overlaySink = nullptr;
     _loaded = false;
+    _announced = false;
+    _stoppedDuration = 0;
+    forgetPosition();
+}
+
+void MediaPlayer::stop()
+{
+    if (!_loaded)
+        return;
+    // Stopping lets every streaming thread go by a state change, never by a
+    // flushing seek: after a switch of audio tracks a flush can wait forever
+    // on a branch whose thread waits for the paused sink.
+    _stoppedDuration = duration();
+    gst_element_set_state(_playbin, GST_STATE_READY);
+    // What the old run still had queued (its state reached, its end) is
+    // not about the stopped location.
+    gst_bus_set_flushing(_bus, TRUE);
+    gst_bus_set_flushing(_bus, FALSE);
+    forgetPosition();
+    _wantPlaying = false;
+    setPlayingReported(false);
+}
+
+void MediaPlayer::forgetPosition()
+{
     _ready = false;
     _buffering = false;
     _seeking = false;
@@ -298,7 +323,11 @@ void MediaPlayer::handleStateReached()
     int height = 0;
     readVideoSize(width, height);
     applyTargetState();
-    _listener.mediaReady(width, height);
+    // A stopped location that plays again was announced when it loaded.
+    if (!_announced) {
+        _announced = true;
+        _listener.mediaReady(width, height);
+    }
     // A stream that is still filling stalls from the start.
     if (_ready && _buffering)
         _listener.mediaBuffering(_bufferPercent);
@@ -511,7 +540,7 @@ std::int64_t MediaPlayer::position() const
 std::int64_t MediaPlayer::duration() const
 {
     if (!_ready)
-        return 0;
+        return _loaded ? _stoppedDuration : 0;
     gint64 length = 0;
     if (!gst_element_query_duration(_playbin, GST_FORMAT_TIME, &length) || length <= 0)
         return 0;

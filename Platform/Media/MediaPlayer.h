@@ -76,6 +76,10 @@ public:
     void load(const std::string& uri);
     // Ends the current location; nothing is reported any more for it.
     void unload();
+    // Stops playing and rewinds: the location stays loaded, its duration
+    // known, and play() starts it again from the beginning without a
+    // second mediaReady.
+    void stop();
     bool isLoaded() const { return _loaded; }
     bool isReady() const { return _ready; }
 
@@ -118,6 +122,7 @@ private:
     void handleBuffering(int percent);
     void handleEnd();
     void finish();
+    void forgetPosition();
     // The held last picture of a movie whose streams ended before its
     // duration: a clock of its own stands for the position.
     std::int64_t heldPosition() const;
@@ -143,6 +148,8 @@ private:
     bool _overlayEnabled = false;
     bool _loaded = false;
     bool _ready = false;
+    bool _announced = false;            // mediaReady was reported for the location
+    std::int64_t _stoppedDuration = 0;  // what duration() says while stopped
     bool _wantPlaying = false;  // the user's choice
     bool _playing = false;      // what was reported
     bool _buffering = false;

@@ -3,6 +3,7 @@
 
 #include "support/toolkit/ToolkitForTests.h"
 
+#include <gmodule.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@ public:
     void SetUp() override
     {
         setenv("GDK_BACKEND", "x11", 1);
+        loadTheApplicationsHttpLibrary();
         m_started = VornTest::startToolkitForTests("media_tests");
     }
 
@@ -24,6 +26,17 @@ public:
     }
 
 private:
+    // GStreamer's HTTP source works with whichever libsoup the process
+    // already has, else the newest installed. The application always has
+    // libsoup 2.4, through the web view's WebKit; this process does not link
+    // the web view and would get libsoup 3, whose session thread crashes
+    // now and then while a source stops. Play through the library users
+    // run.
+    static void loadTheApplicationsHttpLibrary()
+    {
+        ASSERT_NE(g_module_open("libsoup-2.4.so.1", G_MODULE_BIND_LAZY), nullptr) << g_module_error();
+    }
+
     bool m_started = false;
 };
 

@@ -102,6 +102,31 @@ TEST_F(PlainMediaTest, AudibleTracksFollowTheStreamOrder)
     ASSERT_TRUE(PlayUntil(300));
 }
 
+// A stop lets the streams go by a state change (a flushing seek after a
+// switch of audio tracks once hung, too rarely to be forced here): the
+// location stays loaded and plays again from the beginning.
+TEST_F(PlainMediaTest, AStopRewindsAndPlaysTheSameLocationAgain)
+{
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().twoAudio())));
+    ASSERT_TRUE(backend->SetCurrentAudioTrack(1));
+    ASSERT_TRUE(PlayUntil(1200));
+    const wxFileOffset length = ctrl->Length();
+
+    ctrl->Stop();
+    EXPECT_EQ(wxMEDIASTATE_STOPPED, ctrl->GetState());
+    EXPECT_EQ(0, ctrl->Tell());
+    EXPECT_EQ(length, ctrl->Length());
+    EXPECT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_PAUSE) == 1; }));
+
+    ctrl->Play();
+    Platform::MediaPlayer& player = *backend->GetMediaPlayer();
+    ASSERT_TRUE(RunUntil([&] { return player.isReady(); }));
+    EXPECT_LT(ctrl->Tell(), 600);
+    ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_FINISHED) == 1; }));
+    EXPECT_EQ(1, log.Count(wxEVT_MEDIA_LOADED));
+    EXPECT_EQ(2, log.Count(wxEVT_MEDIA_PLAY));
+}
+
 TEST_F(PlainMediaTest, ASingleAudioTrackIsNoChoice)
 {
     ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video())));
