@@ -1,4 +1,5 @@
 #include "AppRun.h"
+#include "OwnThreads.h"
 
 #include "Frames/VornMoviesContentList.h"
 #include "ResourceUtil.h"
@@ -10,6 +11,7 @@
 
 #include <Poco/File.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/ThreadPool.h>
 
 #include <gtest/gtest.h>
 
@@ -21,24 +23,10 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include <dirent.h>
-
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 namespace VornTest {
-
-namespace {
-
-std::string firstLineOf(const std::string& path)
-{
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
-
-} // namespace
 
 bool RecordedLog::contains(wxLogLevel level, const wxString& part) const
 {
@@ -201,26 +189,23 @@ wxImage AppRun::screenshot() const
     return bitmap.ConvertToImage();
 }
 
-int AppRun::unnamedThreads()
-{
-    const std::string processName = firstLineOf("/proc/self/comm");
-    int count = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return -1;
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (firstLineOf(std::string("/proc/self/task/") + entry->d_name + "/comm") == processName)
-            ++count;
-    }
-    closedir(tasks);
-    return count;
-}
-
 bool settled(const Zida::ContentManager& manager)
 {
     return manager.status() == Zida::ContentManager::Ready && manager.count() == 0;
+}
+
+testing::AssertionResult noThreadLeft(const std::vector<int>& baseline)
+{
+    Poco::ThreadPool::defaultPool().joinAll();
+    Poco::ThreadPool::defaultPool().stopAll();
+    std::vector<int> left;
+    for (int thread : OwnThreads::running()) {
+        if (std::find(baseline.begin(), baseline.end(), thread) == baseline.end())
+            left.push_back(thread);
+    }
+    if (left.empty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << left.size() << " thread(s) of ours left: " << OwnThreads::describe(left);
 }
 
 } // namespace VornTest

@@ -7,6 +7,8 @@
 
 #include "support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <wx/event.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -92,10 +94,6 @@ public:
     // The screen as it is now.
     wxImage screenshot() const;
 
-    // Threads of the process that carry no name of their own (the content
-    // library's, the updater's and the toolkit's workers all do not).
-    static int unnamedThreads();
-
     TempDir dir;
     RecordedLog* log = nullptr; // owned by the toolkit while it runs
 
@@ -107,5 +105,11 @@ private:
 
 // The library is ready and has no task left running.
 bool settled(const Zida::ContentManager& manager);
+
+// No thread our code started (see OwnThreads) runs beyond those of the
+// baseline, once the shared Poco pool, where the stand-in's last
+// connections end, has been stopped: the application's work never waits
+// there.
+testing::AssertionResult noThreadLeft(const std::vector<int>& baseline);
 
 } // namespace VornTest

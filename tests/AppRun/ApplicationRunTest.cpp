@@ -4,6 +4,7 @@
 
 #include "AppRun.h"
 #include "FinishedTasks.h"
+#include "OwnThreads.h"
 
 #include "App/WindowSearch.h"
 #include "ContentItemsListBox.h"
@@ -17,7 +18,6 @@
 #include "support/service/ServiceStandIn.h"
 
 #include <Poco/File.h>
-#include <Poco/ThreadPool.h>
 
 #include <gtest/gtest.h>
 
@@ -65,23 +65,19 @@ unsigned fileMode(const std::string& path)
     return status.st_mode & 0777;
 }
 
-// The threads of the process before the application and the service: the
-// test's own and the reachability watch of the process-wide network settings.
-int threadBaseline()
+// Our threads before the application and the service: the reachability
+// watch of the process-wide network settings.
+std::vector<int> threadBaseline()
 {
     Zida::NetworkSettings::defaultSettings();
-    return AppRun::unnamedThreads();
+    return VornTest::OwnThreads::running();
 }
 
 // After the application and the service are gone: no worker of the library,
-// the updater or the toolkit is left.
-void expectNoThreadLeft(int baseline)
+// the updater or the application is left.
+void expectNoThreadLeft(const std::vector<int>& baseline)
 {
-    // The stand-in's last connections end in the shared pool; the
-    // application's work never waits there.
-    Poco::ThreadPool::defaultPool().joinAll();
-    Poco::ThreadPool::defaultPool().stopAll();
-    EXPECT_EQ(baseline, AppRun::unnamedThreads());
+    EXPECT_TRUE(VornTest::noThreadLeft(baseline));
 }
 
 int distinctColours(const wxImage& image, const wxRect& area)
@@ -106,7 +102,7 @@ bool isWhite(const wxImage& image, int x, int y)
 
 TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsCleanly)
 {
-    const int baseline = threadBaseline();
+    const std::vector<int> baseline = threadBaseline();
     auto standIn = sampleService();
     const VornTest::ServiceAccount account = standIn->accountCopy();
     {
@@ -153,6 +149,8 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         EXPECT_FALSE(frame->IsInfoBarShown());
         EXPECT_EQ("Signed in as: " + account.user, frame->GetMenuBar()->GetLabel(ID_SIGN_IN).ToStdString());
         EXPECT_FALSE(run.isEnabled(ID_SIGN_IN));
+        // The check at the end sees the library's workers: they run now.
+        EXPECT_GT(VornTest::OwnThreads::running().size(), baseline.size());
 
         // The account's news, its two shops (through the shop selection),
         // redeeming and the preferences are there.
@@ -216,7 +214,7 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
 
 TEST(ApplicationRunTest, DamagedSettingsFileIsKeptAsideAndTheRestOfItHolds)
 {
-    const int baseline = threadBaseline();
+    const std::vector<int> baseline = threadBaseline();
     AppRun run;
     run.setUnreachableService();
     const std::string damaged = "ReleaseChannel=beta\n[Broken\nContentPath\n\x01\x02\x03 no equals sign\n";
@@ -245,7 +243,7 @@ TEST(ApplicationRunTest, DamagedSettingsFileIsKeptAsideAndTheRestOfItHolds)
 
 TEST(ApplicationRunTest, UnreachableServiceStartsAndEndsAndSettingsAreWrittenOnTheMainThread)
 {
-    const int baseline = threadBaseline();
+    const std::vector<int> baseline = threadBaseline();
     AppRun run;
     run.setUnreachableService();
     ASSERT_TRUE(run.start());
@@ -273,7 +271,7 @@ TEST(ApplicationRunTest, UnreachableServiceStartsAndEndsAndSettingsAreWrittenOnT
 
 TEST(ApplicationRunTest, FailedUpdateCheckIsShownAsAnUpdateFailureWithItsOwnMessage)
 {
-    const int baseline = threadBaseline();
+    const std::vector<int> baseline = threadBaseline();
     auto standIn = sampleService();
     standIn->route("/update/info.xml", VornTest::standInReply(404, "gone", "text/plain"));
     {
