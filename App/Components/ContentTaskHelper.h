@@ -17,9 +17,11 @@ wxDECLARE_EVENT(wxEVT_CONTENT_TARGET_TASK_FINISHED, wxThreadEvent);
 // checks those dialogs share: the application version and Caps Lock.
 //
 // The dialog derives from its layout class first and from this class second,
-// so that dialog and helper are one object. Destroying it stops the
-// notifications before the window goes; an end that was already posted is
-// discarded with the window, and one that arrives after the dialog was
+// so that dialog and helper are one object. Its destructor calls
+// unsubscribe() first, so that no notification runs on a pool thread while
+// any part of it is taken apart (this class's own destructor would be too
+// late: the dialog's part is gone by then). An end that was already posted
+// is discarded with the window, and one that arrives after the dialog was
 // closed is dropped.
 class ContentTaskHelper : public Zida::ContentManagerTaskHelper {
 public:

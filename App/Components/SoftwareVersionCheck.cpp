@@ -39,15 +39,17 @@ constexpr long EVENTS_DURING_CHECK = wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_THREAD
 // the one that goes last.
 class VersionCheckMailbox {
 public:
+    // Wakes the waiter while still holding the lock, so that the waiter's
+    // return, and the mailbox's end after it, follow the whole delivery
+    // through the lock itself rather than only through the task's reference
+    // count inside Poco.
     void deliver(const Outcome& outcome)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (m_delivered)
-                return;
-            m_outcome = outcome;
-            m_delivered = true;
-        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_delivered)
+            return;
+        m_outcome = outcome;
+        m_delivered = true;
         m_arrived.notify_all();
     }
 

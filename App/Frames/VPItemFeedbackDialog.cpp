@@ -31,7 +31,12 @@ VPItemFeedbackDialog::VPItemFeedbackDialog(wxWindow* parent, Zida::ContentManage
     Init();
 }
 
-VPItemFeedbackDialog::~VPItemFeedbackDialog() = default;
+VPItemFeedbackDialog::~VPItemFeedbackDialog()
+{
+    // Before any part of the dialog goes: a task notification running on a
+    // pool thread is waited for, and none follows.
+    unsubscribe();
+}
 
 void VPItemFeedbackDialog::Init()
 {

@@ -29,7 +29,12 @@ VPRedeemCodeDialog::VPRedeemCodeDialog(wxWindow* parent, Zida::ContentManager& m
     Init();
 }
 
-VPRedeemCodeDialog::~VPRedeemCodeDialog() = default;
+VPRedeemCodeDialog::~VPRedeemCodeDialog()
+{
+    // Before any part of the dialog goes: a task notification running on a
+    // pool thread is waited for, and none follows.
+    unsubscribe();
+}
 
 void VPRedeemCodeDialog::Init()
 {

@@ -30,7 +30,12 @@ VPSignInDialog::VPSignInDialog(wxWindow* parent, Zida::ContentManager& manager)
     Init();
 }
 
-VPSignInDialog::~VPSignInDialog() = default;
+VPSignInDialog::~VPSignInDialog()
+{
+    // Before any part of the dialog goes: a task notification running on a
+    // pool thread is waited for, and none follows.
+    unsubscribe();
+}
 
 void VPSignInDialog::Init()
 {

@@ -56,6 +56,13 @@ VPSupportRequestDialog::VPSupportRequestDialog(wxWindow* parent, Zida::ContentMa
     Fit();
 }
 
+VPSupportRequestDialog::~VPSupportRequestDialog()
+{
+    // Before any part of the dialog goes: a task notification running on a
+    // pool thread is waited for, and none follows.
+    unsubscribe();
+}
+
 int VPSupportRequestDialog::ShowModal()
 {
     if (!CheckSoftwareVersion(GetParent()))

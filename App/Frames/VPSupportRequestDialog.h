@@ -31,6 +31,7 @@ public:
     // Sends through the given manager, with the report's material from the
     // given sources (the report's folder lies in their temporary folder).
     VPSupportRequestDialog(wxWindow* parent, Zida::ContentManager& manager, SysInfoReportGenerator::Sources sources);
+    ~VPSupportRequestDialog() override;
 
     // wxID_CANCEL without showing anything when the service no longer
     // accepts this version; else wxID_OK after a request was sent and

@@ -43,7 +43,12 @@ VPWebDialog::VPWebDialog(wxWindow* parent, Zida::ContentManager& manager)
     m_sdbSizerOK->Disable();
 }
 
-VPWebDialog::~VPWebDialog() = default;
+VPWebDialog::~VPWebDialog()
+{
+    // Before any part of the dialog goes: a task notification running on a
+    // pool thread is waited for, and none follows.
+    unsubscribe();
+}
 
 void VPWebDialog::follow(const std::string& task)
 {

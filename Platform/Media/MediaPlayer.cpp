@@ -78,6 +78,7 @@ MediaPlayer::~MediaPlayer()
 {
     stopHolding();
     gst_element_set_state(_playbin, GST_STATE_NULL);
+    _handOver.stopped();
     gst_bus_remove_watch(_bus);
     gst_bus_set_sync_handler(_bus, nullptr, nullptr, nullptr);
     gst_object_unref(_bus);
@@ -103,9 +104,10 @@ int MediaPlayer::onSyncMessage(GstBus*, GstMessage* message, void* self)
 {
     // Runs on the streaming thread that asks: the handle must be there
     // before the sink opens a window of its own.
+    auto* player = static_cast<MediaPlayer*>(self);
+    PipelineHandOver::Callback callback(player->_handOver);
     if (!gst_is_video_overlay_prepare_window_handle_message(message))
         return GST_BUS_PASS;
-    auto* player = static_cast<MediaPlayer*>(self);
     GstElement* sink = GST_ELEMENT(GST_MESSAGE_SRC(message));
     player->_overlaySink = sink;
     // Pointer and keys belong to the toolkit's window (the DVD menu takes
@@ -156,6 +158,7 @@ void MediaPlayer::onOverlayCaps(GstElement*, void* caps, void* self)
     if (!gst_video_info_from_caps(&info, static_cast<GstCaps*>(caps)))
         return;
     auto* player = static_cast<MediaPlayer*>(self);
+    PipelineHandOver::Callback callback(player->_handOver);
     std::lock_guard<std::mutex> lock(player->_overlayLock);
     player->_frameWidth = GST_VIDEO_INFO_WIDTH(&info);
     player->_frameHeight = GST_VIDEO_INFO_HEIGHT(&info);
@@ -165,6 +168,7 @@ void MediaPlayer::onOverlayDraw(GstElement*, void* context, std::uint64_t, std::
 {
     // The streaming thread: only the locked copy of the picture is read.
     auto* player = static_cast<MediaPlayer*>(self);
+    PipelineHandOver::Callback callback(player->_handOver);
     player->_stillFrame = GST_CLOCK_TIME_IS_VALID(duration) && duration > stillDuration;
     std::shared_ptr<const OverlayPicture> picture;
     int frameWidth = 0;
@@ -231,6 +235,7 @@ void MediaPlayer::load(const std::string& uri)
     g_object_set(_playbin, "uri", uri.c_str(), nullptr);
     _loaded = true;
     // The rest comes from the bus: ready, or an error.
+    _handOver.starting();
     gst_element_set_state(_playbin, GST_STATE_PAUSED);
 }
 
@@ -239,6 +244,7 @@ void MediaPlayer::unload()
     // Going to NULL flushes the bus: nothing of the old location is
     // reported after this.
     gst_element_set_state(_playbin, GST_STATE_NULL);
+    _handOver.stopped();
     _overlaySink = nullptr;
     _loaded = false;
     _announced = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Media/OverlayPicture.h"
+#include "Platform/Media/PipelineHandOver.h"
 
 #include <atomic>
 #include <chrono>
@@ -139,6 +140,7 @@ private:
     GstElement* createOverlayStage();
 
     MediaPlayerListener& _listener;
+    PipelineHandOver _handOver;
     GstElement* _playbin = nullptr;
     GstBus* _bus = nullptr;
     unsigned _watch = 0;
