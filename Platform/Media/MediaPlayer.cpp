@@ -261,6 +261,7 @@ void MediaPlayer::stop()
     // on a branch whose thread waits for the paused sink.
     _stoppedDuration = duration();
     gst_element_set_state(_playbin, GST_STATE_READY);
+    _handOver.stopped();
     // What the old run still had queued (its state reached, its end) is
     // not about the stopped location.
     gst_bus_set_flushing(_bus, TRUE);
@@ -479,6 +480,8 @@ void MediaPlayer::applyTargetState()
     if (!_loaded)
         return;
     const bool run = _ready && _wantPlaying && !_buffering;
+    // After a stop this starts the streams again.
+    _handOver.starting();
     gst_element_set_state(_playbin, run ? GST_STATE_PLAYING : GST_STATE_PAUSED);
 }
 
