@@ -430,7 +430,8 @@ TEST_F(AttachedDownload, AnotherThreadReadsTheTypeAndTicketWhileTheDownloadFetch
             if (types.empty() || types.back() != type)
                 types.push_back(type);
             const Poco::SharedPtr<Poco::JSON::Object> info = item->downloadInfo;
-            if (info && info->getValue<std::string>("ticket") == "T-1")
+            // The speed report's answer carries no ticket, the fresh address's does.
+            if (info && info->optValue<std::string>("ticket", "") == "T-1")
                 ++ticketsSeen;
         }
     });

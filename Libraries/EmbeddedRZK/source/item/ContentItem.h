@@ -344,6 +344,10 @@ public:
 private:
     void follow(Download& events);
     void unfollow(Download& events);
+    // Whether the item is on its download's events: letting go of a download
+    // whose events are paused touches them no more, not even their lock,
+    // which may be held by a thread that waits for a handler.
+    std::atomic<bool> followingDownload{false};
     void readRow(Poco::Data::RecordSet& row);
     // afterCommit null deletes the local copy at once.
     void removeLocalCopy(bool hide, DeferredRemovals* afterCommit);

@@ -115,13 +115,14 @@ void ContentItem::setDownload(const Poco::SharedPtr<Download>& newDownload)
     if (!attached)
         return;
     onDownloadStatusChanged(attached->getStatus());
+    followingDownload = true;
     follow(*attached);
 }
 
 Poco::SharedPtr<Download> ContentItem::unfollowDownload()
 {
     Poco::SharedPtr<Download> current = download;
-    if (current)
+    if (current && followingDownload.exchange(false))
         unfollow(*current);
     return current;
 }
@@ -129,7 +130,7 @@ Poco::SharedPtr<Download> ContentItem::unfollowDownload()
 void ContentItem::refollowDownload(const Poco::SharedPtr<Download>& unfollowed)
 {
     Poco::SharedPtr<Download> current = download;
-    if (current && current == unfollowed)
+    if (current && current == unfollowed && !followingDownload.exchange(true))
         follow(*current);
 }
 
@@ -141,8 +142,7 @@ void ContentItem::follow(Download& events)
 
 void ContentItem::unfollow(Download& events)
 {
-    // Taking a delegate off waits for its handler if that runs meanwhile;
-    // one that is not on (any more) is passed over at once.
+    // Taking a delegate off waits for its handler if that runs meanwhile.
     events.statusChanged -= Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
     events.progressChanged -= Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
 }
