@@ -394,7 +394,7 @@ TEST_F(BrowserPanels, RemovalAsksByTheItemsStateAndChangesNothingWithoutYes)
     for (const RemovalCase& row : cases) {
         SCOPED_TRACE(row.title);
         ContentItem* item = addItem(row.title, ContentItem::VideoArchive, row.storage, row.projectId);
-        const std::string file = item->uri.getPath();
+        const std::string file = item->uri.load().getPath();
         {
             ScriptedAnswers no(wxID_NO);
             frame->removeItem(item);

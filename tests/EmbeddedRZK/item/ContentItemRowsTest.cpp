@@ -94,7 +94,7 @@ TEST_F(ItemRows, aNewItemGetsAnIdAndTheDatabasesRowIdAndRestoresEveryColumn)
     EXPECT_EQ(stored->Type, ContentItem::EBook);
     EXPECT_TRUE(stored->MetaDataValid);
     EXPECT_EQ(stored->Title, "Caf\xC3\xA9");
-    EXPECT_EQ(stored->uri.getScheme(), "file");
+    EXPECT_EQ(stored->uri.load().getScheme(), "file");
     EXPECT_EQ(stored->localFileName(), dir.file("Film.mp4"));
     EXPECT_EQ(stored->Director, "Someone");
     EXPECT_EQ(stored->Year, 1999);
@@ -212,7 +212,7 @@ TEST_P(DamagedRow, loadsWithTheDefaultsOfTheAffectedMembers)
     EXPECT_FALSE(item->Protected);
     EXPECT_FALSE(item->LegacyAudio);
     EXPECT_EQ(item->Summary, "");
-    EXPECT_TRUE(item->uri.empty());
+    EXPECT_TRUE(item->uri.load().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedRow, ::testing::Values(
@@ -278,13 +278,13 @@ TEST_F(ItemRows, aLocalFileNameForAnHttpItemIsWrittenButLeavesTheUri)
     ContentItem item(&manager, Zida::URI("http://127.0.0.1:8080/film.mp4"), ContentItem::PlainMediaFile, false);
     item.DBinsert();
     item.setLocalFileName("/somewhere/film.mp4");
-    EXPECT_EQ(item.uri.toString(), "http://127.0.0.1:8080/film.mp4");
+    EXPECT_EQ(item.uri.load().toString(), "http://127.0.0.1:8080/film.mp4");
     EXPECT_EQ(columnText("LocalFileName", item.id), "/somewhere/film.mp4");
     EXPECT_EQ(columnText("Type", item.id), "1");
 
     auto cloud = cloudItem(3);
     cloud->setLocalFileName("/data/50% off?.mp4");
-    EXPECT_EQ(cloud->uri.getScheme(), "file");
+    EXPECT_EQ(cloud->uri.load().getScheme(), "file");
     EXPECT_EQ(cloud->localFileName(), "/data/50% off?.mp4");
 }
 

@@ -237,7 +237,7 @@ TEST_F(Item, removingACloudItemDeletesFileAndSidecarAndFallsBackToTheCloud)
         EXPECT_FALSE(Poco::File(dir.file("Film.mp4")).exists());
         EXPECT_FALSE(Poco::File(dir.file("Film.mp4.vmd")).exists());
         EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
-        EXPECT_TRUE(item->uri.empty());
+        EXPECT_TRUE(item->uri.load().empty());
         EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
         EXPECT_FALSE(item->invalid);
         EXPECT_EQ(item->Visibility, hide ? ContentItem::Hidden : ContentItem::Shown);
@@ -280,7 +280,7 @@ TEST_F(Item, removingAnItemInExternalStorageDeletesNothing)
 
     item->setExternalStorage(false);
     EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
-    EXPECT_TRUE(item->uri.empty());
+    EXPECT_TRUE(item->uri.load().empty());
 }
 
 TEST_F(Item, storageCheckKeepsPresentFilesAndDropsLostLocalItems)

@@ -246,6 +246,44 @@ TEST_F(ItemDownloads, AnotherThreadFollowsTheItemWhileTheQueueDownloadsIt)
     EXPECT_EQ(item->storageStatusDescription(), "Available offline");
 }
 
+// A start whose address fails before any byte arrived takes the item back
+// to the cloud on the queue's thread, dropping its file name, while another
+// thread (as the list does) keeps reading the name.
+TEST_F(ItemDownloads, AnotherThreadReadsTheFileNameWhileAFailedStartDropsIt)
+{
+    standIn.route("/gone", VornTest::standInReply(404, "no"));
+    answerDownload(standIn.url("gone"));
+    ContentItem* item = addServiceItem("ITEM", 42);
+    const std::string planned = Poco::Path(dir.file("Downloads"), "Film.vorndvd").toString();
+
+    std::atomic<bool> looked{false};
+    std::atomic<bool> stop{false};
+    std::vector<std::string> seen;
+    std::thread reader([&] {
+        while (!stop) {
+            const std::string name = item->localFileName();
+            if (seen.empty() || seen.back() != name)
+                seen.push_back(name);
+            looked = true;
+        }
+    });
+    try {
+        if (VornTest::waitUntil([&] { return looked.load(); }))
+            manager->checkDownloadQueue(item, true);
+    } catch (const Poco::Exception& error) {
+        ADD_FAILURE() << error.displayText();
+    }
+    stop = true;
+    reader.join();
+
+    EXPECT_EQ(requestsOf("download").size(), 1u);
+    EXPECT_FALSE(item->download);
+    EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
+    EXPECT_EQ(item->localFileName(), "");
+    for (const std::string& name : seen)
+        EXPECT_TRUE(name.empty() || name == planned) << name;
+}
+
 TEST_F(ItemDownloads, AStoredItemIsNotStartedAgain)
 {
     ContentItem* item = addServiceItem("ITEM", 42);
@@ -372,6 +410,55 @@ TEST_F(AttachedDownload, ASpeedReportThatAsksForMoreFetchesAFreshAddress)
     EXPECT_TRUE(VornTest::waitUntil([&] { return reportStatuses().size() >= 2; }));
     EXPECT_EQ(reportStatuses(), (std::vector<std::string>{"Speed", "Complete"}));
     EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
+}
+
+// The answer to a speed report may send the download's thread for a fresh
+// address, whose answer corrects the item's type and replaces the ticket
+// that reports carry, while another thread (the list, or a report of its
+// own) reads both.
+TEST_F(AttachedDownload, AnotherThreadReadsTheTypeAndTicketWhileTheDownloadFetchesAFreshAddress)
+{
+    answerDownload(server->url(), "lutMovieHD");
+    server->bytesPerSecond = 512 * 1024; // a few progress notices long
+
+    std::atomic<bool> stop{false};
+    std::vector<ContentItem::ContentType> types;
+    std::atomic<int> ticketsSeen{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const ContentItem::ContentType type = item->Type;
+            if (types.empty() || types.back() != type)
+                types.push_back(type);
+            const Poco::SharedPtr<Poco::JSON::Object> info = item->downloadInfo;
+            // The speed report's answer carries no ticket, the fresh address's does.
+            if (info && info->optValue<std::string>("ticket", "") == "T-1")
+                ++ticketsSeen;
+        }
+    });
+    download->resume();
+    // Once bytes arrive the start has set the time of the last report; the
+    // next progress notice then finds a speed report due.
+    bool finished = VornTest::waitUntil([&] { return download->getLoadedSize() > 0; });
+    item->lastProgressTime = (Poco::Timestamp() - 121 * Poco::Timestamp::resolution()).epochMicroseconds();
+    finished = finished && VornTest::waitUntil([&] { return reportStatuses().size() >= 2; });
+    stop = true;
+    reader.join();
+    ASSERT_TRUE(finished);
+
+    EXPECT_EQ(reportStatuses(), (std::vector<std::string>{"Speed", "Complete"}));
+    EXPECT_EQ(requestsOf("download").size(), 1u);
+    // The type the fresh address corrected; the scan of the finished data
+    // may decide another one after it.
+    ASSERT_GE(types.size(), 2u);
+    EXPECT_EQ(types[0], ContentItem::DVDVideo);
+    EXPECT_EQ(types[1], ContentItem::VideoArchive);
+    EXPECT_GT(ticketsSeen.load(), 0);
+    EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
+    // The fresh address's ticket went with the report of completion.
+    EXPECT_EQ(bodyOf(requestsOf("report")[1])->getObject("downloadInfos")->getValue<std::string>("ticket"), "T-1");
+    const Poco::SharedPtr<Poco::JSON::Object> info = item->downloadInfo;
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->getValue<std::string>("ticket"), "T-1");
 }
 
 TEST_F(AttachedDownload, SpeedReportsAreTwoMinutesApartAndNeverForLocalItems)

@@ -31,8 +31,7 @@ protected:
         item->ContentId = contentId;
         item->ProjectId = projectId;
         if (!file.empty()) {
-            item->uri.setScheme("file");
-            item->uri.setRawPath(file);
+            item->uri = Zida::URI::forFile(file);
             item->StorageStatus = ContentItem::StoredLocally;
         }
         return item;

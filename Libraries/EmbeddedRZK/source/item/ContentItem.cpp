@@ -221,10 +221,8 @@ void ContentItem::readRow(Poco::Data::RecordSet& row)
     Title = values.get<std::string>(9, std::string());
     // A cloud item keeps an empty uri rather than an empty file URI.
     const std::string localFile = values.get<std::string>(10, std::string());
-    if (!localFile.empty()) {
-        uri.setScheme("file");
-        uri.setRawPath(localFile);
-    }
+    if (!localFile.empty())
+        uri = URI::forFile(localFile);
     Director = values.get<std::string>(11, std::string());
     Year = values.get<int>(12, 0);
     ThumbURL = values.get<std::string>(13, std::string());
@@ -282,7 +280,7 @@ std::string ContentItem::localFileName() const
 {
     if (Poco::SharedPtr<Download> current = download)
         return current->getPath();
-    return uri.getPath();
+    return uri.load().getPath();
 }
 
 bool ContentItem::isContentTypeVideo(ContentType type)
@@ -438,8 +436,10 @@ LocalCopyRemoval ContentItem::takeLocalCopy()
         // The download's data is the content file; it goes with the download.
         setDownload(nullptr);
         notifyChange(ContentItemChange::DownloadStateChanged, std::string());
-    } else if (StorageStatus != CloudOnly && !uri.getPath().empty()) {
-        files.push_back(uri.getPath());
+    } else if (StorageStatus != CloudOnly) {
+        const std::string file = uri.load().getPath();
+        if (!file.empty())
+            files.push_back(file);
     }
     if (StorageStatus != CloudOnly && !contentFile.empty())
         files.push_back(getMetadataFilename());
@@ -531,11 +531,9 @@ void ContentItem::setQueuePriority(enum QueuePriority priority)
 
 void ContentItem::setLocalFileName(const std::string& path)
 {
-    if (uri.empty() || uri.getScheme() == "file") {
-        uri = URI();
-        uri.setScheme("file");
-        uri.setRawPath(path);
-    }
+    const URI current = uri;
+    if (current.empty() || current.getScheme() == "file")
+        uri = URI::forFile(path);
     if (id == 0)
         return;
     const int type = Type;

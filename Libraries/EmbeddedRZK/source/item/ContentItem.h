@@ -6,6 +6,7 @@
 #include "item/LocalCopyRemoval.h"
 #include "files/Download.h"
 #include "files/LockedSharedPtr.h"
+#include "files/LockedValue.h"
 #include "net/URI.h"
 
 #include <Poco/SharedPtr.h>
@@ -42,10 +43,11 @@ struct ServiceContentRecord;
 // disk, or both. The content manager creates, owns and deletes every item;
 // everyone else holds plain pointers. Members that mirror a column of table
 // Items carry the column's name. The item has no lock of its own: the
-// members its download's events change on the download's thread (the
-// storage and queue state, the speed report's state and the download
-// itself) are safe to read from any thread; the others belong to the
-// threads that use the item in turn.
+// members that its download's events and the download's other users change
+// while other threads look at the item (the storage and queue state, the
+// type, the location, the speed report's state and ticket, and the download
+// itself) are safe to read and replace from any thread; the others belong
+// to the threads that use the item in turn.
 class ContentItem {
 public:
     enum ContentType {
@@ -194,7 +196,19 @@ public:
     // --- download and storage state ----------------------------------------
     // Attaches a download (null detaches): the item follows its status and
     // progress from then on, starting with its current status at once.
+    // Detaching waits for a handler of the download's events that runs
+    // meanwhile.
     void setDownload(const Poco::SharedPtr<Download>& newDownload);
+    // Stops handling its download's events, waiting for a handler that runs
+    // meanwhile, but keeps the download, which it returns. Such a handler
+    // may be waiting for the database lock: code about to hold that lock
+    // while the item lets go of its download calls this first, so that
+    // letting go then has nothing to wait for.
+    Poco::SharedPtr<Download> unfollowDownload();
+    // Handles the events of a download that unfollowDownload returned again,
+    // unless the item holds another download (or none) by now. Events that
+    // came meanwhile are not replayed.
+    void refollowDownload(const Poco::SharedPtr<Download>& unfollowed);
     // Delegates on the download's events; they run on the download's thread.
     void onDownloadStatusChanged(const Download::Status& status);
     void onDownloadProgressChanged(const int& percent);
@@ -249,11 +263,11 @@ public:
     ContentChapterList chapters{this};
 
     ContentManager* manager; // not owned
-    ContentType Type = UndeterminedType;
+    std::atomic<ContentType> Type{UndeterminedType}; // the service's answer for a fresh address may correct it
     int fileKind = 255; // kind of file the archive scan found; never stored
     bool LegacyAudio = false;
     bool Protected = false;
-    URI uri;
+    LockedValue<URI> uri;
     bool invalid = false;
     std::vector<std::string> documentList;
     std::uint32_t id = 0; // row id in Items; 0 for no row
@@ -275,7 +289,9 @@ public:
     // microseconds); both change on the download's thread.
     std::atomic<bool> progressPending{false};
     std::atomic<Poco::Timestamp::TimeVal> lastProgressTime{Poco::Timestamp().epochMicroseconds()};
-    mutable Poco::SharedPtr<Poco::JSON::Object> downloadInfo; // replaced by every report's answer
+    // The ticket that reports carry, replaced by every answer; an object,
+    // once handed out, is never changed.
+    mutable LockedSharedPtr<Poco::JSON::Object> downloadInfo;
     std::string Title;
     int Year = 0;
     std::string Director;
@@ -326,6 +342,12 @@ public:
     LockedSharedPtr<Download> download;
 
 private:
+    void follow(Download& events);
+    void unfollow(Download& events);
+    // Whether the item is on its download's events: letting go of a download
+    // whose events are paused touches them no more, not even their lock,
+    // which may be held by a thread that waits for a handler.
+    std::atomic<bool> followingDownload{false};
     void readRow(Poco::Data::RecordSet& row);
     // afterCommit null deletes the local copy at once.
     void removeLocalCopy(bool hide, DeferredRemovals* afterCommit);

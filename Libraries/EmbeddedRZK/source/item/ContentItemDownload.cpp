@@ -109,18 +109,42 @@ ContentItem::ContentType ContentItem::localUploadTypeToContentType(const std::st
 
 void ContentItem::setDownload(const Poco::SharedPtr<Download>& newDownload)
 {
-    // Taking the delegates off waits for a handler that runs meanwhile.
-    if (Poco::SharedPtr<Download> previous = download) {
-        previous->statusChanged -= Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
-        previous->progressChanged -= Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
-    }
+    unfollowDownload();
     Poco::SharedPtr<Download> attached = newDownload;
     download = attached;
     if (!attached)
         return;
     onDownloadStatusChanged(attached->getStatus());
-    attached->statusChanged += Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
-    attached->progressChanged += Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
+    followingDownload = true;
+    follow(*attached);
+}
+
+Poco::SharedPtr<Download> ContentItem::unfollowDownload()
+{
+    Poco::SharedPtr<Download> current = download;
+    if (current && followingDownload.exchange(false))
+        unfollow(*current);
+    return current;
+}
+
+void ContentItem::refollowDownload(const Poco::SharedPtr<Download>& unfollowed)
+{
+    Poco::SharedPtr<Download> current = download;
+    if (current && current == unfollowed && !followingDownload.exchange(true))
+        follow(*current);
+}
+
+void ContentItem::follow(Download& events)
+{
+    events.statusChanged += Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
+    events.progressChanged += Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
+}
+
+void ContentItem::unfollow(Download& events)
+{
+    // Taking a delegate off waits for its handler if that runs meanwhile.
+    events.statusChanged -= Poco::delegate(this, &ContentItem::onDownloadStatusChanged);
+    events.progressChanged -= Poco::delegate(this, &ContentItem::onDownloadProgressChanged);
 }
 
 std::string ContentItem::getDownloadURLAndContentType()
@@ -128,11 +152,11 @@ std::string ContentItem::getDownloadURLAndContentType()
     const std::unique_ptr<ContentHelperSOAP> client = signedInClient(*manager);
     const int screenSize = static_cast<int>(NetworkSettings::defaultSettings().screenSize) * 10;
     std::string fileType;
+    Poco::JSON::Object::Ptr info;
     const std::string url = client->GetDownload(static_cast<unsigned long>(ProjectId),
-        contentTypeToLocalUploadType(Type), screenSize, "Play", fileType, downloadInfo);
-    const ContentType answered = localUploadTypeToContentType(fileType);
-    if (answered != Type)
-        Type = answered;
+        contentTypeToLocalUploadType(Type), screenSize, "Play", fileType, info);
+    downloadInfo = info;
+    Type = localUploadTypeToContentType(fileType);
     return url;
 }
 
@@ -256,9 +280,11 @@ bool ContentItem::reportDownloadStatus(const std::string& status) const
             throw Poco::NullPointerException("Item has no download", ContentId);
         const std::unique_ptr<ContentHelperSOAP> client = signedInClient(*manager);
         const DeviceDescription device = DeviceDescription::current();
+        Poco::JSON::Object::Ptr info = downloadInfo;
         const int answer = client->Report(static_cast<unsigned long>(ProjectId), contentTypeToLocalUploadType(Type),
             static_cast<unsigned int>(current->dataSize()), device.machineName, device.guid, status,
-            static_cast<unsigned int>(current->getSpeed()), current->getURI().toString(), downloadInfo);
+            static_cast<unsigned int>(current->getSpeed()), current->getURI().toString(), info);
+        downloadInfo = info;
         return answer != 0;
     } catch (...) {
         return false;

@@ -402,6 +402,17 @@ ContentItem* ContentManager::findItem(const std::string& path) const
     return nullptr;
 }
 
+std::vector<ContentItem*> ContentManager::itemsWhere(const std::function<bool(const ContentItem&)>& test) const
+{
+    std::vector<ContentItem*> items;
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    for (const auto& entry : _items) {
+        if (test(*entry.second))
+            items.push_back(entry.second);
+    }
+    return items;
+}
+
 void ContentManager::clean()
 {
     if (_status == Initialising || _status == Updating)

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -488,6 +489,8 @@ private:
     void queueRun();
     void cancelQueuedDownloads();
     void startQueuedDownload(ContentItem* candidate);
+    // The items of the map that pass the test, taken under the map's lock.
+    std::vector<ContentItem*> itemsWhere(const std::function<bool(const ContentItem&)>& test) const;
     void checkServiceVersion(ContentHelperSOAP& client) const;
 
     Poco::ThreadPool _taskPool;

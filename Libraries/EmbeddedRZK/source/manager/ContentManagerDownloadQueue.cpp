@@ -3,6 +3,7 @@
 #include "files/Download.h"
 #include "item/ContentItem.h"
 #include "item/DeferredRemovals.h"
+#include "item/PausedDownloadEvents.h"
 #include "manager/DBTransaction.h"
 #include "manager/Translations.h"
 #include "net/NetworkSettings.h"
@@ -249,6 +250,14 @@ void ContentManager::cancelQueuedDownloads()
     DeferredRemovals removals;
     std::vector<std::uint32_t> changedRows;
     try {
+        // The downloads that go are waited for before the database lock is
+        // taken: their handlers may need it. This thread alone starts
+        // downloads, so none starts meanwhile. The items are used outside
+        // the map's lock as when the queue starts them: the clean-up drops
+        // an item only once it has let go of its download.
+        const PausedDownloadEvents paused(itemsWhere([](const ContentItem& item) {
+            return item.StorageStatus == ContentItem::Downloading;
+        }));
         // The database lock before the item-map lock, as everywhere else.
         DBTransaction transaction(*this);
         Poco::RWLock::ScopedReadLock lock(_itemsLock);

@@ -46,14 +46,6 @@ std::string describe(const std::exception& e)
     return poco ? poco->displayText() : std::string(e.what());
 }
 
-URI fileURI(const std::string& path)
-{
-    URI uri;
-    uri.setScheme("file");
-    uri.setRawPath(path);
-    return uri;
-}
-
 // The full paths of the entries directly inside the folder that are plain
 // files. Symbolic links are left out: a folder that the user or a medium
 // fills must not lead the scan to files elsewhere. Empty when the folder is
@@ -211,7 +203,7 @@ void ContentManager::scanContentPath(const std::string& folder, bool skipArchive
         ContentItem* item = findItem(path);
         if (!item) {
             try {
-                requestItemForURL(fileURI(path), std::string(), false, true);
+                requestItemForURL(URI::forFile(path), std::string(), false, true);
             } catch (const std::exception& e) {
                 logger().information("%s skipped: %s", path, describe(e));
             }
@@ -235,7 +227,7 @@ ContentItem* ContentManager::requestItemForURL(const URI& uri, const std::string
     {
         Poco::RWLock::ScopedReadLock lock(_itemsLock);
         for (const auto& entry : _items) {
-            const bool match = contentId.empty() ? entry.second->uri == uri : entry.second->ContentId == contentId;
+            const bool match = contentId.empty() ? entry.second->uri.load() == uri : entry.second->ContentId == contentId;
             if (match)
                 return entry.second;
         }
@@ -271,7 +263,7 @@ ContentItem* ContentManager::requestItemForURL(const URI& uri, const std::string
         const std::string image = findDiscImage(uri.getHost());
         if (image.empty())
             return nullptr;
-        item = std::make_unique<ContentItem>(this, fileURI(image), ContentItem::DVDVideo, true);
+        item = std::make_unique<ContentItem>(this, URI::forFile(image), ContentItem::DVDVideo, true);
     } else {
         throw Poco::Exception("Invalid protocol");
     }
@@ -290,7 +282,7 @@ ContentItem* ContentManager::requestItemForURL(const URI& uri, const std::string
 
 ContentItem* ContentManager::requestItemForFileName(const std::string& path, bool store)
 {
-    return requestItemForURL(fileURI(path), std::string(), false, store);
+    return requestItemForURL(URI::forFile(path), std::string(), false, store);
 }
 
 std::string ContentManager::getIdFromFile(const std::string& path) const

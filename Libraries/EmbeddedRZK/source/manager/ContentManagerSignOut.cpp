@@ -2,6 +2,7 @@
 
 #include "item/ContentItem.h"
 #include "item/DeferredRemovals.h"
+#include "item/PausedDownloadEvents.h"
 #include "manager/DBTransaction.h"
 #include "net/ShopItems.h"
 #include "net/WebDataStore.h"
@@ -36,7 +37,13 @@ void ContentManager::doLogout()
         // it is rolled back, its items are as their rows say, files included.
         DeferredRemovals removals;
         std::vector<std::uint32_t> changedRows;
+        const auto isAccountCopy = [](const ContentItem& item) {
+            return item.isCloudAvailable() && item.StorageStatus != ContentItem::RemovableMedia;
+        };
         try {
+            // A finished download's handler may still be at work and need
+            // the database: it is waited for before the transaction.
+            const PausedDownloadEvents paused(itemsWhere(isAccountCopy));
             DBTransaction transaction(*this);
             Poco::Data::Session& session = transaction.session();
             session << "DELETE FROM Shops", now;
@@ -53,7 +60,7 @@ void ContentManager::doLogout()
                 Poco::RWLock::ScopedReadLock lock(_itemsLock);
                 for (const auto& entry : _items) {
                     ContentItem* item = entry.second;
-                    if (item->isCloudAvailable() && item->StorageStatus != ContentItem::RemovableMedia) {
+                    if (isAccountCopy(*item)) {
                         if (item->id != 0)
                             changedRows.push_back(item->id);
                         item->remove(false, removals);

@@ -71,6 +71,14 @@ std::string URI::getPathAndRawQuery() const
     return target;
 }
 
+URI URI::forFile(const std::string& path)
+{
+    URI uri;
+    uri.setScheme("file");
+    uri.setRawPath(path);
+    return uri;
+}
+
 void URI::setRawPath(const std::string& path)
 {
     std::string encoded;

@@ -17,6 +17,9 @@ public:
     URI(const std::string& scheme, const std::string& pathEtc);
     URI(const std::string& scheme, const std::string& authority, const std::string& pathEtc);
 
+    // A "file" URI holding the path literally (see setRawPath).
+    static URI forFile(const std::string& path);
+
     URI& operator=(const std::string& uri);
     URI& operator=(const char* uri);
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <Poco/Mutex.h>
+
+#include <utility>
+
+namespace Zida {
+
+// A value that several threads may read and replace at once: every read
+// hands out a copy taken under a lock, every write replaces the whole
+// value. Code that changes part of it builds the new value from one copy
+// and assigns it.
+template <class T>
+class LockedValue {
+public:
+    LockedValue() = default;
+    explicit LockedValue(T value)
+        : _value(std::move(value))
+    {
+    }
+    LockedValue(const LockedValue&) = delete;
+    LockedValue& operator=(const LockedValue&) = delete;
+
+    LockedValue& operator=(T value)
+    {
+        {
+            Poco::FastMutex::ScopedLock lock(_mutex);
+            std::swap(_value, value);
+        }
+        // The previous value goes here, outside the lock.
+        return *this;
+    }
+
+    T load() const
+    {
+        Poco::FastMutex::ScopedLock lock(_mutex);
+        return _value;
+    }
+
+    operator T() const { return load(); }
+
+private:
+    mutable Poco::FastMutex _mutex;
+    T _value{};
+};
+
+} // namespace Zida
