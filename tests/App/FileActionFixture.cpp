@@ -143,9 +143,7 @@ std::unique_ptr<Zida::ContentItem> Library::item(Zida::ContentItem::ContentType 
 {
     Poco::File(Poco::Path(dir.file(path)).parent()).createDirectories();
     dir.write(path, bytes);
-    Zida::URI uri;
-    uri.setScheme("file");
-    uri.setRawPath(dir.file(path));
+    const Zida::URI uri = Zida::URI::forFile(dir.file(path));
     auto made = std::make_unique<Zida::ContentItem>(&manager, uri, type, false);
     made->Title = title;
     made->DBinsert();

@@ -208,9 +208,7 @@ ViewerFixture::~ViewerFixture()
 Zida::ContentItem* ViewerFixture::addItem(const std::string& name, const std::string& bytes,
                                           Zida::ContentItem::ContentType type)
 {
-    Zida::URI uri;
-    uri.setScheme("file");
-    uri.setRawPath(dir.write(name, bytes));
+    const Zida::URI uri = Zida::URI::forFile(dir.write(name, bytes));
     items.push_back(std::make_unique<Zida::ContentItem>(&manager, uri, type, false));
     // A catalogue row, so that the item keeps a resume point and annotations.
     Zida::ContentItem* item = items.back().get();

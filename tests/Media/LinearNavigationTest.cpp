@@ -30,9 +30,7 @@ protected:
     {
         manager.setStatusPath(dir.file("status"));
         manager.initDataBase();
-        Zida::URI uri;
-        uri.setScheme("file");
-        uri.setRawPath(dir.file("film.vornvideo"));
+        const Zida::URI uri = Zida::URI::forFile(dir.file("film.vornvideo"));
         item = std::make_unique<Zida::ContentItem>(&manager, uri, Zida::ContentItem::VideoArchive, false);
         backend.m_contentItem = item.get();
     }

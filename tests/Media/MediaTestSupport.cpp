@@ -196,9 +196,7 @@ void MediaBackendTest::CreateControl(const Platform::MediaOutput& output)
 Zida::ContentItem* MediaBackendTest::AddItem(const std::string& bytes, const std::string& name,
                                              Zida::ContentItem::ContentType type)
 {
-    Zida::URI uri;
-    uri.setScheme("file");
-    uri.setRawPath(dir.write(name, bytes));
+    const Zida::URI uri = Zida::URI::forFile(dir.write(name, bytes));
     auto* item = new Zida::ContentItem(&manager, uri, type, false);
     manager.addItem(item, true);
     return item;

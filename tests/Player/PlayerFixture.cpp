@@ -89,9 +89,7 @@ void PlayerTest::OpenWindow(const Platform::MediaOutput& output)
 Zida::ContentItem* PlayerTest::AddItem(const std::string& bytes, const std::string& name,
                                        Zida::ContentItem::ContentType type)
 {
-    Zida::URI uri;
-    uri.setScheme("file");
-    uri.setRawPath(dir.write("content/" + name, bytes));
+    const Zida::URI uri = Zida::URI::forFile(dir.write("content/" + name, bytes));
     auto* item = new Zida::ContentItem(manager.get(), uri, type, false);
     item->Title = name;
     manager->addItem(item, true);

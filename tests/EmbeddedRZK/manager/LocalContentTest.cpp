@@ -279,9 +279,7 @@ TEST_F(LocalContent, itemRequestsByAddress)
 TEST_F(LocalContent, aRequestWithNoAddLeavesTheItemToTheCaller)
 {
     const std::string film = put("Downloads/film.mp4", "film");
-    Zida::URI uri;
-    uri.setScheme("file");
-    uri.setRawPath(film);
+    const Zida::URI uri = Zida::URI::forFile(film);
     std::unique_ptr<ContentItem> item(manager().requestItemForURL(uri, "", true, false));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(manager().findItemByID(item->ContentId), nullptr);

@@ -50,9 +50,7 @@ PlaybackServerTest::~PlaybackServerTest()
 Zida::ContentItem* PlaybackServerTest::addItem(const std::string& name, const std::string& bytes,
                                                Zida::ContentItem::ContentType type)
 {
-    Zida::URI uri;
-    uri.setScheme("file");
-    uri.setRawPath(dir.write(name, bytes));
+    const Zida::URI uri = Zida::URI::forFile(dir.write(name, bytes));
     items.push_back(std::make_unique<Zida::ContentItem>(&manager, uri, type, false));
     return items.back().get();
 }

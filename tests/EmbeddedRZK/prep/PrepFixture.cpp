@@ -36,9 +36,7 @@ std::unique_ptr<Zida::ContentItem> Library::storedItem(Zida::ContentItem::Conten
     const std::string path = dir.file("content/" + fileName);
     if (bytes)
         dir.write("content/" + fileName, *bytes);
-    Zida::URI uri;
-    uri.setScheme("file");
-    uri.setRawPath(path);
+    const Zida::URI uri = Zida::URI::forFile(path);
     auto item = std::make_unique<Zida::ContentItem>(&manager, uri, type, false);
     item->DBinsert();
     changes.clear();
