@@ -204,7 +204,7 @@ TEST_F(AboutBox, RealClicksOnTheShownVersionLabelCountDown)
     ASSERT_TRUE(VornTest::waitUntil([&] {
         wxTheApp->Yield(true);
         return about.m_appVersionLabel->IsShownOnScreen();
-    }, 10));
+    }));
     // The header is white and sets the name in a large bold font above the
     // version; the copyright line sits on the dialog's own background.
     const wxImage shot = screenshot(about);
@@ -224,7 +224,7 @@ TEST_F(AboutBox, RealClicksOnTheShownVersionLabelCountDown)
     ASSERT_TRUE(VornTest::waitUntil([&] {
         wxTheApp->Yield(true);
         return wxGetMousePosition() == target;
-    }, 10));
+    }));
     for (int i = 0; i < 3; ++i) {
         const int before = panelClicks;
         mouse.MouseClick();

@@ -346,13 +346,13 @@ TEST_F(TaskHelper, CapsLockWarnsOnlyWhileItIsOn)
     ASSERT_TRUE(VornTest::waitUntil([] {
         wxTheApp->Yield(true);
         return wxGetKeyState(WXK_CAPITAL);
-    }, 10));
+    }));
     EXPECT_FALSE(dialog->CheckPasswordKeyboardInput(dialog.get()));
     keyboard.Char(WXK_CAPITAL);
     ASSERT_TRUE(VornTest::waitUntil([] {
         wxTheApp->Yield(true);
         return !wxGetKeyState(WXK_CAPITAL);
-    }, 10));
+    }));
 }
 
 } // namespace

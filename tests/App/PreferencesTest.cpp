@@ -466,7 +466,7 @@ TEST_F(Preferences, TheWindowOffersSubscriptionsAndAdvancedOnlyWhenThereAreAny)
     ASSERT_TRUE(VornTest::waitUntil([&] {
         wxTheApp->Yield(true);
         return window->IsShownOnScreen();
-    }, 10));
+    }));
     auto* general = findChild<VPPrefPanelGeneral>(window);
     ASSERT_NE(general, nullptr);
     EXPECT_TRUE(general->m_usageDataCheck->GetValue());
@@ -490,7 +490,7 @@ TEST_F(Preferences, TheWindowOffersSubscriptionsAndAdvancedOnlyWhenThereAreAny)
     VornTest::waitUntil([&] {
         shot = VornTest::screenshot(*window);
         return !isLight(VornTest::pixel(shot, boxCentre(shot, general->m_usageDataCheck)));
-    }, 10);
+    });
     VornTest::keepScreenshot(shot, "preferences");
 
     // The folder field is a white text box with the path written in it.

@@ -488,7 +488,7 @@ TEST_F(SupportRequest, RealClicksOnSendAndTheConsent)
         return VornTest::waitUntil([&] {
             wxTheApp->Yield(true);
             return condition();
-        }, 10);
+        });
     };
     ASSERT_TRUE(settle([&] { return dialog.m_sdbSizerOK->IsShownOnScreen(); }));
     wxUIActionSimulator mouse;

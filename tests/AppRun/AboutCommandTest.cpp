@@ -44,7 +44,7 @@ TEST(AboutCommand, OpensTheAboutBoxOverTheMainWindow)
 
     AboutBoxAnswer answer;
     run.command(wxID_ABOUT);
-    ASSERT_TRUE(run.runUntil([&] { return !answer.version.empty(); }, 10));
+    ASSERT_TRUE(run.runUntil([&] { return !answer.version.empty(); }));
     EXPECT_EQ(answer.parent, frame);
     EXPECT_EQ(answer.version, "11.8.0.11800");
     EXPECT_TRUE(run.quit());

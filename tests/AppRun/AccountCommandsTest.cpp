@@ -98,7 +98,7 @@ TEST(AccountCommands, WithoutAnAccountSignInAndRedeemOpenTheirDialogs)
     std::thread library(
         [&] { manager.requestUserAction(Zida::UserAction::SignInRequired, std::string(), std::string()); });
     library.join();
-    ASSERT_TRUE(run.runUntil([&] { return frame->InfoBarHasButton(ID_SIGN_IN); }, 10));
+    ASSERT_TRUE(run.runUntil([&] { return frame->InfoBarHasButton(ID_SIGN_IN); }));
     for (int id : {ID_SIGN_IN, ID_REDEEM_CODE}) {
         auto* button = dynamic_cast<wxButton*>(frame->FindWindow(id));
         ASSERT_NE(nullptr, button) << id;

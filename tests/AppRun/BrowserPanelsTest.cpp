@@ -352,7 +352,7 @@ TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveLinks)
     wxGenericHyperlinkCtrl* play = actionLink(frame, ID_PLAY_PAUSE);
     ASSERT_NE(nullptr, remove);
     ASSERT_NE(nullptr, play);
-    ASSERT_TRUE(run.runUntil([&] { return remove->IsShownOnScreen(); }, 10));
+    ASSERT_TRUE(run.runUntil([&] { return remove->IsShownOnScreen(); }));
     wxWindow* title = wxWindow::FindWindowByLabel("Drawn film", frame);
     ASSERT_NE(nullptr, title);
 
@@ -488,7 +488,7 @@ TEST_F(BrowserPanels, TheDownloadPanelLinksToggleAndCancelTheQueueOnlyWhenAsked)
     click(cancel);
     ASSERT_EQ(1u, yes.asked.size());
     // The cancel is asked for, and the queue thread takes it up.
-    EXPECT_TRUE(run.runUntil([&] { return manager().queueStatus() == Zida::ContentManager::QueueIdle; }, 10));
+    EXPECT_TRUE(run.runUntil([&] { return manager().queueStatus() == Zida::ContentManager::QueueIdle; }));
 }
 
 TEST_F(BrowserPanels, ADownloadErrorIsRetriedOnItsOwnItemOnly)
@@ -569,7 +569,7 @@ TEST_F(BrowserPanels, ADiscsDamagedAndHostileMetaFilesAreSkippedAndTheRestIsRead
 
     // The library's requests reach the user again after the disc.
     manager().requestUserAction(Zida::UserAction::SignInRequired, std::string(), std::string());
-    EXPECT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Sign in to access your cloud content"; }, 10));
+    EXPECT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Sign in to access your cloud content"; }));
 }
 
 TEST_F(BrowserPanels, AMetaFileThatAsksForAnActionHidesTheApplicationWhenItSaysSo)
@@ -818,14 +818,14 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
             third = window;
     }
     ASSERT_NE(nullptr, third);
-    ASSERT_TRUE(run.runUntil([&] { return third->IsShownOnScreen(); }, 10));
+    ASSERT_TRUE(run.runUntil([&] { return third->IsShownOnScreen(); }));
     run.runUntil([] { return false; }, 1);
     const wxRect where = third->GetScreenRect();
     wxUIActionSimulator pointer;
     pointer.MouseMove(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
     run.runUntil([] { return false; }, 0);
     pointer.MouseClick();
-    EXPECT_TRUE(run.runUntil([&] { return !browser.calls().empty(); }, 10));
+    EXPECT_TRUE(run.runUntil([&] { return !browser.calls().empty(); }));
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"http://shop.example/titles/303"}}), browser.calls());
 
     // What the user sees: a white row and grey purchase lines below the titles.

@@ -87,7 +87,7 @@ TEST(DownloadPanelTest, FollowsAThrottledDownloadThroughPauseResumeAndARefusedCa
     auto* suspend = dynamic_cast<wxHyperlinkCtrl*>(wxWindow::FindWindowByLabel("Pause", panel));
     ASSERT_NE(nullptr, suspend);
     EXPECT_TRUE(wxWindow::FindWindowByLabel("Downloading", panel) != nullptr);
-    EXPECT_TRUE(run.runUntil([&] { return power.created > 0; }, 10)) << "the computer stays awake meanwhile";
+    EXPECT_TRUE(run.runUntil([&] { return power.created > 0; })) << "the computer stays awake meanwhile";
 
     // A refused cancel changes nothing.
     ASSERT_TRUE(run.runUntil([&] { return files.bytesSent() > 0; }, 20));

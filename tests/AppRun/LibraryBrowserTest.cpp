@@ -232,7 +232,7 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     const wxRect third = browser.list->GetItemRect(2);
     input.MouseMove(browser.list->ClientToScreen(wxPoint(third.x + 80, third.y + third.height / 2)));
     input.MouseDblClick();
-    ASSERT_TRUE(run.runUntil([&] { return playCommands == 1; }, 10)) << playCommands;
+    ASSERT_TRUE(run.runUntil([&] { return playCommands == 1; })) << playCommands;
     EXPECT_EQ(browser.list->GetRowItem(2), browser.list->getSelectedItem());
     EXPECT_EQ("Berry", browser.list->GetItemTitle(2).ToStdString());
 
@@ -240,7 +240,7 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     browser.list->SetFocus();
     input.Char('c');
     input.Char('h');
-    ASSERT_TRUE(run.runUntil([&] { return browser.list->getSelectedItem() == browser.list->GetRowItem(3); }, 10));
+    ASSERT_TRUE(run.runUntil([&] { return browser.list->getSelectedItem() == browser.list->GetRowItem(3); }));
     EXPECT_EQ("Cherry", browser.list->GetItemTitle(3).ToStdString());
 
     // The search applies once typing pauses: "ban" lists "Banana" alone.

@@ -145,7 +145,7 @@ TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
     VornTest::CancelEveryDialog hook;
     hook.Register();
     run.command(ID_CONTACT_SUPPORT);
-    run.runUntil([&] { return !hook.messages.empty(); }, 10);
+    run.runUntil([&] { return !hook.messages.empty(); });
     hook.Unregister();
     ASSERT_EQ(1u, hook.messages.size());
     EXPECT_EQ("A newer player version is required to access online features", hook.messages[0]);

@@ -49,13 +49,13 @@ TEST(SettingsCommand, OpensThePreferencesOverTheMainWindow)
     EXPECT_EQ(wxString::FromUTF8(run.dataDir() + "/Downloads/"), general->m_contentDirPicker->GetPath());
 
     // On the screen, then closed with its button: it comes back, made anew.
-    ASSERT_TRUE(run.runUntil([&] { return gtk_widget_get_mapped(window->GetHandle()); }, 10));
+    ASSERT_TRUE(run.runUntil([&] { return gtk_widget_get_mapped(window->GetHandle()); }));
     wxWindow* close = window->FindWindow(wxID_CLOSE);
     ASSERT_NE(nullptr, close);
     wxCommandEvent click(wxEVT_BUTTON, wxID_CLOSE);
     click.SetEventObject(close);
     close->GetEventHandler()->ProcessEvent(click);
-    ASSERT_TRUE(run.runUntil([&] { return !gtk_widget_get_mapped(window->GetHandle()); }, 10));
+    ASSERT_TRUE(run.runUntil([&] { return !gtk_widget_get_mapped(window->GetHandle()); }));
     EXPECT_FALSE(window->IsShown());
     run.command(wxID_PREFERENCES);
     wxWindow* again = preferencesOver(frame);

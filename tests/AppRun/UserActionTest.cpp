@@ -59,7 +59,7 @@ TEST(UserActionTest, EachRequestShowsItsMessageAndButtonsOnlyOnTheMainThread)
         library.join();
         // Nothing of the window changes on the library's thread.
         EXPECT_EQ(before, frame->GetInfoBarText());
-        ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == shown.message; }, 10));
+        ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == shown.message; }));
         EXPECT_TRUE(frame->IsInfoBarShown());
         for (int id : allButtons) {
             const bool expected = std::find(shown.buttons.begin(), shown.buttons.end(), id) != shown.buttons.end();

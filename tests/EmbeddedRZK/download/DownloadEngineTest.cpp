@@ -182,7 +182,7 @@ TEST_F(DownloadEngine, WaitersForTheSizeAreReleasedWhenInitFails)
     });
     download.init();
     EXPECT_EQ(download.getStatus(), Download::STATUS_FAILED);
-    EXPECT_TRUE(waitUntil([&] { return returned.load(); }, 10));
+    EXPECT_TRUE(waitUntil([&] { return returned.load(); }));
     waiter.join();
 }
 
