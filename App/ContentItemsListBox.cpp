@@ -561,12 +561,14 @@ wxString ContentItemsListBox::GetStatusText(const Zida::ContentItem& item)
 wxString ContentItemsListBox::GetSecondLine(const Zida::ContentItem& item)
 {
     wxString line;
-    if (item.Year != 0)
-        line << item.Year;
-    if (!item.Director.empty()) {
+    const int year = item.Year;
+    if (year != 0)
+        line << year;
+    const std::string director = item.Director;
+    if (!director.empty()) {
         if (!line.empty())
             line << ", ";
-        line << wxString::FromUTF8(item.Director);
+        line << wxString::FromUTF8(director);
     }
     return line;
 }

@@ -126,7 +126,7 @@ double pythonMilliseconds(const std::vector<std::unique_ptr<Zida::ContentItem>>&
     {
         Poco::FileOutputStream out(rows.path());
         for (const auto& item : items)
-            out << item->Title << '\t' << item->Director << '\n';
+            out << item->Title.load() << '\t' << item->Director.load() << '\n';
     }
     try {
         Poco::Pipe output;

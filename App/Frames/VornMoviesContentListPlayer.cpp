@@ -1566,11 +1566,12 @@ void VornMoviesContentList::metaDataPanelPaint(wxPaintEvent&)
         return;
     const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Scaled(1.2f);
     gc->SetFont(font.Bold(), *wxWHITE);
-    gc->DrawText(wxStrFromStd(item->Title), 4, 4);
+    const wxString title = wxStrFromStd(item->Title);
+    gc->DrawText(title, 4, 4);
     const wxString authors = wxStrFromStd(item->Director);
-    if (item->Year > 0 && !authors.empty()) {
+    const int year = item->Year;
+    if (year > 0 && !authors.empty()) {
         gc->SetFont(font, *wxWHITE);
-        gc->DrawText(wxString::Format("%d, %s", item->Year, authors), 4,
-                     4 + dc.GetTextExtent(wxStrFromStd(item->Title)).y);
+        gc->DrawText(wxString::Format("%d, %s", year, authors), 4, 4 + dc.GetTextExtent(title).y);
     }
 }

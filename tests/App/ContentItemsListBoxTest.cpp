@@ -551,7 +551,7 @@ TEST_F(ItemList, TypedLettersSelectTheFirstMatchingTitleAndAPauseStartsAfresh)
     wxMilliSleep(pauseMilliseconds + 10);
     keyboard.Char('c');
     ASSERT_TRUE(pumpUntil([&] { return list->getSelectedItem() == rowOf("Cherry"); }));
-    EXPECT_EQ(wxString("Cherry"), wxString::FromUTF8(list->getSelectedItem()->Title));
+    EXPECT_EQ(wxString("Cherry"), wxString::FromUTF8(list->getSelectedItem()->Title.load()));
 }
 
 // --- the category tree's model --------------------------------------------------------

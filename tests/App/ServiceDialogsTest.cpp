@@ -231,7 +231,7 @@ TEST_F(RateAndShare, StarsStoreTheRatingAtOnceAndShareOpensThePostPage)
     EXPECT_EQ("Rate and Share", dialog.GetTitle());
     EXPECT_EQ("Share", dialog.m_sdbSizerOK->GetLabelText());
     EXPECT_FALSE(dialog.m_doNotAskCheckBox->IsShown());
-    EXPECT_EQ(wxString(item->Title), dialog.m_itemTitleText->GetLabelText());
+    EXPECT_EQ(wxString(item->Title.load()), dialog.m_itemTitleText->GetLabelText());
     ASSERT_FALSE(dialog.GetStarImage(true).IsSameAs(dialog.GetStarImage(false)));
     EXPECT_EQ(3, fullStars(dialog));
 

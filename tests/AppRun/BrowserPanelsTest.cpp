@@ -562,7 +562,7 @@ TEST_F(BrowserPanels, ADiscsDamagedAndHostileMetaFilesAreSkippedAndTheRestIsRead
     const ContentItem* film = manager().findItem(disc + "/film.mp4");
     ASSERT_NE(nullptr, film);
     EXPECT_EQ(nullptr, manager().findItem(run.dir.file("secret.mp4")));
-    EXPECT_EQ(film->Title, utf8(static_cast<wxStaticText*>(
+    EXPECT_EQ(film->Title.load(), utf8(static_cast<wxStaticText*>(
                                wxWindow::FindWindowByLabel(wxString::FromUTF8(film->Title), frame))->GetLabel()));
     EXPECT_FALSE(actionLinks(frame).empty());
     EXPECT_EQ(disc, manager().discPath());
@@ -697,9 +697,9 @@ TEST(BrowserOutsideContent, ADiscOpenedAtStartKeepsTheItemOfItsActionInViewOverT
     const ContentItemsListBox* list = findChild<ContentItemsListBox>(frame);
     ASSERT_NE(nullptr, list);
     const ContentItem* selected = list->getSelectedItem();
-    EXPECT_EQ(film, selected) << "selected: " << (selected ? selected->Title : std::string("none"));
-    EXPECT_NE(nullptr, wxWindow::FindWindowByLabel(wxString::FromUTF8(film->Title), frame));
-    EXPECT_EQ(nullptr, wxWindow::FindWindowByLabel(wxString::FromUTF8(extra->Title), frame));
+    EXPECT_EQ(film, selected) << "selected: " << (selected ? selected->Title.load() : std::string("none"));
+    EXPECT_NE(nullptr, wxWindow::FindWindowByLabel(wxString::FromUTF8(film->Title.load()), frame));
+    EXPECT_EQ(nullptr, wxWindow::FindWindowByLabel(wxString::FromUTF8(extra->Title.load()), frame));
 
     frame->stopPlayback();
     EXPECT_TRUE(run.quit());

@@ -107,10 +107,10 @@ TEST_F(SampleLibrary, everyCatalogueItemDownloadsAsItsKindAndOpens)
         SCOPED_TRACE(e.title);
         Item* item = downloaded(e.contentId);
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->Title, e.title);
+        EXPECT_EQ(item->Title.load(), e.title);
         EXPECT_EQ(item->Type, e.type);
         EXPECT_EQ(item->fileKind, e.fileKind);
-        EXPECT_FALSE(item->ThumbFileName.empty());
+        EXPECT_FALSE(item->ThumbFileName.load().empty());
 
         item->preparePlayback();
         Zida::PlaybackHTTPServerParams* raw = nullptr;

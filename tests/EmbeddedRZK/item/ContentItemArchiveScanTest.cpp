@@ -215,9 +215,9 @@ TEST_F(ArchiveScan, aLocalEBookTakesTitleAuthorAndCover)
                           opf("<dc:title>Book</dc:title><dc:creator>Writer</dc:creator><meta name='cover' content='c1'/>",
                               "<item id='x' href='x.html'/><item id='c1' href='../images/cover.jpg'/>")}});
     EXPECT_EQ(item->opfPath, "OEBPS/content.opf");
-    EXPECT_EQ(item->Title, "Book");
-    EXPECT_EQ(item->Director, "Writer");
-    EXPECT_EQ(item->ThumbFileName, "images/cover.jpg");
+    EXPECT_EQ(item->Title.load(), "Book");
+    EXPECT_EQ(item->Director.load(), "Writer");
+    EXPECT_EQ(item->ThumbFileName.load(), "images/cover.jpg");
 }
 
 TEST_F(ArchiveScan, aServiceEBookKeepsItsTextsButTakesTheCover)
@@ -228,8 +228,8 @@ TEST_F(ArchiveScan, aServiceEBookKeepsItsTextsButTakesTheCover)
                            42);
     item->Title = "Service title";
     item->refreshFileInformation();
-    EXPECT_EQ(item->Title, "Service title");
-    EXPECT_EQ(item->ThumbFileName, "OEBPS/img/c.jpg");
+    EXPECT_EQ(item->Title.load(), "Service title");
+    EXPECT_EQ(item->ThumbFileName.load(), "OEBPS/img/c.jpg");
     EXPECT_TRUE(item->MetaDataValid);
 }
 
@@ -254,7 +254,7 @@ TEST_P(EBookCover, resolvesTheManifestHrefAgainstThePackageDocument)
                                   "' media-type='application/oebps-package+xml'/></rootfiles></container>";
     auto item = scanned({{"META-INF/container.xml", container},
                          {c.opfPath, opf(std::string("<meta name='cover' content=\"") + c.coverId + "\"/>", c.manifest)}});
-    EXPECT_EQ(item->ThumbFileName, c.thumb);
+    EXPECT_EQ(item->ThumbFileName.load(), c.thumb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hrefs, EBookCover, ::testing::Values(
@@ -292,10 +292,10 @@ TEST_P(PackageTexts, aLocalItemTakesTheTextsInTheirEncoding)
                          {"INFO/content.xml", contentXml(std::string(c.info) + "<Titles><Original>" + c.title +
                                                          "</Original></Titles><Year>1987</Year><Director>" + c.director +
                                                          "</Director><Picture>front.jpg</Picture>")}});
-    EXPECT_EQ(item->Title, c.expectedTitle);
-    EXPECT_EQ(item->Director, c.expectedDirector);
+    EXPECT_EQ(item->Title.load(), c.expectedTitle);
+    EXPECT_EQ(item->Director.load(), c.expectedDirector);
     EXPECT_EQ(item->Year, 1987);
-    EXPECT_EQ(item->ThumbFileName, "INFO/front.jpg");
+    EXPECT_EQ(item->ThumbFileName.load(), "INFO/front.jpg");
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, PackageTexts, ::testing::Values(
@@ -313,10 +313,10 @@ TEST_F(ArchiveScan, aServiceItemKeepsItsTextsButTakesThePicture)
     item->Title = "Service";
     item->Year = 2001;
     item->refreshFileInformation();
-    EXPECT_EQ(item->Title, "Service");
+    EXPECT_EQ(item->Title.load(), "Service");
     EXPECT_EQ(item->Year, 2001);
-    EXPECT_EQ(item->Director, "");
-    EXPECT_EQ(item->ThumbFileName, "INFO/p.jpg");
+    EXPECT_EQ(item->Director.load(), "");
+    EXPECT_EQ(item->ThumbFileName.load(), "INFO/p.jpg");
 }
 
 TEST_F(ArchiveScan, storedDescriptiveDataIsNotReadAgain)
@@ -325,12 +325,12 @@ TEST_F(ArchiveScan, storedDescriptiveDataIsNotReadAgain)
                             {"INFO/content.xml", contentXml("<Titles><Original>First</Original></Titles><Year>1990</Year>")}});
     item->refreshFileInformation();
     EXPECT_TRUE(item->MetaDataValid);
-    EXPECT_EQ(reload(item->id)->Title, "First");
+    EXPECT_EQ(reload(item->id)->Title.load(), "First");
 
     dir.write("stored.zip", zipOf({{"Version.xml", DVD_AC3_VERSION},
                                    {"INFO/content.xml", contentXml("<Titles><Original>Second</Original></Titles>")}}));
     item->refreshFileInformation();
-    EXPECT_EQ(item->Title, "First");
+    EXPECT_EQ(item->Title.load(), "First");
     EXPECT_EQ(item->Year, 1990);
     EXPECT_EQ(item->Type, ContentItem::DVDVideo);
 }
@@ -343,7 +343,7 @@ TEST_F(ArchiveScan, anItemWithoutRowReadsItsDataOnEveryScan)
     dir.write("item.zip", zipOf({{"Version.xml", QT_VERSION},
                                  {"INFO/content.xml", contentXml("<Titles><Original>Second</Original></Titles>")}}));
     item->refreshFileInformation();
-    EXPECT_EQ(item->Title, "Second");
+    EXPECT_EQ(item->Title.load(), "Second");
 }
 
 TEST_F(ArchiveScan, customDataFillsTheMetadataMap)

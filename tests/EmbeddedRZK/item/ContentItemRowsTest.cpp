@@ -93,21 +93,21 @@ TEST_F(ItemRows, aNewItemGetsAnIdAndTheDatabasesRowIdAndRestoresEveryColumn)
     EXPECT_EQ(stored->StorageStatus, ContentItem::StoredLocally);
     EXPECT_EQ(stored->Type, ContentItem::EBook);
     EXPECT_TRUE(stored->MetaDataValid);
-    EXPECT_EQ(stored->Title, "Caf\xC3\xA9");
+    EXPECT_EQ(stored->Title.load(), "Caf\xC3\xA9");
     EXPECT_EQ(stored->uri.load().getScheme(), "file");
     EXPECT_EQ(stored->localFileName(), dir.file("Film.mp4"));
-    EXPECT_EQ(stored->Director, "Someone");
+    EXPECT_EQ(stored->Director.load(), "Someone");
     EXPECT_EQ(stored->Year, 1999);
-    EXPECT_EQ(stored->ThumbURL, item->ThumbURL);
-    EXPECT_EQ(stored->ThumbFileName, "cover.jpg");
+    EXPECT_EQ(stored->ThumbURL.load(), item->ThumbURL.load());
+    EXPECT_EQ(stored->ThumbFileName.load(), "cover.jpg");
     EXPECT_FALSE(stored->LegacyAudio);
-    EXPECT_EQ(stored->ReleaseDate, Poco::Timestamp(946684800LL * 1000000)); // whole seconds
-    EXPECT_EQ(stored->OrderDate, item->OrderDate);
-    EXPECT_EQ(stored->LastAccessDate, item->LastAccessDate);
+    EXPECT_EQ(stored->ReleaseDate.load(), Poco::Timestamp(946684800LL * 1000000)); // whole seconds
+    EXPECT_EQ(stored->OrderDate.load(), item->OrderDate.load());
+    EXPECT_EQ(stored->LastAccessDate.load(), item->LastAccessDate.load());
     EXPECT_EQ(stored->ExpirationDate, item->ExpirationDate);
-    EXPECT_EQ(stored->Categories, item->Categories);
+    EXPECT_EQ(stored->Categories.load(), item->Categories.load());
     EXPECT_EQ(stored->Visibility, ContentItem::Hidden);
-    EXPECT_EQ(stored->Summary, "About it");
+    EXPECT_EQ(stored->Summary.load(), "About it");
     EXPECT_EQ(stored->QueuePriority, ContentItem::Queued);
     EXPECT_EQ(stored->fileKind, 255);
     EXPECT_TRUE(changes.empty());
@@ -127,7 +127,7 @@ TEST_F(ItemRows, writingAStoredItemAgainKeepsContentIdLegacyAudioAndResumeColumn
     item->ContentId = "changed";
     item->LegacyAudio = false;
     item->Title = "New title";
-    item->Categories.clear();
+    item->Categories = std::vector<std::uint32_t>();
     item->DBinsert();
 
     EXPECT_EQ(item->id, id);
@@ -138,7 +138,7 @@ TEST_F(ItemRows, writingAStoredItemAgainKeepsContentIdLegacyAudioAndResumeColumn
     EXPECT_EQ(columnText("hex(ResumeData)", id), "0102");
     EXPECT_EQ(columnText("Title", id), "New title");
     EXPECT_EQ(rawCategories(id), "");
-    EXPECT_TRUE(reload(id)->Categories.empty());
+    EXPECT_TRUE(reload(id)->Categories.load().empty());
 }
 
 TEST_F(ItemRows, concurrentInsertsEachGetTheirOwnRow)
@@ -211,7 +211,7 @@ TEST_P(DamagedRow, loadsWithTheDefaultsOfTheAffectedMembers)
     EXPECT_EQ(item->Year, 0);
     EXPECT_FALSE(item->Protected);
     EXPECT_FALSE(item->LegacyAudio);
-    EXPECT_EQ(item->Summary, "");
+    EXPECT_EQ(item->Summary.load(), "");
     EXPECT_TRUE(item->uri.load().empty());
 }
 
@@ -225,7 +225,7 @@ TEST_F(ItemRows, aTruncatedCategoryListKeepsTheWholeIds)
 {
     const std::uint32_t id = insertRaw("'c', 1, '', 0, 0, 2, 0, 0, 'T', '', '', 0, '', '', NULL, 0, 0, 0, "
                                        "x'0100000002000000FF', 0, 0, '', 0");
-    EXPECT_EQ(reload(id)->Categories, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(reload(id)->Categories.load(), (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST_F(ItemRows, schemaZeroRowsGiveShownItemsWithoutExpiration)
@@ -304,12 +304,12 @@ TEST_F(ItemRows, metadataIsMarkedValidOnlyForAStoredItem)
     item->DBupdateMetaData();
     EXPECT_TRUE(item->MetaDataValid);
     auto stored = reload(item->id);
-    EXPECT_EQ(stored->Title, "Scanned");
+    EXPECT_EQ(stored->Title.load(), "Scanned");
     EXPECT_EQ(stored->Type, ContentItem::VRVideo);
     EXPECT_EQ(stored->Year, 2020);
-    EXPECT_EQ(stored->Director, "D");
+    EXPECT_EQ(stored->Director.load(), "D");
     EXPECT_TRUE(stored->LegacyAudio);
-    EXPECT_EQ(stored->ThumbFileName, "c.png");
+    EXPECT_EQ(stored->ThumbFileName.load(), "c.png");
     EXPECT_TRUE(stored->MetaDataValid);
 }
 
@@ -325,8 +325,8 @@ TEST_F(ItemRows, visibilityAndAccessGoToTheRowAndToTheUserData)
 
     const Poco::Timestamp before;
     item->markAccess();
-    EXPECT_GE(item->LastAccessDate, before);
-    EXPECT_EQ(columnText("LastAccessDate", item->id), std::to_string(item->LastAccessDate.epochTime()));
+    EXPECT_GE(item->LastAccessDate.load(), before);
+    EXPECT_EQ(columnText("LastAccessDate", item->id), std::to_string(item->LastAccessDate.load().epochTime()));
     const std::string stamp = item->readUserData("LastAccess");
     EXPECT_EQ(stamp.size(), 20u) << stamp;
     EXPECT_EQ(stamp.back(), 'Z');

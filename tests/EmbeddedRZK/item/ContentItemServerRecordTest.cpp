@@ -8,9 +8,14 @@
 #include <Poco/JSON/Parser.h>
 #include <Poco/Path.h>
 
+#include <atomic>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "support/ParamNames.h"
+#include "support/Polling.h"
 
 #include <gtest/gtest.h>
 
@@ -61,22 +66,22 @@ TEST_F(ServerRecord, aNewItemTakesEveryKeyAndWritesItsRows)
     EXPECT_EQ(item.ProjectId, 17u);
     EXPECT_EQ(item.ShopId, 3);
     EXPECT_TRUE(item.Protected);
-    EXPECT_EQ(item.Title, "A Film");
-    EXPECT_EQ(item.OrderDate.epochTime(), 1577930645); // 03:04:05 at +01:00 is 02:04:05 UTC
-    EXPECT_EQ(item.ReleaseDate.epochTime(), 1500000000);
-    EXPECT_EQ(item.modifiedDate.epochTime(), 1618394400);
-    EXPECT_EQ(item.ThumbURL, "http://127.0.0.1/p.jpg");
-    EXPECT_EQ(item.Summary, "About it");
+    EXPECT_EQ(item.Title.load(), "A Film");
+    EXPECT_EQ(item.OrderDate.load().epochTime(), 1577930645); // 03:04:05 at +01:00 is 02:04:05 UTC
+    EXPECT_EQ(item.ReleaseDate.load().epochTime(), 1500000000);
+    EXPECT_EQ(item.modifiedDate.load().epochTime(), 1618394400);
+    EXPECT_EQ(item.ThumbURL.load(), "http://127.0.0.1/p.jpg");
+    EXPECT_EQ(item.Summary.load(), "About it");
     EXPECT_EQ(item.Year, 1999);
-    EXPECT_EQ(item.Director, "A Director");
-    EXPECT_EQ(item.Categories, (std::vector<std::uint32_t>{10, 258}));
+    EXPECT_EQ(item.Director.load(), "A Director");
+    EXPECT_EQ(item.Categories.load(), (std::vector<std::uint32_t>{10, 258}));
     EXPECT_EQ(item.QueuePriority, ContentItem::NotQueued);
     ASSERT_NE(item.id, 0u);
 
     const auto stored = reload(item.id);
     EXPECT_EQ(stored->ContentId, "9000000001");
-    EXPECT_EQ(stored->Title, "A Film");
-    EXPECT_EQ(stored->Categories, item.Categories);
+    EXPECT_EQ(stored->Title.load(), "A Film");
+    EXPECT_EQ(stored->Categories.load(), item.Categories.load());
     EXPECT_EQ(chapterRows(item.id),
         (std::vector<std::pair<std::string, Poco::Int64>>{{"Opening", 60000}, {"Finale", 120000}}));
 }
@@ -91,9 +96,9 @@ TEST_F(ServerRecord, updatingRewritesTheRowAndReplacesTheChapters)
     item.updateWithServerData(*changed);
 
     EXPECT_EQ(item.id, id);
-    EXPECT_EQ(reload(id)->Title, "Renamed");
+    EXPECT_EQ(reload(id)->Title.load(), "Renamed");
     EXPECT_EQ(item.Year, 2001);
-    EXPECT_EQ(item.Director, "A Director"); // no matching entry keeps it
+    EXPECT_EQ(item.Director.load(), "A Director"); // no matching entry keeps it
     EXPECT_EQ(chapterRows(id), (std::vector<std::pair<std::string, Poco::Int64>>{{"Only", 5}}));
     EXPECT_EQ(countRows("Items"), 1);
 }
@@ -105,7 +110,7 @@ TEST_F(ServerRecord, aRecordWithoutTaggingKeepsYearAndDirectorAndDropsTheChapter
     untagged->remove("Tagging");
     item.updateWithServerData(*untagged);
     EXPECT_EQ(item.Year, 1999);
-    EXPECT_EQ(item.Director, "A Director");
+    EXPECT_EQ(item.Director.load(), "A Director");
     EXPECT_TRUE(chapterRows(item.id).empty());
 
     item.updateWithServerData(*record("null"));
@@ -153,7 +158,7 @@ TEST_P(DirectorEntry, isTheFirstEntryOfTheWantedType)
     const std::string tagging = std::string(R"({"Year": 1, "Entries": )") + GetParam().entries
         + R"(, "ChapterDetails": []})";
     ContentItem item(&manager, GetParam().type, *record(tagging));
-    EXPECT_EQ(item.Director, GetParam().expected);
+    EXPECT_EQ(item.Director.load(), GetParam().expected);
 }
 
 const char* const authorThenDirector =
@@ -185,8 +190,8 @@ TEST_F(ServerRecord, emptyCategoriesLeaveNone)
     auto uncategorised = record();
     uncategorised->set("Categories", Poco::JSON::Array::Ptr(new Poco::JSON::Array));
     ContentItem item(&manager, ContentItem::DVDVideo, *uncategorised);
-    EXPECT_TRUE(item.Categories.empty());
-    EXPECT_TRUE(reload(item.id)->Categories.empty());
+    EXPECT_TRUE(item.Categories.load().empty());
+    EXPECT_TRUE(reload(item.id)->Categories.load().empty());
 }
 
 TEST_F(ServerRecord, autoUpdateOfANewItemStoresItQueued)
@@ -237,6 +242,91 @@ TEST_F(ServerRecord, aRecordThatDoesNotConvertKeepsTheLocalCopyItWouldReplace)
     EXPECT_TRUE(Poco::File(file).exists());
     EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
     EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
+}
+
+// A complete record with the text as title and description, the picture
+// address and the categories given.
+Poco::JSON::Object::Ptr describedRecord(const std::string& text, const std::string& picture,
+    const std::vector<std::uint32_t>& categories)
+{
+    auto described = record();
+    described->set("Title", text);
+    described->set("Description", text);
+    described->set("PictureURL", picture);
+    Poco::JSON::Array::Ptr list = new Poco::JSON::Array;
+    for (const std::uint32_t id : categories) {
+        Poco::JSON::Object::Ptr category = new Poco::JSON::Object;
+        category->set("Category", id);
+        list->add(category);
+    }
+    described->set("Categories", list);
+    return described;
+}
+
+// The catalogue load applies service records on the update task's thread
+// while the list paints, filters and sorts the same items on the main
+// thread. A reader sees one record's value or the other's, whole: the
+// values alternate between a long one and a short one, so that a copy
+// taken while the value is replaced shows.
+TEST_F(ServerRecord, anotherThreadReadsTheDescriptionWhileRecordsChangeIt)
+{
+    const std::string longText = "A long title, long enough to live outside the string itself: " + std::string(200, 'x');
+    const std::string shortText = "Short";
+    std::vector<std::uint32_t> manyCategories;
+    for (std::uint32_t id = 1; id <= 64; ++id)
+        manyCategories.push_back(id * 3);
+    const std::vector<std::uint32_t> oneCategory{7};
+    const auto longer = describedRecord(longText, "http://127.0.0.1/covers/" + std::string(150, 'c') + "/$Width.jpg",
+        manyCategories);
+    const auto shorter = describedRecord(shortText, "http://c/$Width", oneCategory);
+
+    ContentItem item(&manager, ContentItem::DVDVideo, *longer);
+    const std::string longPicture = item.getImageURL(ContentItem::ImageNormal);
+    item.updateWithServerData(*shorter);
+    const std::string shortPicture = item.getImageURL(ContentItem::ImageNormal);
+    ASSERT_NE(longPicture, shortPicture);
+
+    std::atomic<bool> looked{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> titleChanges{0};
+    std::vector<std::string> torn; // written by the reader only, read once it ended
+    std::thread reader([&] {
+        std::string lastTitle = shortText;
+        auto check = [&](bool whole, const std::string& what) {
+            if (!whole && torn.size() < 10)
+                torn.push_back(what);
+        };
+        while (!stop) {
+            const std::string title = item.Title;
+            const std::string summary = item.Summary;
+            const std::vector<std::uint32_t> categories = item.Categories;
+            const std::string picture = item.getImageURL(ContentItem::ImageNormal);
+            check(title == longText || title == shortText, "title " + title);
+            check(summary == longText || summary == shortText, "summary " + summary);
+            check(categories == manyCategories || categories == oneCategory,
+                "categories of " + std::to_string(categories.size()));
+            check(picture == longPicture || picture == shortPicture, "picture " + picture);
+            if (title != lastTitle) {
+                lastTitle = title;
+                ++titleChanges;
+            }
+            looked = true;
+        }
+    });
+    try {
+        if (VornTest::waitUntil([&] { return looked.load(); })) {
+            for (int i = 0; i < 2000 && titleChanges < 20; ++i)
+                item.updateWithServerData(i % 2 == 0 ? *longer : *shorter);
+        }
+    } catch (const Poco::Exception& error) {
+        ADD_FAILURE() << error.displayText();
+    }
+    stop = true;
+    reader.join();
+
+    EXPECT_GE(titleChanges.load(), 2) << "the reader never saw a record arrive";
+    for (const std::string& what : torn)
+        ADD_FAILURE() << "torn " << what;
 }
 
 struct BadRecordCase {

@@ -33,7 +33,7 @@ class ItemTitle : public ::testing::TestWithParam<TitleCase> {};
 TEST_P(ItemTitle, isTheFileNameWithoutAtMostTwoExtensions)
 {
     ContentItem item(nullptr, Zida::URI("file", GetParam().path), ContentItem::VideoArchive, false);
-    EXPECT_EQ(item.Title, GetParam().title);
+    EXPECT_EQ(item.Title.load(), GetParam().title);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ItemTitle, ::testing::Values(
@@ -99,9 +99,9 @@ TEST_F(Item, mostRecentDateIsTheOrderDateWhileTheLastAccessIsWithinASecondOfTheE
     auto item = localItem("Film.mp4");
     item->OrderDate = Poco::Timestamp(5000000);
     item->LastAccessDate = Poco::Timestamp(500000);
-    EXPECT_EQ(&item->mostRecentDate(), &item->OrderDate);
+    EXPECT_EQ(item->mostRecentDate(), Poco::Timestamp(5000000));
     item->LastAccessDate = Poco::Timestamp(1000000);
-    EXPECT_EQ(&item->mostRecentDate(), &item->LastAccessDate);
+    EXPECT_EQ(item->mostRecentDate(), Poco::Timestamp(1000000));
 }
 
 TEST_F(Item, documentIdIsTheMd5OfContentIdSlashAndName)

@@ -60,7 +60,7 @@ protected:
     {
         Pairs result;
         for (const auto& entry : list)
-            result.emplace_back(entry.first, entry.second ? entry.second->Title : "-");
+            result.emplace_back(entry.first, entry.second ? entry.second->Title.load() : "-");
         return result;
     }
 

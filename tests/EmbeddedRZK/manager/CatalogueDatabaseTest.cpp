@@ -129,7 +129,7 @@ TEST_P(CatalogueMigration, reachesTheCurrentLayoutAndKeepsTheRows)
 
     Zida::ContentItem* item = fixture.manager->findItemByID("1001");
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->Title, "Old Film");
+    EXPECT_EQ(item->Title.load(), "Old Film");
     EXPECT_EQ(item->ProjectId, 1001u);
     EXPECT_EQ(item->Type, Zida::ContentItem::DVDVideo);
 

@@ -192,7 +192,7 @@ TEST_F(CloudCatalogue, aLaterLoadAsksSinceTheStoredTimeAndUpdatesInsteadOfCreati
     EXPECT_EQ(bodyOf(requestsOf("content").at(0))->getValue<std::string>("newerThen"),
         Poco::DateTimeFormatter::format(Poco::Timestamp::fromEpochTime(firstSync), "%Y-%m-%dT%H:%M:%SZ"));
     EXPECT_EQ(rowCount("Items"), 3);
-    EXPECT_EQ(manager().findItemByID(contentId(1))->Title, "Renamed");
+    EXPECT_EQ(manager().findItemByID(contentId(1))->Title.load(), "Renamed");
     EXPECT_EQ(manager().categoryIdsInUse().count(99), 0u); // only new items add their categories
 }
 
@@ -311,7 +311,7 @@ TEST_P(FailedLoad, storesNothingAndLeavesNoItemBehind)
     EXPECT_EQ(manager().lastCatalogueLoad(), firstLoad);
     EXPECT_EQ(manager().findItemByID(contentId(0)), existing);
     // The changed item is as its rolled-back row.
-    EXPECT_EQ(existing->Title, title);
+    EXPECT_EQ(existing->Title.load(), title);
     EXPECT_EQ(storedTitle(contentId(0)), title);
     for (const int index : {1600, 2000, 3199})
         EXPECT_EQ(manager().findItemByID(contentId(index)), nullptr) << index;
@@ -411,11 +411,11 @@ TEST_F(CloudCatalogue, aFailedLoadGivesTheItemsItChangedOrWithdrewTheirRowsAgain
 
     EXPECT_EQ(rowCount("Items"), 3);
     ASSERT_NE(manager().findItemByID(contentId(1)), nullptr);
-    EXPECT_EQ(manager().findItemByID(contentId(1))->Title, title);
+    EXPECT_EQ(manager().findItemByID(contentId(1))->Title.load(), title);
     ContentItem* withdrawn = manager().findItemByID(contentId(2));
     ASSERT_NE(withdrawn, nullptr);
     EXPECT_FALSE(withdrawn->invalid);
-    EXPECT_EQ(withdrawn->Title, storedTitle(contentId(2)));
+    EXPECT_EQ(withdrawn->Title.load(), storedTitle(contentId(2)));
 }
 
 struct LateFailureCase {

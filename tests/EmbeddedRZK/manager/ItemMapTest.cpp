@@ -139,9 +139,9 @@ TEST_F(ItemMap, storedItemsComeBackAfterARestart)
     restarted.initDataBase();
     ContentItem* loaded = restarted.findItemByID(contentId);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->Title, "Film");
+    EXPECT_EQ(loaded->Title.load(), "Film");
     EXPECT_EQ(loaded->ProjectId, 9u);
-    EXPECT_EQ(loaded->Categories, (std::vector<std::uint32_t>{1, 2, 258}));
+    EXPECT_EQ(loaded->Categories.load(), (std::vector<std::uint32_t>{1, 2, 258}));
 
     Poco::Data::Session session(fixture.manager->getSession());
     Poco::Data::BLOB blob;

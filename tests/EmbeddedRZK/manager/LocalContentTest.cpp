@@ -117,8 +117,8 @@ TEST_F(LocalContent, theScanEntersTheContentFilesDirectlyInTheFolder)
     ASSERT_NE(bookItem, nullptr);
     EXPECT_EQ(filmItem->Type, ContentItem::PlainMediaFile);
     EXPECT_EQ(bookItem->Type, ContentItem::EBook);
-    EXPECT_EQ(bookItem->Title, "A Book");
-    EXPECT_NE(filmItem->LastAccessDate, Poco::Timestamp(0));
+    EXPECT_EQ(bookItem->Title.load(), "A Book");
+    EXPECT_NE(filmItem->LastAccessDate.load(), Poco::Timestamp(0));
     for (const std::string& skipped : {notes, inner, damaged, outside, link, pipe})
         EXPECT_EQ(manager().findItem(skipped), nullptr) << skipped;
     EXPECT_EQ(rowCount(), 2u);
@@ -283,7 +283,7 @@ TEST_F(LocalContent, aRequestWithNoAddLeavesTheItemToTheCaller)
     std::unique_ptr<ContentItem> item(manager().requestItemForURL(uri, "", true, false));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(manager().findItemByID(item->ContentId), nullptr);
-    EXPECT_NE(item->LastAccessDate, Poco::Timestamp(0));
+    EXPECT_NE(item->LastAccessDate.load(), Poco::Timestamp(0));
 }
 
 // Mounted volumes in a temporary folder: a mount table naming them and the

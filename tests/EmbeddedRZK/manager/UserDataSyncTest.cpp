@@ -114,7 +114,7 @@ TEST_F(UserDataSync, aReturnedValueIsStoredWithItsDateAndRefreshesItsItemOnce)
 
     ASSERT_TRUE(data().sync(nullptr));
 
-    EXPECT_EQ(item->LastAccessDate.epochTime(), 1618394400);
+    EXPECT_EQ(item->LastAccessDate.load().epochTime(), 1618394400);
     int itemChanges = 0;
     for (const auto& change : changes)
         itemChanges += change.item == item ? 1 : 0;

@@ -148,7 +148,7 @@ TEST_F(Preparation, aCompleteItemIsPreparedAndPresentedByItsType)
     EXPECT_EQ(log.statuses(), (std::vector<int>{1, 9, 10}));
     EXPECT_EQ(data->presentationKind, ContentItemData::PresentVideo);
     EXPECT_EQ(film->Visibility, ContentItem::Shown);
-    EXPECT_GT(film->LastAccessDate, Poco::Timestamp(0));
+    EXPECT_GT(film->LastAccessDate.load(), Poco::Timestamp(0));
     EXPECT_EQ(data->getExportHelper(), nullptr);
 }
 

@@ -117,7 +117,7 @@ TEST_F(ItemUserData, aLaterLastAccessReplacesTheDateAndCountsAsChangeEvenWhenEqu
     item->LastAccessDate = Poco::Timestamp::fromEpochTime(1618395630);
     arrive("LastAccess", "2021-04-14T10:20:30Z");
     EXPECT_TRUE(item->updateFromCloudData());
-    EXPECT_EQ(item->LastAccessDate, Poco::Timestamp::fromEpochTime(1618395630));
+    EXPECT_EQ(item->LastAccessDate.load(), Poco::Timestamp::fromEpochTime(1618395630));
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].type, Zida::ContentItemChange::Changed);
 }
@@ -130,7 +130,7 @@ TEST_P(IgnoredLastAccess, leavesTheDateAloneAndPublishesNothing)
     item->LastAccessDate = before;
     arrive("LastAccess", GetParam());
     EXPECT_FALSE(item->updateFromCloudData());
-    EXPECT_EQ(item->LastAccessDate, before);
+    EXPECT_EQ(item->LastAccessDate.load(), before);
     EXPECT_TRUE(changes.empty());
 }
 

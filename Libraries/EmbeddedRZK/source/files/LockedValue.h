@@ -39,6 +39,16 @@ public:
 
     operator T() const { return load(); }
 
+    // What fn makes of the value, run under the lock: for a look at part of
+    // a value too large to copy each time. fn must neither block nor touch
+    // this value again.
+    template <class Fn>
+    auto with(Fn&& fn) const
+    {
+        Poco::FastMutex::ScopedLock lock(_mutex);
+        return fn(static_cast<const T&>(_value));
+    }
+
 private:
     mutable Poco::FastMutex _mutex;
     T _value{};

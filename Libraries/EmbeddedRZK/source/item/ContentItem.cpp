@@ -25,6 +25,7 @@
 #include <Poco/MD5Engine.h>
 #include <Poco/UUIDGenerator.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -290,15 +291,15 @@ bool ContentItem::isContentTypeVideo(ContentType type)
 
 bool ContentItem::isInCategory(std::uint32_t categoryId) const
 {
-    for (std::uint32_t id : Categories)
-        if (id == categoryId)
-            return true;
-    return false;
+    return Categories.with([categoryId](const std::vector<std::uint32_t>& ids) {
+        return std::find(ids.begin(), ids.end(), categoryId) != ids.end();
+    });
 }
 
-const Poco::Timestamp& ContentItem::mostRecentDate() const
+Poco::Timestamp ContentItem::mostRecentDate() const
 {
-    return toSeconds(LastAccessDate) == 0 ? OrderDate : LastAccessDate;
+    const Poco::Timestamp lastAccess = LastAccessDate;
+    return toSeconds(lastAccess) == 0 ? OrderDate.load() : lastAccess;
 }
 
 std::string ContentItem::getDocumentId(const std::string& name) const
@@ -491,6 +492,14 @@ void ContentItem::DBinsert()
     const Poco::Int64 expirationDate = toSeconds(ExpirationDate);
     const Poco::Int64 lastAccessDate = toSeconds(LastAccessDate);
     const int queuePriority = QueuePriority;
+    const bool isProtected = Protected;
+    const bool metaDataValid = MetaDataValid;
+    const std::string title = Title;
+    const std::string director = Director;
+    const int year = Year;
+    const std::string thumbURL = ThumbURL;
+    const std::string thumbFileName = ThumbFileName;
+    const std::string summary = Summary;
 
     if (id != 0) {
         const Poco::Int64 rowId = id;
@@ -499,9 +508,9 @@ void ContentItem::DBinsert()
                 "MetaDataValid=?, Title=?, LocalFileName=?, Director=?, Year=?, ThumbURL=?, ThumbFileName=?, "
                 "ReleaseDate=?, OrderDate=?, Categories=?, Visibility=?, ExpirationDate=?, LastAccessDate=?, "
                 "Summary=?, QueuePriority=? WHERE id=?",
-                projectId, ServerXML, shopId, Protected, storageStatus, type, MetaDataValid, Title, localFile,
-                Director, Year, ThumbURL, ThumbFileName, releaseDate, orderDate, categories, visibility,
-                expirationDate, lastAccessDate, Summary, queuePriority, rowId);
+                projectId, ServerXML, shopId, isProtected, storageStatus, type, metaDataValid, title, localFile,
+                director, year, thumbURL, thumbFileName, releaseDate, orderDate, categories, visibility,
+                expirationDate, lastAccessDate, summary, queuePriority, rowId);
         return;
     }
     // Held from the INSERT to the row id query, so that no other insert on
@@ -512,9 +521,9 @@ void ContentItem::DBinsert()
             "MetaDataValid, Title, LocalFileName, Director, Year, ThumbURL, ThumbFileName, ReleaseDate, "
             "OrderDate, Categories, Visibility, ExpirationDate, LastAccessDate, Summary, QueuePriority)"
             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            ContentId, projectId, ServerXML, shopId, Protected, storageStatus, type, MetaDataValid, Title,
-            localFile, Director, Year, ThumbURL, ThumbFileName, releaseDate, orderDate, categories, visibility,
-            expirationDate, lastAccessDate, Summary, queuePriority);
+            ContentId, projectId, ServerXML, shopId, isProtected, storageStatus, type, metaDataValid, title,
+            localFile, director, year, thumbURL, thumbFileName, releaseDate, orderDate, categories, visibility,
+            expirationDate, lastAccessDate, summary, queuePriority);
     id = static_cast<std::uint32_t>(manager->preparedStatements().lastInsertRowId());
 }
 
@@ -558,12 +567,13 @@ void ContentItem::setStorageStatus(enum StorageStatus status)
 
 void ContentItem::markAccess()
 {
-    LastAccessDate = Poco::Timestamp();
+    const Poco::Timestamp now;
+    LastAccessDate = now;
     if (id != 0) {
         const Poco::Int64 rowId = id;
-        execute(*manager, "UPDATE Items SET LastAccessDate=:accessDate WHERE id=:id", toSeconds(LastAccessDate), rowId);
+        execute(*manager, "UPDATE Items SET LastAccessDate=:accessDate WHERE id=:id", toSeconds(now), rowId);
     }
-    writeUserDataDate("LastAccess", LastAccessDate);
+    writeUserDataDate("LastAccess", now);
 }
 
 void ContentItem::DBupdateMetaData()
@@ -572,10 +582,11 @@ void ContentItem::DBupdateMetaData()
         return;
     const int type = Type;
     const Poco::Int64 rowId = id;
+    const int year = Year;
     execute(*manager,
             "UPDATE Items SET Title=?, Type=?, Year=?, Director=?, LegacyAudio=?, ThumbFileName=?, "
             "MetaDataValid=1 WHERE id=:localid",
-            Title, type, Year, Director, LegacyAudio, ThumbFileName, rowId);
+            Title.load(), type, year, Director.load(), LegacyAudio, ThumbFileName.load(), rowId);
     MetaDataValid = true;
 }
 

@@ -46,8 +46,12 @@ struct ServiceContentRecord;
 // members that its download's events and the download's other users change
 // while other threads look at the item (the storage and queue state, the
 // type, the location, the speed report's state and ticket, and the download
-// itself) are safe to read and replace from any thread; the others belong
-// to the threads that use the item in turn.
+// itself), and those that the catalogue load, the user data's
+// synchronisation and the archive scan rewrite while the list paints, filters
+// and sorts (the descriptive values, dates, categories and picture, the
+// project and shop, visibility, protection, the kind of file and whether the
+// item is invalid) are safe to read and replace from any thread; the others
+// belong to the threads that use the item in turn.
 class ContentItem {
 public:
     enum ContentType {
@@ -122,7 +126,7 @@ public:
     static bool isContentTypeVideo(ContentType type);
     bool isInCategory(std::uint32_t categoryId) const;
     // The last access, or the order date for an item never opened.
-    const Poco::Timestamp& mostRecentDate() const;
+    Poco::Timestamp mostRecentDate() const;
     // MD5 of content id, "/" and the name, in lower-case hex.
     std::string getDocumentId(const std::string& name) const;
     std::string contentTypeDescription() const;
@@ -264,27 +268,27 @@ public:
 
     ContentManager* manager; // not owned
     std::atomic<ContentType> Type{UndeterminedType}; // the service's answer for a fresh address may correct it
-    int fileKind = 255; // kind of file the archive scan found; never stored
+    std::atomic<int> fileKind{255}; // kind of file the archive scan found; never stored
     bool LegacyAudio = false;
-    bool Protected = false;
+    std::atomic<bool> Protected{false};
     LockedValue<URI> uri;
-    bool invalid = false;
+    std::atomic<bool> invalid{false};
     std::vector<std::string> documentList;
     std::uint32_t id = 0; // row id in Items; 0 for no row
     std::string ContentId;
-    std::uint64_t ProjectId = 0;
+    std::atomic<std::uint64_t> ProjectId{0};
     std::string ServerXML;
-    std::int64_t ShopId = 0;
+    std::atomic<std::int64_t> ShopId{0};
     std::atomic<enum StorageStatus> StorageStatus{StoredLocally};
     std::atomic<enum QueuePriority> QueuePriority{NotQueued};
-    enum Visibility Visibility = Shown;
-    Poco::Timestamp ReleaseDate{0};
-    Poco::Timestamp OrderDate{0};
-    Poco::Timestamp LastAccessDate{0};
+    std::atomic<enum Visibility> Visibility{Shown};
+    LockedValue<Poco::Timestamp> ReleaseDate{Poco::Timestamp(0)};
+    LockedValue<Poco::Timestamp> OrderDate{Poco::Timestamp(0)};
+    LockedValue<Poco::Timestamp> LastAccessDate{Poco::Timestamp(0)};
     Poco::Timestamp ExpirationDate{0};
-    Poco::Timestamp modifiedDate;
+    LockedValue<Poco::Timestamp> modifiedDate;
     std::string opfPath;
-    std::vector<std::uint32_t> Categories;
+    LockedValue<std::vector<std::uint32_t>> Categories;
     // A speed report is on its way, and when the last one went (epoch
     // microseconds); both change on the download's thread.
     std::atomic<bool> progressPending{false};
@@ -292,13 +296,13 @@ public:
     // The ticket that reports carry, replaced by every answer; an object,
     // once handed out, is never changed.
     mutable LockedSharedPtr<Poco::JSON::Object> downloadInfo;
-    std::string Title;
-    int Year = 0;
-    std::string Director;
-    std::string ThumbURL;
-    std::string ThumbFileName;
-    std::string Summary;
-    bool MetaDataValid = false;
+    LockedValue<std::string> Title;
+    std::atomic<int> Year{0};
+    LockedValue<std::string> Director;
+    LockedValue<std::string> ThumbURL;
+    LockedValue<std::string> ThumbFileName;
+    LockedValue<std::string> Summary;
+    std::atomic<bool> MetaDataValid{false};
     std::map<std::string, std::string> metadata;
 
     // Opening content and playback parameters

@@ -254,8 +254,9 @@ void ContentItem::parseVornMetaData(std::istream& contentXml)
 
 std::string ContentItem::getImageURL(ImageType size) const
 {
-    if (ProjectId == 0 && ThumbURL.empty())
-        return !ThumbFileName.empty() && !ContentId.empty() ? "cmip://item/" + ContentId : std::string();
+    std::string address = ThumbURL;
+    if (ProjectId == 0 && address.empty())
+        return !ThumbFileName.load().empty() && !ContentId.empty() ? "cmip://item/" + ContentId : std::string();
 
     int pixels = manager->imageSize();
     if (size == ImageSmall)
@@ -263,7 +264,6 @@ std::string ContentItem::getImageURL(ImageType size) const
     else if (size == ImageLarge)
         pixels *= 4;
     const std::string sizeText = Poco::NumberFormatter::format(pixels);
-    std::string address = ThumbURL;
     Poco::replaceInPlace(address, std::string("$Width"), sizeText);
     Poco::replaceInPlace(address, std::string("$Height"), sizeText);
     if (size == ImageNormal || pixels <= 0)
@@ -288,13 +288,14 @@ std::string ContentItem::getImageURL(ImageType size) const
 
 std::vector<unsigned char> ContentItem::extractImageData(ImageType) const
 {
-    if (StorageStatus == CloudOnly || ThumbFileName.empty())
+    const std::string coverName = ThumbFileName;
+    if (StorageStatus == CloudOnly || coverName.empty())
         return {};
     std::unique_ptr<std::istream> data(open(AccessRawData));
     if (!data)
         return {};
     const ZipArchive archive(*data);
-    const ZipArchiveFile* cover = archive.findFile(ThumbFileName);
+    const ZipArchiveFile* cover = archive.findFile(coverName);
     if (!cover)
         return {};
     const std::string bytes = readEntry(archive, *cover, MAX_COVER_SIZE);
@@ -303,13 +304,14 @@ std::vector<unsigned char> ContentItem::extractImageData(ImageType) const
 
 std::string ContentItem::getSummaryHTML() const
 {
-    if (Summary.empty())
+    const std::string summary = Summary;
+    if (summary.empty())
         return std::string();
     return "<!DOCTYPE html>\n<html>\n<meta name='viewport' content='width=device-width, shrink-to-fit=YES' "
            "initial-scale='1.0' maximum-scale='1.0' minimum-scale='1.0' user-scalable='no'>\n"
            "<head><style>body {  font-family: Sans-Serif; font-size: small; text-align: justify; }</style></head>\n"
            "<body>\n"
-        + keepAllowedSummaryMarkup(Summary) + "\n</body></html>";
+        + keepAllowedSummaryMarkup(summary) + "\n</body></html>";
 }
 
 std::string ContentItem::getMetadataStr(const std::string& key) const

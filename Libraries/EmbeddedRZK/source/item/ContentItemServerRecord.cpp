@@ -10,6 +10,9 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/NumberParser.h>
 
+#include <utility>
+#include <vector>
+
 namespace Zida {
 
 using CatalogueStatement::execute;
@@ -135,10 +138,10 @@ ContentItem::ServerRecordRows ContentItem::readServerRecord(const ServiceContent
         }
     }
 
-    const auto& categories = requiredList(record.Categories, "Categories");
-    Categories.clear();
-    for (const auto& category : categories)
-        Categories.push_back(requiredValue<std::uint32_t>(elementObject(category).first, "Category"));
+    std::vector<std::uint32_t> categories;
+    for (const auto& category : requiredList(record.Categories, "Categories"))
+        categories.push_back(requiredValue<std::uint32_t>(elementObject(category).first, "Category"));
+    Categories = std::move(categories);
 
     if (!rows.tagged)
         return rows;

@@ -43,12 +43,11 @@ Poco::Timestamp ContentItem::readUserDataDate(const std::string& key) const
 
 bool ContentItem::updateFromCloudData()
 {
-    const enum Visibility previous = Visibility;
     // A value this version does not know shows the item rather than
     // storing a state nothing else understands.
     const int stored = readUserDataInt("Visibility");
-    Visibility = stored >= Shown && stored <= Expired ? static_cast<enum Visibility>(stored) : Shown;
-    bool changed = Visibility != previous;
+    const enum Visibility current = stored >= Shown && stored <= Expired ? static_cast<enum Visibility>(stored) : Shown;
+    bool changed = Visibility.exchange(current) != current;
 
     const Poco::Timestamp lastAccess = readUserDataDate("LastAccess");
     if (lastAccess.epochMicroseconds() >= Poco::Timestamp::resolution()) {

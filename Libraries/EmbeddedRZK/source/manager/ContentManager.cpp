@@ -283,7 +283,8 @@ void ContentManager::initDataBase()
             auto* item = new ContentItem(this, rows);
             addItem(item, false);
             Poco::RWLock::ScopedWriteLock lock(_itemsLock);
-            _categoryIds.insert(item->Categories.begin(), item->Categories.end());
+            const std::vector<std::uint32_t> categories = item->Categories;
+            _categoryIds.insert(categories.begin(), categories.end());
         }
     }
 }

@@ -112,7 +112,8 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 auto* item = new ContentItem(this, itemTypeOf(record.ContentType.convert<std::string>()), record);
                 addItem(item, false);
                 created.push_back(item->ContentId);
-                newCategoryIds.insert(item->Categories.begin(), item->Categories.end());
+                const std::vector<std::uint32_t> categories = item->Categories;
+                newCategoryIds.insert(categories.begin(), categories.end());
             }
             if (!page.empty())
                 anyRecord = true;

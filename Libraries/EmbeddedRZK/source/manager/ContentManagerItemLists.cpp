@@ -58,8 +58,9 @@ bool matchesSearch(const ContentItem& item, const std::string& lowerSearch)
 {
     if (lowerSearch.empty())
         return true;
-    for (const std::string* text : {&item.Title, &item.Director, &item.Summary}) {
-        if (containsIgnoringCase(*text, lowerSearch))
+    const auto contains = [&lowerSearch](const std::string& text) { return containsIgnoringCase(text, lowerSearch); };
+    for (const LockedValue<std::string>* text : {&item.Title, &item.Director, &item.Summary}) {
+        if (text->with(contains))
             return true;
     }
     return false;

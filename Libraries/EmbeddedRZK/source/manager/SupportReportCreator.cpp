@@ -402,7 +402,7 @@ void SupportReportCreator::addContentManager(const ContentManager& manager)
     out << "================" << CRLF;
     ContentChecks checks;
     for (const ContentItem* item : items) {
-        out << "Title: " << item->Title << CRLF;
+        out << "Title: " << item->Title.load() << CRLF;
         out << "CID: " << item->ContentId << CRLF;
         out << "Storage Status: " << storageText(*item, checks) << CRLF;
         out << "Date: " << isoTime(item->mostRecentDate()) << CRLF;
