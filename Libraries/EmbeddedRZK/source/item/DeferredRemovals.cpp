@@ -10,12 +10,30 @@
 
 namespace Zida {
 
+namespace {
+
+void logFailure(const char* what, const std::string& contentId, const Poco::Exception& error)
+{
+    Poco::Logger::get("ContentManager").warning("%s of %s not done: %s", std::string(what), contentId,
+                                                error.displayText());
+}
+
+} // namespace
+
 void DeferredRemovals::add(LocalCopyRemoval removal)
 {
     _removals.push_back(std::move(removal));
 }
 
-void DeferredRemovals::execute()
+void DeferredRemovals::change(ContentItem& item, Change change)
+{
+    if (item.followsDownload())
+        _changes.emplace_back(item.ContentId, std::move(change));
+    else
+        change(item, *this);
+}
+
+void DeferredRemovals::execute(ContentManager& manager)
 {
     std::vector<LocalCopyRemoval> removals;
     removals.swap(_removals);
@@ -23,14 +41,29 @@ void DeferredRemovals::execute()
         try {
             removal.execute();
         } catch (const Poco::Exception& e) {
-            Poco::Logger::get("ContentManager")
-                .warning("Local copy of %s not deleted: %s", removal.contentId(), e.displayText());
+            logFailure("Deleting the local copy", removal.contentId(), e);
         }
+    }
+    std::vector<std::pair<std::string, Change>> changes;
+    changes.swap(_changes);
+    for (auto& [contentId, change] : changes) {
+        // An item deleted meanwhile has let go of its download as it went.
+        ContentItem* item = manager.findItemByID(contentId);
+        if (!item)
+            continue;
+        DeferredRemovals itsRemovals;
+        try {
+            change(*item, itsRemovals);
+        } catch (const Poco::Exception& e) {
+            logFailure("The change after the commit", contentId, e);
+        }
+        itsRemovals.execute(manager);
     }
 }
 
 void DeferredRemovals::restore(ContentManager& manager)
 {
+    _changes.clear();
     std::vector<LocalCopyRemoval> removals;
     removals.swap(_removals);
     for (const LocalCopyRemoval& removal : removals) {
