@@ -10,16 +10,6 @@
 
 namespace Zida {
 
-namespace {
-
-void logFailure(const char* what, const std::string& contentId, const Poco::Exception& error)
-{
-    Poco::Logger::get("ContentManager").warning("%s of %s not done: %s", std::string(what), contentId,
-                                                error.displayText());
-}
-
-} // namespace
-
 void DeferredRemovals::add(LocalCopyRemoval removal)
 {
     _removals.push_back(std::move(removal));
@@ -41,7 +31,8 @@ void DeferredRemovals::execute(ContentManager& manager)
         try {
             removal.execute();
         } catch (const Poco::Exception& e) {
-            logFailure("Deleting the local copy", removal.contentId(), e);
+            Poco::Logger::get("ContentManager")
+                .warning("Local copy of %s not deleted: %s", removal.contentId(), e.displayText());
         }
     }
     std::vector<std::pair<std::string, Change>> changes;
@@ -55,7 +46,8 @@ void DeferredRemovals::execute(ContentManager& manager)
         try {
             change(*item, itsRemovals);
         } catch (const Poco::Exception& e) {
-            logFailure("The change after the commit", contentId, e);
+            Poco::Logger::get("ContentManager")
+                .warning("Stored change of %s not applied to the item: %s", contentId, e.displayText());
         }
         itsRemovals.execute(manager);
     }
