@@ -1,4 +1,4 @@
-#include "ItemDownloadFixture.h"
+#include "HeldDownloadHandler.h"
 
 #include "files/Download.h"
 #include "net/NetworkSettings.h"
@@ -9,8 +9,6 @@
 #include <Poco/File.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <thread>
 
 using namespace ItemDownloadTest;
 using Zida::ContentItem;
@@ -31,7 +29,7 @@ bool hasFinishedQueueChange(const std::vector<ContentItemChange>& changes)
 
 } // namespace
 
-using DownloadQueue = ItemDownloads;
+using DownloadQueue = HeldDownloadHandler;
 
 TEST_F(DownloadQueue, StartsQueuedItemsInContentIdOrderAndReportsTheEnd)
 {
@@ -118,62 +116,16 @@ TEST_F(DownloadQueue, CancelDropsEveryQueuedItemAndItsPartialData)
     EXPECT_FALSE(item->download);
 }
 
-// Holds the item's progress handler on the download's thread at its change
-// notice, before the speed report whose answer sends it for a fresh address
-// and then to the catalogue, until whoever lets go of the download has taken
-// the item off the download's status events (the step before waiting for
-// the running progress handler).
-class HeldProgressHandler {
-public:
-    HeldProgressHandler(ContentManager& manager, ContentItem& item)
-        : manager(manager)
-        , item(item)
-    {
-        manager.itemChanged += Poco::delegate(this, &HeldProgressHandler::onChange);
-    }
-
-    ~HeldProgressHandler() { manager.itemChanged -= Poco::delegate(this, &HeldProgressHandler::onChange); }
-
-    std::atomic<bool> holding{false};
-    std::atomic<bool> released{false};
-
-private:
-    void onChange(const void*, const ContentItemChange& change)
-    {
-        if (change.item != &item || change.type != ContentItemChange::DownloadProgress || holding.exchange(true))
-            return;
-        const Poco::SharedPtr<Download> download = item.download;
-        released = VornTest::waitUntil([&] { return download->statusChanged.empty(); }, 30);
-    }
-
-    ContentManager& manager;
-    ContentItem& item;
-};
-
 // A running handler of the download may need the catalogue (here the speed
 // report's fresh start marks the access); the cancellation must not hold
 // the catalogue while it waits for that handler to end.
 TEST_F(DownloadQueue, CancelWaitsForARunningDownloadHandlerThatNeedsTheCatalogue)
 {
-    server->bytesPerSecond = 32 * 1024; // keeps the download from finishing
-    ContentItem* item = addServiceItem("A", 1);
-    // Started on request, not queued: the cancellation then publishes no
-    // change of its own before it lets go of the download, which the held
-    // handler's observer would hold up too.
-    manager->checkDownloadQueue(item, true);
-    ASSERT_TRUE(item->download);
-
-    HeldProgressHandler handler(*manager, *item);
-    item->lastProgressTime = (Poco::Timestamp() - 121 * Poco::Timestamp::resolution()).epochMicroseconds();
-    ASSERT_TRUE(VornTest::waitUntil([&] { return handler.holding.load(); }));
+    ContentItem* item = startHeldDownload("A", 1);
+    ASSERT_TRUE(handler && handler->holding);
     manager->cancelDownloadQueue();
-    if (!VornTest::waitUntil([&] { return manager->queueStatus() == ContentManager::QueueIdle; }, 30)) {
-        // The queue's and the download's threads wait for each other for
-        // good; nothing can end them, so neither can the test.
-        ADD_FAILURE() << "the cancellation and the download's handler deadlocked";
-        std::abort();
-    }
-    EXPECT_TRUE(handler.released);
+    waitUnlessDeadlocked("cancellation", [&] { return manager->queueStatus() == ContentManager::QueueIdle; });
+    EXPECT_TRUE(handler->released);
     manager->checkDownloadQueue(nullptr, true);
     EXPECT_EQ(reportStatuses(), std::vector<std::string>{"Speed"});
     EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
@@ -186,30 +138,11 @@ TEST_F(DownloadQueue, CancelWaitsForARunningDownloadHandlerThatNeedsTheCatalogue
 // running handler needs it.
 TEST_F(DownloadQueue, SignOutWaitsForARunningDownloadHandlerThatNeedsTheCatalogue)
 {
-    server->bytesPerSecond = 32 * 1024; // keeps the download from finishing
-    ContentItem* item = addServiceItem("A", 1);
-    manager->checkDownloadQueue(item, true);
-    ASSERT_TRUE(item->download);
+    ContentItem* item = startHeldDownload("A", 1);
+    ASSERT_TRUE(handler && handler->holding);
     const std::string partial = item->download->getDataFilePath();
-
-    HeldProgressHandler handler(*manager, *item);
-    item->lastProgressTime = (Poco::Timestamp() - 121 * Poco::Timestamp::resolution()).epochMicroseconds();
-    ASSERT_TRUE(VornTest::waitUntil([&] { return handler.holding.load(); }));
-    std::atomic<bool> signedOut{false};
-    std::thread signOut([&] {
-        try {
-            manager->doLogout();
-        } catch (const Poco::Exception& error) {
-            ADD_FAILURE() << error.displayText();
-        }
-        signedOut = true;
-    });
-    if (!VornTest::waitUntil([&] { return signedOut.load(); }, 30)) {
-        ADD_FAILURE() << "the sign-out and the download's handler deadlocked";
-        std::abort();
-    }
-    signOut.join();
-    EXPECT_TRUE(handler.released);
+    runUnlessDeadlocked("sign-out", [&] { manager->doLogout(); });
+    EXPECT_TRUE(handler->released);
     EXPECT_EQ(manager->findItemByID("A"), nullptr);
     EXPECT_FALSE(Poco::File(partial).exists());
     EXPECT_EQ(manager->getQueuedCount(), 0u);

@@ -39,6 +39,9 @@ ItemDownloads::ItemDownloads()
 
 ItemDownloads::~ItemDownloads()
 {
+    // A test may have destroyed the manager itself.
+    if (!manager)
+        return;
     manager->itemChanged -= Poco::delegate(this, &ItemDownloads::onChange);
     manager.reset();
 }

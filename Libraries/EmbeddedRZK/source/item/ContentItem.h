@@ -213,6 +213,9 @@ public:
     // unless the item holds another download (or none) by now. Events that
     // came meanwhile are not replayed.
     void refollowDownload(const Poco::SharedPtr<Download>& unfollowed);
+    // Whether letting go of the download would wait for a running handler
+    // of its events: the item holds one and is on its events.
+    bool followsDownload() const { return followingDownload; }
     // Delegates on the download's events; they run on the download's thread.
     void onDownloadStatusChanged(const Download::Status& status);
     void onDownloadProgressChanged(const int& percent);
@@ -377,6 +380,9 @@ private:
     // afterCommit, when given, takes the removal of a local copy that an
     // automatic update replaces, to be done once the load is stored.
     void writeServerRecord(const ServerRecordRows& rows, DeferredRemovals* afterCommit);
+    // Lets go of the local copy (afterCommit as in removeLocalCopy) and
+    // queues the item for the new one.
+    void queueForUpdate(DeferredRemovals* afterCommit);
     // readServerRecord for a new cloud item of a type: its content id is the
     // record's "LongProjectID".
     ServerRecordRows readNewServerRecord(ContentType type, const ServiceContentRecord& record);

@@ -1,6 +1,7 @@
 #include "item/ContentItem.h"
 
 #include "item/CatalogueStatement.h"
+#include "item/DeferredRemovals.h"
 #include "manager/ContentManager.h"
 #include "manager/Preferences.h"
 #include "net/ISO8601.h"
@@ -158,9 +159,12 @@ ContentItem::ServerRecordRows ContentItem::readServerRecord(const ServiceContent
 void ContentItem::writeServerRecord(const ServerRecordRows& rows, DeferredRemovals* afterCommit)
 {
     if (rows.autoUpdate && manager->preferences()->readInt("DisableAutoUpdate") == 0) {
-        if (StorageStatus != CloudOnly)
-            removeLocalCopy(false, afterCommit);
-        setQueuePriority(Queued);
+        if (afterCommit)
+            afterCommit->change(*this, [](ContentItem& item, DeferredRemovals& removals) {
+                item.queueForUpdate(&removals);
+            });
+        else
+            queueForUpdate(nullptr);
     }
 
     // A new item has no chapter rows yet; a stored one loses its old ones.
@@ -171,6 +175,13 @@ void ContentItem::writeServerRecord(const ServerRecordRows& rows, DeferredRemova
         execute(*manager, "DELETE FROM ItemChapters WHERE item=?", rowId);
     for (const auto& [name, runtime] : rows.chapters)
         execute(*manager, "INSERT INTO ItemChapters (item,title,runtime) VALUES(?,?,?)", rowId, name, runtime);
+}
+
+void ContentItem::queueForUpdate(DeferredRemovals* afterCommit)
+{
+    if (StorageStatus != CloudOnly)
+        removeLocalCopy(false, afterCommit);
+    setQueuePriority(Queued);
 }
 
 } // namespace Zida

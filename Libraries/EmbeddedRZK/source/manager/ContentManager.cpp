@@ -40,6 +40,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <memory>
+#include <vector>
 
 using namespace Poco::Data::Keywords;
 
@@ -120,10 +123,16 @@ ContentManager::~ContentManager()
     stopDownloadQueue();
     _webCache.reset(); // its worker may look items up
     {
-        Poco::RWLock::ScopedWriteLock lock(_itemsLock);
-        for (auto& entry : _items)
+        // Deleted outside the map's lock: an item lets go of its download,
+        // which waits for a running handler of its events, and such a
+        // handler may look items up (it finds none by then).
+        std::map<std::string, ContentItem*> items;
+        {
+            Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+            items.swap(_items);
+        }
+        for (auto& entry : items)
             delete entry.second;
-        _items.clear();
     }
     _userData.reset(); // stops and joins its thread while the session still exists
     _preparedStatements.reset(); // finalised before their connection closes
@@ -423,17 +432,23 @@ void ContentManager::clean()
 
 void ContentManager::removeFailedItems()
 {
-    // The storage checks write to the database. The database lock is always
-    // taken before the item-map lock, never after it, so that a transaction
-    // that looks items up cannot deadlock with a clean-up.
-    Poco::Mutex::ScopedLock databaseLock(_databaseLock);
-    Poco::RWLock::ScopedWriteLock lock(_itemsLock);
-    for (auto entry = _items.begin(); entry != _items.end();) {
-        if (entry->second->checkStorage()) {
-            ++entry;
-        } else {
-            delete entry->second;
-            entry = _items.erase(entry);
+    // The failed items are deleted once both locks are released: an item
+    // lets go of its download, which waits for a running handler of its
+    // events, and such a handler may need either lock.
+    std::vector<std::unique_ptr<ContentItem>> failed;
+    {
+        // The storage checks write to the database. The database lock is
+        // always taken before the item-map lock, never after it, so that a
+        // transaction that looks items up cannot deadlock with a clean-up.
+        Poco::Mutex::ScopedLock databaseLock(_databaseLock);
+        Poco::RWLock::ScopedWriteLock lock(_itemsLock);
+        for (auto entry = _items.begin(); entry != _items.end();) {
+            if (entry->second->checkStorage()) {
+                ++entry;
+            } else {
+                failed.emplace_back(entry->second);
+                entry = _items.erase(entry);
+            }
         }
     }
 }

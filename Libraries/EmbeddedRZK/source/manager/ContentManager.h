@@ -158,7 +158,9 @@ public:
     // True when the map holds at least one item.
     bool hasItems() const;
     // Deletes every item that fails its storage check; does nothing while
-    // the manager initialises or updates.
+    // the manager initialises or updates. A deleted item lets go of its
+    // download, waiting for a running handler of its events: the caller
+    // holds neither the database lock nor the item map's lock.
     void clean();
     std::set<std::uint32_t> categoryIdsInUse() const;
 
@@ -591,7 +593,8 @@ private:
     // Account sign-in and sign-out
     void renewToken() const;
     void cancelDownloadsForSignOut();
-    // Deletes every item that fails its storage check, whatever the status.
+    // Deletes every item that fails its storage check, whatever the status;
+    // called as clean() is.
     void removeFailedItems();
     std::string storedLogin() const;
     void storeAuthToken() const; // with _tokenLock held for writing

@@ -67,8 +67,7 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     const Poco::Timestamp syncTime = _clock();
 
     // Content ids of the items this load created; if it fails, their rows
-    // are rolled back and so they leave the map again (unless a clean-up
-    // of the load has already deleted them).
+    // are rolled back and so they leave the map again.
     std::vector<std::string> created;
     // Rows of the existing items this load changes or withdraws: if it fails,
     // their rows are rolled back and the items take their values again.
@@ -76,8 +75,12 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     std::set<std::uint32_t> newCategoryIds;
     // Local copies that the load replaces or withdraws: deleted only once
     // the load is stored, so that a failed load leaves them with its items.
+    // An item that still follows its download is replaced or withdrawn only
+    // then, once the transaction no longer holds the database lock that a
+    // running handler of the download may wait for.
     DeferredRemovals removals;
     bool anyRecord = false;
+    int invalidated = 0;
     try {
         DBTransaction transaction(*this);
         auto fetchPage = [&](int start) {
@@ -127,7 +130,6 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
         const Poco::JSON::Array::Ptr withdrawn = request->getResultArray();
         if (!withdrawn)
             throw Poco::DataFormatException("Withdrawn content reply without a record list");
-        int invalidated = 0;
         for (std::size_t i = 0; i < withdrawn->size(); ++i) {
             const Poco::Dynamic::Var projectId = recordAt(*withdrawn, i)->get("ProjectID");
             if (projectId.isEmpty())
@@ -137,25 +139,26 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 continue;
             if (item->id != 0)
                 changedRows.push_back(item->id);
-            item->remove(false, removals);
-            item->invalidate(false);
+            removals.change(*item, [](ContentItem& withdrawnItem, DeferredRemovals& itsRemovals) {
+                withdrawnItem.remove(false, itsRemovals);
+                withdrawnItem.invalidate(false);
+            });
             ++invalidated;
-        }
-        if (invalidated > 0) {
-            clean();
-            notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
         }
 
         updateSyncTime(ACCOUNT_ZIMBREL, version, syncTime);
         transaction.commit();
     } catch (...) {
         {
+            // Declared before the lock, so deleted after it is released, as
+            // the clean-up deletes items.
+            std::vector<std::unique_ptr<ContentItem>> dropped;
             Poco::RWLock::ScopedWriteLock lock(_itemsLock);
             for (const std::string& contentId : created) {
                 const auto found = _items.find(contentId);
                 if (found == _items.end())
                     continue;
-                delete found->second;
+                dropped.emplace_back(found->second);
                 _items.erase(found);
             }
         }
@@ -164,7 +167,13 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
         throw;
     }
-    removals.execute();
+    removals.execute(*this);
+    // The withdrawn items go once the load is stored and they have let go
+    // of their downloads; a failed load keeps them.
+    if (invalidated > 0) {
+        clean();
+        notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
+    }
     bool mapEmpty = false;
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);

@@ -275,7 +275,7 @@ void ContentManager::cancelQueuedDownloads()
         restoreAfterRollback(changedRows, removals);
         throw;
     }
-    removals.execute();
+    removals.execute(*this);
     _queueStatus = QueueIdle;
     _queueWake.set();
 }

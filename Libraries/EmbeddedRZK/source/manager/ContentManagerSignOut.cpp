@@ -74,7 +74,7 @@ void ContentManager::doLogout()
             restoreAfterRollback(changedRows, removals);
             throw;
         }
-        removals.execute();
+        removals.execute(*this);
         {
             Poco::RWLock::ScopedWriteLock lock(_itemsLock);
             _categoryIds.clear();
