@@ -51,6 +51,9 @@ public:
         , outcome(outcome)
     {
     }
+    // As the application's dialogs do: no notification may reach the
+    // helper while the dialog around it is taken apart.
+    ~TaskDialog() override { unsubscribe(); }
 
     void TaskFinished() override
     {

@@ -324,17 +324,18 @@ public:
 
     void run() override
     {
-        if (secure || !opensWithTLSHandshake()) {
+        if (secure || !opensWithTLSHandshake())
             http.run();
-            return;
-        }
-        static const std::string refusal =
-            "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        else
+            refuse();
+        // Closed here, after this thread's last read and write. Left to
+        // the server, the socket would close with its last copy, which may
+        // be the accept loop's, on another thread, ordered after these
+        // only by Poco's reference count.
         try {
-            socket().sendBytes(refusal.data(), static_cast<int>(refusal.size()));
-            socket().shutdownSend();
+            socket().close();
         } catch (const Poco::Exception&) {
-            // The client went first.
+            // A TLS close that fails ends the connection all the same.
         }
     }
 
@@ -348,6 +349,24 @@ private:
             return socket().receiveBytes(&first, 1, MSG_PEEK) == 1 && first == handshakeRecord;
         } catch (const Poco::Exception&) {
             return false;  // the HTTP connection meets the same time-out or error
+        }
+    }
+
+    // Answers, then reads what the client sends until it has closed its
+    // side: closing with its handshake still unread would reset the
+    // connection, and the client might lose the answer.
+    void refuse()
+    {
+        static const std::string refusal =
+            "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        try {
+            socket().sendBytes(refusal.data(), static_cast<int>(refusal.size()));
+            socket().shutdownSend();
+            char unread[4096];
+            while (socket().receiveBytes(unread, sizeof unread) > 0) {
+            }
+        } catch (const Poco::Exception&) {
+            // The client went first, or kept silent past the time-out.
         }
     }
 

@@ -218,6 +218,19 @@ public:
     bool queueCanBeToggled() const;
 
     // --- background tasks ------------------------------------------------------
+    // Starts a task on the manager's pool; the manager owns it from now on.
+    // Poco deletes a task with its last reference: the starting thread's,
+    // held until start returns, or the manager's list's, dropped on the
+    // pool thread once the finished notification's observers have read the
+    // task's result. Both are dropped inside Poco, where ThreadSanitizer
+    // does not see the atomic count that orders the delete after the other
+    // thread's last use. So a content task is also held by one reference of
+    // ours on each side (here across the start, in ContentTask::run across
+    // the run): the last to go is always one of these, dropped in our code
+    // with atomics the tool sees.
+    void start(ContentTask* task);
+    // Other tasks, without that reference of our own.
+    using Poco::TaskManager::start;
     // Starts the initialisation task once the listeners are in place; it
     // makes the manager ready and starts the first update.
     void activate();

@@ -3,6 +3,7 @@
 #include "manager/ContentInitTask.h"
 #include "manager/ContentUpdateTask.h"
 
+#include <Poco/AutoPtr.h>
 #include <Poco/Thread.h>
 
 namespace Zida {
@@ -12,6 +13,14 @@ namespace {
 const long TASK_POLL_MILLISECONDS = 10;
 
 } // namespace
+
+void ContentManager::start(ContentTask* task)
+{
+    // Taken before the task manager adopts the task, so that the task
+    // outlives this call even when its run has already ended.
+    const Poco::AutoPtr<ContentTask> starting(task, true);
+    Poco::TaskManager::start(task);
+}
 
 void ContentManager::activate()
 {

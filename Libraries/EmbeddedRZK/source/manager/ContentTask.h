@@ -19,6 +19,9 @@ public:
     Result result() const { return _result; }
     const std::string& message() const { return _message; }
 
+    // Runs the task holding a reference of its own (see ContentManager::start).
+    void run() override;
+
 protected:
     // The manager that runs the task (its task manager); only while running.
     ContentManager& contentManager() const;
