@@ -19,6 +19,7 @@
 #include <wx/dcscreen.h>
 #include <wx/init.h>
 #include <wx/dialog.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -187,6 +188,11 @@ wxImage AppRun::screenshot() const
     memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
     memory.SelectObject(wxNullBitmap);
     return bitmap.ConvertToImage();
+}
+
+void AppRun::keepScreenshot(const wxImage& screen, const char* name)
+{
+    screen.SaveFile(wxFileName(wxFileName::GetTempDir(), name).GetFullPath(), wxBITMAP_TYPE_PNG);
 }
 
 bool settled(const Zida::ContentManager& manager)

@@ -93,6 +93,8 @@ public:
 
     // The screen as it is now.
     wxImage screenshot() const;
+    // Keeps a screenshot for a person to look at, in the temporary folder.
+    static void keepScreenshot(const wxImage& screen, const char* name);
 
     TempDir dir;
     RecordedLog* log = nullptr; // owned by the toolkit while it runs

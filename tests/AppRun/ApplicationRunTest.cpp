@@ -186,7 +186,7 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         run.runUntil([] { return false; }, 1);
         const wxImage screen = run.screenshot();
         ASSERT_TRUE(screen.IsOk());
-        screen.SaveFile("ApplicationRunTest_signed_in.png", wxBITMAP_TYPE_PNG);
+        AppRun::keepScreenshot(screen, "ApplicationRunTest_signed_in.png");
         const wxRect window = frame->GetScreenRect().Intersect(wxRect(wxPoint(0, 0), screen.GetSize()));
         ASSERT_GT(window.width, 400);
         ASSERT_GT(window.height, 300);

@@ -290,7 +290,7 @@ TEST_F(DiscDigitalCopy, TheRedeemedCodesCopyIsImportedAfterTheUpdateAndItsItemIs
     // The prompt was on the screen: the dialog's white content panel with
     // dark text in it.
     ASSERT_TRUE(screen.IsOk());
-    screen.SaveFile("DiscDigitalCopyTest_redeem.png", wxBITMAP_TYPE_PNG);
+    AppRun::keepScreenshot(screen, "DiscDigitalCopyTest_redeem.png");
     EXPECT_TRUE(showsPrompt(screen, dialogRect));
 
     // The same disc again: its copy is on this computer now and plays, with

@@ -187,7 +187,7 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     browser.list->Refresh();
     run.runUntil([] { return false; }, 1);
     const wxImage screen = run.screenshot();
-    screen.SaveFile("LibraryBrowserTest_list.png", wxBITMAP_TYPE_PNG);
+    AppRun::keepScreenshot(screen, "LibraryBrowserTest_list.png");
     // Only rows the list shows on the screen: the recommendations below it
     // may take the room of the last ones.
     const int squareCentre = browser.list->GetRowHeight() / 2;
