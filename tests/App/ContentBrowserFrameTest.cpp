@@ -125,7 +125,8 @@ TEST_F(ContentBrowserFrameTest, APageThatAsksForNavigationGetsTheBackButton)
     ASSERT_TRUE(pumpUntil([&] { return showsPage(frame); }));
     evaluate(frame->webView(), "document.getElementById('second').click()");
     ASSERT_TRUE(pumpUntil([&] { return frame->m_toolBar->IsShown() && frame->m_toolBar->GetToolEnabled(5122); }));
-    EXPECT_EQ("Second", evaluate(frame->webView(), "document.body.textContent"));
+    // The toolbar follows the navigation's start; the page's text comes with its load.
+    EXPECT_TRUE(pageSays(frame, "document.body.textContent", "Second"));
 
     wxCommandEvent back(wxEVT_MENU, ContentBrowserFrame::ID_BACK);
     frame->GetEventHandler()->ProcessEvent(back);

@@ -256,6 +256,16 @@ protected:
         return true;
     }
 
+    // Every visible row's cover is a bitmap, none waits for the main thread.
+    bool visibleCoversMade() const
+    {
+        for (size_t row = list->GetVisibleRowsBegin(); row < list->GetVisibleRowsEnd(); ++row) {
+            if (list->GetCovers().Find(list->GetRowItem(row)->ThumbURL) == nullptr)
+                return false;
+        }
+        return true;
+    }
+
     VornTest::TempDir dir;
     VornTest::ServiceStandIn standIn;
     ContentManager manager;
@@ -402,7 +412,9 @@ TEST_F(ItemList, CoversAreAskedForVisibleRowsOnlyAndKeptWithinTheirLimit)
 TEST_F(ItemList, CoversBecomeBitmapsOnTheMainThreadOnly)
 {
     fill(3);
-    pumpUntil([&] { return visibleCoversArrived(); });
+    // A cover decoded but not yet made a bitmap would be counted by the pump
+    // below as well as the one this test hands over.
+    ASSERT_TRUE(pumpUntil([&] { return visibleCoversMade(); }));
     ContentItem* item = list->GetRowItem(1);
     const std::string url = standIn.rootURL() + "pictures/other.png";
     std::string bytes;
