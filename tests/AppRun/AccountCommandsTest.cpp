@@ -104,10 +104,10 @@ TEST(AccountCommands, WithoutAnAccountSignInAndRedeemOpenTheirDialogs)
         ASSERT_NE(nullptr, button) << id;
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(button);
+        const size_t shown = hook.kinds.size();
         button->GetEventHandler()->ProcessEvent(click);
-        run.runUntil([&] { return false; }, 1);
+        ASSERT_TRUE(run.runUntil([&] { return hook.kinds.size() > shown; })) << id;
     }
-    run.runUntil([&] { return hook.kinds.size() >= 6; }, 20);
     const std::vector<std::string> expected = {"sign-in", "redeem", "sign-in", "form", "sign-in", "redeem"};
     EXPECT_EQ(expected, hook.kinds);
     EXPECT_TRUE(run.quit());
@@ -183,7 +183,7 @@ TEST(AccountCommands, NewsNotSeenBeforeOpenByThemselvesOnce)
     ASSERT_TRUE(run.runUntil([&] { return VornTest::settled(manager); }));
     manager.setFilter(ContentManager::FilterAll);
     ASSERT_TRUE(run.runUntil([&] { return resets > resetsBefore; }));
-    run.runUntil([] { return false; }, 0);
+    ASSERT_TRUE(run.runQueuedEvents());
     EXPECT_EQ((std::vector<std::string>{"news"}), hook.kinds);
     EXPECT_EQ(2u, manager.blogPosts().posts().size());
     EXPECT_TRUE(run.quit());

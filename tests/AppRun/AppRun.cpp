@@ -155,6 +155,19 @@ bool AppRun::runUntil(const std::function<bool()>& condition, int seconds, const
     }
 }
 
+bool AppRun::runQueuedEvents()
+{
+    // Two rounds: an event handled in the first may queue another, which
+    // the second marker then follows.
+    for (int round = 0; round < 2; ++round) {
+        auto reached = std::make_shared<bool>(false);
+        wxTheApp->CallAfter([reached] { *reached = true; });
+        if (!runUntil([reached] { return *reached; }))
+            return false;
+    }
+    return true;
+}
+
 void AppRun::command(int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);

@@ -83,6 +83,10 @@ public:
     // runs watch, when given.
     bool runUntil(const std::function<bool()>& condition, int seconds = 60,
                   const std::function<void()>& watch = std::function<void()>());
+    // Handles every event queued so far, and the events those queue in turn,
+    // by waiting for markers queued behind them: what a test then finds not
+    // done was not asked for, rather than not yet reached.
+    bool runQueuedEvents();
     // Sends the menu command to the main window as a click would.
     void command(int id);
     bool isEnabled(int id) const;

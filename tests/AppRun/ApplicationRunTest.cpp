@@ -139,7 +139,7 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         EXPECT_TRUE(news.messages.empty()) << "a dialog, no message box";
         EXPECT_FALSE(manager.blogPosts().posts().empty());
         EXPECT_EQ(0u, manager.blogPosts().newCount()) << "opened, the news count as read";
-        run.runUntil([] { return false; }, 1);
+        ASSERT_TRUE(run.runQueuedEvents());
 
         // The service in use is no standard one: the title names its host.
         EXPECT_EQ("Vorn Player [127.0.0.1]", frame->GetTitle());
@@ -183,26 +183,30 @@ TEST(ApplicationRunTest, StartsSignsInShowsTheCatalogueRunsCommandsAndQuitsClean
         frame->Raise();
         frame->Refresh();
         frame->Update();
-        run.runUntil([] { return false; }, 1);
-        const wxImage screen = run.screenshot();
-        ASSERT_TRUE(screen.IsOk());
-        AppRun::keepScreenshot(screen, "ApplicationRunTest_signed_in.png");
-        const wxRect window = frame->GetScreenRect().Intersect(wxRect(wxPoint(0, 0), screen.GetSize()));
-        ASSERT_GT(window.width, 400);
-        ASSERT_GT(window.height, 300);
-        EXPECT_GT(distinctColours(screen, window), 4);
-        const int middle = window.y + window.height / 2;
-        // The category pane on the left is white; beside it the item list
-        // draws a row for each item, its cover square in colour.
-        EXPECT_TRUE(isWhite(screen, window.x + 40, middle));
         const auto* list = findChild<ContentItemsListBox>(frame);
         ASSERT_NE(nullptr, list);
         EXPECT_EQ(static_cast<size_t>(SampleItems), list->GetItemCount());
-        const wxRect lastRow = list->GetItemRect(SampleItems - 1);
-        const wxPoint square = list->ClientToScreen(
-            wxPoint(list->GetRowHeight() / 2, lastRow.GetBottom() - list->GetRowHeight() / 2));
-        EXPECT_FALSE(isWhite(screen, square.x, square.y));
-        EXPECT_FALSE(isBlack(screen, square.x, square.y));
+        // The category pane on the left is white; beside it the item list
+        // draws a row for each item, its cover square in colour.
+        wxImage screen;
+        wxRect window;
+        wxPoint pane, square;
+        const bool painted = run.runUntil([&] {
+            screen = run.screenshot();
+            window = frame->GetScreenRect().Intersect(wxRect(wxPoint(0, 0), screen.GetSize()));
+            pane = wxPoint(window.x + 40, window.y + window.height / 2);
+            const wxRect lastRow = list->GetItemRect(SampleItems - 1);
+            square = list->ClientToScreen(
+                wxPoint(list->GetRowHeight() / 2, lastRow.GetBottom() - list->GetRowHeight() / 2));
+            return window.width > 400 && window.height > 300 && distinctColours(screen, window) > 4 &&
+                   isWhite(screen, pane.x, pane.y) && !isWhite(screen, square.x, square.y) &&
+                   !isBlack(screen, square.x, square.y);
+        });
+        AppRun::keepScreenshot(screen, "ApplicationRunTest_signed_in.png");
+        ASSERT_TRUE(painted) << "window " << window.width << " x " << window.height << ", "
+                             << distinctColours(screen, window) << " colours, pane white "
+                             << isWhite(screen, pane.x, pane.y) << ", cover square white "
+                             << isWhite(screen, square.x, square.y) << ", black " << isBlack(screen, square.x, square.y);
 
         EXPECT_TRUE(run.quit());
         // Written at the end, for its owner only.

@@ -818,8 +818,11 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
             third = window;
     }
     ASSERT_NE(nullptr, third);
-    ASSERT_TRUE(run.runUntil([&] { return third->IsShownOnScreen(); }));
-    run.runUntil([] { return false; }, 1);
+    const auto centre = [&] {
+        const wxRect where = third->GetScreenRect();
+        return wxPoint(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
+    };
+    ASSERT_TRUE(run.runUntil([&] { return third->IsShownOnScreen() && wxFindWindowAtPoint(centre()) == third; }));
     const wxRect where = third->GetScreenRect();
     wxUIActionSimulator pointer;
     pointer.MouseMove(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);

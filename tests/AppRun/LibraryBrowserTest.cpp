@@ -185,30 +185,40 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     ASSERT_TRUE(run.runUntil([&] { return browser.list->GetCovers().Count() == ItemCount; }));
     browser.frame->Raise();
     browser.list->Refresh();
-    run.runUntil([] { return false; }, 1);
-    const wxImage screen = run.screenshot();
-    AppRun::keepScreenshot(screen, "LibraryBrowserTest_list.png");
     // Only rows the list shows on the screen: the recommendations below it
     // may take the room of the last ones.
     const int squareCentre = browser.list->GetRowHeight() / 2;
-    const wxRect listOnScreen = browser.list->GetScreenRect();
+    wxImage screen;
+    std::vector<size_t> rowsWithoutCover;
     int probed = 0;
-    for (size_t row = 0; row < ItemCount; ++row) {
-        const wxPoint point = rowPoint(*browser.list, row, squareCentre);
-        if (!listOnScreen.Contains(point))
-            continue;
-        ++probed;
-        EXPECT_TRUE(near(screen, point, coverColour)) << "row " << row;
-    }
-    EXPECT_GT(probed, 0);
-    // Titles are drawn beside the square: dark text on the unselected rows.
     int darkPixels = 0;
-    const wxRect second = browser.list->GetItemRect(1);
-    for (int x = browser.list->GetRowHeight(); x < browser.list->GetRowHeight() + 60; ++x)
-        for (int y = second.y; y < second.y + second.height / 2; ++y) {
-            const wxPoint point = browser.list->ClientToScreen(wxPoint(x, y));
-            darkPixels += screen.GetRed(point.x, point.y) < 100 ? 1 : 0;
+    const bool painted = run.runUntil([&] {
+        screen = run.screenshot();
+        const wxRect listOnScreen = browser.list->GetScreenRect();
+        rowsWithoutCover.clear();
+        probed = 0;
+        for (size_t row = 0; row < ItemCount; ++row) {
+            const wxPoint point = rowPoint(*browser.list, row, squareCentre);
+            if (!listOnScreen.Contains(point))
+                continue;
+            ++probed;
+            if (!near(screen, point, coverColour))
+                rowsWithoutCover.push_back(row);
         }
+        // Titles are drawn beside the square: dark text on the unselected rows.
+        darkPixels = 0;
+        const wxRect second = browser.list->GetItemRect(1);
+        for (int x = browser.list->GetRowHeight(); x < browser.list->GetRowHeight() + 60; ++x)
+            for (int y = second.y; y < second.y + second.height / 2; ++y) {
+                const wxPoint point = browser.list->ClientToScreen(wxPoint(x, y));
+                darkPixels += screen.GetRed(point.x, point.y) < 100 ? 1 : 0;
+            }
+        return probed > 0 && rowsWithoutCover.empty() && darkPixels > 10;
+    });
+    AppRun::keepScreenshot(screen, "LibraryBrowserTest_list.png");
+    EXPECT_TRUE(painted);
+    EXPECT_GT(probed, 0);
+    EXPECT_EQ(std::vector<size_t>(), rowsWithoutCover) << "rows whose cover square is not drawn";
     EXPECT_GT(darkPixels, 10);
 
     // Another category: "Titles" groups by initial, "apple" under "A".
@@ -228,7 +238,7 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     // A double click on the third row selects it and asks for playback.
     int playCommands = 0;
     browser.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++playCommands; }, ID_PLAY_PAUSE);
-    run.runUntil([] { return false; }, 1);
+    ASSERT_TRUE(run.runQueuedEvents());
     const wxRect third = browser.list->GetItemRect(2);
     input.MouseMove(browser.list->ClientToScreen(wxPoint(third.x + 80, third.y + third.height / 2)));
     input.MouseDblClick();
@@ -245,7 +255,10 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
 
     // The search applies once typing pauses: "ban" lists "Banana" alone.
     browser.search->SetFocus();
-    run.runUntil([] { return false; }, 1);
+    ASSERT_TRUE(run.runUntil([&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus != nullptr && (focus == browser.search || browser.search->IsDescendant(focus));
+    }));
     input.Text("ban");
     run.runUntil([&] { return browser.search->GetValue() == "ban"; }, 5);
     EXPECT_EQ(ItemCount, static_cast<int>(browser.list->GetItemCount())) << "applied before the pause";

@@ -174,7 +174,7 @@ TEST(MenuCommandsTest, ExitWhileDownloadingAsksFirst)
     ASSERT_EQ(1u, no.messages.size());
     EXPECT_TRUE(no.messages[0].StartsWith("Download in progress\n\n")) << no.messages[0];
     // "No" keeps the window and the download.
-    run.runUntil([] { return false; }, 1);
+    ASSERT_TRUE(run.runQueuedEvents());
     ASSERT_EQ(1u, wxTopLevelWindows.size());
     EXPECT_TRUE(run.frame()->IsShown());
     EXPECT_EQ(ContentManager::QueueDownloading, manager.queueStatus());

@@ -72,7 +72,7 @@ TEST(UserActionTest, EachRequestShowsItsMessageAndButtonsOnlyOnTheMainThread)
     for (auto type : {UserAction::CredentialsStored, UserAction::DownloadPausedOnMobileNetwork}) {
         std::thread library([&] { manager.requestUserAction(type, std::string(), std::string()); });
         library.join();
-        run.runUntil([] { return false; }, 1);
+        ASSERT_TRUE(run.runQueuedEvents());
         EXPECT_EQ("Error while scanning local storage", frame->GetInfoBarText());
     }
     EXPECT_TRUE(run.quit());
