@@ -28,10 +28,8 @@
 
 namespace {
 
-// The item commands whose work exists in this window. The others (play,
-// export, start download, rate and share) keep their links disabled until
-// the item actions and the rating dialog take them over.
-// Burning discs has no counterpart here; its link rests.
+// The item commands whose work exists in this window: all but burning,
+// which has no counterpart here, so its link stays disabled.
 bool isItemCommandBuilt(int id)
 {
     return id != VornMoviesContentList::ID_ITEM_BURN;
