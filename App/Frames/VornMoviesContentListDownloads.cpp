@@ -103,14 +103,14 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
 
 void VornMoviesContentList::ShowDownloadActivity(bool active, int progress)
 {
-    // Progress arrives many times a second; the launcher and the power
-    // assertion hear only of what changes (each launcher update starts a
-    // process).
+    // Progress arrives many times a second; the launcher hears only of what
+    // changes (each launcher update starts a process). The power assertion
+    // is asked for with every report, as a playback's stop releases it while
+    // the download runs on; one already held is kept.
     if (active) {
-        if (m_dockProgress < 0) {
+        if (m_dockProgress < 0)
             m_taskbarHelper.SetProgressState(TaskbarHelperBase::ProgressStateNormal);
-            PowerHelper::Update(PowerHelper::PowerStatePreventSystemSleep);
-        }
+        PowerHelper::Update(PowerHelper::PowerStatePreventSystemSleep);
         if (progress != m_dockProgress)
             m_taskbarHelper.SetProgressValue(progress, 100);
         m_dockProgress = progress;

@@ -6,6 +6,8 @@
 #include "PlayerFixture.h"
 
 #include "Components/PowerHelper.h"
+#include "ContentDownloadEvent.h"
+#include "ContentItemsListBox.h"
 #include "Platform/PowerAssertions.h"
 #include "VPMediaCtrl.h"
 #include "wxCustomSlider.h"
@@ -99,6 +101,30 @@ TEST_F(PlaybackTest, AFilmPlaysFromItsFirstFrameToItsEndAndAgain)
     pixels.clear();
     ASSERT_TRUE(WaitForFrame(pixels, width, height));
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A playback's stop releases the assertion; a download that runs on takes it
+// again with its next report, even at the same percentage.
+TEST_F(PlaybackTest, ARunningDownloadKeepsTheComputerAwakeAfterAPlaybackStops)
+{
+    OpenWindow();
+    auto reportDownload = [&] {
+        ContentDownloadEvent report(wxEVT_CONTENT_DOWNLOAD_STATUS, window->m_contentItemsListBox->GetId(), true, 40,
+                                    100);
+        window->m_contentItemsListBox->GetEventHandler()->ProcessEvent(report);
+    };
+    ASSERT_TRUE(PlayUntilPlaying(AddFilm()));
+    reportDownload();
+    ASSERT_FALSE(assertions.created.empty());
+    const std::size_t takenBefore = assertions.created.size();
+
+    window->Command(ID_STOP);
+    ASSERT_TRUE(InLibraryView());
+    EXPECT_EQ(1, assertions.released);
+
+    reportDownload();
+    ASSERT_EQ(takenBefore + 1, assertions.created.size());
+    EXPECT_EQ(Platform::PowerAssertionType::PreventIdleSystemSleep, assertions.created.back());
 }
 
 TEST_F(PlaybackTest, StoppingAFilmKeepsWhereItStood)

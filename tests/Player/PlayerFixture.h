@@ -36,6 +36,7 @@ public:
     using VornMoviesContentList::OnCharHook;
     using VornMoviesContentList::m_audioView;
     using VornMoviesContentList::m_chapterListCtrl;
+    using VornMoviesContentList::m_contentItemsListBox;
     using VornMoviesContentList::m_contentListSplitter;
     using VornMoviesContentList::m_contentSizer;
     using VornMoviesContentList::m_controlsSeparator;
