@@ -403,7 +403,6 @@ private:
     wxTimer m_searchTimer;
     // The filter the user chose, brought back when the service is reachable again.
     Zida::ContentManager::Filter m_chosenFilter = Zida::ContentManager::FilterVisible;
-    TaskbarHelper_Linux m_taskbarHelper{this};
     // The percentage shown over the application's icon; -1 while none is.
     int m_dockProgress = -1;
     // A file action that arrived before the library was ready (an access type).
@@ -422,6 +421,8 @@ private:
     wxArrayString m_dropImportFiles;
 
 protected:
+    // Progress over the application's icon, and the player's taskbar tools.
+    TaskbarHelper_Linux m_taskbarHelper{this};
     // --- item actions and the player ----------------------------------------------
     // The player's own set-up and tear-down, called by the constructor and
     // the destructor.

@@ -226,6 +226,8 @@ wxString VornMoviesContentList::actionToString(Zida::ContentItemData::AccessType
 
 void VornMoviesContentList::OnItemActionHyperlink(wxHyperlinkEvent& event)
 {
+    // The keys go on working the list, not the link that was clicked.
+    m_contentItemsListBox->SetFocus();
     wxCommandEvent command(wxEVT_MENU, event.GetId());
     command.SetEventObject(this);
     ProcessWindowEvent(command);

@@ -374,6 +374,27 @@ TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveLinks)
     }
 }
 
+// A click on an action link hands the keys back to the item list.
+TEST_F(BrowserPanels, AnActionLinkGivesTheFocusBackToTheItemList)
+{
+    ContentItem* item = addItem("Focused film", ContentItem::VideoArchive, ContentItem::StoredLocally, 0);
+    wxTheApp->ProcessPendingEvents();
+    frame->UpdateItemCommands(item);
+    frame->Raise();
+    wxGenericHyperlinkCtrl* remove = actionLink(frame, wxID_DELETE);
+    ASSERT_NE(nullptr, remove);
+    auto* list = findChild<ContentItemsListBox>(frame);
+    ASSERT_NE(nullptr, list);
+    remove->SetFocus();
+    ASSERT_TRUE(run.runUntil([&] { return wxWindow::FindFocus() == remove; }));
+
+    ScriptedAnswers no(wxID_NO);
+    wxHyperlinkEvent click(remove, remove->GetId(), remove->GetURL());
+    remove->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(1u, no.asked.size()) << "the link's command ran";
+    EXPECT_TRUE(run.runUntil([&] { return wxWindow::FindFocus() == list; }));
+}
+
 // ---------------------------------------------------------------- removal
 
 TEST_F(BrowserPanels, RemovalAsksByTheItemsStateAndChangesNothingWithoutYes)

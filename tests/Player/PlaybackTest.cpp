@@ -127,6 +127,54 @@ TEST_F(PlaybackTest, ARunningDownloadKeepsTheComputerAwakeAfterAPlaybackStops)
     EXPECT_EQ(Platform::PowerAssertionType::PreventIdleSystemSleep, assertions.created.back());
 }
 
+// The player's taskbar tools follow the playback: play and pause for every
+// item, previous and next for audio, all of them off again after the stop.
+TEST_F(PlaybackTest, TheTaskbarToolsFollowThePlayback)
+{
+    OpenWindow();
+    const int tools[] = {ID_PLAY_PAUSE, ID_PREVIOUS, ID_NEXT};
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(16, 16));
+    for (int id : tools) {
+        window->m_taskbarHelper.AddTool(id, wxEmptyString, icon);
+        window->m_taskbarHelper.EnableTool(id, false);
+    }
+    auto enabled = [&](int id) { return window->m_taskbarHelper.findTool(id)->enabled; };
+
+    ASSERT_TRUE(PlayUntilPlaying(AddFilm()));
+    EXPECT_TRUE(enabled(ID_PLAY_PAUSE));
+    EXPECT_FALSE(enabled(ID_PREVIOUS));
+    EXPECT_FALSE(enabled(ID_NEXT));
+    window->Command(ID_STOP);
+    EXPECT_FALSE(enabled(ID_PLAY_PAUSE));
+
+    ASSERT_TRUE(PlayUntilPlaying(AddAudio(2, true)));
+    for (int id : tools)
+        EXPECT_TRUE(enabled(id)) << id;
+    window->Command(ID_STOP);
+    for (int id : tools)
+        EXPECT_FALSE(enabled(id)) << id;
+}
+
+// After the stop the list is up to date and has the keys: in the recently
+// used category the item just played comes first.
+TEST_F(PlaybackTest, StoppingGivesTheListBackUpToDateWithTheFocus)
+{
+    OpenWindow();
+    Zida::ContentItem* other =
+        AddItem(FilmArchive(MediaTest::testMedia().video()), "other.vornvideo", Zida::ContentItem::VideoArchive);
+    Zida::ContentItem* film = AddFilm();
+    other->LastAccessDate = Poco::Timestamp();
+    window->m_contentItemsListBox->SetCategory("recent");
+    ASSERT_EQ(other, window->m_contentItemsListBox->GetRowItem(0));
+
+    ASSERT_TRUE(PlayUntilPlaying(film));
+    window->Command(ID_STOP);
+    ASSERT_TRUE(InLibraryView());
+    EXPECT_EQ(film, window->m_contentItemsListBox->GetRowItem(0));
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == window->m_contentItemsListBox; }));
+}
+
 TEST_F(PlaybackTest, StoppingAFilmKeepsWhereItStood)
 {
     OpenWindow();

@@ -56,6 +56,7 @@ public:
     using VornMoviesContentList::m_playerControlPanel;
     using VornMoviesContentList::m_seekingBlocked;
     using VornMoviesContentList::m_stopButton;
+    using VornMoviesContentList::m_taskbarHelper;
     using VornMoviesContentList::m_timeSlider;
     using VornMoviesContentList::m_videoPanel;
     using VornMoviesContentList::m_videoSizer;
