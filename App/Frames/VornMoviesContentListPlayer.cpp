@@ -908,7 +908,9 @@ void VornMoviesContentList::itemPlayAction(wxCommandEvent&)
     Zida::ContentItem* item = selectedItem();
     if (!item)
         return;
-    if (wxGetKeyState(WXK_SHIFT)) {
+    // Only data that is all here can be saved; anything else plays, which
+    // fetches what is missing.
+    if (wxGetKeyState(WXK_SHIFT) && item->isComplete()) {
         SaveItemAs(item);
         return;
     }

@@ -8,6 +8,7 @@
 #include "Components/PowerHelper.h"
 #include "ContentDownloadEvent.h"
 #include "ContentItemsListBox.h"
+#include "Export/FileActionPrompts.h"
 #include "Platform/PowerAssertions.h"
 #include "VPMediaCtrl.h"
 #include "wxCustomSlider.h"
@@ -19,6 +20,8 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 namespace PlayerTest {
 namespace {
@@ -173,6 +176,41 @@ TEST_F(PlaybackTest, StoppingGivesTheListBackUpToDateWithTheFocus)
     ASSERT_TRUE(InLibraryView());
     EXPECT_EQ(film, window->m_contentItemsListBox->GetRowItem(0));
     EXPECT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == window->m_contentItemsListBox; }));
+}
+
+// Shift with Play saves an item whose data is all here as a file; an item
+// still in the cloud or half downloaded is played instead.
+TEST_F(PlaybackTest, ShiftWithPlaySavesOnlyACompleteItem)
+{
+    OpenWindow();
+    std::vector<wxString> saveQuestions;
+    FileActionPrompts::SetAnswerer([&](const FileActionPrompts::Question& question) {
+        saveQuestions.push_back(question.message);
+        return wxString();
+    });
+    struct HeldShift {
+        HeldShift() { keys.KeyDown(WXK_SHIFT); }
+        ~HeldShift()
+        {
+            keys.KeyUp(WXK_SHIFT);
+            FileActionPrompts::SetAnswerer({});
+        }
+        wxUIActionSimulator keys;
+    } shift;
+    ASSERT_TRUE(MediaTest::RunUntil([] { return wxGetKeyState(WXK_SHIFT); }));
+
+    Zida::ContentItem* film = AddFilm();
+    window->m_contentItemsListBox->setSelectedItem(film, false);
+    window->Command(ID_PLAY_PAUSE);
+    EXPECT_EQ((std::vector<wxString>{"Save As"}), saveQuestions);
+    EXPECT_FALSE(window->m_itemData);
+
+    film->StorageStatus = Zida::ContentItem::Downloading;
+    window->Command(ID_PLAY_PAUSE);
+    EXPECT_EQ(1u, saveQuestions.size());
+    ASSERT_TRUE(window->m_itemData);
+    EXPECT_EQ(Zida::ContentItemData::AccessPlay, window->m_itemData->accessType);
+    window->Command(ID_STOP);
 }
 
 TEST_F(PlaybackTest, StoppingAFilmKeepsWhereItStood)
