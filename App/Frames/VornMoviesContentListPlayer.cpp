@@ -146,13 +146,6 @@ void VornMoviesContentList::initPlayer()
     m_playButton->Enable();
     m_muteButton->Enable();
     m_volumeSlider->Enable();
-    const std::pair<wxFlatButton*, const char*> pictures[] = {
-        {m_prevButton, "btn_prev"},       {m_playButton, "btn_play"},     {m_stopButton, "btn_stop"},
-        {m_nextButton, "btn_next"},       {m_shuffleButton, "btn_shuffle"}, {m_repeatButton, "btn_repeat"},
-        {m_menuButton, "btn_menu"},       {m_muteButton, "btn_sound"},    {m_fullscreenButton, "btn_fullscreen"}};
-    for (const auto& [button, name] : pictures)
-        setButtonPicture(button, name);
-    m_playerControlSizer->Layout();
 
     m_lastVolume = std::clamp(wxConfigBase::Get()->ReadDouble("LastVolume", 1.0), 0.0, 1.0);
     m_muted = true;
