@@ -65,6 +65,7 @@ wxDEFINE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
+wxDEFINE_EVENT(wxEVT_START_ITEM_EXPORT, ContentItemEvent);
 
 namespace {
 
@@ -1177,7 +1178,13 @@ void VornMoviesContentList::DownloadStatus(ContentDownloadEvent& event)
 
 void VornMoviesContentList::startItemExportAsync(Zida::ContentItem* item)
 {
-    CallAfter([this, item] { startItemExport(item); });
+    AddPendingEvent(ContentItemEvent(wxEVT_START_ITEM_EXPORT, wxID_ANY,
+                                     Zida::ContentItemChange(item, Zida::ContentItemChange::Changed, std::string())));
+}
+
+void VornMoviesContentList::OnStartItemExport(ContentItemEvent& event)
+{
+    startItemExport(event.GetItem());
 }
 
 void VornMoviesContentList::startItemExport(Zida::ContentItem* item)

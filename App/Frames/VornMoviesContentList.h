@@ -60,6 +60,8 @@ wxDECLARE_EVENT(wxEVT_IMPORT_TO_LIBRARY, wxCommandEvent);
 // An item action requested from outside the window (the item and the
 // access type), started once the current event is done.
 wxDECLARE_EVENT(wxEVT_START_ITEM_ACTION, ContentItemEvent);
+// The export of the item the event names, once the current event is done.
+wxDECLARE_EVENT(wxEVT_START_ITEM_EXPORT, ContentItemEvent);
 // A status of the running item action's preparation (int: the status; the
 // event's object: the preparation that published it).
 wxDECLARE_EVENT(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxThreadEvent);
@@ -126,6 +128,7 @@ public:
     void UpdateItemCommands(Zida::ContentItem* item);
     void UpdateItemDetailPanel(Zida::ContentItem* item);
     // The item commands of the detail panel's links.
+    void itemBurnAction(wxCommandEvent& event);
     void itemExportAction(wxCommandEvent& event);
     void OnStartDownloadClicked(wxCommandEvent& event);
     void itemFeedbackAction(wxCommandEvent& event);
@@ -235,6 +238,7 @@ protected:
     void OnRecommendationsCloseClicked(wxCommandEvent& event);
     void OnImportToLibrary(wxCommandEvent& event);
     void OnStartItemAction(ContentItemEvent& event);
+    void OnStartItemExport(ContentItemEvent& event);
     // The exporter's end: ends the item action, then lets the exporter finish.
     void OnExportFinished(wxThreadEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);

@@ -63,7 +63,9 @@ void VornMoviesContentList::BindItemPanel()
                             static_cast<wxWindow*>(m_recommendationsPanel)})
         useWindowTextColour(panel);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemDeleteAction, this, wxID_DELETE);
+    Bind(wxEVT_MENU, &VornMoviesContentList::itemBurnAction, this, ID_ITEM_BURN);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemExportAction, this, ID_ITEM_EXPORT);
+    Bind(wxEVT_START_ITEM_EXPORT, &VornMoviesContentList::OnStartItemExport, this);
     Bind(wxEVT_MENU, &VornMoviesContentList::OnStartDownloadClicked, this, ID_START_DOWNLOAD);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemFeedbackAction, this, ID_ITEM_FEEDBACK);
     if (m_descriptionWebView != nullptr) {
@@ -236,6 +238,11 @@ void VornMoviesContentList::OnItemActionHyperlink(wxHyperlinkEvent& event)
 void VornMoviesContentList::itemDeleteAction(wxCommandEvent&)
 {
     removeItem(selectedItem());
+}
+
+void VornMoviesContentList::itemBurnAction(wxCommandEvent&)
+{
+    startItemAction(Zida::ContentItemData::AccessBurn, nullptr);
 }
 
 void VornMoviesContentList::itemExportAction(wxCommandEvent&)

@@ -213,6 +213,21 @@ TEST_F(PlaybackTest, ShiftWithPlaySavesOnlyACompleteItem)
     window->Command(ID_STOP);
 }
 
+// The burn command starts a burn action on the selected item; burning is not
+// built, so the action ends with the message that says so.
+TEST_F(PlaybackTest, TheBurnCommandEndsWithTheRefusalOfBurning)
+{
+    OpenWindow();
+    Zida::ContentItem* film = AddFilm();
+    window->m_contentItemsListBox->setSelectedItem(film, false);
+    window->Command(VornMoviesContentList::ID_ITEM_BURN);
+    ASSERT_TRUE(window->m_itemData);
+    EXPECT_EQ(Zida::ContentItemData::AccessBurn, window->m_itemData->accessType);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !log.errors().empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"Discs cannot be burned in this version."}, log.errors());
+    EXPECT_FALSE(window->m_itemData);
+}
+
 TEST_F(PlaybackTest, StoppingAFilmKeepsWhereItStood)
 {
     OpenWindow();
