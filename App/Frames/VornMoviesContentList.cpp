@@ -27,6 +27,7 @@
 #include "item/ContentItem.h"
 #include "net/ShopInformation.h"
 #include "net/ShopList.h"
+#include "net/WebCache.h"
 
 #include <Poco/Exception.h>
 #include <Poco/NObserver.h>
@@ -278,6 +279,7 @@ void VornMoviesContentList::Subscribe(bool subscribe)
     auto cloud = Poco::delegate(this, &Self::ContentManagerCloudStatusChanged);
     auto action = Poco::delegate(this, &Self::ContentManagerUserActionRequired);
     auto categories = Poco::delegate(this, &Self::ContentManagerCategoriesUpdated);
+    auto pictures = Poco::delegate(this, &Self::WebCacheDataAvailable);
     Poco::NObserver<Self, Poco::TaskFinishedNotification> finished(*this, &Self::ContentTaskFinished);
     Poco::NObserver<Self, Poco::TaskStartedNotification> started(*this, &Self::ContentTaskStarted);
     if (subscribe) {
@@ -287,6 +289,7 @@ void VornMoviesContentList::Subscribe(bool subscribe)
         m_contentManager.categoriesUpdated += categories;
         m_contentManager.addObserver(finished);
         m_contentManager.addObserver(started);
+        m_contentManager.webCache()->dataAvailable += pictures;
     } else {
         // Removing waits for a callback that runs and disables later ones.
         m_contentManager.statusChanged -= status;
@@ -295,10 +298,22 @@ void VornMoviesContentList::Subscribe(bool subscribe)
         m_contentManager.categoriesUpdated -= categories;
         m_contentManager.removeObserver(finished);
         m_contentManager.removeObserver(started);
+        m_contentManager.webCache()->dataAvailable -= pictures;
+        m_contentManager.webCache()->cancelPendingRequests(this);
     }
 }
 
 // --- library threads --------------------------------------------------------
+
+void VornMoviesContentList::WebCacheDataAvailable(const Zida::WebCacheData& data)
+{
+    if (data.requester != this || data.context == nullptr)
+        return;
+    // Pictures become bitmaps on the main thread only.
+    m_libraryEvents.CallAfter([this, control = data.context, bytes = data.data, url = data.url] {
+        ShowRecommendationPicture(control, bytes, url);
+    });
+}
 
 void VornMoviesContentList::ContentManagerStatusChanged(const void*, const Zida::ContentManager::Status& status)
 {

@@ -235,6 +235,9 @@ protected:
     void OnDownloadSuspendClicked(wxHyperlinkEvent& event) override;
     void OnDownloadCancelClicked(wxHyperlinkEvent& event) override;
     void OnRecommendationClicked(wxMouseEvent& event);
+    // Puts a delivered picture into its recommendation's picture control,
+    // when the row still holds that control.
+    void ShowRecommendationPicture(void* control, const std::vector<char>& bytes, const std::string& url);
     void OnRecommendationsCloseClicked(wxCommandEvent& event);
     void OnImportToLibrary(wxCommandEvent& event);
     void OnStartItemAction(ContentItemEvent& event);
@@ -252,6 +255,8 @@ protected:
     void ContentTaskStarted(const Poco::AutoPtr<Poco::TaskStartedNotification>& notification);
     void ContentTaskFinished(const Poco::AutoPtr<Poco::TaskFinishedNotification>& notification);
     void ContentManagerCategoriesUpdated(const void* sender, const bool& updated);
+    // A recommendation's picture from the web cache's worker.
+    void WebCacheDataAvailable(const Zida::WebCacheData& data);
 
     // Main thread.
     void OnContentTaskFinished(wxThreadEvent& event);
