@@ -1,6 +1,7 @@
 #include "BlogDialog.h"
 
 #include "DialogLayoutParts.h"
+#include "WebViewHelper.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -14,8 +15,8 @@ BlogDialog::BlogDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
     auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
     dialogSizer->SetMinSize(wxSize(400, 300));
 
-    m_webView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
-                               wxWebViewBackendDefault, 0, "wxWebView");
+    m_webView = WebViewHelper::NewWebView(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
+                                          wxWebViewBackendWebKit, 0, "wxWebView", false);
     if (m_webView != nullptr)
         dialogSizer->Add(m_webView, 1, wxEXPAND | wxALL, 5);
     else

@@ -1,6 +1,7 @@
 #include "ContentList.h"
 
 #include "ContentItemsListBox.h"
+#include "ResourceUtil.h"
 #include "WebViewHelper.h"
 
 #include "wxCustomSlider.h"
@@ -14,6 +15,7 @@
 #include <wx/hyperlink.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -450,10 +452,17 @@ void ContentList::CreateAudioView()
     m_audioView->SplitVertically(m_metaDataPanel, m_chapterPanel, 200);
 }
 
-wxFlatButton* ContentList::CreatePlayerButton(CommandHandler handler, const wxString& tooltip)
+wxFlatButton* ContentList::CreatePlayerButton(CommandHandler handler, const wxString& tooltip, const wxString& picture)
 {
-    auto* button = new wxFlatButton(m_playerControlPanel, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize,
-                                    0, wxDefaultValidator, wxControlNameStr);
+    wxBitmap bitmap;
+    {
+        // A picture missing from the resources leaves the button bare, with
+        // no message box over a window still being built.
+        wxLogNull quiet;
+        bitmap = GetBitmapFromResource(picture, 0);
+    }
+    auto* button = new wxFlatButton(m_playerControlPanel, wxID_ANY, bitmap, wxDefaultPosition, wxDefaultSize, 0,
+                                    wxDefaultValidator, wxControlNameStr);
     button->Bind(wxEVT_BUTTON, handler, this);
     button->SetToolTip(tooltip);
     return button;
@@ -490,26 +499,26 @@ void ContentList::CreatePlayerControlBar()
     statusSizer->Add(m_statusText, 1, wxLEFT | wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL, 5);
     buttonRow->Add(statusSizer, 1, wxEXPAND, 5);
 
-    m_prevButton = CreatePlayerButton(&ContentList::skipPrevAction, _("Previous"));
+    m_prevButton = CreatePlayerButton(&ContentList::skipPrevAction, _("Previous"), "btn_prev");
     buttonRow->Add(m_prevButton, 0, wxALIGN_CENTER_VERTICAL, 2);
-    m_playButton = CreatePlayerButton(&ContentList::itemPlayAction, _("Play/Pause"));
+    m_playButton = CreatePlayerButton(&ContentList::itemPlayAction, _("Play/Pause"), "btn_play");
     buttonRow->Add(m_playButton, 0, wxALIGN_CENTER_VERTICAL, 2);
-    m_stopButton = CreatePlayerButton(&ContentList::itemStopAction, _("Stop"));
+    m_stopButton = CreatePlayerButton(&ContentList::itemStopAction, _("Stop"), "btn_stop");
     buttonRow->Add(m_stopButton, 0, wxALL, 5);
-    m_nextButton = CreatePlayerButton(&ContentList::skipNextAction, _("Next"));
+    m_nextButton = CreatePlayerButton(&ContentList::skipNextAction, _("Next"), "btn_next");
     buttonRow->Add(m_nextButton, 0, wxALIGN_CENTER_VERTICAL, 2);
 
     auto* modeSizer = new wxBoxSizer(wxHORIZONTAL);
-    m_shuffleButton = CreatePlayerButton(&ContentList::mediaShuffleAction, _("Shuffle"));
+    m_shuffleButton = CreatePlayerButton(&ContentList::mediaShuffleAction, _("Shuffle"), "btn_shuffle");
     m_shuffleButton->Hide();
     modeSizer->Add(m_shuffleButton, 0, wxALL, 5);
-    m_repeatButton = CreatePlayerButton(&ContentList::mediaRepeatAction, _("Repeat"));
+    m_repeatButton = CreatePlayerButton(&ContentList::mediaRepeatAction, _("Repeat"), "btn_repeat");
     m_repeatButton->Hide();
     modeSizer->Add(m_repeatButton, 0, wxALL, 5);
-    m_menuButton = CreatePlayerButton(&ContentList::mediaMenuAction, _("Menu"));
+    m_menuButton = CreatePlayerButton(&ContentList::mediaMenuAction, _("Menu"), "btn_menu");
     m_menuButton->Hide();
     modeSizer->Add(m_menuButton, 0, wxALIGN_CENTER_VERTICAL, 2);
-    m_muteButton = CreatePlayerButton(&ContentList::muteAction, _("Mute/Unmute"));
+    m_muteButton = CreatePlayerButton(&ContentList::muteAction, _("Mute/Unmute"), "btn_sound");
     modeSizer->Add(m_muteButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     m_volumeSlider = new wxCustomSlider(m_playerControlPanel, wxID_ANY, 0, 0, 100, wxCustomSlider::ThumbStyleBlock,
                                         wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
@@ -517,7 +526,7 @@ void ContentList::CreatePlayerControlBar()
     m_volumeSlider->SetMaxSize(wxSize(80, -1));
     modeSizer->Add(m_volumeSlider, 0, wxALIGN_CENTER_VERTICAL, 5);
     modeSizer->Add(0, 0, 1, wxEXPAND, 5);
-    m_fullscreenButton = CreatePlayerButton(&ContentList::fullscreenAction, _("Fullscreen"));
+    m_fullscreenButton = CreatePlayerButton(&ContentList::fullscreenAction, _("Fullscreen"), "btn_fullscreen");
     m_fullscreenButton->Enable(false);
     modeSizer->Add(m_fullscreenButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     buttonRow->Add(modeSizer, 1, wxEXPAND, 5);

@@ -179,7 +179,9 @@ private:
     void CreateVideoArea();
     void CreateAudioView();
     void CreatePlayerControlBar();
-    wxFlatButton* CreatePlayerButton(void (ContentList::*handler)(wxCommandEvent&), const wxString& tooltip);
+    // A flat button of the control bar showing the named resource picture.
+    wxFlatButton* CreatePlayerButton(void (ContentList::*handler)(wxCommandEvent&), const wxString& tooltip,
+                                     const wxString& picture);
     // Connects (or with connect false disconnects) every binding of the event
     // section, so that construction and destruction cannot drift apart.
     void ConnectEvents(bool connect);

@@ -48,4 +48,11 @@ void Save(const std::string& password)
     secretStore().store(Key, password);
 }
 
+bool Remove()
+{
+    Platform::SecretStore store = secretStore();
+    store.remove(Key);
+    return store.lookup(Key).empty();
+}
+
 } // namespace ProxyPassword

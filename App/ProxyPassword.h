@@ -15,5 +15,7 @@ namespace ProxyPassword {
 std::string Load(wxConfigBase& config);
 // Stores the password (an empty one removes it).
 void Save(const std::string& password);
+// Removes the stored password; true when none is left.
+bool Remove();
 
 } // namespace ProxyPassword

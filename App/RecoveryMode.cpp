@@ -1,5 +1,7 @@
 #include "RecoveryMode.h"
 
+#include "ProxyPassword.h"
+
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -59,6 +61,9 @@ wxArrayString RecoveryMode::RemoveEverything()
     wxConfigBase* config = wxConfigBase::Get();
     if (!config->DeleteAll())
         failures.Add(_("the settings"));
+    // The proxy password is a setting too, kept apart in the secret store.
+    if (!ProxyPassword::Remove())
+        failures.Add(_("the proxy password"));
     return failures;
 }
 

@@ -7,8 +7,8 @@
 
 // The recovery mode offered when Shift is held at launch: after two
 // confirmations it removes the default library folders ("Downloads" and
-// ".DownloadStatus" of the user's local data folder) and every setting, and
-// tells the user what it could not remove.
+// ".DownloadStatus" of the user's local data folder) and every setting, the
+// stored proxy password included, and tells the user what it could not remove.
 class RecoveryMode {
 public:
     // Removes a folder with everything in it; true when it is gone.

@@ -11,6 +11,7 @@
 
 #include <Poco/LineEndingConverter.h>
 
+#include <wx/app.h>
 #include <wx/busyinfo.h>
 #include <wx/clipbrd.h>
 #include <wx/debugrpt.h>
@@ -164,7 +165,9 @@ void SysInfoReportGenerator::SaveExternalSystemInformation()
         entry.addTo(*m_creator, "SysInfo.spx");
     }
 
-    const wxString debugReports = wxStrFromStd(ApplicationInfo::DISPLAY_NAME) + "_dbgrpt*.zip";
+    // The toolkit names its debug reports after the application's name, not
+    // its display name.
+    const wxString debugReports = wxTheApp->GetAppName() + "_dbgrpt*.zip";
     for (const wxString& report : filesByDescendingName(m_sources.tempDir, debugReports))
         copyFileToStream(report, wxString());
 }

@@ -96,6 +96,7 @@ void ActionProgressHelper::undoStart()
     m_progressDialog->Hide();
     if (m_parent)
         m_parent->Show();
+    delete this;
 }
 
 wxThread::ExitCode ActionProgressHelper::Entry()

@@ -21,10 +21,9 @@ wxDECLARE_EVENT(wxEVT_COMMAND_ACTION_FINISHED, wxThreadEvent);
 // end shows the result or the error.
 //
 // One helper serves one run. The owner creates it with new on the main thread
-// and calls StartAction; once that returned true the helper owns itself and
-// deletes itself after its result. When no worker thread can be created the
-// helper deletes itself and returns false; when the created thread will not
-// run, StartAction returns false and the helper stays the owner's to delete.
+// and calls StartAction; from then on the helper owns itself: it deletes
+// itself after its result, or at once when StartAction returns false (no
+// worker thread could be made or run), so the owner never deletes it.
 class ActionProgressHelper : public wxEvtHandler, private wxThreadHelper
 {
 public:
@@ -73,7 +72,8 @@ protected:
     TaskbarHelperBase* m_taskbarHelper = nullptr;
 
 private:
-    // Takes back a start whose worker was created but would not run.
+    // Takes back a start whose worker was created but would not run and
+    // deletes the helper.
     void undoStart();
 
     bool m_workerRunning = false;

@@ -146,11 +146,9 @@ bool VPPrefPanelGeneral::UpdateContentPath(const wxString& path)
     mover->SetTargetPath(path);
     mover->ContinueMove(move);
     wxLogDebug("Starting move...");
+    // A start that fails has released the mover, and with it the mover's
+    // share of the move.
     if (!mover->StartAction()) {
-        // A start that failed before its worker existed has released the
-        // mover, and with it the mover's share of the move.
-        if (move.use_count() > 1)
-            delete mover;
         move->rollBack();
         RestoreContentPath(oldPath);
         wxLogError("%s", _("Could not start move"));

@@ -120,20 +120,28 @@ void VPSupportRequestDialog::OnOKButtonClick(wxCommandEvent&)
     }
     SetBusy(true);
     m_statusText->SetLabel(_("Collecting Information..."));
-    if (!BuildReport())
+    std::unique_ptr<Zida::SupportReportCreator> report = CreateReport();
+    // Without a folder for the report there is nothing to retry with: the
+    // dialog stays busy and only Cancel is left.
+    if (!report)
+        return;
+    if (!BuildReport(std::move(report)))
         SetBusy(false);
 }
 
-bool VPSupportRequestDialog::BuildReport()
+std::unique_ptr<Zida::SupportReportCreator> VPSupportRequestDialog::CreateReport()
 {
-    std::unique_ptr<Zida::SupportReportCreator> report;
     try {
-        report = Zida::SupportReportCreator::inPrivateFolder(StdFromWxStr(m_sources.tempDir), "SupportReport.zip");
+        return Zida::SupportReportCreator::inPrivateFolder(StdFromWxStr(m_sources.tempDir), "SupportReport.zip");
     } catch (const Poco::Exception& error) {
         wxLogError("%s", _("Could not create file"));
         wxLogDebug("Support report folder: %s", wxStrFromStd(error.displayText()));
-        return false;
+        return nullptr;
     }
+}
+
+bool VPSupportRequestDialog::BuildReport(std::unique_ptr<Zida::SupportReportCreator> report)
+{
     // The debug report is of this moment and of this thread's state.
     if (m_createCrashReport)
         SysInfoReportGenerator(m_sources).CreateCrashReport();

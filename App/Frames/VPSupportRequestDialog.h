@@ -54,9 +54,12 @@ private:
     wxString ValidationError() const;
     void SetBusy(bool busy);
     void OnPulseTimer(wxTimerEvent& event);
+    // The report in a fresh folder of its own; null, with the error
+    // reported, when the folder cannot be made.
+    std::unique_ptr<Zida::SupportReportCreator> CreateReport();
     // Starts building the report; false, with the error reported, when it
     // cannot be.
-    bool BuildReport();
+    bool BuildReport(std::unique_ptr<Zida::SupportReportCreator> report);
     // The report is built (or failed): starts its upload.
     void SendReport();
     void UploadFinished();

@@ -27,6 +27,7 @@
 #include "item/ContentItem.h"
 #include "net/ShopInformation.h"
 #include "net/ShopList.h"
+#include "net/WebCache.h"
 
 #include <Poco/Exception.h>
 #include <Poco/NObserver.h>
@@ -65,6 +66,7 @@ wxDEFINE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
+wxDEFINE_EVENT(wxEVT_START_ITEM_EXPORT, ContentItemEvent);
 
 namespace {
 
@@ -277,6 +279,7 @@ void VornMoviesContentList::Subscribe(bool subscribe)
     auto cloud = Poco::delegate(this, &Self::ContentManagerCloudStatusChanged);
     auto action = Poco::delegate(this, &Self::ContentManagerUserActionRequired);
     auto categories = Poco::delegate(this, &Self::ContentManagerCategoriesUpdated);
+    auto pictures = Poco::delegate(this, &Self::WebCacheDataAvailable);
     Poco::NObserver<Self, Poco::TaskFinishedNotification> finished(*this, &Self::ContentTaskFinished);
     Poco::NObserver<Self, Poco::TaskStartedNotification> started(*this, &Self::ContentTaskStarted);
     if (subscribe) {
@@ -286,6 +289,7 @@ void VornMoviesContentList::Subscribe(bool subscribe)
         m_contentManager.categoriesUpdated += categories;
         m_contentManager.addObserver(finished);
         m_contentManager.addObserver(started);
+        m_contentManager.webCache()->dataAvailable += pictures;
     } else {
         // Removing waits for a callback that runs and disables later ones.
         m_contentManager.statusChanged -= status;
@@ -294,10 +298,22 @@ void VornMoviesContentList::Subscribe(bool subscribe)
         m_contentManager.categoriesUpdated -= categories;
         m_contentManager.removeObserver(finished);
         m_contentManager.removeObserver(started);
+        m_contentManager.webCache()->dataAvailable -= pictures;
+        m_contentManager.webCache()->cancelPendingRequests(this);
     }
 }
 
 // --- library threads --------------------------------------------------------
+
+void VornMoviesContentList::WebCacheDataAvailable(const Zida::WebCacheData& data)
+{
+    if (data.requester != this || data.context == nullptr)
+        return;
+    // Pictures become bitmaps on the main thread only.
+    m_libraryEvents.CallAfter([this, control = data.context, bytes = data.data, url = data.url] {
+        ShowRecommendationPicture(control, bytes, url);
+    });
+}
 
 void VornMoviesContentList::ContentManagerStatusChanged(const void*, const Zida::ContentManager::Status& status)
 {
@@ -1177,7 +1193,13 @@ void VornMoviesContentList::DownloadStatus(ContentDownloadEvent& event)
 
 void VornMoviesContentList::startItemExportAsync(Zida::ContentItem* item)
 {
-    CallAfter([this, item] { startItemExport(item); });
+    AddPendingEvent(ContentItemEvent(wxEVT_START_ITEM_EXPORT, wxID_ANY,
+                                     Zida::ContentItemChange(item, Zida::ContentItemChange::Changed, std::string())));
+}
+
+void VornMoviesContentList::OnStartItemExport(ContentItemEvent& event)
+{
+    startItemExport(event.GetItem());
 }
 
 void VornMoviesContentList::startItemExport(Zida::ContentItem* item)

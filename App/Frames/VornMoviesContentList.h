@@ -60,6 +60,8 @@ wxDECLARE_EVENT(wxEVT_IMPORT_TO_LIBRARY, wxCommandEvent);
 // An item action requested from outside the window (the item and the
 // access type), started once the current event is done.
 wxDECLARE_EVENT(wxEVT_START_ITEM_ACTION, ContentItemEvent);
+// The export of the item the event names, once the current event is done.
+wxDECLARE_EVENT(wxEVT_START_ITEM_EXPORT, ContentItemEvent);
 // A status of the running item action's preparation (int: the status; the
 // event's object: the preparation that published it).
 wxDECLARE_EVENT(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxThreadEvent);
@@ -126,6 +128,7 @@ public:
     void UpdateItemCommands(Zida::ContentItem* item);
     void UpdateItemDetailPanel(Zida::ContentItem* item);
     // The item commands of the detail panel's links.
+    void itemBurnAction(wxCommandEvent& event);
     void itemExportAction(wxCommandEvent& event);
     void OnStartDownloadClicked(wxCommandEvent& event);
     void itemFeedbackAction(wxCommandEvent& event);
@@ -232,9 +235,13 @@ protected:
     void OnDownloadSuspendClicked(wxHyperlinkEvent& event) override;
     void OnDownloadCancelClicked(wxHyperlinkEvent& event) override;
     void OnRecommendationClicked(wxMouseEvent& event);
+    // Puts a delivered picture into its recommendation's picture control,
+    // when the row still holds that control.
+    void ShowRecommendationPicture(void* control, const std::vector<char>& bytes, const std::string& url);
     void OnRecommendationsCloseClicked(wxCommandEvent& event);
     void OnImportToLibrary(wxCommandEvent& event);
     void OnStartItemAction(ContentItemEvent& event);
+    void OnStartItemExport(ContentItemEvent& event);
     // The exporter's end: ends the item action, then lets the exporter finish.
     void OnExportFinished(wxThreadEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);
@@ -248,6 +255,8 @@ protected:
     void ContentTaskStarted(const Poco::AutoPtr<Poco::TaskStartedNotification>& notification);
     void ContentTaskFinished(const Poco::AutoPtr<Poco::TaskFinishedNotification>& notification);
     void ContentManagerCategoriesUpdated(const void* sender, const bool& updated);
+    // A recommendation's picture from the web cache's worker.
+    void WebCacheDataAvailable(const Zida::WebCacheData& data);
 
     // Main thread.
     void OnContentTaskFinished(wxThreadEvent& event);
@@ -403,7 +412,6 @@ private:
     wxTimer m_searchTimer;
     // The filter the user chose, brought back when the service is reachable again.
     Zida::ContentManager::Filter m_chosenFilter = Zida::ContentManager::FilterVisible;
-    TaskbarHelper_Linux m_taskbarHelper{this};
     // The percentage shown over the application's icon; -1 while none is.
     int m_dockProgress = -1;
     // A file action that arrived before the library was ready (an access type).
@@ -422,6 +430,8 @@ private:
     wxArrayString m_dropImportFiles;
 
 protected:
+    // Progress over the application's icon, and the player's taskbar tools.
+    TaskbarHelper_Linux m_taskbarHelper{this};
     // --- item actions and the player ----------------------------------------------
     // The player's own set-up and tear-down, called by the constructor and
     // the destructor.

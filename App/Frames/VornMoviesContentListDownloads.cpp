@@ -29,6 +29,8 @@
 #include <wx/generic/statbmpg.h>
 #include <wx/generic/stattextg.h>
 
+#include <algorithm>
+
 namespace {
 
 // Window identifiers of the recommended items' pictures and titles: the
@@ -45,6 +47,12 @@ wxString shortTitle(const std::string& title, size_t length)
     wxString cut = text.Left(length);
     cut.Trim(true);
     return cut + "...";
+}
+
+// The height of the recommendations' pictures, as the item list's.
+int recommendationPictureHeight(const wxWindow& window)
+{
+    return window.ConvertDialogToPixels(wxSize(0, 22)).y;
 }
 
 const Zida::ShopItemCategory* firstRecommendedCategory(const Zida::ContentManager& manager)
@@ -103,14 +111,14 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
 
 void VornMoviesContentList::ShowDownloadActivity(bool active, int progress)
 {
-    // Progress arrives many times a second; the launcher and the power
-    // assertion hear only of what changes (each launcher update starts a
-    // process).
+    // Progress arrives many times a second; the launcher hears only of what
+    // changes (each launcher update starts a process). The power assertion
+    // is asked for with every report, as a playback's stop releases it while
+    // the download runs on; one already held is kept.
     if (active) {
-        if (m_dockProgress < 0) {
+        if (m_dockProgress < 0)
             m_taskbarHelper.SetProgressState(TaskbarHelperBase::ProgressStateNormal);
-            PowerHelper::Update(PowerHelper::PowerStatePreventSystemSleep);
-        }
+        PowerHelper::Update(PowerHelper::PowerStatePreventSystemSleep);
         if (progress != m_dockProgress)
             m_taskbarHelper.SetProgressValue(progress, 100);
         m_dockProgress = progress;
@@ -151,9 +159,11 @@ void VornMoviesContentList::UpdateRecommendationsPanel()
         return;
     }
     m_recommendationsItemsPanel->SetBackgroundColour(*wxWHITE);
+    // The pictures asked for by the row being replaced are no longer wanted.
+    m_contentManager.webCache()->cancelPendingRequests(this);
     m_recommendationsItemsPanel->GetSizer()->Clear(true);
 
-    const int imageHeight = ConvertDialogToPixels(wxSize(0, 22)).y;
+    const int imageHeight = recommendationPictureHeight(*this);
     wxBitmap placeholder;
     {
         wxLogNull quiet;
@@ -164,27 +174,15 @@ void VornMoviesContentList::UpdateRecommendationsPanel()
         const int id = FirstRecommendationId + static_cast<int>(i);
         auto* column = new wxBoxSizer(wxVERTICAL);
 
-        // Pictures the cache holds already are shown; the others keep the
-        // placeholder.
-        wxBitmap picture = placeholder;
-        try {
-            const std::vector<char> bytes =
-                m_contentManager.webCache()->getCacheEntry(item.getImageURLForSize(imageHeight));
-            if (!bytes.empty()) {
-                const wxBitmap cached = wxGetBitmapFromMemory(bytes.data(), static_cast<int>(bytes.size()),
-                                                              imageHeight, GetContentScaleFactor());
-                if (cached.IsOk())
-                    picture = cached;
-            }
-        } catch (const Poco::Exception& error) {
-            wxLogDebug("Recommendation picture: %s", wxStrFromStd(error.displayText()));
-        }
         // Generic controls: GTK's own picture and text have no window of their
         // own and miss the clicks.
-        auto* bitmap = new wxGenericStaticBitmap(m_recommendationsItemsPanel, id, picture);
+        auto* bitmap = new wxGenericStaticBitmap(m_recommendationsItemsPanel, id, placeholder);
         bitmap->SetCursor(wxCursor(wxCURSOR_HAND));
         bitmap->Bind(wxEVT_LEFT_UP, &VornMoviesContentList::OnRecommendationClicked, this);
         column->Add(bitmap, 0, wxALIGN_CENTER, 0);
+        // The real picture replaces the placeholder when the web cache
+        // delivers it (WebCacheDataAvailable).
+        m_contentManager.webCache()->request(item.getImageURLForSize(imageHeight), bitmap, this);
 
         auto* title = new wxGenericStaticText(m_recommendationsItemsPanel, id, shortTitle(item.title, 22));
         title->SetCursor(wxCursor(wxCURSOR_HAND));
@@ -211,6 +209,26 @@ void VornMoviesContentList::OnRecommendationClicked(wxMouseEvent& event)
     if (category == nullptr || index < 0 || static_cast<size_t>(index) >= category->items.size())
         return;
     WebLink::Open(wxStrFromStd(category->items[static_cast<size_t>(index)]->detailURL));
+}
+
+void VornMoviesContentList::ShowRecommendationPicture(void* control, const std::vector<char>& bytes,
+                                                      const std::string& url)
+{
+    // A control of a row that has since been replaced is gone: only the
+    // address is compared until the row is found to hold it.
+    const wxWindowList& shown = m_recommendationsItemsPanel->GetChildren();
+    const auto found = std::find(shown.begin(), shown.end(), static_cast<wxWindow*>(control));
+    auto* picture = found != shown.end() ? dynamic_cast<wxGenericStaticBitmap*>(*found) : nullptr;
+    if (picture == nullptr)
+        return;
+    const wxBitmap bitmap = wxGetBitmapFromMemory(bytes.data(), static_cast<int>(bytes.size()),
+                                                  recommendationPictureHeight(*this), GetContentScaleFactor());
+    if (!bitmap.IsOk()) {
+        wxLogDebug("Invalid image: %s", wxString::FromUTF8(url));
+        return;
+    }
+    picture->SetBitmap(bitmap);
+    m_recommendationsItemsPanel->Layout();
 }
 
 void VornMoviesContentList::OnRecommendationsCloseClicked(wxCommandEvent&)

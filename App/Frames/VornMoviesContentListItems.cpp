@@ -28,10 +28,8 @@
 
 namespace {
 
-// The item commands whose work exists in this window. The others (play,
-// export, start download, rate and share) keep their links disabled until
-// the item actions and the rating dialog take them over.
-// Burning discs has no counterpart here; its link rests.
+// The item commands whose work exists in this window: all but burning,
+// which has no counterpart here, so its link stays disabled.
 bool isItemCommandBuilt(int id)
 {
     return id != VornMoviesContentList::ID_ITEM_BURN;
@@ -65,7 +63,9 @@ void VornMoviesContentList::BindItemPanel()
                             static_cast<wxWindow*>(m_recommendationsPanel)})
         useWindowTextColour(panel);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemDeleteAction, this, wxID_DELETE);
+    Bind(wxEVT_MENU, &VornMoviesContentList::itemBurnAction, this, ID_ITEM_BURN);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemExportAction, this, ID_ITEM_EXPORT);
+    Bind(wxEVT_START_ITEM_EXPORT, &VornMoviesContentList::OnStartItemExport, this);
     Bind(wxEVT_MENU, &VornMoviesContentList::OnStartDownloadClicked, this, ID_START_DOWNLOAD);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemFeedbackAction, this, ID_ITEM_FEEDBACK);
     if (m_descriptionWebView != nullptr) {
@@ -228,6 +228,8 @@ wxString VornMoviesContentList::actionToString(Zida::ContentItemData::AccessType
 
 void VornMoviesContentList::OnItemActionHyperlink(wxHyperlinkEvent& event)
 {
+    // The keys go on working the list, not the link that was clicked.
+    m_contentItemsListBox->SetFocus();
     wxCommandEvent command(wxEVT_MENU, event.GetId());
     command.SetEventObject(this);
     ProcessWindowEvent(command);
@@ -236,6 +238,11 @@ void VornMoviesContentList::OnItemActionHyperlink(wxHyperlinkEvent& event)
 void VornMoviesContentList::itemDeleteAction(wxCommandEvent&)
 {
     removeItem(selectedItem());
+}
+
+void VornMoviesContentList::itemBurnAction(wxCommandEvent&)
+{
+    startItemAction(Zida::ContentItemData::AccessBurn, nullptr);
 }
 
 void VornMoviesContentList::itemExportAction(wxCommandEvent&)

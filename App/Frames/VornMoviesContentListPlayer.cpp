@@ -6,6 +6,7 @@
 
 #include "Frames/VornMoviesContentList.h"
 
+#include "ContentItemsListBox.h"
 #include "Components/CoverBackground.h"
 #include "Components/PowerHelper.h"
 #include "Components/wxMediaCtrlNavigation.h"
@@ -145,13 +146,6 @@ void VornMoviesContentList::initPlayer()
     m_playButton->Enable();
     m_muteButton->Enable();
     m_volumeSlider->Enable();
-    const std::pair<wxFlatButton*, const char*> pictures[] = {
-        {m_prevButton, "btn_prev"},       {m_playButton, "btn_play"},     {m_stopButton, "btn_stop"},
-        {m_nextButton, "btn_next"},       {m_shuffleButton, "btn_shuffle"}, {m_repeatButton, "btn_repeat"},
-        {m_menuButton, "btn_menu"},       {m_muteButton, "btn_sound"},    {m_fullscreenButton, "btn_fullscreen"}};
-    for (const auto& [button, name] : pictures)
-        setButtonPicture(button, name);
-    m_playerControlSizer->Layout();
 
     m_lastVolume = std::clamp(wxConfigBase::Get()->ReadDouble("LastVolume", 1.0), 0.0, 1.0);
     m_muted = true;
@@ -568,6 +562,8 @@ bool VornMoviesContentList::preparePlaybackUI()
                 m_metaDataPanel->Refresh();
             }
         }
+        m_taskbarHelper.EnableTool(ID_PREVIOUS, true);
+        m_taskbarHelper.EnableTool(ID_NEXT, true);
 
         m_chapterListCtrl->DeleteAllItems();
         m_chapterListCtrl->Freeze();
@@ -605,6 +601,7 @@ bool VornMoviesContentList::preparePlaybackUI()
     m_mediaLength = -1;
     m_seekingBlocked = false;
     m_startPositionApplied = false;
+    m_taskbarHelper.EnableTool(ID_PLAY_PAUSE, true);
     UpdateTitle();
     if (item->Type != Zida::ContentItem::Package) {
         m_playerControlSizer->Show(m_timeSliderSizer, true);
@@ -764,6 +761,9 @@ void VornMoviesContentList::stopPlayback()
             chapter = m_currentChapter + 1;
         item->setResumeBookmark(Zida::Bookmark(position, chapter));
     }
+    // The played item's new access date can move it in the list.
+    if (!m_closing)
+        m_contentItemsListBox->updateView();
 
     if (m_browserFrame) {
         m_browserFrame->Unbind(wxEVT_CLOSE_WINDOW, &VornMoviesContentList::browserFrameClosed, this);
@@ -816,12 +816,15 @@ void VornMoviesContentList::stopPlayback()
             button->Disable();
         for (int id : {ID_PREVIOUS, ID_NEXT, ID_MENU, ID_SHUFFLE, ID_REPEAT, ID_STOP, ID_FULL_SCREEN})
             m_menubar->Enable(id, false);
+        for (int id : {ID_PREVIOUS, ID_NEXT, ID_PLAY_PAUSE})
+            m_taskbarHelper.EnableTool(id, false);
         m_menuButton->Hide();
         m_repeatButton->Hide();
         m_shuffleButton->Hide();
         m_fullscreenButton->Disable();
         m_frameSizer->Layout();
         Layout();
+        m_contentItemsListBox->SetFocus();
         if (IsFullScreen()) {
             setFullScreenOSX(false);
             checkFullScreenControls();
@@ -898,7 +901,9 @@ void VornMoviesContentList::itemPlayAction(wxCommandEvent&)
     Zida::ContentItem* item = selectedItem();
     if (!item)
         return;
-    if (wxGetKeyState(WXK_SHIFT)) {
+    // Only data that is all here can be saved; anything else plays, which
+    // fetches what is missing.
+    if (wxGetKeyState(WXK_SHIFT) && item->isComplete()) {
         SaveItemAs(item);
         return;
     }

@@ -412,16 +412,15 @@ TEST_F(ActionProgressTest, AWorkerThatCannotBeCreatedLeavesNothingBehind)
     EXPECT_FALSE(script.workRan);
 }
 
-TEST_F(ActionProgressTest, AWorkerThatWillNotRunIsTakenBackAndTheActionReturnedToItsOwner)
+// The owners let go of a helper whose start failed, whatever step failed.
+TEST_F(ActionProgressTest, AWorkerThatWillNotRunIsTakenBackAndTheActionDeletesItself)
 {
     script.runFails = true;
-    auto* owned = new ScriptedAction(parent, script);
-    EXPECT_FALSE(owned->StartAction());
-    EXPECT_FALSE(script.destroyed);
-    EXPECT_TRUE(parent->IsShown());
-    EXPECT_EQ(otherShownWindows(parent), 0);
-    delete owned;
+    const int shownBefore = otherShownWindows(parent);
+    EXPECT_FALSE(start());
     EXPECT_TRUE(script.destroyed);
+    EXPECT_TRUE(parent->IsShown());
+    EXPECT_EQ(otherShownWindows(parent), shownBefore);
     EXPECT_FALSE(script.workRan);
 }
 

@@ -4,6 +4,7 @@
 #include "ContentItemsListBox.h"
 #include "ContentListProbe.h"
 #include "LayoutInspection.h"
+#include "ResourceUtil.h"
 #include "wxCustomSlider.h"
 #include "wxFlatButton.h"
 
@@ -25,6 +26,7 @@
 #include <wx/stattext.h>
 #include <wx/webview.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -327,6 +329,31 @@ TEST_F(ContentListLayoutTest, PlayerBarRowsAndControls)
     EXPECT_FALSE(frame->m_statusAnimation->GetAnimation().IsOk());
     EXPECT_EQ(wxSize(16, 16), frame->m_statusAnimation->GetSize());
     EXPECT_EQ(1, frame->m_controlsSeparator->GetSize().y);
+}
+
+// The layout gives each player button its picture from the resources.
+TEST(ContentListPlayerButtons, ShowTheirPicturesFromTheStart)
+{
+    struct Resources {
+        Resources() { SetResourcesDir(VORN_RESOURCES_DIR); }
+        ~Resources() { SetResourcesDir(wxString()); }
+    } resources;
+    std::unique_ptr<ContentListProbe> frame(new ContentListProbe);
+    const std::pair<wxFlatButton*, const char*> buttons[] = {
+        {frame->m_prevButton, "btn_prev"},       {frame->m_playButton, "btn_play"},
+        {frame->m_stopButton, "btn_stop"},       {frame->m_nextButton, "btn_next"},
+        {frame->m_shuffleButton, "btn_shuffle"}, {frame->m_repeatButton, "btn_repeat"},
+        {frame->m_menuButton, "btn_menu"},       {frame->m_muteButton, "btn_sound"},
+        {frame->m_fullscreenButton, "btn_fullscreen"}};
+    for (const auto& [button, picture] : buttons) {
+        const wxImage resource = GetBitmapFromResource(picture, 0).ConvertToImage();
+        ASSERT_TRUE(resource.IsOk()) << picture;
+        ASSERT_TRUE(button->GetBitmap().IsOk()) << picture;
+        const wxImage shown = button->GetBitmap().ConvertToImage();
+        ASSERT_EQ(resource.GetSize(), shown.GetSize()) << picture;
+        EXPECT_EQ(0, std::memcmp(resource.GetData(), shown.GetData(), 3u * shown.GetWidth() * shown.GetHeight()))
+            << picture;
+    }
 }
 
 TEST_F(ContentListLayoutTest, VolumeAndTimeTextKeepTheirWidthsWhateverTheWindowWidth)

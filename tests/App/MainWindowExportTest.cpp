@@ -48,9 +48,17 @@ TEST_F(MainWindowExport, refusesWhatCannotBeExportedAndExportsABookAfterTheCurre
         return wxID_OK;
     });
     VornTest::LogCapture log;
+    // The start comes as the window's own export event, naming the item.
+    std::vector<ContentItem*> exportEvents;
+    window->Bind(wxEVT_START_ITEM_EXPORT, [&](ContentItemEvent& event) {
+        exportEvents.push_back(event.GetItem());
+        event.Skip();
+    });
     window->startItemExportAsync(book.get());
     EXPECT_TRUE(prompts.questions.empty()) << "the export starts once the current handler has returned";
+    EXPECT_TRUE(exportEvents.empty());
     ASSERT_TRUE(pumpUntil([&] { return !answers.shown.empty(); }));
+    EXPECT_EQ(exportEvents, std::vector<ContentItem*>{book.get()});
 
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0].parent, window);

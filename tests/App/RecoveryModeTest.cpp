@@ -1,6 +1,7 @@
 // The recovery mode removes the default library folders and the settings,
 // and says what it could not remove instead of claiming success.
 
+#include "ProxyPassword.h"
 #include "RecoveryMode.h"
 
 #include "support/TempDir.h"
@@ -11,6 +12,7 @@
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -18,6 +20,9 @@ class RecoveryModeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The secret store keeps its files in this folder, not the user's.
+        wxSetEnv("XDG_DATA_HOME", wxString::FromUTF8(dir.file("xdg")));
+        wxSetEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + wxString::FromUTF8(dir.file("no-bus")));
         for (const char* folder : {"data/Downloads/film", "data/.DownloadStatus", "data/Elsewhere"})
             Poco::File(dir.file(folder)).createDirectories();
         dir.write("data/.DownloadStatus/content.db", "catalogue");
@@ -45,6 +50,16 @@ TEST_F(RecoveryModeTest, RemovesTheDefaultFoldersAndTheSettingsOnly)
     EXPECT_FALSE(wxConfigBase::Get()->HasEntry("ContentPath"));
     EXPECT_EQ("All data has been sucessfully removed.\nPlease restart Vorn Player or remove it later.",
               RecoveryMode::ResultText(wxArrayString(), "Vorn Player"));
+}
+
+TEST_F(RecoveryModeTest, RemovesTheStoredProxyPassword)
+{
+    ProxyPassword::Save("s3cret");
+    ASSERT_EQ("s3cret", ProxyPassword::Load(*wxConfigBase::Get()));
+
+    RecoveryMode recovery(wxString::FromUTF8(dir.file("data")));
+    EXPECT_TRUE(recovery.RemoveEverything().empty());
+    EXPECT_EQ("", ProxyPassword::Load(*wxConfigBase::Get()));
 }
 
 TEST_F(RecoveryModeTest, WhatCouldNotBeRemovedIsReported)

@@ -1,5 +1,6 @@
 #include "SysInfoReportGenerator.h"
 #include "ApplicationInfo.h"
+#include "ResourceUtil.h"
 #include "support/TempDir.h"
 
 #include "files/ZipArchive.h"
@@ -8,6 +9,7 @@
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
@@ -38,9 +40,18 @@ std::vector<std::string> namesOf(const std::map<std::string, std::string>& entri
     return names;
 }
 
-// A generator over folders of its own, a Shift key and a system profile.
+// A generator over folders of its own, a Shift key and a system profile,
+// in an application named as the program names itself.
 class SupportReport : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        previousAppName = wxTheApp->GetAppName();
+        wxTheApp->SetAppName(wxStrFromStd(ApplicationInfo::APP_ID));
+    }
+
+    void TearDown() override { wxTheApp->SetAppName(previousAppName); }
+
     SysInfoReportGenerator generator()
     {
         SysInfoReportGenerator::Sources sources;
@@ -70,6 +81,7 @@ protected:
     bool profileAvailable = true;
     bool profileThrows = false;
     std::vector<std::string> profile{"== Kernel ==", "Linux test 6.1"};
+    wxString previousAppName;
 };
 
 TEST_F(SupportReport, WithoutLogsHoldsTheDescriptionAndTheSystemProfile)
@@ -100,20 +112,20 @@ TEST_F(SupportReport, TakesTheLogsTheFiveNewestCrashLogsAndEveryDebugReport)
         crashes.write(std::string("VornPlayer_2026-12-") + day + ".crash", day);
     crashes.write("Other_2026-12-09.crash", "another program");
     crashes.write(".VornPlayer_hidden.crash", "hidden");
-    temp.write("Vorn Player_dbgrpt-1-a.zip", "report a");
-    temp.write("Vorn Player_dbgrpt-2-b.zip", "report b");
+    temp.write("VornPlayer_dbgrpt-1-a.zip", "report a");
+    temp.write("VornPlayer_dbgrpt-2-b.zip", "report b");
     profileAvailable = false;
 
     const auto entries = writeReport();
     EXPECT_EQ(namesOf(entries),
-              (std::vector<std::string>{"Vorn Player_dbgrpt-1-a.zip", "Vorn Player_dbgrpt-2-b.zip",
-                                        "VornInfo.txt", "VornPlayer_2026-12-03.crash",
+              (std::vector<std::string>{"VornInfo.txt", "VornPlayer_2026-12-03.crash",
                                         "VornPlayer_2026-12-04.crash", "VornPlayer_2026-12-05.crash",
                                         "VornPlayer_2026-12-06.crash", "VornPlayer_2026-12-07.crash",
+                                        "VornPlayer_dbgrpt-1-a.zip", "VornPlayer_dbgrpt-2-b.zip",
                                         "VornProt.log.old"}));
     EXPECT_EQ(entries.at("VornProt.log.old"), "older log");
     EXPECT_EQ(entries.at("VornPlayer_2026-12-07.crash"), "07");
-    EXPECT_EQ(entries.at("Vorn Player_dbgrpt-2-b.zip"), "report b");
+    EXPECT_EQ(entries.at("VornPlayer_dbgrpt-2-b.zip"), "report b");
 }
 
 TEST_F(SupportReport, WithShiftHeldLeavesOutCrashLogsProfileAndDebugReports)
@@ -121,7 +133,7 @@ TEST_F(SupportReport, WithShiftHeldLeavesOutCrashLogsProfileAndDebugReports)
     temp.write("VornProt.log", "log");
     temp.write("VornProt.log.old", "old log");
     crashes.write("VornPlayer_1.crash", "crash");
-    temp.write("Vorn Player_dbgrpt-1.zip", "report");
+    temp.write("VornPlayer_dbgrpt-1.zip", "report");
     shiftDown = true;
 
     EXPECT_EQ(namesOf(writeReport()), (std::vector<std::string>{"VornInfo.txt", "VornProt.log", "VornProt.log.old"}));
@@ -168,7 +180,7 @@ TEST_F(SupportReport, ACrashReportIsPartOfEveryLaterReport)
     for (int report = 0; report < 2; ++report) {
         int debugReports = 0;
         for (const std::string& name : namesOf(writeReport()))
-            debugReports += name.rfind(ApplicationInfo::DISPLAY_NAME + "_dbgrpt", 0) == 0 ? 1 : 0;
+            debugReports += name.rfind("VornPlayer_dbgrpt", 0) == 0 ? 1 : 0;
         EXPECT_EQ(debugReports, 1) << "report " << report;
     }
 }

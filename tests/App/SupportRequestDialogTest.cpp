@@ -441,6 +441,34 @@ TEST_F(SupportRequest, CancelWhileTheReportIsBuiltSendsNothingAndLeavesNoFolder)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// Without a folder for the report the dialog stays busy: only Cancel is
+// left, and nothing is sent.
+TEST_F(SupportRequest, AReportFolderThatCannotBeMadeLeavesOnlyCancel)
+{
+    VornTest::LogCapture log;
+    SysInfoReportGenerator::Sources blocked = sources();
+    blocked.tempDir = wxString::FromUTF8(dir.write("not-a-folder", "a file"));
+    VPSupportRequestDialog dialog(nullptr, manager, blocked);
+    bool onlyCancel = false;
+    VornTest::ModalScript script;
+    script.then("send", [&dialog] { return dialog.IsModal(); },
+                [&] {
+                    fill(dialog, Input());
+                    click(dialog.m_sdbSizerOK);
+                    onlyCancel = !dialog.m_sdbSizerOK->IsEnabled() && !dialog.m_emailText->IsEnabled() &&
+                                 !dialog.m_messageText->IsEnabled() && dialog.m_statusText->IsShown() &&
+                                 dialog.m_progressGauge->IsShown() && dialog.m_sdbSizerCancel->IsEnabled();
+                    click(dialog.m_sdbSizerCancel);
+                });
+    script.start();
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(script.finished()) << "stalled at " << script.stalledAt();
+    EXPECT_TRUE(onlyCancel);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not create file"});
+    manager.waitForTasks();
+    EXPECT_TRUE(standIn.accountCopy().supportRequests.empty());
+}
+
 TEST_F(SupportRequest, InputIsCheckedBeforeAnythingIsCollected)
 {
     const struct {

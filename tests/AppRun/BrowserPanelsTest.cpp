@@ -16,10 +16,12 @@
 #include "manager/ContentManager.h"
 #include "manager/UserAction.h"
 #include "support/FakeBrowser.h"
+#include "support/TempDir.h"
 #include "support/service/ServiceStandIn.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
+#include <Poco/Format.h>
 #include <Poco/Path.h>
 
 #include <gtest/gtest.h>
@@ -372,6 +374,27 @@ TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveLinks)
     if (status != nullptr && !item->storageStatusDescription().empty()) {
         EXPECT_GT(countPixels(screen, status->GetScreenRect(), dark), 5);
     }
+}
+
+// A click on an action link hands the keys back to the item list.
+TEST_F(BrowserPanels, AnActionLinkGivesTheFocusBackToTheItemList)
+{
+    ContentItem* item = addItem("Focused film", ContentItem::VideoArchive, ContentItem::StoredLocally, 0);
+    wxTheApp->ProcessPendingEvents();
+    frame->UpdateItemCommands(item);
+    frame->Raise();
+    wxGenericHyperlinkCtrl* remove = actionLink(frame, wxID_DELETE);
+    ASSERT_NE(nullptr, remove);
+    auto* list = findChild<ContentItemsListBox>(frame);
+    ASSERT_NE(nullptr, list);
+    remove->SetFocus();
+    ASSERT_TRUE(run.runUntil([&] { return wxWindow::FindFocus() == remove; }));
+
+    ScriptedAnswers no(wxID_NO);
+    wxHyperlinkEvent click(remove, remove->GetId(), remove->GetURL());
+    remove->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(1u, no.asked.size()) << "the link's command ran";
+    EXPECT_TRUE(run.runUntil([&] { return wxWindow::FindFocus() == list; }));
 }
 
 // ---------------------------------------------------------------- removal
@@ -745,20 +768,36 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
 {
     AppRun run;
     VornTest::ServiceStandIn standIn;
+    // The first item's picture is a blue square, the second's is no picture,
+    // the others' are not there.
+    VornTest::TempDir pictures;
+    pictures.write("302.png", "not a picture");
     standIn.editAccount([&](VornTest::ServiceAccount& account) {
         account = VornTest::ServiceAccount::sample(2, standIn.rootURL());
         account.shops = new Poco::JSON::Array;
         account.shops->add(VornTest::ServiceAccount::shopRecord(1, "Film Shop", false));
         Poco::JSON::Array::Ptr items = new Poco::JSON::Array;
         int project = 301;
-        for (const char* title : RecommendedTitles)
-            items->add(VornTest::ServiceAccount::shopItem(title, project++, {{"Web", "9,99 EUR"}}));
+        for (const char* title : RecommendedTitles) {
+            Poco::JSON::Object::Ptr item = VornTest::ServiceAccount::shopItem(title, project, {{"Web", "9,99 EUR"}});
+            item->set("imageURL", Poco::format("%spictures/%d.png", standIn.rootURL(), project));
+            items->add(item);
+            ++project;
+        }
+        account.pictures["301.png"] = pictures.file("301.png");
+        account.pictures["302.png"] = pictures.file("302.png");
         account.shopItems = new Poco::JSON::Array;
         account.shopItems->add(VornTest::ServiceAccount::shopItemCategory(1, "New", items));
     });
     run.signInBeforehand(standIn);
     run.setService(standIn.baseURL(), standIn.tokenURL());
     ASSERT_TRUE(run.start());
+    {
+        // Written once the application has its picture formats.
+        wxImage blue(40, 40);
+        blue.SetRGB(wxRect(0, 0, 40, 40), 20, 40, 220);
+        ASSERT_TRUE(blue.SaveFile(wxString::FromUTF8(pictures.file("301.png")), wxBITMAP_TYPE_PNG));
+    }
     Zida::ContentManager& manager = run.app().m_contentManager;
     VornMoviesContentList* frame = run.frame();
     auto settled = [&] {
@@ -790,13 +829,13 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
         frame->UpdateRecommendationsPanel();
         EXPECT_TRUE(panel->IsShown());
         std::map<int, std::string> titles;
-        int pictures = 0;
+        int pictureControls = 0;
         int greyLines = 0;
         for (wxWindow* window : descendants(panel)) {
             if (auto* title = dynamic_cast<wxGenericStaticText*>(window))
                 titles[title->GetId()] = utf8(title->GetLabel());
             else if (dynamic_cast<wxGenericStaticBitmap*>(window) != nullptr)
-                pictures += window->GetId() >= 1000 && window->GetId() <= 1004;
+                pictureControls += window->GetId() >= 1000 && window->GetId() <= 1004;
             else if (auto* line = dynamic_cast<wxStaticText*>(window))
                 greyLines += line->GetForegroundColour() == wxColour(192, 192, 192);
         }
@@ -806,8 +845,33 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
                                                      {1003, "A title with a blank..."},
                                                      {1004, "Fifth"}};
         EXPECT_EQ(expected, titles);
-        EXPECT_EQ(5, pictures);
+        EXPECT_EQ(5, pictureControls);
         EXPECT_EQ(5, greyLines);
+
+        // The web cache delivers the first picture into its control; the
+        // broken one and the missing ones keep the placeholder.
+        auto pictureOf = [&](int id) {
+            for (wxWindow* window : descendants(panel)) {
+                auto* picture = dynamic_cast<wxGenericStaticBitmap*>(window);
+                if (picture != nullptr && picture->GetId() == id && picture->GetBitmap().IsOk())
+                    return picture->GetBitmap().ConvertToImage();
+            }
+            return wxImage();
+        };
+        auto blue = [](const wxImage& image) {
+            return image.IsOk() && image.GetBlue(image.GetWidth() / 2, image.GetHeight() / 2) > 180 &&
+                   image.GetRed(image.GetWidth() / 2, image.GetHeight() / 2) < 60;
+        };
+        EXPECT_TRUE(run.runUntil([&] { return blue(pictureOf(1000)); }, 20)) << "the first picture arrives";
+        const wxImage placeholder = pictureOf(1004);
+        for (int id : {1001, 1002, 1003}) {
+            const wxImage kept = pictureOf(id);
+            ASSERT_EQ(placeholder.IsOk(), kept.IsOk()) << id;
+            if (kept.IsOk()) {
+                EXPECT_EQ(placeholder.GetSize(), kept.GetSize()) << id;
+                EXPECT_FALSE(blue(kept)) << id;
+            }
+        }
     }
 
     // The third title, clicked with the pointer, opens the third item's page.

@@ -6,6 +6,9 @@
 #include "PlayerFixture.h"
 
 #include "Components/PowerHelper.h"
+#include "ContentDownloadEvent.h"
+#include "ContentItemsListBox.h"
+#include "Export/FileActionPrompts.h"
 #include "Platform/PowerAssertions.h"
 #include "VPMediaCtrl.h"
 #include "wxCustomSlider.h"
@@ -17,6 +20,8 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 namespace PlayerTest {
 namespace {
@@ -99,6 +104,128 @@ TEST_F(PlaybackTest, AFilmPlaysFromItsFirstFrameToItsEndAndAgain)
     pixels.clear();
     ASSERT_TRUE(WaitForFrame(pixels, width, height));
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A playback's stop releases the assertion; a download that runs on takes it
+// again with its next report, even at the same percentage.
+TEST_F(PlaybackTest, ARunningDownloadKeepsTheComputerAwakeAfterAPlaybackStops)
+{
+    OpenWindow();
+    auto reportDownload = [&] {
+        ContentDownloadEvent report(wxEVT_CONTENT_DOWNLOAD_STATUS, window->m_contentItemsListBox->GetId(), true, 40,
+                                    100);
+        window->m_contentItemsListBox->GetEventHandler()->ProcessEvent(report);
+    };
+    ASSERT_TRUE(PlayUntilPlaying(AddFilm()));
+    reportDownload();
+    ASSERT_FALSE(assertions.created.empty());
+    const std::size_t takenBefore = assertions.created.size();
+
+    window->Command(ID_STOP);
+    ASSERT_TRUE(InLibraryView());
+    EXPECT_EQ(1, assertions.released);
+
+    reportDownload();
+    ASSERT_EQ(takenBefore + 1, assertions.created.size());
+    EXPECT_EQ(Platform::PowerAssertionType::PreventIdleSystemSleep, assertions.created.back());
+}
+
+// The player's taskbar tools follow the playback: play and pause for every
+// item, previous and next for audio, all of them off again after the stop.
+TEST_F(PlaybackTest, TheTaskbarToolsFollowThePlayback)
+{
+    OpenWindow();
+    const int tools[] = {ID_PLAY_PAUSE, ID_PREVIOUS, ID_NEXT};
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(16, 16));
+    for (int id : tools) {
+        window->m_taskbarHelper.AddTool(id, wxEmptyString, icon);
+        window->m_taskbarHelper.EnableTool(id, false);
+    }
+    auto enabled = [&](int id) { return window->m_taskbarHelper.findTool(id)->enabled; };
+
+    ASSERT_TRUE(PlayUntilPlaying(AddFilm()));
+    EXPECT_TRUE(enabled(ID_PLAY_PAUSE));
+    EXPECT_FALSE(enabled(ID_PREVIOUS));
+    EXPECT_FALSE(enabled(ID_NEXT));
+    window->Command(ID_STOP);
+    EXPECT_FALSE(enabled(ID_PLAY_PAUSE));
+
+    ASSERT_TRUE(PlayUntilPlaying(AddAudio(2, true)));
+    for (int id : tools)
+        EXPECT_TRUE(enabled(id)) << id;
+    window->Command(ID_STOP);
+    for (int id : tools)
+        EXPECT_FALSE(enabled(id)) << id;
+}
+
+// After the stop the list is up to date and has the keys: in the recently
+// used category the item just played comes first.
+TEST_F(PlaybackTest, StoppingGivesTheListBackUpToDateWithTheFocus)
+{
+    OpenWindow();
+    Zida::ContentItem* other =
+        AddItem(FilmArchive(MediaTest::testMedia().video()), "other.vornvideo", Zida::ContentItem::VideoArchive);
+    Zida::ContentItem* film = AddFilm();
+    other->LastAccessDate = Poco::Timestamp();
+    window->m_contentItemsListBox->SetCategory("recent");
+    ASSERT_EQ(other, window->m_contentItemsListBox->GetRowItem(0));
+
+    ASSERT_TRUE(PlayUntilPlaying(film));
+    window->Command(ID_STOP);
+    ASSERT_TRUE(InLibraryView());
+    EXPECT_EQ(film, window->m_contentItemsListBox->GetRowItem(0));
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == window->m_contentItemsListBox; }));
+}
+
+// Shift with Play saves an item whose data is all here as a file; an item
+// still in the cloud or half downloaded is played instead.
+TEST_F(PlaybackTest, ShiftWithPlaySavesOnlyACompleteItem)
+{
+    OpenWindow();
+    std::vector<wxString> saveQuestions;
+    FileActionPrompts::SetAnswerer([&](const FileActionPrompts::Question& question) {
+        saveQuestions.push_back(question.message);
+        return wxString();
+    });
+    struct HeldShift {
+        HeldShift() { keys.KeyDown(WXK_SHIFT); }
+        ~HeldShift()
+        {
+            keys.KeyUp(WXK_SHIFT);
+            FileActionPrompts::SetAnswerer({});
+        }
+        wxUIActionSimulator keys;
+    } shift;
+    ASSERT_TRUE(MediaTest::RunUntil([] { return wxGetKeyState(WXK_SHIFT); }));
+
+    Zida::ContentItem* film = AddFilm();
+    window->m_contentItemsListBox->setSelectedItem(film, false);
+    window->Command(ID_PLAY_PAUSE);
+    EXPECT_EQ((std::vector<wxString>{"Save As"}), saveQuestions);
+    EXPECT_FALSE(window->m_itemData);
+
+    film->StorageStatus = Zida::ContentItem::Downloading;
+    window->Command(ID_PLAY_PAUSE);
+    EXPECT_EQ(1u, saveQuestions.size());
+    ASSERT_TRUE(window->m_itemData);
+    EXPECT_EQ(Zida::ContentItemData::AccessPlay, window->m_itemData->accessType);
+    window->Command(ID_STOP);
+}
+
+// The burn command starts a burn action on the selected item; burning is not
+// built, so the action ends with the message that says so.
+TEST_F(PlaybackTest, TheBurnCommandEndsWithTheRefusalOfBurning)
+{
+    OpenWindow();
+    Zida::ContentItem* film = AddFilm();
+    window->m_contentItemsListBox->setSelectedItem(film, false);
+    window->Command(VornMoviesContentList::ID_ITEM_BURN);
+    ASSERT_TRUE(window->m_itemData);
+    EXPECT_EQ(Zida::ContentItemData::AccessBurn, window->m_itemData->accessType);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !log.errors().empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"Discs cannot be burned in this version."}, log.errors());
+    EXPECT_FALSE(window->m_itemData);
 }
 
 TEST_F(PlaybackTest, StoppingAFilmKeepsWhereItStood)

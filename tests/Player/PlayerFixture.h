@@ -36,6 +36,7 @@ public:
     using VornMoviesContentList::OnCharHook;
     using VornMoviesContentList::m_audioView;
     using VornMoviesContentList::m_chapterListCtrl;
+    using VornMoviesContentList::m_contentItemsListBox;
     using VornMoviesContentList::m_contentListSplitter;
     using VornMoviesContentList::m_contentSizer;
     using VornMoviesContentList::m_controlsSeparator;
@@ -55,6 +56,7 @@ public:
     using VornMoviesContentList::m_playerControlPanel;
     using VornMoviesContentList::m_seekingBlocked;
     using VornMoviesContentList::m_stopButton;
+    using VornMoviesContentList::m_taskbarHelper;
     using VornMoviesContentList::m_timeSlider;
     using VornMoviesContentList::m_videoPanel;
     using VornMoviesContentList::m_videoSizer;

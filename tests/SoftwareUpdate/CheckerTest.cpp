@@ -380,6 +380,25 @@ TEST_F(CheckerInterval, UnforcedChecksWaitForTheInterval)
     }
 }
 
+// The interval test of an unforced check must not replace the status of a
+// checker that is busy or has something to tell.
+TEST_F(CheckerInterval, AnUnforcedCheckKeepsTheStatusOfABusyChecker)
+{
+    config.write("UpdateLastCheck", text(wxDateTime::Now().Subtract(wxTimeSpan::Hours(1)).FormatISOCombined('T')));
+    const SUUpdateChecker::UpdateStatus kept[] = {SUUpdateChecker::Downloading, SUUpdateChecker::RestartToFinish,
+                                                  SUUpdateChecker::Error, SUUpdateChecker::Installing};
+    for (const SUUpdateChecker::UpdateStatus status : kept) {
+        makeChecker();
+        checker->SetStatus(status, "kept", 40);
+        checker->Check(false, wxEmptyString);
+        EXPECT_EQ(checker->GetStatus(), status);
+        EXPECT_EQ(text(checker->GetStatusText()), "kept") << status;
+    }
+    makeChecker(true);
+    checker->Check(false, wxEmptyString);
+    EXPECT_EQ(checker->GetStatus(), SUUpdateChecker::InstallRequested);
+}
+
 TEST_F(CheckerInterval, TheIntervalIsTheCheckersToChoose)
 {
     config.write("UpdateLastCheck", text(wxDateTime::Now().Subtract(wxTimeSpan::Hours(3)).FormatISOCombined('T')));

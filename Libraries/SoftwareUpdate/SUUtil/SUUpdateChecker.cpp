@@ -65,6 +65,12 @@ void SUUpdateChecker::JoinWorker()
 
 void SUUpdateChecker::Check(bool force, const wxString& installedVersion)
 {
+    // Only a checker at rest starts a check or records a skipped one: a
+    // running download, a ready package or an error keeps its status.
+    const UpdateStatus status = GetStatus();
+    if (status != Idle && status != CheckSkipped) {
+        return;
+    }
     if (!force) {
         wxDateTime lastCheck;
         if (parseLastCheck(SUConfig::Read("UpdateLastCheck"), lastCheck)
@@ -72,10 +78,6 @@ void SUUpdateChecker::Check(bool force, const wxString& installedVersion)
             SetStatus(CheckSkipped, wxEmptyString, -1);
             return;
         }
-    }
-    const UpdateStatus status = GetStatus();
-    if (status != Idle && status != CheckSkipped) {
-        return;
     }
     SetStatus(Checking, wxEmptyString, -1);
     if (!installedVersion.empty()) {

@@ -262,4 +262,46 @@ INSTANTIATE_TEST_SUITE_P(Texts, ListSortKey, ::testing::Values(
     TextCase{"\xE2\x82\xAC 5", "\xF0\x9F\x8E\xAC film", true},
     TextCase{"\xC5\xBF", "S", false}));
 
+// The comparison object orders two items as the lists' sort does, in every
+// category: each case is strictly ordered one way.
+struct ItemOrderCase {
+    int categoryType;
+    const char* aTitle;
+    const char* aDirector;
+    Poco::Int64 aAccessSeconds;
+    const char* bTitle;
+    const char* bDirector;
+    Poco::Int64 bAccessSeconds;
+    bool aFirst;
+};
+
+class ItemOrder : public ItemLists, public ::testing::WithParamInterface<ItemOrderCase> {};
+
+TEST_P(ItemOrder, comparesAsTheListsSort)
+{
+    const ItemOrderCase& c = GetParam();
+    ContentItem* a = item(c.aTitle, c.aDirector, c.aAccessSeconds);
+    ContentItem* b = item(c.bTitle, c.bDirector, c.bAccessSeconds);
+    const Zida::ContentItemCompare compare(c.categoryType);
+    EXPECT_EQ(compare(a, b), c.aFirst);
+    EXPECT_EQ(compare(b, a), !c.aFirst);
+
+    for (std::vector<ContentItem*> sorted : {std::vector<ContentItem*>{a, b}, std::vector<ContentItem*>{b, a}}) {
+        Zida::sortContentItems(sorted, c.categoryType);
+        EXPECT_EQ(sorted, c.aFirst ? (std::vector<ContentItem*>{a, b}) : (std::vector<ContentItem*>{b, a}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, ItemOrder, ::testing::Values(
+    ItemOrderCase{ContentCategory::Titles, "apple", "Zed", 1, "Banana", "Adam", 9, true},
+    ItemOrderCase{ContentCategory::Titles, "apple pie", "", 0, "Apple", "", 0, false},
+    ItemOrderCase{ContentCategory::Titles, "\xC3\x89" "clair", "", 0, "zebra", "", 0, false},
+    ItemOrderCase{ContentCategory::Artists, "z", "adam", 0, "a", "Zed", 0, true},
+    ItemOrderCase{ContentCategory::Artists, "b", "Zed", 0, "a", "zed", 0, false},
+    ItemOrderCase{ContentCategory::Artists, "a", "Zed", 0, "b", "zed", 0, true},
+    ItemOrderCase{ContentCategory::Recent, "z", "", 50, "a", "", 10, true},
+    ItemOrderCase{ContentCategory::Recent, "a", "", 10, "z", "", 50, false},
+    ItemOrderCase{ContentCategory::Recent, "a", "", 4, "c", "", 4, true},
+    ItemOrderCase{ContentCategory::ShopCategory, "b", "Adam", 90, "A", "Zed", 1, false}));
+
 } // namespace

@@ -90,7 +90,10 @@ ServiceAccount ServiceAccount::sample(int contentCount, const std::string& pictu
     account.pages["news/1"] = welcome;
     account.pages["news/1/web"] = welcome;
     Poco::JSON::Array::Ptr items = new Poco::JSON::Array;
-    items->add(shopItem("A film", 101, {{"Web", "9,99 EUR"}}));
+    Poco::JSON::Object::Ptr recommended = shopItem("A film", 101, {{"Web", "9,99 EUR"}});
+    // The window asks for the recommendations' pictures: at the stand-in too.
+    recommended->set("imageURL", pictureBase + "pictures/shop-101.jpg");
+    items->add(recommended);
     account.shopItems->add(shopItemCategory(1, "New", items));
     Poco::JSON::Array::Ptr fields = new Poco::JSON::Array;
     fields->add(object({{"ID", std::string("email")}, {"Type", std::string("EMail")}, {"Name", std::string("E-mail")},

@@ -88,6 +88,21 @@ void appendTextSortKey(std::string& key, const std::string& text)
     key.resize(start + static_cast<std::size_t>(out - first));
 }
 
+bool ContentItemCompare::operator()(ContentItem* a, ContentItem* b) const
+{
+    if (categoryType == ContentCategory::Artists) {
+        const int order = Poco::UTF8::icompare(a->Director.load(), b->Director.load());
+        if (order != 0)
+            return order < 0;
+    } else if (categoryType == ContentCategory::Recent) {
+        const Poco::Timestamp::TimeVal aDate = a->mostRecentDate().epochMicroseconds();
+        const Poco::Timestamp::TimeVal bDate = b->mostRecentDate().epochMicroseconds();
+        if (aDate != bDate)
+            return aDate > bDate;
+    }
+    return textLess(a->Title, b->Title);
+}
+
 void sortContentItems(std::vector<ContentItem*>& items, int categoryType)
 {
     // All keys of the sort in one string: no allocation per item.

@@ -92,4 +92,9 @@ std::string ByteRange::contentRange() const
     return Poco::format("bytes %Ld-%Ld/%Ld", from, to - 1, size);
 }
 
+bool RangesIntersect(Poco::Int64 a, Poco::Int64 b, Poco::Int64 c, Poco::Int64 d)
+{
+    return c < b && a < d;
+}
+
 } // namespace Zida

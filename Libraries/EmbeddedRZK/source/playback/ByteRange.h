@@ -33,4 +33,8 @@ public:
     std::string contentRange() const;
 };
 
+// Whether the half-open ranges [a, b) and [c, d) overlap: each begins
+// before the other ends.
+bool RangesIntersect(Poco::Int64 a, Poco::Int64 b, Poco::Int64 c, Poco::Int64 d);
+
 } // namespace Zida
