@@ -814,7 +814,6 @@ void VornMoviesContentList::stopPlayback()
         m_playbackParams = nullptr;
     }
 
-    UpdateTitle();
     m_coverBitmap = wxNullBitmap;
     m_coverBackground = wxNullBitmap;
 
@@ -865,6 +864,8 @@ void VornMoviesContentList::stopPlayback()
         ending->statusChanged -= Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
         delete ending;
     }
+    // Named without the item once its action has ended.
+    UpdateTitle();
     if (m_actionBusy && !m_closing)
         endItemActionWait();
 }
