@@ -167,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowClickTest, ::testing::ValuesIn(kRowClickCases)
 
 TEST_F(KeyboardFocusTest, TabStopsAtTheListWhichTakesTheListKeys)
 {
-    const std::vector<Zida::ContentItem*> films = AddFilms({"Apple", "Banana", "Cherry", "Date"});
+    // More rows than the list shows, for the Page keys.
+    const std::vector<Zida::ContentItem*> films = AddFilms({"Apple", "Banana", "Cherry", "Date", "Elder", "Fig",
+                                                            "Grape", "Hazel", "Iris", "Juniper", "Kiwi", "Lime"});
+    ASSERT_LT(list->GetVisibleRowsEnd(), list->GetItemCount());
     auto* search = findChild<wxSearchCtrl>(window);
     XInput::click(search, wxPoint(search->GetClientSize().x / 2, search->GetClientSize().y / 2));
     ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == search; }));
@@ -179,6 +182,10 @@ TEST_F(KeyboardFocusTest, TabStopsAtTheListWhichTakesTheListKeys)
     XInput::key(XK_End);
     EXPECT_TRUE(MediaTest::RunUntil([&] { return Selects(lastRow); }, 5));
     XInput::key(XK_Home);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Selects(firstRow); }, 5));
+    XInput::key(XK_Next);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return list->GetSelection() > 1; }, 5));
+    XInput::key(XK_Prior);
     EXPECT_TRUE(MediaTest::RunUntil([&] { return Selects(firstRow); }, 5));
     // Type-ahead, then Return plays what it found.
     XInput::key(XK_c);
