@@ -321,6 +321,16 @@ void ContentItemsListBox::OnListBoxSelected(wxCommandEvent& event)
     event.Skip();
 }
 
+void ContentItemsListBox::SetFocus()
+{
+    wxWindow::SetFocus();
+}
+
+void ContentItemsListBox::SetCanFocus(bool)
+{
+    wxVListBox::SetCanFocus(true);
+}
+
 void ContentItemsListBox::OnRightDown(wxMouseEvent& event)
 {
     SetFocus();

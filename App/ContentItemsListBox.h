@@ -98,6 +98,13 @@ public:
 
     CoverCache& GetCovers() { return m_covers; }
 
+    // The list takes the keyboard itself, never one of the panels laid on
+    // it (the loading and the empty panel, pictures and texts only): as a
+    // container of windows it would hand the focus to the one that last had
+    // it, hidden or not, and drop out of the tab order while one can take it.
+    void SetFocus() override;
+    void SetCanFocus(bool canFocus) override;
+
     // Library threads: only post events, mark the rows out of date and hand
     // decoded covers over.
     void onContentItemChanged(const Zida::ContentItemChange& change);

@@ -5,6 +5,24 @@
 #include <wx/intl.h>
 #include <wx/window.h>
 
+namespace {
+
+Zida::RemuxNavHelper::RelativeButton arrowDirection(int keyCode)
+{
+    switch (keyCode) {
+    case WXK_LEFT:
+        return Zida::RemuxNavHelper::Left;
+    case WXK_UP:
+        return Zida::RemuxNavHelper::Up;
+    case WXK_RIGHT:
+        return Zida::RemuxNavHelper::Right;
+    default:
+        return Zida::RemuxNavHelper::Down;
+    }
+}
+
+} // namespace
+
 NavHelperOverlayControl::NavHelperOverlayControl(wxWindow* control, std::function<wxSize()> videoSize)
     : m_control(control)
     , m_videoSize(std::move(videoSize))
@@ -88,26 +106,29 @@ void NavHelperOverlayControl::OnKeyDown(wxKeyEvent& event)
         event.Skip();
         return;
     }
+    // Arrows move a menu's highlight; inside a title they seek, as they do
+    // in a film.
+    const bool menuKeys = m_navHelper->isInMenu();
     switch (event.GetKeyCode()) {
     case WXK_RETURN:
     case WXK_EXECUTE:
         m_navHelper->activateButton();
         break;
     case WXK_LEFT:
-        m_navHelper->selectRelativeButton(Zida::RemuxNavHelper::Left);
-        break;
     case WXK_UP:
-        m_navHelper->selectRelativeButton(Zida::RemuxNavHelper::Up);
-        break;
     case WXK_RIGHT:
-        m_navHelper->selectRelativeButton(Zida::RemuxNavHelper::Right);
-        break;
     case WXK_DOWN:
-        m_navHelper->selectRelativeButton(Zida::RemuxNavHelper::Down);
+        if (menuKeys)
+            m_navHelper->selectRelativeButton(arrowDirection(event.GetKeyCode()));
+        else
+            event.Skip();
         break;
     case WXK_BACK:
     case 'M':
-        // Kept from the window, which would otherwise act on them.
+        // Kept from the window, which would otherwise act on them; with a
+        // modifier they are the window's shortcuts (Ctrl+M, the disc's menu).
+        if (event.HasAnyModifiers())
+            event.Skip();
         break;
     default:
         event.Skip();

@@ -20,6 +20,8 @@
 #include <wx/utils.h>
 #include <wx/webview.h>
 
+#include <gtk/gtk.h>
+
 namespace {
 
 const int webViewPage = 1;
@@ -133,6 +135,19 @@ void ContentBrowserFrame::StartPresentation()
     m_webView->Bind(wxEVT_WEBVIEW_ERROR, &ContentBrowserFrame::webError, this);
     m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &ContentBrowserFrame::webNewWindow, this);
     m_webView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &ContentBrowserFrame::webMessage, this);
+    // Alt+Left goes back, as in a browser, also where a page offers no way
+    // back. The web view keeps the keys it sees from the window's shortcuts,
+    // so this one is taken before the view sees it.
+    g_signal_connect(m_webView->GetNativeBackend(), "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, ContentBrowserFrame* frame) -> gboolean {
+                         const unsigned modifiers = key->state & gtk_accelerator_get_default_mod_mask();
+                         if (key->keyval != GDK_KEY_Left || modifiers != GDK_MOD1_MASK)
+                             return FALSE;
+                         wxCommandEvent back(wxEVT_MENU, ID_BACK);
+                         frame->ProcessWindowEvent(back);
+                         return TRUE;
+                     }),
+                     this);
 
     // The start panel stays in front until the first page has loaded.
     m_pageBook->AddPage(m_webView, wxEmptyString, false);
@@ -231,8 +246,13 @@ bool ContentBrowserFrame::CanGoBack() const
 
 void ContentBrowserFrame::webLoaded(wxWebViewEvent& event)
 {
-    if (m_pageBook->GetSelection() != webViewPage)
+    if (m_pageBook->GetSelection() != webViewPage) {
         m_pageBook->ChangeSelection(webViewPage);
+        // The page takes the keys from the start (a book's arrows turn its
+        // pages), not only after a click into it: the web view itself, not
+        // the scrolled window the toolkit puts around it.
+        gtk_widget_grab_focus(static_cast<GtkWidget*>(m_webView->GetNativeBackend()));
+    }
     event.Skip();
 }
 

@@ -59,6 +59,8 @@
 #include <wx/utils.h>
 #include <wx/webview.h>
 
+#include <gtk/gtk.h>
+
 wxDEFINE_EVENT(wxEVT_CONTENTPATH, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_CM_TASK_FINISHED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_TASK_STARTED, wxThreadEvent);
@@ -991,6 +993,10 @@ void VornMoviesContentList::BindLibraryBrowser()
     m_searchTimer.Bind(wxEVT_TIMER, &VornMoviesContentList::searchTimerNotify, this);
     m_categoryDataViewCtrl->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED,
                                  &VornMoviesContentList::OnCategoryDataViewCtrlSelectionChanged, this);
+    // The native tree's type-ahead opens a popup that keeps the keyboard and
+    // takes the next click for itself: a click on an item row would only
+    // close it, and the keys meant for the list would go on to the tree.
+    gtk_tree_view_set_enable_search(GTK_TREE_VIEW(m_categoryDataViewCtrl->GtkGetTreeView()), FALSE);
 }
 
 void VornMoviesContentList::SetUpItemList()

@@ -309,6 +309,8 @@ protected:
     void mediaCtrlNavigationAvailable(wxCommandEvent& event);
     void mediaCtrlAudioStreamChanged(wxCommandEvent& event);
     void mediaCtrlContextMenu(wxContextMenuEvent& event);
+    // Left and right arrows on the picture seek back and forth.
+    void mediaCtrlKeyDown(wxKeyEvent& event);
     void PlaybackBufferingProgress(wxCommandEvent& event);
     // Library thread (the download's reader): only posts an event.
     void onBufferingProgress(const int& percent);
@@ -444,6 +446,10 @@ protected:
     void endFailedPlayback(const wxString& text);
     // Ends the busy state of a preparing action (the common end).
     void endItemActionWait();
+    // Gives the control the keyboard focus, now and again when the window
+    // takes input once more: the controls of a disabled window cannot take
+    // it, and the window is disabled while an item prepares.
+    void focusControl(wxWindow* control);
     void showPlayerStatusText(const wxString& text);
     void attachBufferingDelegate(bool attach);
     void watchWindowState();
@@ -455,6 +461,7 @@ protected:
     // library thread cancels the preparation it points to.
     std::mutex m_itemDataLock;
     bool m_actionBusy = false;                   // the action's busy cursor shows
+    wxWeakRef<wxWindow> m_focusedControl;        // the control the view gives the focus
     bool m_closing = false;                      // the window is being destroyed
     wxStaticText* m_prepareStatusText = nullptr;
     wxGauge* m_prepareGauge = nullptr;

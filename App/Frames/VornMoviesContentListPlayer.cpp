@@ -10,6 +10,7 @@
 #include "Components/CoverBackground.h"
 #include "Components/PowerHelper.h"
 #include "Components/wxMediaCtrlNavigation.h"
+#include "ContentItemsListBox.h"
 #include "Frames/ContentBrowserFrame.h"
 #include "ResourceUtil.h"
 #include "SUUpdateChecker.h"
@@ -72,6 +73,8 @@ const int PlaybackUpdateInterval = 100;
 const int PreparingProgressInterval = 250;
 const int BufferingDisplayDelay = 1000;
 const int FullScreenControlsDelay = 4000;
+// How far an arrow key seeks, in milliseconds.
+const wxFileOffset ArrowSeekStep = 10000;
 // The DVD navigation's domain of a title; every other one is a menu.
 const int TitleDomain = 3;
 
@@ -365,8 +368,16 @@ void VornMoviesContentList::endItemActionWait()
             wxEndBusyCursor();
     }
     Enable(true);
+    if (m_focusedControl)
+        m_focusedControl->SetFocus();
     m_playerControlPanel->Refresh(true);
     m_playerControlPanel->Update();
+}
+
+void VornMoviesContentList::focusControl(wxWindow* control)
+{
+    m_focusedControl = control;
+    control->SetFocus();
 }
 
 void VornMoviesContentList::AddPrepareItemStatusCtrls(wxWindow* parent, const Zida::ContentItem* item)
@@ -695,7 +706,8 @@ void VornMoviesContentList::startItemPlayback()
                               &VornMoviesContentList::mediaCtrlAudioStreamChanged, this);
             m_mediaCtrl->Bind(wxEVT_CONTEXT_MENU, &VornMoviesContentList::mediaCtrlContextMenu, this);
             m_mediaCtrl->Bind(wxEVT_MEDIA_BUFFERING, &VornMoviesContentList::PlaybackBufferingProgress, this);
-            m_mediaCtrl->SetFocus();
+            m_mediaCtrl->Bind(wxEVT_KEY_DOWN, &VornMoviesContentList::mediaCtrlKeyDown, this);
+            focusControl(m_mediaCtrl);
             m_menubar->Enable(ID_FULL_SCREEN, true);
             m_fullscreenButton->Enable();
             if (backend && item->Type == Zida::ContentItem::VideoArchive)
@@ -802,13 +814,13 @@ void VornMoviesContentList::stopPlayback()
         m_playbackParams = nullptr;
     }
 
-    UpdateTitle();
     m_coverBitmap = wxNullBitmap;
     m_coverBackground = wxNullBitmap;
 
     if (!m_closing) {
         m_videoSizer->Clear(true);
         ShowContentView(LibraryView);
+        focusControl(m_contentItemsListBox);
         showPlayerStatusText(wxEmptyString);
         m_playerControlSizer->Show(m_timeSliderSizer, false);
         for (wxWindow* button : {static_cast<wxWindow*>(m_nextButton), static_cast<wxWindow*>(m_prevButton),
@@ -855,6 +867,8 @@ void VornMoviesContentList::stopPlayback()
         ending->statusChanged -= Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
         delete ending;
     }
+    // Named without the item once its action has ended.
+    UpdateTitle();
     if (m_actionBusy && !m_closing)
         endItemActionWait();
 }
@@ -981,6 +995,21 @@ void VornMoviesContentList::timeSliderThumbTrack(wxScrollEvent&)
 {
     m_playbackUpdateTimer.Stop();
     m_timeText->SetLabel(secondsToTime(m_timeSlider->GetValue() / 10));
+}
+
+void VornMoviesContentList::mediaCtrlKeyDown(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    // Also while paused, but not in a DVD menu, and not before the length
+    // is known.
+    if ((key != WXK_LEFT && key != WXK_RIGHT) || event.HasAnyModifiers() || !m_mediaCtrl || m_seekingBlocked ||
+        m_mediaLength <= 0) {
+        event.Skip();
+        return;
+    }
+    const wxFileOffset step = key == WXK_LEFT ? -ArrowSeekStep : ArrowSeekStep;
+    const wxFileOffset length = m_mediaCtrl->Length();
+    m_mediaCtrl->Seek(std::clamp<wxFileOffset>(m_mediaCtrl->Tell() + step, 0, std::max<wxFileOffset>(length, 0)));
 }
 
 void VornMoviesContentList::timeSliderThumbRelease(wxScrollEvent&)

@@ -5,6 +5,8 @@
 #include "ResourceUtil.h"
 #include "ViewerFixture.h"
 
+#include "support/toolkit/XInput.h"
+
 #include "files/ContentItemData.h"
 #include "item/Annotations.h"
 #include "item/Bookmark.h"
@@ -14,6 +16,8 @@
 #include <wx/simplebook.h>
 #include <wx/toolbar.h>
 #include <wx/webview.h>
+
+#include <X11/keysym.h>
 
 namespace ViewerTest {
 namespace {
@@ -251,6 +255,70 @@ TEST_F(ContentBrowserFrameTest, TheBookViewerShowsTheBookAndKeepsTheReadingPlace
                                " document.getElementById('chapters').dispatchEvent(new Event('change')))");
     EXPECT_TRUE(pumpUntil([&] { return book->getResumeBookmark().chapter == 1; }));
     EXPECT_NE(std::string::npos, book->getResumeBookmark().dataAsString().find("\"cfi\""));
+}
+
+// Keys as a person presses them, sent through the X server to the frame.
+class ViewerKeysTest : public ContentBrowserFrameTest {
+protected:
+    void SetUp() override
+    {
+        if (!VornTest::XInput::available())
+            GTEST_SKIP() << "the display has no test extension";
+    }
+
+    // The frame with the keyboard, as a window manager gives it to a new
+    // window (the display has none).
+    TestFrame* openActive(Zida::ContentItem* item)
+    {
+        TestFrame* frame = open(item);
+        frame->Raise();
+        EXPECT_TRUE(pumpUntil([&] { return frame->IsActive(); }));
+        return frame;
+    }
+
+    // Runs until the page says where it stands and gives that place.
+    std::string Place(TestFrame* frame, const std::string& expression)
+    {
+        std::string place;
+        pumpUntil([&] { return !(place = evaluate(frame->webView(), expression)).empty(); });
+        return place;
+    }
+
+    bool PressUntilMoved(TestFrame* frame, unsigned long keysym, std::initializer_list<unsigned long> held,
+                         const std::string& expression, const std::string& from)
+    {
+        VornTest::XInput::key(keysym, held);
+        return pumpUntil([&] {
+            const std::string now = evaluate(frame->webView(), expression);
+            return !now.empty() && now != from;
+        }, 10);
+    }
+};
+
+TEST_F(ViewerKeysTest, TheArrowKeysTurnTheBooksPages)
+{
+    TestFrame* frame = openActive(addItem("book.epub", buildEPub(), Zida::ContentItem::EBook));
+    ASSERT_TRUE(pageSays(frame, "document.body.dataset.ready", "1"));
+    const std::string location = "document.body.dataset.location || ''";
+    const std::string first = Place(frame, location);
+    ASSERT_FALSE(first.empty());
+
+    ASSERT_TRUE(PressUntilMoved(frame, XK_Right, {}, location, first));
+    const std::string second = evaluate(frame->webView(), location);
+    EXPECT_TRUE(PressUntilMoved(frame, XK_Left, {}, location, second));
+    EXPECT_EQ(first, evaluate(frame->webView(), location));
+}
+
+TEST_F(ViewerKeysTest, AltLeftGoesBackToThePreviousPage)
+{
+    TestFrame* frame = openActive(linksPackage());
+    ASSERT_TRUE(pumpUntil([&] { return showsPage(frame); }));
+    // A page that asks for no navigation: no Back button comes.
+    evaluate(frame->webView(), "location.href = 'second.html'");
+    ASSERT_TRUE(pageSays(frame, "document.body.textContent", "Second"));
+    EXPECT_FALSE(frame->m_toolBar->IsShown());
+    ASSERT_TRUE(PressUntilMoved(frame, XK_Left, {XK_Alt_L}, "location.pathname", path(frame)));
+    EXPECT_TRUE(pageSays(frame, "document.querySelector('h1') !== null", "true"));
 }
 
 TEST_F(ContentBrowserFrameTest, AFilmLinkPlaysInTheMediaPage)

@@ -110,10 +110,11 @@ protected:
     }
 
     // Whether the control kept the key (did not pass it on).
-    bool SendKey(int code)
+    bool SendKey(int code, bool control = false)
     {
         wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = code;
+        event.m_controlDown = control;
         event.SetEventObject(ctrl);
         return ctrl->ProcessWindowEvent(event);
     }
@@ -180,10 +181,12 @@ TEST_F(DvdPlaybackTest, NavigationAnswersForTheDisc)
     EXPECT_EQ(1, navigation->GetChapterCount(1));
     EXPECT_FALSE(navigation->PlayChapter(5));
 
-    // Backspace and M are kept from the window; the space bar is not.
+    // Backspace and M are kept from the window; the space bar is not, nor
+    // Ctrl+M, the window's shortcut for the disc's menu.
     EXPECT_TRUE(SendKey(WXK_BACK));
     EXPECT_TRUE(SendKey('M'));
     EXPECT_FALSE(SendKey(WXK_SPACE));
+    EXPECT_FALSE(SendKey('M', true));
 
     // Title 2 from its start, whatever chapter is asked for.
     EXPECT_TRUE(navigation->PlayChapterInTitle(2, 5));

@@ -57,6 +57,12 @@ const std::string& TestMedia::video()
                 picture + tone + "-t 2 -vf setsar=2/1 " + videoCodec + soundCodec + "-movflags +faststart ");
 }
 
+const std::string& TestMedia::longVideo()
+{
+    return make(m_longVideo, "long-video.mp4",
+                picture + tone + "-t 30 " + videoCodec + soundCodec + "-movflags +faststart ");
+}
+
 const std::string& TestMedia::twoAudio()
 {
     return make(m_twoAudio, "two-audio.mp4",

@@ -31,6 +31,8 @@ class TestMedia {
 public:
     // 2 s, 160 × 120 with pixels twice as wide as high, H.264 and AAC.
     const std::string& video();
+    // 30 s like video(), with square pixels: room to seek in.
+    const std::string& longVideo();
     // 2 s of video with two audio tracks, "eng" then "deu".
     const std::string& twoAudio();
     // 2 s of AAC only.
@@ -44,7 +46,7 @@ private:
     const std::string& make(std::string& path, const std::string& name, const std::string& arguments);
 
     VornTest::TempDir m_dir;
-    std::string m_video, m_twoAudio, m_audio, m_track, m_broken;
+    std::string m_video, m_longVideo, m_twoAudio, m_audio, m_track, m_broken;
 };
 TestMedia& testMedia();
 

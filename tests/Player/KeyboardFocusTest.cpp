@@ -1,0 +1,246 @@
+// The keyboard where a person's keys land. Keys and clicks go through the X
+// server (XTest) and reach whichever control really has the focus, past the
+// window manager and the toolkit's popups; the cases check what the keys
+// then did: the list's selection, the player's state, the DVD's highlight.
+
+#include "PlayerFixture.h"
+
+#include "App/WindowSearch.h"
+#include "ContentItemsListBox.h"
+#include "VPMediaCtrl.h"
+#include "wxCustomSlider.h"
+#include "wxVornMediaBackend.h"
+
+#include "playback/RemuxNavHelper.h"
+#include "support/toolkit/XInput.h"
+
+#include <wx/dataview.h>
+#include <wx/srchctrl.h>
+
+#include <X11/keysym.h>
+#include <gtk/gtk.h>
+
+namespace PlayerTest {
+namespace {
+
+namespace XInput = VornTest::XInput;
+
+// Where a click on a row lands: on the cover, on the texts or on the empty
+// part right of them.
+enum class RowPart { Cover, Text, Empty };
+
+// Where the focus is before the click: in the category tree after a letter
+// (its type-ahead), in the search field, or with the list, given it while
+// the empty library's loading panel lay on it.
+enum class FocusBefore { TreeTypeAhead, SearchField, LoadingList };
+
+struct RowClickCase {
+    const char* name;
+    FocusBefore before;
+    RowPart part;
+};
+
+const RowClickCase kRowClickCases[] = {
+    {"CoverAfterTheTreesTypeAhead", FocusBefore::TreeTypeAhead, RowPart::Cover},
+    {"TextAfterTheSearchField", FocusBefore::SearchField, RowPart::Text},
+    {"EmptyPartAfterTheTreesTypeAhead", FocusBefore::TreeTypeAhead, RowPart::Empty},
+    {"TextAfterTheLoadingPanel", FocusBefore::LoadingList, RowPart::Text},
+};
+
+class KeyboardFocusTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        if (!XInput::available())
+            GTEST_SKIP() << "the display has no test extension";
+        OpenWindow();
+        list = findChild<ContentItemsListBox>(window);
+        ASSERT_NE(nullptr, list);
+        // The window manager gives the new window the keyboard.
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
+    }
+
+    // Films of the given names, listed.
+    std::vector<Zida::ContentItem*> AddFilms(const std::vector<std::string>& names,
+                                             const std::string& media = MediaTest::testMedia().video())
+    {
+        std::vector<Zida::ContentItem*> films;
+        for (const std::string& name : names)
+            films.push_back(AddItem(FilmArchive(media), name, Zida::ContentItem::VideoArchive));
+        EXPECT_TRUE(ShowsRows(films.size()));
+        return films;
+    }
+
+    // Runs until the list shows that many rows and no overlay (the loading
+    // panel of an empty library) lies on them to take the clicks.
+    bool ShowsRows(size_t rows)
+    {
+        return MediaTest::RunUntil([&] {
+            return list->GetItemCount() == rows &&
+                   (!list->GetOverlayWindow() || !list->GetOverlayWindow()->IsShown());
+        });
+    }
+
+    // A point of the item's row, in the list's client area.
+    wxPoint RowPoint(const Zida::ContentItem* item, RowPart part) const
+    {
+        const wxRect row = list->GetItemRect(static_cast<size_t>(list->GetItemPosition(item)));
+        const int y = row.GetBottom() - list->GetRowHeight() / 2;
+        switch (part) {
+        case RowPart::Cover:
+            return {list->GetRowHeight() / 2, y};
+        case RowPart::Text:
+            return {list->GetRowHeight() + 20, y};
+        case RowPart::Empty:
+            break;
+        }
+        return {row.GetRight() - 10, y};
+    }
+
+    // Presses the key until the condition holds, at most `presses` times;
+    // whether it came to hold.
+    bool PressUntil(unsigned long keysym, int presses, const std::function<bool()>& condition)
+    {
+        for (int press = 0; press < presses; ++press) {
+            XInput::key(keysym);
+            if (MediaTest::RunUntil(condition, 2))
+                return true;
+        }
+        return condition();
+    }
+
+    bool Selects(const Zida::ContentItem* item) const { return list->getSelectedItem() == item; }
+
+    long Position() const { return window->m_mediaCtrl ? static_cast<long>(window->m_mediaCtrl->Tell()) : -1; }
+
+    ContentItemsListBox* list = nullptr;
+};
+
+class RowClickTest : public KeyboardFocusTest, public ::testing::WithParamInterface<RowClickCase> {};
+
+TEST_P(RowClickTest, AClickOnARowGivesTheListTheKeys)
+{
+    const RowClickCase& test = GetParam();
+    if (test.before == FocusBefore::LoadingList) {
+        // An update of the empty library, during which the window's
+        // first-ready work focuses the list.
+        window->setStatusMessage(VornMoviesContentList::StatusMessageLoading, "Updating content...");
+        wxWindow* loading = list->GetOverlayWindow();
+        ASSERT_NE(nullptr, loading);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return gtk_widget_get_mapped(loading->GetHandle()); }));
+        list->SetFocus();
+        // The window system has moved the focus where it went.
+        ASSERT_TRUE(MediaTest::RunUntil([&] {
+            GtkWidget* focused = gtk_window_get_focus(GTK_WINDOW(window->GetHandle()));
+            GtkWidget* meant = wxWindow::FindFocus() ? wxWindow::FindFocus()->GetHandle() : nullptr;
+            return focused && meant && (focused == meant || gtk_widget_is_ancestor(focused, meant));
+        }));
+        window->setStatusMessage(VornMoviesContentList::StatusMessageClear, wxEmptyString);
+    }
+    AddFilms({"Apple", "Banana", "Cherry"});
+    // Not the row selected at the start: the click itself must land.
+    ASSERT_EQ(3u, list->GetItemCount());
+    ASSERT_EQ(0, list->GetSelection());
+    Zida::ContentItem* const clicked = list->GetRowItem(1);
+    Zida::ContentItem* const below = list->GetRowItem(2);
+
+    if (test.before == FocusBefore::TreeTypeAhead) {
+        auto* tree = findChild<wxDataViewCtrl>(window);
+        XInput::click(tree, wxPoint(40, 10));
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == tree; }));
+        // A letter in the tree: a native tree opens its search popup here.
+        XInput::key(XK_r);
+    } else if (test.before == FocusBefore::SearchField) {
+        auto* search = findChild<wxSearchCtrl>(window);
+        XInput::click(search, wxPoint(search->GetClientSize().x / 2, search->GetClientSize().y / 2));
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == search; }));
+    }
+    XInput::click(list, RowPoint(clicked, test.part));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return Selects(clicked); }, 5));
+
+    XInput::key(XK_Down);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Selects(below); }, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RowClickTest, ::testing::ValuesIn(kRowClickCases),
+                         [](const ::testing::TestParamInfo<RowClickCase>& info) { return info.param.name; });
+
+TEST_F(KeyboardFocusTest, TabStopsAtTheListWhichTakesTheListKeys)
+{
+    // More rows than the list shows, for the Page keys.
+    const std::vector<Zida::ContentItem*> films = AddFilms({"Apple", "Banana", "Cherry", "Date", "Elder", "Fig",
+                                                            "Grape", "Hazel", "Iris", "Juniper", "Kiwi", "Lime"});
+    ASSERT_LT(list->GetVisibleRowsEnd(), list->GetItemCount());
+    auto* search = findChild<wxSearchCtrl>(window);
+    XInput::click(search, wxPoint(search->GetClientSize().x / 2, search->GetClientSize().y / 2));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == search; }));
+
+    // Past the tree and the filter, to the list.
+    ASSERT_TRUE(PressUntil(XK_Tab, 4, [&] { return wxWindow::FindFocus() == list; }));
+    Zida::ContentItem* const firstRow = list->GetRowItem(0);
+    Zida::ContentItem* const lastRow = list->GetRowItem(list->GetItemCount() - 1);
+    XInput::key(XK_End);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Selects(lastRow); }, 5));
+    XInput::key(XK_Home);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Selects(firstRow); }, 5));
+    XInput::key(XK_Next);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return list->GetSelection() > 1; }, 5));
+    XInput::key(XK_Prior);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Selects(firstRow); }, 5));
+    // Type-ahead, then Return plays what it found.
+    XInput::key(XK_c);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return Selects(films[2]); }, 5));
+    XInput::key(XK_Return);
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    EXPECT_EQ(films[2], window->m_itemData->item);
+}
+
+TEST_F(KeyboardFocusTest, RightAfterPlaybackStartsSpacePausesAndArrowsSeek)
+{
+    const std::vector<Zida::ContentItem*> films = AddFilms({"Long Film"}, MediaTest::testMedia().longVideo());
+    XInput::click(list, RowPoint(films[0], RowPart::Text));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == list; }));
+    XInput::key(XK_Return);
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing() && window->m_timeSlider->IsEnabled(); }));
+
+    XInput::key(XK_space);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !Playing(); }, 5));
+    const long paused = Position();
+    XInput::key(XK_Right);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() >= paused + 9000; }, 10)) << paused << " " << Position();
+    XInput::key(XK_Left);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Position() < paused + 1000; }, 10)) << paused << " " << Position();
+    XInput::key(XK_space);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Playing(); }, 5));
+}
+
+TEST_F(KeyboardFocusTest, ADvdMenuTakesTheKeysAsSoonAsItShows)
+{
+    Zida::ContentItem* disc = AddDisc();
+    ASSERT_TRUE(ShowsRows(1));
+    XInput::click(list, RowPoint(disc, RowPart::Text));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == list; }));
+    XInput::key(XK_Return);
+    ASSERT_TRUE(WaitOrExplain([&] { return window->m_navigation && window->m_seekingBlocked && Playing(); }));
+    auto* backend = dynamic_cast<wxVornMediaBackend*>(window->m_mediaCtrl->GetMediaBackend());
+    ASSERT_NE(nullptr, backend);
+    Zida::RemuxNavHelper* navigation = backend->GetNavHelper();
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return navigation->currentButton() == 1; }));
+
+    // No click into the picture first.
+    XInput::key(XK_Down);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return navigation->currentButton() == 2; }, 5));
+    XInput::key(XK_Return);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !navigation->isInMenu() && navigation->currentTitle() == 2; }));
+
+    // The window's shortcut for the disc's menu, while the picture has the
+    // keys; paused, so that the title cannot reach its end and the menu
+    // meanwhile.
+    XInput::key(XK_space);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !Playing(); }, 5));
+    XInput::key(XK_m, {XK_Control_L});
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return navigation->isInMenu(); }));
+}
+
+} // namespace
+} // namespace PlayerTest

@@ -1,0 +1,53 @@
+#include "support/toolkit/XInput.h"
+
+#include <wx/window.h>
+
+#include <gdk/gdkx.h>
+#include <X11/extensions/XTest.h>
+
+namespace VornTest {
+namespace XInput {
+namespace {
+
+Display* display()
+{
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+void sendKey(Display* x, unsigned long keysym, bool down)
+{
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, keysym), down ? True : False, CurrentTime);
+}
+
+} // namespace
+
+bool available()
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return display() && XTestQueryExtension(display(), &eventBase, &errorBase, &major, &minor);
+}
+
+void click(wxWindow* window, const wxPoint& at, int button)
+{
+    Display* x = display();
+    const wxPoint screen = window->ClientToScreen(at);
+    XTestFakeMotionEvent(x, -1, screen.x, screen.y, CurrentTime);
+    XTestFakeButtonEvent(x, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(x, static_cast<unsigned>(button), False, CurrentTime);
+    XSync(x, False);
+}
+
+void key(unsigned long keysym, std::initializer_list<unsigned long> held)
+{
+    Display* x = display();
+    for (unsigned long modifier : held)
+        sendKey(x, modifier, true);
+    sendKey(x, keysym, true);
+    sendKey(x, keysym, false);
+    for (auto modifier = std::rbegin(held); modifier != std::rend(held); ++modifier)
+        sendKey(x, *modifier, false);
+    XSync(x, False);
+}
+
+} // namespace XInput
+} // namespace VornTest
