@@ -50,8 +50,9 @@ TEST_P(WindowTitleTest, NamesTheItemOnlyWhileItsActionRuns)
     ASSERT_TRUE(WaitOrExplain([&] { return GetParam().package ? viewer() != nullptr : Playing(); }));
     // The viewer is titled with the item; the hidden main window names it
     // when it plays the item itself.
-    if (!GetParam().package)
+    if (!GetParam().package) {
         EXPECT_TRUE(window->GetTitle().StartsWith(wxString(item->Title) + " - ")) << window->GetTitle();
+    }
 
     if (GetParam().package)
         viewer()->Close();
