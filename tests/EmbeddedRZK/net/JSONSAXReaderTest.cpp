@@ -84,6 +84,9 @@ TEST(JSONSAXReader, LeavesToPocosParserWhatItCouldReadOtherwise)
         {R"({"\udc00":1})", false},                    // in a name
         {R"(["\ude00\ud800"])", false},                // a pair the wrong way round
         {"[\"\xed\xa0\x80\"]", false},                 // a surrogate written as UTF-8
+        {"[\"ZZ\xf4\xf4", false},                      // a sequence cut off by the end
+        {"{\"a\":\"\xf0", false},
+        {"[\"\xe2\x82", false},
         {"[1 /* note */]", false},
         {"[NaN]", false},
     };

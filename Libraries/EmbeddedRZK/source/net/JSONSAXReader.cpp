@@ -130,7 +130,11 @@ bool JSONSAXReader::read(const std::string& text, Poco::JSON::Handler& handler, 
     // over where they stand. Reading from a constant stream would gather
     // them on the reader's own stack, which starts as a null pointer that
     // the reader offsets before it first allocates (undefined behaviour).
+    // The stream has no end but the NUL byte; the encoding check takes up
+    // to three bytes after a lead byte without looking, so three more NUL
+    // bytes keep a sequence cut off at the end inside the copy.
     std::string copy(text);
+    copy.append(3, '\0');
     rapidjson::InsituStringStream stream(&copy[0]);
     PocoHandlerEvents events(handler, maxDepth);
     rapidjson::Reader reader;
