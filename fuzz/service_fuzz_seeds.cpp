@@ -82,6 +82,8 @@ std::string webCacheDatabase()
 {
     const std::string folder = root + "/web-cache-source";
     mkdir(folder.c_str(), 0755);
+    // Written afresh on every run: the cache keeps one row per address.
+    std::remove((folder + "/vp_thumbs.db").c_str());
     {
         Zida::ContentManager owner;
         owner.setContentPath(folder);
