@@ -6,6 +6,7 @@
 #include "files/Download.h"
 #include "files/DownloadStream.h"
 #include "files/FileReadStream.h"
+#include "net/NetworkSettings.h"
 
 #include <Platform/FileSystem.h>
 #include <Poco/Delegate.h>
@@ -169,6 +170,46 @@ TEST_F(DownloadEngine, ProbeWithoutContentRangeFailsAsARequestError)
     EXPECT_EQ(download->getStatus(), Download::STATUS_FAILED);
     EXPECT_THAT(download->statusText(), testing::StartsWith("Download Failed: Request Error: "));
 }
+
+// The probe's answer ends early: cut off after its first byte, or silent
+// after it until the receive time-out.
+struct ProbeFault {
+    const char* name;
+    std::function<void(RangeServer&)> arm;
+};
+
+void PrintTo(const ProbeFault& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ShortProbeAnswer : public DownloadEngine, public testing::WithParamInterface<ProbeFault> {
+protected:
+    ~ShortProbeAnswer() override { settings.setTimeout(usualTimeout); }
+
+    Zida::NetworkSettings& settings = Zida::NetworkSettings::defaultSettings();
+    const Poco::Timespan usualTimeout = settings.timeout;
+};
+
+TEST_P(ShortProbeAnswer, FailsTheDownloadCleanlyAndARetryFinishesIt)
+{
+    serve(2 * chunk + 5);
+    settings.setTimeout(Poco::Timespan(1, 0));
+    GetParam().arm(*server);
+    Download download(Zida::URI(server->url()), contentPath(), "ITEM-1");
+    download.init();
+    EXPECT_EQ(download.getStatus(), Download::STATUS_FAILED);
+    EXPECT_EQ(download.statusText(), "Download Failed: Request Error: Connection closed before the end of the answer");
+    server->holdAt = ~Poco::UInt64(0);
+    settings.setTimeout(usualTimeout);
+    finishAndCheck(download);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, ShortProbeAnswer,
+    testing::Values(ProbeFault{"Cut", [](RangeServer& s) { s.dropNext = 1; }},
+                    ProbeFault{"Stalled", [](RangeServer& s) { s.holdAt = 1; }}),
+    [](const testing::TestParamInfo<ProbeFault>& info) { return info.param.name; });
 
 TEST_F(DownloadEngine, WaitersForTheSizeAreReleasedWhenInitFails)
 {

@@ -3,6 +3,8 @@
 #include "net/SOAPRequest.h"
 #include "net/WebRequestPoco.h"
 
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/StreamCopier.h>
@@ -72,5 +74,52 @@ INSTANTIATE_TEST_SUITE_P(Replies, HostileReply, ::testing::Values(
         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: 7\r\n\r\nnotgzip"},
     HostileCase{"bad chunk size",
         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"}));
+
+struct StatusCase {
+    const char* name;
+    const char* statusLine;
+    int status; // 0: refused with Poco::Net::MessageException
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StatusLine : public ::testing::TestWithParam<StatusCase> {};
+
+// The framework keeps the code in an enumeration that ends at 511: a code
+// beyond it must never reach it as it stands.
+TEST_P(StatusLine, isReadAsAKnownCodeOrRefused)
+{
+    RawServer server(std::string(GetParam().statusLine) + "\r\nContent-Length: 2\r\n\r\nok");
+    Zida::WebRequestPoco request(Zida::URI(server.url("/x")), nullptr, nullptr);
+    request.acceptAnyStatus = true;
+    Poco::Net::HTTPResponse response;
+    if (GetParam().status == 0) {
+        EXPECT_THROW(request.receive(response), Poco::Net::MessageException);
+        return;
+    }
+    std::string body;
+    Poco::StreamCopier::copyToString(request.receive(response), body);
+    EXPECT_EQ(static_cast<int>(response.getStatus()), GetParam().status);
+    EXPECT_EQ(response.getContentLength(), 2);
+    EXPECT_EQ(body, "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, StatusLine, ::testing::Values(
+    StatusCase{"Known", "HTTP/1.1 404 Not Found", 404},
+    StatusCase{"UnknownInTheKnownRange", "HTTP/1.1 299 Odd", 299},
+    StatusCase{"HighestKnown", "HTTP/1.1 511 Network Authentication Required", 511},
+    StatusCase{"BeyondTheKnownIsItsClass", "HTTP/1.1 520 Unknown Error", 500},
+    StatusCase{"LastOfItsClass", "HTTP/1.1 599 x", 500},
+    StatusCase{"WideSpacing", "  HTTP/1.1   200   OK", 200},
+    StatusCase{"NoClass", "HTTP/1.1 806 Partial Content", 0},
+    StatusCase{"BelowTheClasses", "HTTP/1.1 099 x", 0},
+    StatusCase{"Negative", "HTTP/1.1 -12 x", 0},
+    StatusCase{"FourDigits", "HTTP/1.1 2000 OK", 0},
+    StatusCase{"TwoDigits", "HTTP/1.1 20 OK", 0},
+    StatusCase{"NoCode", "HTTP/1.1", 0}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "net/JSONSAXReader.h"
+#include "support/JSONCallLog.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Handler.h>
@@ -11,33 +12,13 @@
 
 namespace {
 
-// Writes down every call a parser makes, with the overload it chose.
-class CallLog : public Poco::JSON::Handler {
-public:
-    void reset() override { calls.clear(); }
-    void startObject() override { calls.push_back("{"); }
-    void endObject() override { calls.push_back("}"); }
-    void startArray() override { calls.push_back("["); }
-    void endArray() override { calls.push_back("]"); }
-    void key(const std::string& k) override { calls.push_back("key " + k); }
-    void null() override { calls.push_back("null"); }
-    void value(int v) override { calls.push_back("int " + std::to_string(v)); }
-    void value(unsigned v) override { calls.push_back("unsigned " + std::to_string(v)); }
-    void value(Poco::Int64 v) override { calls.push_back("Int64 " + std::to_string(v)); }
-    void value(Poco::UInt64 v) override { calls.push_back("UInt64 " + std::to_string(v)); }
-    void value(const std::string& v) override { calls.push_back("string " + v); }
-    void value(double v) override { calls.push_back("double " + std::to_string(v)); }
-    void value(bool v) override { calls.push_back(v ? "true" : "false"); }
-    Poco::Dynamic::Var asVar() const override { return static_cast<int>(calls.size()); }
-
-    std::vector<std::string> calls;
-};
+using VornTest::JSONCallLog;
 
 const std::size_t depth = 128;
 
 std::vector<std::string> pocoCalls(const std::string& text)
 {
-    Poco::SharedPtr<CallLog> log = new CallLog;
+    Poco::SharedPtr<JSONCallLog> log = new JSONCallLog;
     Poco::JSON::Parser parser(log);
     parser.setDepth(depth);
     parser.parse(text);
@@ -59,9 +40,16 @@ TEST(JSONSAXReader, CallsTheHandlerAsPocosParserDoes)
         R"(["", "\"\\\/\b\f\n\r\t", "\u00e9\u20ac\ud83d\ude00", "a\u0000b", "\u00e9t\u00e9", "日本"])",
         R"({"a":1,"a":2,"":{}})",
         nested(128),
+        // Numbers of every form, alone and at the ends of containers.
+        R"([0,-0,7,-7,0.0,-0.5,10.25,1e0,1E0,1e+2,1e-2,-1E+2,0e0,123456789012345678,-123456789012345678])",
+        R"({"n":-12.5e-3})",
+        R"([[1],{"x":2.0}])",
+        // Escapes in values and in names, surrogate pairs in both.
+        R"({"\u00e9\t\"k\"":"\b\f\n\r\t\\\/\"","\ud834\udd1e":"\ud834\udd1e\uD83D\uDE00"})",
+        R"(["\u0041\u00DF\u6771\uFFFF"])",
     };
     for (const std::string& text : texts) {
-        CallLog log;
+        JSONCallLog log;
         ASSERT_TRUE(Zida::JSONSAXReader::read(text, log, depth)) << text;
         EXPECT_EQ(log.calls, pocoCalls(text)) << text;
     }
@@ -88,12 +76,22 @@ TEST(JSONSAXReader, LeavesToPocosParserWhatItCouldReadOtherwise)
         {"[1,]", false},
         {"[\"\xff\"]", false},
         {"[\"a\x01" "b\"]", false},
-        {R"(["\ud800"])", false},
+        {R"(["\ud800"])", false},                      // a high surrogate alone
+        {R"(["\ud800x"])", false},
+        {R"(["\ud800\u0041"])", false},                // followed by no low one
+        {R"(["\ude00"])", false},                      // a low surrogate alone
+        {R"(["a\udfffb"])", false},
+        {R"({"\udc00":1})", false},                    // in a name
+        {R"(["\ude00\ud800"])", false},                // a pair the wrong way round
+        {"[\"\xed\xa0\x80\"]", false},                 // a surrogate written as UTF-8
+        {"[\"ZZ\xf4\xf4", false},                      // a sequence cut off by the end
+        {"{\"a\":\"\xf0", false},
+        {"[\"\xe2\x82", false},
         {"[1 /* note */]", false},
         {"[NaN]", false},
     };
     for (const Case& c : cases) {
-        CallLog log;
+        JSONCallLog log;
         EXPECT_FALSE(Zida::JSONSAXReader::read(c.text, log, depth)) << c.text;
         if (c.pocoAccepts)
             EXPECT_NO_THROW(pocoCalls(c.text)) << c.text;

@@ -69,22 +69,6 @@ protected:
         return fetch(target, {{"Range", range}}, "GET", "", "", seconds);
     }
 
-    // Everything the socket delivers until the server closes it.
-    static std::string readAll(Poco::Net::StreamSocket& socket, int seconds = 30)
-    {
-        socket.setReceiveTimeout(Poco::Timespan(seconds, 0));
-        std::string bytes;
-        char buffer[65536];
-        try {
-            int n = 0;
-            while ((n = socket.receiveBytes(buffer, sizeof buffer)) > 0)
-                bytes.append(buffer, static_cast<std::size_t>(n));
-        } catch (const Poco::Net::ConnectionResetException&) {
-            // The server closed with some of our bytes unread.
-        }
-        return bytes;
-    }
-
     std::string movie;
     Zida::ContentItem* item = nullptr;
     Poco::SharedPtr<Zida::PlaybackHTTPServerParams> params;

@@ -3,6 +3,7 @@
 #include "files/ZipCreator.h"
 
 #include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/StreamCopier.h>
@@ -32,6 +33,21 @@ std::string patternBytes(std::size_t count, unsigned seed)
     std::string bytes(count, '\0');
     for (std::size_t i = 0; i < count; ++i)
         bytes[i] = static_cast<char>((i * 131 + i / 251 + seed * 17) & 0xFF);
+    return bytes;
+}
+
+std::string readAll(Poco::Net::StreamSocket& socket, int seconds)
+{
+    socket.setReceiveTimeout(Poco::Timespan(seconds, 0));
+    std::string bytes;
+    char buffer[65536];
+    try {
+        int n = 0;
+        while ((n = socket.receiveBytes(buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+    } catch (const Poco::Net::ConnectionResetException&) {
+        // The server closed with some of our bytes unread.
+    }
     return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <Poco/Net/NameValueCollection.h>
+#include <Poco/Net/StreamSocket.h>
 #include <Poco/SharedPtr.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,10 @@ std::string buildArchive(const std::vector<Entry>& entries);
 // Bytes whose value depends on their position, so that a byte from the
 // wrong place shows.
 std::string patternBytes(std::size_t count, unsigned seed = 1);
+
+// Everything the socket delivers until the server closes it (or until a
+// wait for the next bytes takes longer than seconds).
+std::string readAll(Poco::Net::StreamSocket& socket, int seconds = 30);
 
 struct Reply {
     int status = 0;

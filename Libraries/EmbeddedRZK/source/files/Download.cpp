@@ -495,6 +495,12 @@ bool Download::failOrPause(const std::string& text, int code)
     return false;
 }
 
+bool Download::stopAsked() const
+{
+    const Status current = status;
+    return stopRequested || current == STATUS_PAUSED || current == STATUS_FAILED;
+}
+
 bool Download::allChunksLoaded() const
 {
     Poco::FastMutex::ScopedLock lock(chunkMutex);
@@ -535,10 +541,7 @@ void Download::init()
         return;
     }
 
-    session = std::make_unique<DownloadConnection>(getURI(), [this] {
-        const Status current = status;
-        return stopRequested || current == STATUS_PAUSED || current == STATUS_FAILED;
-    });
+    session = std::make_unique<DownloadConnection>(getURI(), [this] { return stopAsked(); });
     Poco::UInt64 size = 0;
     try {
         if (!probe(size))
@@ -583,11 +586,19 @@ bool Download::probe(Poco::UInt64& size)
     Poco::Net::HTTPResponse response;
     session->get(target, "bytes=0-1", response);
     // The answer carries two bytes; left in the connection they would be
-    // read as the start of the next answer.
-    session->finishBody(2);
+    // read as the start of the next answer. An answer cut off or stalled
+    // before its end tells of a connection that cannot be trusted with the
+    // ranges either.
+    const bool whole = session->finishBody(2);
     if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT) {
         failOrPause(response.getReason(), static_cast<int>(response.getStatus()));
         return false;
+    }
+    if (!whole) {
+        // A pause or a cancel ended the wait for the two bytes: no error.
+        if (stopAsked())
+            return false;
+        throw Poco::IOException("Connection closed before the end of the answer");
     }
     const Poco::StringTokenizer parts(response.get("Content-Range"), "/",
                                       Poco::StringTokenizer::TOK_IGNORE_EMPTY | Poco::StringTokenizer::TOK_TRIM);

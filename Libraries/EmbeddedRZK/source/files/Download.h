@@ -190,6 +190,8 @@ private:
     void notifyProgress(bool force);
     void throwIfReaderMustStop() const;
     bool allChunksLoaded() const;
+    // True once a pause, a cancel or a failure should end the current wait.
+    bool stopAsked() const;
     std::string journalPath() const;
     std::string verifyMarkerPath() const;
 

@@ -102,24 +102,31 @@ bool DownloadConnection::waitForBytes(Poco::Net::HTTPSession& source) const
     return true;
 }
 
-void DownloadConnection::finishBody(Poco::UInt64 unreadBytes)
+bool DownloadConnection::finishBody(Poco::UInt64 unreadBytes)
 {
     if (!body)
-        return;
+        return false;
     if (unreadBytes > drainLimit) {
         closeConnection();
-        return;
+        return false;
     }
     char sink[4096];
     Poco::UInt64 drained = 0;
     std::streamsize got = 0;
     while (drained <= drainLimit && (got = read(sink, sizeof sink)) > 0)
         drained += static_cast<Poco::UInt64>(got);
+    // A read that met a cut or silent connection has closed it already,
+    // and with it the body.
+    if (!body)
+        return false;
     const bool atEnd = directBody ? directRemaining == 0 : body->eof();
-    if (!atEnd || drained > drainLimit)
+    if (!atEnd || drained > drainLimit) {
         closeConnection();
+        return false;
+    }
     body = nullptr;
     directBody = nullptr;
+    return true;
 }
 
 void DownloadConnection::closeConnection()

@@ -2,7 +2,6 @@
 
 #include <Poco/NumberParser.h>
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <cstring>
@@ -62,13 +61,15 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
+        if (holdsLoneSurrogate(text, length))
+            return false;
         _handler.value(std::string(text, length));
         return true;
     }
     // Poco's parser ends a name at an escaped NUL ("\u0000"); a value keeps it.
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        if (std::memchr(text, '\0', length) != nullptr)
+        if (holdsLoneSurrogate(text, length) || std::memchr(text, '\0', length) != nullptr)
             return false;
         _handler.key(std::string(text, length));
         return true;
@@ -80,6 +81,23 @@ public:
 
 private:
     using Call = void (Poco::JSON::Handler::*)();
+
+    // RapidJSON joins a surrogate pair written as two escapes and refuses a
+    // high surrogate without its low one, but writes a low surrogate alone
+    // ("\ude00") as if it were a character, where Poco's parser refuses the
+    // text. The text it was decoded from is valid UTF-8, so a surrogate's
+    // encoding (0xED 0xA0-0xBF) in the decoded string came from such an
+    // escape.
+    static bool holdsLoneSurrogate(const char* text, rapidjson::SizeType length)
+    {
+        for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (lead == 0xED && next >= 0xA0)
+                return true;
+        }
+        return false;
+    }
 
     bool open(Call start)
     {
@@ -104,14 +122,24 @@ private:
 
 bool JSONSAXReader::read(const std::string& text, Poco::JSON::Handler& handler, std::size_t maxDepth)
 {
-    // RapidJSON's memory stream shows its end as a NUL byte: text that holds
-    // one is Poco's to read.
+    // The in-place stream ends at the first NUL byte: text that holds one
+    // is Poco's to read.
     if (std::memchr(text.data(), '\0', text.size()) != nullptr)
         return false;
-    rapidjson::MemoryStream stream(text.data(), text.size());
+    // Read in place, from a copy: strings are decoded and numbers handed
+    // over where they stand. Reading from a constant stream would gather
+    // them on the reader's own stack, which starts as a null pointer that
+    // the reader offsets before it first allocates (undefined behaviour).
+    // The stream has no end but the NUL byte; the encoding check takes up
+    // to three bytes after a lead byte without looking, so three more NUL
+    // bytes keep a sequence cut off at the end inside the copy.
+    std::string copy(text);
+    copy.append(3, '\0');
+    rapidjson::InsituStringStream stream(&copy[0]);
     PocoHandlerEvents events(handler, maxDepth);
     rapidjson::Reader reader;
-    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned flags =
+        rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
     return !reader.Parse<flags>(stream, events).IsError();
 }
 

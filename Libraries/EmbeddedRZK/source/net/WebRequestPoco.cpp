@@ -1,5 +1,6 @@
 #include "net/WebRequestPoco.h"
 
+#include "net/CheckedHTTPResponse.h"
 #include "net/NetworkSettings.h"
 #include "net/WebDataStorePoco.h"
 #include "net/WebSessionPoco.h"
@@ -165,8 +166,9 @@ std::istream& WebRequestPoco::receiveImpl(Poco::Net::HTTPResponse& response)
         client.socket().setNoDelay(true);
         if (!body.empty())
             out << body;
-        response.clear();
-        std::istream& in = client.receiveResponse(response);
+        CheckedHTTPResponse received;
+        std::istream& in = client.receiveResponse(received);
+        response = received;
         const int status = response.getStatus();
 
         if (isRedirect(status)) {

@@ -7,6 +7,7 @@
 #include "playback/PlaybackRequestHandler.h"
 #include "playback/PlaybackServerRequest.h"
 #include "playback/PlaybackServerResponse.h"
+#include "playback/RequestHeadCheck.h"
 
 #include <Poco/Timestamp.h>
 
@@ -28,7 +29,7 @@ void PlaybackConnection::serve(AcceptedConnection& connection, PlaybackHTTPServe
                             [&server](const Poco::Timespan& stalled) { return server.keepsWaitingForReader(stalled); });
     PlaybackServerResponse response(writer);
     PlaybackServerRequest request(connection, response, params, params.getTimeout());
-    if (!request.readHead()) {
+    if (!request.readHead() || !RequestHeadCheck::acceptable(request)) {
         ClosingAnswer::send(connection.socket(), badRequest);
         return;
     }
