@@ -1117,8 +1117,10 @@ void VornMoviesContentList::mediaCtrlFinished(wxMediaEvent&)
         return;
     if (item->Type != Zida::ContentItem::AudioCollection) {
         // The last position tick may have come a moment before the end; a
-        // stop now stores that the item was played to its end.
+        // stop now stores that the item was played to its end. The film
+        // stays on its last frame, and a click on the slider seeks from there.
         m_timeSlider->SetValue(m_timeSlider->GetMax());
+        m_timeSlider->Enable(!m_seekingBlocked);
         return;
     }
     const int next = m_itemData->getNextPlaybackChapter(m_currentChapter);

@@ -279,6 +279,7 @@ void MediaPlayer::forgetPosition()
     _pendingSeek = -1;
     _seekTarget = 0;
     _stillFrame = false;
+    _ended = false;
     stopHolding();
 }
 
@@ -402,6 +403,7 @@ void MediaPlayer::handleEnd()
 void MediaPlayer::finish()
 {
     stopHolding();
+    _ended = true;
     _wantPlaying = false;
     applyTargetState();
     setPlayingReported(false);
@@ -495,6 +497,10 @@ void MediaPlayer::setPlayingReported(bool playing)
 
 void MediaPlayer::play()
 {
+    // A pipeline at its end stays there when set to play: it is sought back
+    // to the start first.
+    if (_ended && _ready)
+        doSeek(0);
     restartHeldClock();
     _wantPlaying = true;
     scheduleHeldEnd();
@@ -524,6 +530,7 @@ void MediaPlayer::seek(std::int64_t milliseconds)
 void MediaPlayer::doSeek(std::int64_t milliseconds)
 {
     stopHolding();
+    _ended = false;
     _seekTarget = milliseconds;
     _seeking = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,

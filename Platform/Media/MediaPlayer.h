@@ -84,6 +84,8 @@ public:
     bool isLoaded() const { return _loaded; }
     bool isReady() const { return _ready; }
 
+    // Plays on; at the end of the location, play starts it again from the
+    // beginning.
     void play();
     void pause();
     bool isPlaying() const { return _playing; }
@@ -161,6 +163,7 @@ private:
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;
 
+    bool _ended = false;        // the end was reached and nothing sought since
     bool _holding = false;
     std::int64_t _heldPosition = 0;
     std::int64_t _heldDataEnd = 0;
