@@ -226,6 +226,7 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
     {
         std::lock_guard<std::mutex> handOver(m_itemDataLock);
         m_itemData = new Zida::ContentItemData(item, access);
+        ++m_itemDataGeneration;
     }
     m_itemData->statusChanged += Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
 
@@ -250,18 +251,32 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
 void VornMoviesContentList::contentDataStatusChanged(const void* sender,
                                                      const Zida::ContentItemData::Status& status)
 {
-    // The preparation's thread: the status and who sent it travel to the
-    // main thread, nothing else is touched.
+    // The preparation's thread: the status and the number of the action it
+    // belongs to travel to the main thread, nothing else is touched. A
+    // preparation that is being ended has already let go of its place.
+    unsigned generation;
+    {
+        std::lock_guard<std::mutex> handOver(m_itemDataLock);
+        if (sender != m_itemData)
+            return;
+        generation = m_itemDataGeneration;
+    }
     wxThreadEvent event(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxID_ANY);
     event.SetInt(status);
-    event.SetPayload<const void*>(sender);
+    event.SetPayload<unsigned>(generation);
     AddPendingEvent(event);
+}
+
+bool VornMoviesContentList::isCurrentAction(unsigned generation) const
+{
+    return m_itemData && generation == m_itemDataGeneration;
 }
 
 void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
 {
     // A status of a preparation that has since been ended and deleted.
-    if (!m_itemData || event.GetPayload<const void*>() != m_itemData)
+    const unsigned generation = event.GetPayload<unsigned>();
+    if (!isCurrentAction(generation))
         return;
     wxLogDebug("OnContentDataStatusChanged %d", event.GetInt());
     wxString text;
@@ -320,7 +335,11 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
             answer = ask.ShowModal();
         }
         setStatusMessage(StatusMessageClear, wxEmptyString);
-        if (answer == wxID_OK && m_itemData) {
+        // While the question showed, another action may have replaced this
+        // one (which ended with it): the answer was not meant for that one.
+        if (!isCurrentAction(generation))
+            return;
+        if (answer == wxID_OK) {
             m_itemData->prepare();
             return;
         }
@@ -342,12 +361,12 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
                                          "recommended to complete the download before playing the content.\n\nDo "
                                          "you wish to download now?"),
                                        _("Warning"), wxYES_NO | wxICON_EXCLAMATION | wxCENTRE);
-        if (m_itemData) {
-            if (answer == wxID_YES)
-                m_itemData->cancelPrepare();
-            else
-                m_itemData->resumePrepare();
-        }
+        if (!isCurrentAction(generation))
+            return;
+        if (answer == wxID_YES)
+            m_itemData->cancelPrepare();
+        else
+            m_itemData->resumePrepare();
         break;
     }
     case Zida::ContentItemData::StatusMobileDownloadNotAllowed:
@@ -675,6 +694,7 @@ void VornMoviesContentList::startItemPlayback()
                 throw Poco::Exception("The media control cannot be created");
             }
             m_mediaCtrl = ctrl;
+            ++m_mediaCtrlGeneration;
         }
         m_mediaCtrl->SetBackgroundColour(*wxBLACK);
         auto* backend = dynamic_cast<ContentItemMediaBackend*>(m_mediaCtrl->GetMediaBackend());
@@ -1061,9 +1081,11 @@ void VornMoviesContentList::endFailedPlayback(const wxString& text)
 {
     // Called from the media control's own handlers: the control is deleted
     // once they have returned, and only when it still plays this action.
-    VPMediaCtrl* failed = m_mediaCtrl;
+    if (!m_mediaCtrl)
+        return;
+    const unsigned failed = m_mediaCtrlGeneration;
     CallAfter([this, failed, text] {
-        if (!failed || failed != m_mediaCtrl)
+        if (!m_mediaCtrl || failed != m_mediaCtrlGeneration)
             return;
         stopPlayback();
         showMessage(nullptr, text, _("Error"), wxOK | wxICON_ERROR);
