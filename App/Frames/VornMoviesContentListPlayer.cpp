@@ -1214,6 +1214,9 @@ void VornMoviesContentList::mediaCtrlChapterStart(wxCommandEvent& event)
 void VornMoviesContentList::mediaCtrlNavigationAvailable(wxCommandEvent& event)
 {
     m_navigation = dynamic_cast<wxMediaCtrlNavigation*>(event.GetEventObject());
+    // A disc that opens with its menu offers its titles and chapters from
+    // the start, not only once a title has played.
+    UpdateGoToMenu();
 }
 
 void VornMoviesContentList::mediaCtrlAudioStreamChanged(wxCommandEvent&)
