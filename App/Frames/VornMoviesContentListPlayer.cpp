@@ -805,9 +805,8 @@ void VornMoviesContentList::stopPlayback()
     enableMediaSeeking(false, false);
 
     if (m_mediaCtrl) {
-        const double volume = m_mediaCtrl->GetVolume();
-        if (volume > 0.0 && !m_muted)
-            m_lastVolume = volume;
+        // The stored volume is the user's choice, whatever the pipeline
+        // ended at.
         m_mediaCtrl->Stop();
         wxMediaEvent stopped(wxEVT_NULL, 0);
         mediaCtrlStateChanged(stopped);

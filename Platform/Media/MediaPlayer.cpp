@@ -320,6 +320,8 @@ void MediaPlayer::handleStateReached()
     if (_ready)
         return;
     _ready = true;
+    // The location's sink is in place by now.
+    g_object_set(_playbin, "volume", _volume, nullptr);
     // A seek or a rate asked for while loading is applied now; the seek
     // carries the rate.
     if (_pendingSeek >= 0 || _rate != 1.0) {
@@ -572,7 +574,8 @@ double MediaPlayer::volume() const
 
 void MediaPlayer::setVolume(double volume)
 {
-    g_object_set(_playbin, "volume", volume < 0.0 ? 0.0 : volume, nullptr);
+    _volume = volume < 0.0 ? 0.0 : volume;
+    g_object_set(_playbin, "volume", _volume, nullptr);
 }
 
 void MediaPlayer::setRate(double rate)

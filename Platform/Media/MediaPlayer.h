@@ -97,7 +97,10 @@ public:
     // 0 while unknown.
     std::int64_t duration() const;
 
+    // What the pipeline plays at.
     double volume() const;
+    // Kept by the player for every location it loads: a sink that brings a
+    // volume of its own is made anew with each location.
     void setVolume(double volume);
     // 0 pauses; any other rate plays at that speed.
     void setRate(double rate);
@@ -162,6 +165,7 @@ private:
     std::int64_t _seekTarget = 0;
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;
+    double _volume = 1.0;
 
     bool _ended = false;        // the end was reached and nothing sought since
     bool _holding = false;

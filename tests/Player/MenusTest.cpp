@@ -12,7 +12,7 @@
 
 #include <wx/menu.h>
 
-#include <glib.h>
+#include <glib-object.h>
 
 #include <atomic>
 #include <mutex>
@@ -202,11 +202,16 @@ TEST_F(MenusTest, VolumeAndMuteStayAcrossMenusAndTitles)
     ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_seekingBlocked && NavHelper()->isInMenu() && Playing(); }));
     EXPECT_NEAR(0.4, pipelineVolume(), 1e-6);
     EXPECT_EQ(40, window->m_volumeSlider->GetValue());
+    // A sink that brings its own volume starts at full volume when it is
+    // made anew for the next title; the player sets it to 40 % again.
+    g_object_set(Backend()->GetMediaPlayer()->pipeline(), "volume", 1.0, nullptr);
     window->Command(10000 + 100 * 2);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(2, 1); }));
     EXPECT_NEAR(0.4, pipelineVolume(), 1e-6);
 
-    // The next playback starts at the volume the user chose.
+    // The next playback starts at the volume the user chose, whatever the
+    // pipeline ended at.
+    g_object_set(Backend()->GetMediaPlayer()->pipeline(), "volume", 1.0, nullptr);
     window->Command(ID_STOP);
     EXPECT_EQ(40, window->m_volumeSlider->GetValue());
 }
