@@ -4,7 +4,10 @@
 
 #include "PlayerFixture.h"
 
+#include "item/ContentItemList.h"
 #include "support/Polling.h"
+
+#include <Poco/File.h>
 
 namespace PlayerTest {
 namespace {
@@ -30,6 +33,29 @@ TEST_F(ActionLifetimeTest, AStatusLeftByAnEndedPreparationNeverEndsItsSuccessor)
     ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
     EXPECT_EQ(film, window->m_itemData->item);
     EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+}
+
+TEST_F(ActionLifetimeTest, AnItemWhoseFileGoesStaysWhileItsActionRuns)
+{
+    OpenWindow();
+    Zida::ContentItem* film = AddFilm();
+    const std::string path = film->localFileName();
+    ASSERT_TRUE(PlayUntilPlaying(film));
+
+    // The film's file goes while it plays; the next list the window asks
+    // for drops items whose files have gone, but not the one in use.
+    Poco::File(path).remove();
+    Zida::ContentItemList list;
+    manager->getItemList(std::string(), 0, list);
+    EXPECT_EQ(film, manager->findItem(path));
+    EXPECT_EQ(film, window->m_itemData->item);
+
+    // The stop keeps its resume point with the item it played.
+    window->Command(ID_STOP);
+    EXPECT_TRUE(InLibraryView());
+    // Once its action has ended, the item goes with the next list.
+    manager->getItemList(std::string(), 0, list);
+    EXPECT_EQ(nullptr, manager->findItem(path));
 }
 
 } // namespace
