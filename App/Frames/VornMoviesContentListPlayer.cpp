@@ -1185,9 +1185,9 @@ void VornMoviesContentList::mediaCtrlTitleChange(wxCommandEvent& event)
     m_currentTitle = event.GetInt();
     UpdateLanguageTracks();
     if (wxMenuItem* goTo = m_playMenu->FindChildItem(ID_GOTO_MENU)) {
-        wxMenuItem* entry = goTo->GetSubMenu()->FindItem(ID_GOTO_FIRST + 100 * m_currentTitle);
-        if (entry && !entry->GetSubMenu())
-            entry->Check(true);
+        for (wxMenuItem* entry : goTo->GetSubMenu()->GetMenuItems())
+            if (entry->IsCheckable())
+                entry->Check(entry->GetId() == ID_GOTO_FIRST + 100 * m_currentTitle);
     }
 }
 
@@ -1366,8 +1366,10 @@ void VornMoviesContentList::UpdateGoToMenu()
                     chapterMenu->Append(ID_GOTO_FIRST + 100 * title + chapter, label);
                 }
             }
+            // Check items, not radio items: while a menu shows no title is
+            // playing, and a title with chapters has no mark of its own.
             auto* entry = new wxMenuItem(menu, ID_GOTO_FIRST + 100 * title, wxString::Format(_("Title %d"), title),
-                                         wxEmptyString, chapterMenu ? wxITEM_NORMAL : wxITEM_RADIO, chapterMenu);
+                                         wxEmptyString, chapterMenu ? wxITEM_NORMAL : wxITEM_CHECK, chapterMenu);
             menu->Append(entry);
         }
     }

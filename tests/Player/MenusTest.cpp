@@ -80,6 +80,8 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
     ASSERT_EQ(2u, chapters->GetMenuItemCount());
     EXPECT_EQ("Chapter 2", chapters->FindItem(10102)->GetItemLabelText());
     EXPECT_EQ(nullptr, goTo->FindItem(10200)->GetSubMenu());
+    // No title plays yet, so none is marked.
+    EXPECT_FALSE(goTo->FindItem(10200)->IsChecked());
 
     window->Command(10000 + 100 * 1);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1); }));
@@ -87,6 +89,7 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
     ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_currentTitle == 1; }));
     goTo = SubMenu(1800);
     EXPECT_TRUE(window->m_playMenu->IsEnabled(1800));
+    EXPECT_FALSE(goTo->FindItem(10200)->IsChecked());
     EXPECT_TRUE(window->m_menubar->IsEnabled(ID_NEXT));
     // A stall's "Buffering..." may cover the position text a moment.
     EXPECT_TRUE(MediaTest::RunUntil([&] { return window->GetStatusLineText() == "Title 1, Chapter 1"; }));
@@ -113,6 +116,7 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
         return PlayingTitle(1, 2) && text == "Title 1, Chapter 2";
     }));
     EXPECT_EQ(std::vector<wxString>{"Title 1, Chapter 2"}, shown);
+    EXPECT_FALSE(goTo->FindItem(10200)->IsChecked());
 
     window->Command(ID_MENU);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_seekingBlocked && NavHelper()->isInMenu(); }));
