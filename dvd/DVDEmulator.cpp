@@ -457,12 +457,21 @@ int CDVDEmulator::EnterTitle(int title, int titleSet, int vtsTitle, int chapter)
 
 int CDVDEmulator::EvaluateJumpTT(const unsigned char* command)
 {
-    int title = command[5];
+    return EnterTitleChapter(command[5], 1);
+}
+
+int CDVDEmulator::EnterTitleChapter(int title, int chapter)
+{
     _ATT_SRP record;
-    CTTSRPT* titles = m_vmg.GetTitleSearchPointers();
-    if (!titles || !titles->GetTitleInformation(title, &record))
+    if (!FindTitle(title, &record))
         return ResultNone;
-    return EnterTitle(title, record.title_set_nr, record.vts_ttn, 1);
+    return EnterTitle(title, record.title_set_nr, record.vts_ttn, chapter);
+}
+
+bool CDVDEmulator::FindTitle(int title, _ATT_SRP* record)
+{
+    CTTSRPT* titles = m_vmg.GetTitleSearchPointers();
+    return titles && titles->GetTitleInformation(title, record);
 }
 
 int CDVDEmulator::EvaluateJumpVTS_TT(const unsigned char* command)

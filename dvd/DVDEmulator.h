@@ -167,6 +167,12 @@ public:
     int PlayDVD(const char* folder, int argument);
     // Positions the machine at chapter 1 of `title` (low 8 bits).
     bool Title_Play(int title);
+    // Positions the machine at `chapter` of `title` (both from 1); false,
+    // with nothing changed, when the disc has no such chapter.
+    bool PTT_Play(int title, int chapter);
+    // The chapters (parts of title) of `title` as the title search pointer
+    // table lists them; 0 for a title the disc does not have.
+    int GetChapterCount(int title);
     // Prepares a call of the menu of type `menuType`; false when the shown
     // domain has no such menu. The next step runs it.
     bool MenuCall(int menuType);
@@ -316,6 +322,11 @@ private:
     // Chapter `chapter` of title `vtsTitle` of title set `titleSet`.
     bool FindChapter(int titleSet, int vtsTitle, int chapter, int* pgcn, int* pgn) const;
     int EnterTitle(int title, int titleSet, int vtsTitle, int chapter);
+    // EnterTitle for a title of the title search pointer table.
+    int EnterTitleChapter(int title, int chapter);
+    // The title's record in the title search pointer table; false when the
+    // disc has no such title.
+    bool FindTitle(int title, _ATT_SRP* record);
     // First chain of a menu table's first language unit with that menu type.
     int FindMenuChain(int domain, int titleSet, int menuType) const;
 

@@ -174,6 +174,19 @@ bool CDVDEmulator::Title_Play(int title)
     return true;
 }
 
+bool CDVDEmulator::PTT_Play(int title, int chapter)
+{
+    if (chapter < 1 || chapter > GetChapterCount(title))
+        return false;
+    return EnterTitleChapter(title, chapter) == ResultNewPGC;
+}
+
+int CDVDEmulator::GetChapterCount(int title)
+{
+    _ATT_SRP record;
+    return FindTitle(title, &record) ? record.nr_of_ptts : 0;
+}
+
 bool CDVDEmulator::MenuCall(int menuType)
 {
     const _DVDNavigationPosition& p = m_registers.position;

@@ -41,9 +41,10 @@ bool NavHelperNavigation::PlayTitle(int title)
     return true;
 }
 
-bool NavHelperNavigation::PlayChapterInTitle(int title, int)
+bool NavHelperNavigation::PlayChapterInTitle(int title, int chapter)
 {
-    return PlayTitle(title);
+    m_backend->GetNavHelper()->gotoChapter(title, chapter);
+    return true;
 }
 
 bool NavHelperNavigation::SetCurrentAudioTrack(int track)
@@ -105,4 +106,9 @@ bool NavHelperNavigation::GetSubtitleDescriptions(wxArrayString& descriptions) c
 int NavHelperNavigation::GetTitleCount() const
 {
     return m_backend->GetNavHelper()->titleCount();
+}
+
+int NavHelperNavigation::GetChapterCount(unsigned int title) const
+{
+    return m_backend->GetNavHelper()->chapterCount(static_cast<int>(title));
 }

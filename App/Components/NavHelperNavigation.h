@@ -27,7 +27,7 @@ public:
     bool GetSubtitleDescriptions(wxArrayString& descriptions) const override;
     bool IsSubtitleTrackEnabled(int) const override { return true; }
     int GetTitleCount() const override;
-    int GetChapterCount(unsigned int) const override { return 1; }
+    int GetChapterCount(unsigned int title) const override;
 
     // The language's English name for a two-letter code, else "Unknown"
     // (translated).

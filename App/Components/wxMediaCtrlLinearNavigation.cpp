@@ -20,7 +20,12 @@ bool wxMediaCtrlLinearNavigation::PlayNextChapter()
 
 bool wxMediaCtrlLinearNavigation::PlayPrevChapter()
 {
-    const int current = GetChapterFromPosition(m_backend->GetPosition());
+    const wxLongLong position = m_backend->GetPosition();
+    int current = GetChapterFromPosition(position);
+    // At the end, beyond the last chapter: back to that chapter's start.
+    const int count = GetChapterCount(0);
+    if (current < 0 && position > 0 && count > 0)
+        current = count + 1;
     if (current <= 0)
         return false;
     return PlayChapter(current - 1);

@@ -442,6 +442,8 @@ protected:
     // The one of the item pane's views that shows.
     enum ContentView { LibraryView, VideoView, AudioView };
     void ShowContentView(ContentView view);
+    // Whether the action of that number is the one running.
+    bool isCurrentAction(unsigned generation) const;
     // Stops a playback whose media cannot be played and says so.
     void endFailedPlayback(const wxString& text);
     // Ends the busy state of a preparing action (the common end).
@@ -457,8 +459,12 @@ protected:
     double effectiveVolume() const { return m_muted ? 0.0 : m_lastVolume; }
 
     Zida::ContentItemData* m_itemData = nullptr; // owned
-    // Held while m_itemData changes hands on the main thread and while a
-    // library thread cancels the preparation it points to.
+    // Counts the actions started: a status queued by an ended preparation
+    // carries its own number, so it never passes for a successor's, even
+    // when the successor has the same address.
+    unsigned m_itemDataGeneration = 0;
+    // Held while m_itemData and its number change hands on the main thread
+    // and while a library thread cancels the preparation or reads the number.
     std::mutex m_itemDataLock;
     bool m_actionBusy = false;                   // the action's busy cursor shows
     wxWeakRef<wxWindow> m_focusedControl;        // the control the view gives the focus
@@ -474,6 +480,10 @@ protected:
     Poco::SharedPtr<Zida::PlaybackHTTPServerParams> m_playbackParams;
     wxString m_playbackURL;
     VPMediaCtrl* m_mediaCtrl = nullptr;
+    // Counts the media controls made: what a control's handlers leave for
+    // later applies only while that control, not a successor at its
+    // address, plays.
+    unsigned m_mediaCtrlGeneration = 0;
     bool m_bufferingDelegateAttached = false;
     // The download the buffering delegate is attached to.
     Poco::SharedPtr<Zida::Download> m_bufferingDownload;

@@ -223,6 +223,7 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
     {
         std::lock_guard<std::mutex> handOver(m_itemDataLock);
         m_itemData = new Zida::ContentItemData(item, access);
+        ++m_itemDataGeneration;
     }
     m_itemData->statusChanged += Poco::delegate(this, &VornMoviesContentList::contentDataStatusChanged);
 
@@ -247,18 +248,32 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
 void VornMoviesContentList::contentDataStatusChanged(const void* sender,
                                                      const Zida::ContentItemData::Status& status)
 {
-    // The preparation's thread: the status and who sent it travel to the
-    // main thread, nothing else is touched.
+    // The preparation's thread: the status and the number of the action it
+    // belongs to travel to the main thread, nothing else is touched. A
+    // preparation that is being ended has already let go of its place.
+    unsigned generation;
+    {
+        std::lock_guard<std::mutex> handOver(m_itemDataLock);
+        if (sender != m_itemData)
+            return;
+        generation = m_itemDataGeneration;
+    }
     wxThreadEvent event(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxID_ANY);
     event.SetInt(status);
-    event.SetPayload<const void*>(sender);
+    event.SetPayload<unsigned>(generation);
     AddPendingEvent(event);
+}
+
+bool VornMoviesContentList::isCurrentAction(unsigned generation) const
+{
+    return m_itemData && generation == m_itemDataGeneration;
 }
 
 void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
 {
     // A status of a preparation that has since been ended and deleted.
-    if (!m_itemData || event.GetPayload<const void*>() != m_itemData)
+    const unsigned generation = event.GetPayload<unsigned>();
+    if (!isCurrentAction(generation))
         return;
     wxLogDebug("OnContentDataStatusChanged %d", event.GetInt());
     wxString text;
@@ -317,7 +332,11 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
             answer = ask.ShowModal();
         }
         setStatusMessage(StatusMessageClear, wxEmptyString);
-        if (answer == wxID_OK && m_itemData) {
+        // While the question showed, another action may have replaced this
+        // one (which ended with it): the answer was not meant for that one.
+        if (!isCurrentAction(generation))
+            return;
+        if (answer == wxID_OK) {
             m_itemData->prepare();
             return;
         }
@@ -339,12 +358,12 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
                                          "recommended to complete the download before playing the content.\n\nDo "
                                          "you wish to download now?"),
                                        _("Warning"), wxYES_NO | wxICON_EXCLAMATION | wxCENTRE);
-        if (m_itemData) {
-            if (answer == wxID_YES)
-                m_itemData->cancelPrepare();
-            else
-                m_itemData->resumePrepare();
-        }
+        if (!isCurrentAction(generation))
+            return;
+        if (answer == wxID_YES)
+            m_itemData->cancelPrepare();
+        else
+            m_itemData->resumePrepare();
         break;
     }
     case Zida::ContentItemData::StatusMobileDownloadNotAllowed:
@@ -683,6 +702,7 @@ void VornMoviesContentList::startItemPlayback()
                 throw Poco::Exception("The media control cannot be created");
             }
             m_mediaCtrl = ctrl;
+            ++m_mediaCtrlGeneration;
         }
         m_mediaCtrl->SetBackgroundColour(*wxBLACK);
         auto* backend = dynamic_cast<ContentItemMediaBackend*>(m_mediaCtrl->GetMediaBackend());
@@ -797,9 +817,8 @@ void VornMoviesContentList::stopPlayback()
     enableMediaSeeking(false, false);
 
     if (m_mediaCtrl) {
-        const double volume = m_mediaCtrl->GetVolume();
-        if (volume > 0.0 && !m_muted)
-            m_lastVolume = volume;
+        // The stored volume is the user's choice, whatever the pipeline
+        // ended at.
         m_mediaCtrl->Stop();
         wxMediaEvent stopped(wxEVT_NULL, 0);
         mediaCtrlStateChanged(stopped);
@@ -1095,9 +1114,11 @@ void VornMoviesContentList::endFailedPlayback(const wxString& text)
 {
     // Called from the media control's own handlers: the control is deleted
     // once they have returned, and only when it still plays this action.
-    VPMediaCtrl* failed = m_mediaCtrl;
+    if (!m_mediaCtrl)
+        return;
+    const unsigned failed = m_mediaCtrlGeneration;
     CallAfter([this, failed, text] {
-        if (!failed || failed != m_mediaCtrl)
+        if (!m_mediaCtrl || failed != m_mediaCtrlGeneration)
             return;
         stopPlayback();
         showMessage(nullptr, text, _("Error"), wxOK | wxICON_ERROR);
@@ -1151,8 +1172,10 @@ void VornMoviesContentList::mediaCtrlFinished(wxMediaEvent&)
         return;
     if (item->Type != Zida::ContentItem::AudioCollection) {
         // The last position tick may have come a moment before the end; a
-        // stop now stores that the item was played to its end.
+        // stop now stores that the item was played to its end. The film
+        // stays on its last frame, and a click on the slider seeks from there.
         m_timeSlider->SetValue(m_timeSlider->GetMax());
+        m_timeSlider->Enable(!m_seekingBlocked);
         return;
     }
     const int next = m_itemData->getNextPlaybackChapter(m_currentChapter);
@@ -1196,9 +1219,9 @@ void VornMoviesContentList::mediaCtrlTitleChange(wxCommandEvent& event)
     m_currentTitle = event.GetInt();
     UpdateLanguageTracks();
     if (wxMenuItem* goTo = m_playMenu->FindChildItem(ID_GOTO_MENU)) {
-        wxMenuItem* entry = goTo->GetSubMenu()->FindItem(ID_GOTO_FIRST + 100 * m_currentTitle);
-        if (entry && !entry->GetSubMenu())
-            entry->Check(true);
+        for (wxMenuItem* entry : goTo->GetSubMenu()->GetMenuItems())
+            if (entry->IsCheckable())
+                entry->Check(entry->GetId() == ID_GOTO_FIRST + 100 * m_currentTitle);
     }
 }
 
@@ -1224,6 +1247,9 @@ void VornMoviesContentList::mediaCtrlChapterStart(wxCommandEvent& event)
 void VornMoviesContentList::mediaCtrlNavigationAvailable(wxCommandEvent& event)
 {
     m_navigation = dynamic_cast<wxMediaCtrlNavigation*>(event.GetEventObject());
+    // A disc that opens with its menu offers its titles and chapters from
+    // the start, not only once a title has played.
+    UpdateGoToMenu();
 }
 
 void VornMoviesContentList::mediaCtrlAudioStreamChanged(wxCommandEvent&)
@@ -1374,8 +1400,10 @@ void VornMoviesContentList::UpdateGoToMenu()
                     chapterMenu->Append(ID_GOTO_FIRST + 100 * title + chapter, label);
                 }
             }
+            // Check items, not radio items: while a menu shows no title is
+            // playing, and a title with chapters has no mark of its own.
             auto* entry = new wxMenuItem(menu, ID_GOTO_FIRST + 100 * title, wxString::Format(_("Title %d"), title),
-                                         wxEmptyString, chapterMenu ? wxITEM_NORMAL : wxITEM_RADIO, chapterMenu);
+                                         wxEmptyString, chapterMenu ? wxITEM_NORMAL : wxITEM_CHECK, chapterMenu);
             menu->Append(entry);
         }
     }

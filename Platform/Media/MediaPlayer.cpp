@@ -279,6 +279,7 @@ void MediaPlayer::forgetPosition()
     _pendingSeek = -1;
     _seekTarget = 0;
     _stillFrame = false;
+    _ended = false;
     stopHolding();
 }
 
@@ -319,6 +320,8 @@ void MediaPlayer::handleStateReached()
     if (_ready)
         return;
     _ready = true;
+    // The location's sink is in place by now.
+    g_object_set(_playbin, "volume", _volume, nullptr);
     // A seek or a rate asked for while loading is applied now; the seek
     // carries the rate.
     if (_pendingSeek >= 0 || _rate != 1.0) {
@@ -402,6 +405,7 @@ void MediaPlayer::handleEnd()
 void MediaPlayer::finish()
 {
     stopHolding();
+    _ended = true;
     _wantPlaying = false;
     applyTargetState();
     setPlayingReported(false);
@@ -495,6 +499,10 @@ void MediaPlayer::setPlayingReported(bool playing)
 
 void MediaPlayer::play()
 {
+    // A pipeline at its end stays there when set to play: it is sought back
+    // to the start first.
+    if (_ended && _ready)
+        doSeek(0);
     restartHeldClock();
     _wantPlaying = true;
     scheduleHeldEnd();
@@ -524,6 +532,7 @@ void MediaPlayer::seek(std::int64_t milliseconds)
 void MediaPlayer::doSeek(std::int64_t milliseconds)
 {
     stopHolding();
+    _ended = false;
     _seekTarget = milliseconds;
     _seeking = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
@@ -565,7 +574,8 @@ double MediaPlayer::volume() const
 
 void MediaPlayer::setVolume(double volume)
 {
-    g_object_set(_playbin, "volume", volume < 0.0 ? 0.0 : volume, nullptr);
+    _volume = volume < 0.0 ? 0.0 : volume;
+    g_object_set(_playbin, "volume", _volume, nullptr);
 }
 
 void MediaPlayer::setRate(double rate)

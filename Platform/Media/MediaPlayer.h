@@ -84,6 +84,8 @@ public:
     bool isLoaded() const { return _loaded; }
     bool isReady() const { return _ready; }
 
+    // Plays on; at the end of the location, play starts it again from the
+    // beginning.
     void play();
     void pause();
     bool isPlaying() const { return _playing; }
@@ -95,7 +97,10 @@ public:
     // 0 while unknown.
     std::int64_t duration() const;
 
+    // What the pipeline plays at.
     double volume() const;
+    // Kept by the player for every location it loads: a sink that brings a
+    // volume of its own is made anew with each location.
     void setVolume(double volume);
     // 0 pauses; any other rate plays at that speed.
     void setRate(double rate);
@@ -160,7 +165,9 @@ private:
     std::int64_t _seekTarget = 0;
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;
+    double _volume = 1.0;
 
+    bool _ended = false;        // the end was reached and nothing sought since
     bool _holding = false;
     std::int64_t _heldPosition = 0;
     std::int64_t _heldDataEnd = 0;

@@ -178,7 +178,10 @@ TEST_F(DvdPlaybackTest, NavigationAnswersForTheDisc)
     ASSERT_NE(navigation, nullptr);
     EXPECT_TRUE(navigation->HasMenus());
     EXPECT_EQ(2, navigation->GetTitleCount());
-    EXPECT_EQ(1, navigation->GetChapterCount(1));
+    // The chapters as the title search pointers list them.
+    EXPECT_EQ(2, navigation->GetChapterCount(1));
+    EXPECT_EQ(1, navigation->GetChapterCount(2));
+    EXPECT_EQ(0, navigation->GetChapterCount(3));
     EXPECT_FALSE(navigation->PlayChapter(5));
 
     // Backspace and M are kept from the window; the space bar is not, nor
@@ -188,9 +191,18 @@ TEST_F(DvdPlaybackTest, NavigationAnswersForTheDisc)
     EXPECT_FALSE(SendKey(WXK_SPACE));
     EXPECT_FALSE(SendKey('M', true));
 
-    // Title 2 from its start, whatever chapter is asked for.
+    // Title 2 from its start: it has no chapter 5.
     EXPECT_TRUE(navigation->PlayChapterInTitle(2, 5));
-    ASSERT_TRUE(RunUntil([&] { return log.Last(wxEVT_MEDIA_DVD_TITLE_CHANGE) == 2; }));
+    ASSERT_TRUE(RunUntil([&] {
+        return log.Last(wxEVT_MEDIA_DVD_TITLE_CHANGE) == 2 && log.Last(wxEVT_MEDIA_DVD_CHAPTER_START) == 1;
+    }));
+
+    // Title 1 from its second chapter, without its first.
+    const int chapters = log.Count(wxEVT_MEDIA_DVD_CHAPTER_START);
+    EXPECT_TRUE(navigation->PlayChapterInTitle(1, 2));
+    ASSERT_TRUE(RunUntil([&] { return log.Last(wxEVT_MEDIA_DVD_TITLE_CHANGE) == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_DVD_CHAPTER_START) > chapters; }));
+    EXPECT_EQ(2, log.Last(wxEVT_MEDIA_DVD_CHAPTER_START));
 }
 
 // The remuxed title's audible tracks come in the DVD's stream order, so the

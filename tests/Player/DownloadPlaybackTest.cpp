@@ -6,6 +6,7 @@
 #include "PlayerFixture.h"
 
 #include "dvd_mp4/DvdPackage.h"
+#include "files/Download.h"
 #include "support/range/RangeServer.h"
 #include "support/service/ServiceAccount.h"
 
@@ -30,9 +31,9 @@ const SlowCase kSlowCases[] = {
     {"DownloadFirst", wxID_YES, false},
 };
 
-class DownloadPlaybackTest : public PlayerTest, public ::testing::WithParamInterface<SlowCase> {
+class SlowFilmTest : public PlayerTest {
 protected:
-    ~DownloadPlaybackTest() override
+    ~SlowFilmTest() override
     {
         // The download stops before its server goes.
         if (film && film->download)
@@ -66,6 +67,8 @@ protected:
     std::unique_ptr<VornTest::RangeServer> server;
     Zida::ContentItem* film = nullptr;
 };
+
+class DownloadPlaybackTest : public SlowFilmTest, public ::testing::WithParamInterface<SlowCase> {};
 
 TEST_P(DownloadPlaybackTest, TheSpeedCheckAsksAndTheAnswerDecides)
 {
@@ -122,6 +125,57 @@ TEST_F(DownloadPlaybackTest, ARequestForANewerPlayerEndsThePreparationAndSaysWhy
     for (const wxString& message : dialogs.messages)
         EXPECT_FALSE(message.StartsWith("Your internet connection speed")) << "the preparation went on";
 }
+
+// "Start download", then Play: the first picture comes once the film's
+// entry is there, long before the download ends.
+struct StartedFirst {
+    const char* name;
+    bool playAtOnce;  // Play while the download action still prepares
+};
+
+const StartedFirst kStartedFirst[] = {
+    {"PlayAtOnce", true},
+    {"PlayWhileItLoads", false},
+};
+
+class DownloadStartedFirstTest : public SlowFilmTest, public ::testing::WithParamInterface<StartedFirst> {};
+
+TEST_P(DownloadStartedFirstTest, TheFirstFrameComesWhileTheDownloadRuns)
+{
+    OpenWindow();
+    ServeSlowFilm();
+    window->startItemAction(Zida::ContentItemData::AccessDownload, film);
+    if (!GetParam().playAtOnce) {
+        ASSERT_TRUE(MediaTest::RunUntil([&] {
+            const Poco::SharedPtr<Zida::Download> download = film->download;
+            return InLibraryView() && download && download->getStatus() == Zida::Download::STATUS_DOWNLOADING &&
+                   download->getSpeed() > 0;
+        }, 40));
+    }
+    // Play on at the slow connection's question.
+    dialogs.answers.push_back(wxID_NO);
+    window->startItemAction(Zida::ContentItemData::AccessPlay, film);
+    // The player starts only once its own preparation is ready.
+    bool startedEarly = false;
+    ASSERT_TRUE(WaitOrExplain([&] {
+        if (window->m_mediaCtrl && (!window->m_itemData || window->m_itemData->status != Zida::ContentItemData::StatusReady))
+            startedEarly = true;
+        return Playing();
+    }));
+    EXPECT_FALSE(startedEarly);
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(WaitForFrame(pixels, width, height));
+    const Poco::SharedPtr<Zida::Download> download = film->download;
+    ASSERT_TRUE(download);
+    // The film's entry opens the archive; the padding behind it
+    // still loads.
+    EXPECT_EQ(Zida::Download::STATUS_DOWNLOADING, download->getStatus()) << "the first frame waited for the download";
+    EXPECT_LT(download->progress(), 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, DownloadStartedFirstTest, ::testing::ValuesIn(kStartedFirst),
+                         [](const ::testing::TestParamInfo<StartedFirst>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Answers, DownloadPlaybackTest, ::testing::ValuesIn(kSlowCases),
                          [](const ::testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });

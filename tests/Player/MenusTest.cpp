@@ -4,12 +4,18 @@
 #include "PlayerFixture.h"
 
 #include "VPMediaCtrl.h"
+#include "wxCustomSlider.h"
 #include "wxVornMediaBackend.h"
 
 #include "Components/wxMediaCtrlNavigation.h"
 #include "playback/RemuxNavHelper.h"
 
 #include <wx/menu.h>
+
+#include <glib-object.h>
+
+#include <atomic>
+#include <mutex>
 
 namespace PlayerTest {
 namespace {
@@ -63,17 +69,27 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
     EXPECT_TRUE(MediaTest::RunUntil([&] { return window->GetStatusLineText() == "Menu"; }));
     EXPECT_FALSE(window->m_menubar->IsEnabled(ID_NEXT));
 
-    window->Command(10000 + 100 * 1);
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1); }));
-    // The first title change built the Go To menu: the disc's two titles
-    // (its navigation lists no chapters, so they carry no submenus), the
-    // title playing checked.
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_playMenu->IsEnabled(1800); }));
+    // The disc's titles, title 1 with its two chapters, are offered while
+    // its menu shows.
+    ASSERT_TRUE(window->m_playMenu->IsEnabled(1800));
     wxMenu* goTo = SubMenu(1800);
     ASSERT_EQ(2u, goTo->GetMenuItemCount());
     EXPECT_EQ("Title 2", goTo->FindItem(10200)->GetItemLabelText());
-    EXPECT_EQ(nullptr, goTo->FindItem(10100)->GetSubMenu());
-    EXPECT_TRUE(goTo->FindItem(10100)->IsChecked());
+    wxMenu* chapters = goTo->FindItem(10100)->GetSubMenu();
+    ASSERT_NE(nullptr, chapters);
+    ASSERT_EQ(2u, chapters->GetMenuItemCount());
+    EXPECT_EQ("Chapter 2", chapters->FindItem(10102)->GetItemLabelText());
+    EXPECT_EQ(nullptr, goTo->FindItem(10200)->GetSubMenu());
+    // No title plays yet, so none is marked.
+    EXPECT_FALSE(goTo->FindItem(10200)->IsChecked());
+
+    window->Command(10000 + 100 * 1);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1); }));
+    // The first title change builds the menu anew.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_currentTitle == 1; }));
+    goTo = SubMenu(1800);
+    EXPECT_TRUE(window->m_playMenu->IsEnabled(1800));
+    EXPECT_FALSE(goTo->FindItem(10200)->IsChecked());
     EXPECT_TRUE(window->m_menubar->IsEnabled(ID_NEXT));
     // A stall's "Buffering..." may cover the position text a moment.
     EXPECT_TRUE(MediaTest::RunUntil([&] { return window->GetStatusLineText() == "Title 1, Chapter 1"; }));
@@ -86,13 +102,21 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
     EXPECT_EQ(1, Backend()->GetMediaPlayer()->currentAudioTrack());
     EXPECT_EQ(1, window->m_navigation->GetCurrentAudioTrack());
 
-    // A chapter's command jumps into the title.
-    window->Command(10000 + 100 * 1 + 2);
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 2); }));
-
     window->Command(10000 + 100 * 2);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->currentTitle() == 2 && window->m_currentTitle == 2; }));
     EXPECT_TRUE(goTo->FindItem(10200)->IsChecked());
+
+    // A chapter's command plays that chapter, not the title from its start.
+    std::vector<wxString> shown;
+    window->Command(10000 + 100 * 1 + 2);
+    ASSERT_TRUE(MediaTest::RunUntil([&] {
+        const wxString text = window->GetStatusLineText();
+        if (text.StartsWith("Title 1") && (shown.empty() || shown.back() != text))
+            shown.push_back(text);
+        return PlayingTitle(1, 2) && text == "Title 1, Chapter 2";
+    }));
+    EXPECT_EQ(std::vector<wxString>{"Title 1, Chapter 2"}, shown);
+    EXPECT_FALSE(goTo->FindItem(10200)->IsChecked());
 
     window->Command(ID_MENU);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_seekingBlocked && NavHelper()->isInMenu(); }));
@@ -101,6 +125,99 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
     EXPECT_TRUE(InLibraryView());
     EXPECT_EQ(0u, SubMenu(1800)->GetMenuItemCount());
     EXPECT_FALSE(window->m_playMenu->IsEnabled(1800));
+}
+
+// Counts GStreamer's critical messages (failed assertions) for as long as
+// it lives, whichever thread logs them.
+class GStreamerCriticals {
+public:
+    GStreamerCriticals()
+        : m_handler(g_log_set_handler("GStreamer", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
+                                      &GStreamerCriticals::Log, this))
+    {
+    }
+    ~GStreamerCriticals() { g_log_remove_handler("GStreamer", m_handler); }
+
+    int count() const { return m_count; }
+    std::string first() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_first;
+    }
+
+private:
+    static void Log(const gchar*, GLogLevelFlags, const gchar* message, gpointer self)
+    {
+        auto* criticals = static_cast<GStreamerCriticals*>(self);
+        std::lock_guard<std::mutex> lock(criticals->m_lock);
+        if (criticals->m_count++ == 0)
+            criticals->m_first = message;
+    }
+
+    guint m_handler;
+    mutable std::mutex m_lock;
+    std::atomic<int> m_count{0};
+    std::string m_first;
+};
+
+TEST_F(MenusTest, SwitchingBetweenMenuAndTitlesLogsNoGStreamerCritical)
+{
+    GStreamerCriticals criticals;
+    OpenWindow(Platform::MediaOutput());
+    Zida::ContentItem* disc = AddDisc();
+    window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
+    ASSERT_TRUE(WaitOrExplain([&] { return window->m_navigation && window->m_seekingBlocked && Playing(); }));
+    for (int title : {1, 2, 1}) {
+        window->Command(10000 + 100 * title);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(title, 1) && window->m_mediaCtrl->Tell() > 300; }));
+        window->Command(ID_MENU);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_seekingBlocked && NavHelper()->isInMenu() && Playing(); }));
+    }
+    window->Command(ID_STOP);
+    EXPECT_EQ(0, criticals.count()) << criticals.first();
+}
+
+TEST_F(MenusTest, VolumeAndMuteStayAcrossMenusAndTitles)
+{
+    OpenWindow();
+    Zida::ContentItem* disc = AddDisc();
+    window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
+    ASSERT_TRUE(WaitOrExplain([&] { return window->m_navigation && window->m_seekingBlocked && Playing(); }));
+    // What the pipeline plays at, not what the button shows.
+    const auto pipelineVolume = [&] { return Backend()->GetMediaPlayer()->volume(); };
+
+    // Muted in the menu, the title plays muted.
+    window->Command(ID_MUTE);
+    ASSERT_EQ(0.0, pipelineVolume());
+    window->Command(10000 + 100 * 1);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1); }));
+    EXPECT_EQ(0.0, pipelineVolume());
+    EXPECT_TRUE(window->m_menubar->IsChecked(ID_MUTE));
+    EXPECT_EQ(0, window->m_volumeSlider->GetValue());
+
+    // Unmuted at 40 % in the title, the menu sounds at 40 %.
+    window->Command(ID_MUTE);
+    window->m_volumeSlider->SetValue(40);
+    wxScrollEvent release(wxEVT_SCROLL_THUMBRELEASE, window->m_volumeSlider->GetId());
+    release.SetEventObject(window->m_volumeSlider);
+    window->m_volumeSlider->ProcessWindowEvent(release);
+    ASSERT_NEAR(0.4, pipelineVolume(), 1e-6);
+    window->Command(ID_MENU);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_seekingBlocked && NavHelper()->isInMenu() && Playing(); }));
+    EXPECT_NEAR(0.4, pipelineVolume(), 1e-6);
+    EXPECT_EQ(40, window->m_volumeSlider->GetValue());
+    // A sink that brings its own volume starts at full volume when it is
+    // made anew for the next title; the player sets it to 40 % again.
+    g_object_set(Backend()->GetMediaPlayer()->pipeline(), "volume", 1.0, nullptr);
+    window->Command(10000 + 100 * 2);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(2, 1); }));
+    EXPECT_NEAR(0.4, pipelineVolume(), 1e-6);
+
+    // The next playback starts at the volume the user chose, whatever the
+    // pipeline ended at.
+    g_object_set(Backend()->GetMediaPlayer()->pipeline(), "volume", 1.0, nullptr);
+    window->Command(ID_STOP);
+    EXPECT_EQ(40, window->m_volumeSlider->GetValue());
 }
 
 } // namespace

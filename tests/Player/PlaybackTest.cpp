@@ -4,6 +4,7 @@
 // that cannot be played.
 
 #include "PlayerFixture.h"
+#include "SyntheticInput.h"
 
 #include "Components/PowerHelper.h"
 #include "ContentDownloadEvent.h"
@@ -227,6 +228,68 @@ TEST_F(PlaybackTest, TheBurnCommandEndsWithTheRefusalOfBurning)
     EXPECT_EQ(std::vector<std::string>{"Discs cannot be burned in this version."}, log.errors());
     EXPECT_FALSE(window->m_itemData);
 }
+
+// What a person does with a film that has played to its last frame; each
+// must bring the film back from its end.
+struct AtTheEnd {
+    const char* name;
+    std::function<void(PlayerWindow&)> act;
+    bool plays;  // starts playing again, rather than only seeking
+};
+
+void ClickSliderNearItsStart(PlayerWindow& window)
+{
+    wxWindow* slider = window.m_timeSlider;
+    const int y = slider->GetClientSize().y / 2;
+    SendMouse(slider, wxEVT_LEFT_DOWN, 1, y);
+    SendMouse(slider, wxEVT_LEFT_UP, 1, y);
+}
+
+void PressSpace(PlayerWindow& window)
+{
+    wxKeyEvent space(wxEVT_CHAR_HOOK);
+    space.m_keyCode = WXK_SPACE;
+    space.m_uniChar = WXK_SPACE;
+    window.OnCharHook(space);
+}
+
+const AtTheEnd kAtTheEnd[] = {
+    {"Play", [](PlayerWindow& window) { window.Command(ID_PLAY_PAUSE); }, true},
+    {"Space", PressSpace, true},
+    {"Previous", [](PlayerWindow& window) { window.Command(ID_PREVIOUS); }, false},
+    {"SliderClick", ClickSliderNearItsStart, false},
+};
+
+class FilmEndTest : public PlaybackTest, public ::testing::WithParamInterface<AtTheEnd> {};
+
+TEST_P(FilmEndTest, AFilmAtItsEndComesBack)
+{
+    OpenWindow();
+    ASSERT_TRUE(PlayUntilPlaying(AddFilm()));
+    ASSERT_TRUE(MediaTest::RunUntil(
+        [&] { return !Playing() && window->m_timeSlider->GetValue() == window->m_timeSlider->GetMax(); }));
+    // The end as a person sees it a moment later.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_mediaCtrl->Tell() >= 1900; }));
+
+    GetParam().act(*window);
+    DeliverPostedEvents();
+    if (GetParam().plays) {
+        ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_mediaCtrl->Tell() < 1500; }));
+        // It plays on from the start to its end once more.
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return window->m_mediaCtrl->Tell() >= 1000; }));
+    } else {
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_mediaCtrl->Tell() < 1000; }))
+            << "still at " << window->m_mediaCtrl->Tell();
+        // Seeking from the end leaves the film ready to play from there.
+        window->Command(ID_PLAY_PAUSE);
+        ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return window->m_mediaCtrl->Tell() >= 1000; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FilmEndTest, ::testing::ValuesIn(kAtTheEnd),
+                         [](const ::testing::TestParamInfo<AtTheEnd>& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackTest, StoppingAFilmKeepsWhereItStood)
 {

@@ -28,6 +28,12 @@ void PlayerWindow::Command(int id)
     ProcessWindowEvent(command);
 }
 
+bool PlayerWindow::HasQueuedEvents()
+{
+    wxCriticalSectionLocker queue(m_pendingEventsLock);
+    return m_pendingEvents && !m_pendingEvents->IsEmpty();
+}
+
 int DialogAnswers::Enter(wxDialog* dialog)
 {
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))

@@ -60,9 +60,12 @@ public:
     using VornMoviesContentList::m_timeSlider;
     using VornMoviesContentList::m_videoPanel;
     using VornMoviesContentList::m_videoSizer;
+    using VornMoviesContentList::m_volumeSlider;
 
     // A menu command as a click on it sends it.
     void Command(int id);
+    // Whether events queued from other threads wait for the event loop.
+    bool HasQueuedEvents();
 };
 
 // Answers every modal dialog with the next answer given (Cancel when none

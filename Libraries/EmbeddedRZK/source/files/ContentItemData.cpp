@@ -87,6 +87,7 @@ ContentItemData::ContentItemData(ContentItem* item, AccessType accessType)
     : item(item)
     , accessType(accessType)
 {
+    ++item->actionsHolding;
 }
 
 Poco::SharedPtr<ContentItemData> ContentItemData::createInstance(ContentItem* item, AccessType accessType)
@@ -113,6 +114,7 @@ ContentItemData::~ContentItemData()
         item->manager->checkDownloadQueue(nullptr, false);
     }
     item->manager->userData()->syncAsync();
+    --item->actionsHolding;
 }
 
 void ContentItemData::addUsageLength()

@@ -276,6 +276,9 @@ public:
     std::atomic<bool> Protected{false};
     LockedValue<URI> uri;
     std::atomic<bool> invalid{false};
+    // The item actions (ContentItemData) that hold the item: the clean-up
+    // of items whose storage has gone leaves it until the last one ends.
+    std::atomic<int> actionsHolding{0};
     std::vector<std::string> documentList;
     std::uint32_t id = 0; // row id in Items; 0 for no row
     std::string ContentId;

@@ -443,7 +443,8 @@ void ContentManager::removeFailedItems()
         Poco::Mutex::ScopedLock databaseLock(_databaseLock);
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);
         for (auto entry = _items.begin(); entry != _items.end();) {
-            if (entry->second->checkStorage()) {
+            // An item that an action holds is checked once the action ends.
+            if (entry->second->actionsHolding > 0 || entry->second->checkStorage()) {
                 ++entry;
             } else {
                 failed.emplace_back(entry->second);

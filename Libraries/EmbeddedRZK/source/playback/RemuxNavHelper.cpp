@@ -16,6 +16,7 @@
 #include <Poco/Thread.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace Zida {
 
@@ -222,7 +223,9 @@ bool RemuxNavHelper::loadContentImpl(int title)
         if (title > 0) {
             // The machine now stands at the title: a highlighted menu button
             // must not be pressed on the way there.
-            _machine.Title_Play(title);
+            const int chapter = std::exchange(_chapterToPlay, 1);
+            if (!_machine.PTT_Play(title, chapter))
+                _machine.Title_Play(title);
             _currentButton = -1;
         }
         const int count = playDVD();
@@ -501,6 +504,15 @@ void RemuxNavHelper::gotoTitle(int title)
     runOnPool(title);
 }
 
+void RemuxNavHelper::gotoChapter(int title, int chapter)
+{
+    {
+        Poco::Mutex::ScopedLock lock(_navigationLock);
+        _chapterToPlay = chapter;
+    }
+    runOnPool(title);
+}
+
 void RemuxNavHelper::notifyPlaybackFinished()
 {
     {
@@ -569,6 +581,12 @@ int RemuxNavHelper::titleCount() const
     Poco::Mutex::ScopedLock lock(_navigationLock);
     const CTTSRPT* titles = const_cast<CDVDEmulator&>(_machine).GetVideoManager().GetTitleSearchPointers();
     return titles ? titles->GetCount() : 0;
+}
+
+int RemuxNavHelper::chapterCount(int title) const
+{
+    Poco::Mutex::ScopedLock lock(_navigationLock);
+    return const_cast<CDVDEmulator&>(_machine).GetChapterCount(title);
 }
 
 int RemuxNavHelper::audioCount()

@@ -71,6 +71,9 @@ public:
     // --- navigation (player) --------------------------------------------
     bool gotoMenu();
     void gotoTitle(int title);
+    // Plays the chapter of the title (both from 1); a chapter the title does
+    // not have plays the title from its start.
+    void gotoChapter(int title, int chapter);
     // The position to seek to, or a negative value when the helper
     // navigates instead (and the player must not seek).
     int gotoNextChapter();
@@ -93,6 +96,8 @@ public:
     int currentTitle() const;
     // Titles of the disc's title search pointer table.
     int titleCount() const;
+    // The chapters of a title as that table lists them; 0 for no such title.
+    int chapterCount(int title) const;
     int audioCount();
     int subpictureCount();
     int selectedAudio();
@@ -186,6 +191,8 @@ private:
     Poco::Timestamp _hintTimerStart;
     Poco::Timestamp _lastChapterCheck;
     int _currentChapter = 0;
+    // Where the next run that plays a title starts in it.
+    int _chapterToPlay = 1;
     int _buttonCount = 0;
     int _currentButton = -1;
     int _selectedSubpicture = 0;

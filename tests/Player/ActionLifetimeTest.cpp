@@ -1,0 +1,62 @@
+// An item action replaced by the next one: what the ended preparation left
+// queued, and answers to the questions it asked, never reach its successor,
+// even when the successor's preparation has the ended one's address.
+
+#include "PlayerFixture.h"
+
+#include "item/ContentItemList.h"
+#include "support/Polling.h"
+
+#include <Poco/File.h>
+
+namespace PlayerTest {
+namespace {
+
+class ActionLifetimeTest : public PlayerTest {};
+
+TEST_F(ActionLifetimeTest, AStatusLeftByAnEndedPreparationNeverEndsItsSuccessor)
+{
+    OpenWindow();
+    // A download that fails at once: the item's kind cannot be known.
+    Zida::ContentItem* unknown = AddItem("no archive", "unknown.bin", Zida::ContentItem::UndeterminedType);
+    window->startItemAction(Zida::ContentItemData::AccessDownload, unknown);
+    const Zida::ContentItemData* ended = window->m_itemData;
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        return window->m_itemData->status == Zida::ContentItemData::StatusNotAccessible && window->HasQueuedEvents();
+    }));
+    // Its failure still queued, the user plays a film: the failed action ends
+    // and the film's preparation takes over.
+    Zida::ContentItem* film = AddFilm();
+    window->startItemAction(Zida::ContentItemData::AccessPlay, film);
+    RecordProperty("sameAddress", window->m_itemData == ended ? "yes" : "no");
+
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    EXPECT_EQ(film, window->m_itemData->item);
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+}
+
+TEST_F(ActionLifetimeTest, AnItemWhoseFileGoesStaysWhileItsActionRuns)
+{
+    OpenWindow();
+    Zida::ContentItem* film = AddFilm();
+    const std::string path = film->localFileName();
+    ASSERT_TRUE(PlayUntilPlaying(film));
+
+    // The film's file goes while it plays; the next list the window asks
+    // for drops items whose files have gone, but not the one in use.
+    Poco::File(path).remove();
+    Zida::ContentItemList list;
+    manager->getItemList(std::string(), 0, list);
+    EXPECT_EQ(film, manager->findItem(path));
+    EXPECT_EQ(film, window->m_itemData->item);
+
+    // The stop keeps its resume point with the item it played.
+    window->Command(ID_STOP);
+    EXPECT_TRUE(InLibraryView());
+    // Once its action has ended, the item goes with the next list.
+    manager->getItemList(std::string(), 0, list);
+    EXPECT_EQ(nullptr, manager->findItem(path));
+}
+
+} // namespace
+} // namespace PlayerTest
