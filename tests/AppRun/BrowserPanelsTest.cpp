@@ -529,6 +529,20 @@ TEST_F(BrowserPanels, ADownloadErrorIsRetriedOnItsOwnItemOnly)
     EXPECT_TRUE(run.log->contains(wxLOG_Error, "lost"));
 }
 
+TEST_F(BrowserPanels, AFailedDownloadActionShowsOneErrorOnly)
+{
+    // Nothing answers the service's download address here: the download
+    // fails, and both the queue and the action's preparation learn of it.
+    ContentItem* film = addItem("Failing film", ContentItem::VideoArchive, ContentItem::CloudOnly, 53);
+    ScriptedAnswers answers(wxID_CANCEL);
+    frame->startItemAction(Zida::ContentItemData::AccessDownload, film);
+    ASSERT_TRUE(run.runUntil([&] { return !answers.asked.empty() && frame->actionItem() == nullptr; }, 20));
+    ASSERT_EQ(1u, answers.asked.size());
+    EXPECT_TRUE(answers.asked[0].message.Contains("Problem while downloading Failing film")) << utf8(answers.asked[0].message);
+    for (const auto& [level, message] : run.log->messages)
+        EXPECT_NE(wxLOG_Error, level) << utf8(message);
+}
+
 // ---------------------------------------------------------------- discs and folders
 
 std::string metaFile(const std::string& url, const std::string& extra = std::string())
