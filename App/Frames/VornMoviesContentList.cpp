@@ -740,6 +740,9 @@ void VornMoviesContentList::updateToolbar()
     m_menubar->Enable(ID_SHOP, !shops.empty());
     m_menubar->Enable(ID_NEWS, !m_contentManager.blogPosts().posts().empty());
 
+    // The header's picture stands beside one line of text: at its own size
+    // the generic picture made the row several lines high.
+    const int iconHeight = ConvertDialogToPixels(wxSize(0, 10)).y;
     wxBitmap icon;
     if (shops.size() == 1) {
         const Zida::ShopInformation& shop = shops.front();
@@ -747,14 +750,14 @@ void VornMoviesContentList::updateToolbar()
         m_shopLink->SetToolTip(wxStrFromStd(shop.description));
         const std::vector<unsigned char> data = shop.iconData();
         if (!data.empty())
-            icon = wxGetBitmapFromMemory(data.data(), static_cast<int>(data.size()),
-                                         ConvertDialogToPixels(wxSize(0, 10)).y, GetContentScaleFactor());
+            icon = wxGetBitmapFromMemory(data.data(), static_cast<int>(data.size()), iconHeight,
+                                         GetContentScaleFactor());
     } else if (shops.size() > 1) {
         m_shopLink->SetLabel(_("Shop"));
         m_shopLink->UnsetToolTip();
     }
     if (!icon.IsOk())
-        icon = picture("shop", 0);
+        icon = picture("shop", iconHeight);
     m_recommendationsBitmap->SetBitmap(icon);
 }
 

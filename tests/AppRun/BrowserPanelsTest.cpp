@@ -772,6 +772,8 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
     });
     run.signInBeforehand(standIn);
     run.setService(standIn.baseURL(), standIn.tokenURL());
+    // The pictures the application ships, the shop's among them.
+    ASSERT_EQ(0, std::system(("cp " VORN_RESOURCES_DIR "/*.png '" + run.resourcesDir() + "'").c_str()));
     ASSERT_TRUE(run.start());
     Zida::ContentManager& manager = run.app().m_contentManager;
     VornMoviesContentList* frame = run.frame();
@@ -823,6 +825,21 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
         EXPECT_EQ(5, pictures);
         EXPECT_EQ(5, greyLines);
     }
+
+    // The row takes the height of its content: the header a line or two of
+    // text, the whole row well below a third of the list's column.
+    wxWindow* column = panel->GetParent();
+    column->Layout();
+    const int lineHeight = header->GetSize().y;
+    wxWindow* headerPicture = nullptr;
+    for (wxWindow* window : descendants(panel)) {
+        if (dynamic_cast<wxStaticBitmap*>(window) != nullptr)
+            headerPicture = window;
+    }
+    ASSERT_NE(nullptr, headerPicture);
+    EXPECT_LE(headerPicture->GetSize().y, 3 * lineHeight);
+    EXPECT_LT(3 * panel->GetSize().y, column->GetSize().y)
+        << "row " << panel->GetSize().y << " of " << column->GetSize().y;
 
     // The third title, clicked with the pointer, opens the third item's page.
     frame->Raise();
