@@ -1079,6 +1079,11 @@ void VornMoviesContentList::searchTimerNotify(wxTimerEvent&)
     if (m_contentItemsListBox->GetItemCount() == 0) {
         wxRichToolTip tip(_("No content found"), _("There is no content matching your search criteria"));
         tip.SetIcon(wxICON_INFORMATION);
+        // The balloon's own colour is the theme's tooltip colour, dark in
+        // many themes, under text in the window's text colour: the window's
+        // own light colours keep the text readable.
+        tip.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW),
+                                wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
         tip.ShowFor(m_searchCtrl);
     }
 }

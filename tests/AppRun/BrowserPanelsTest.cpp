@@ -32,6 +32,7 @@
 #include <wx/hyperlink.h>
 #include <wx/infobar.h>
 #include <wx/sizer.h>
+#include <wx/srchctrl.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
@@ -43,6 +44,7 @@
 #include <wx/statbmp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -541,6 +543,61 @@ TEST_F(BrowserPanels, AFailedDownloadActionShowsOneErrorOnly)
     EXPECT_TRUE(answers.asked[0].message.Contains("Problem while downloading Failing film")) << utf8(answers.asked[0].message);
     for (const auto& [level, message] : run.log->messages)
         EXPECT_NE(wxLOG_Error, level) << utf8(message);
+}
+
+// Relative luminance of a colour, as contrast ratios are reckoned.
+double luminance(unsigned char r, unsigned char g, unsigned char b)
+{
+    const auto channel = [](unsigned char value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+TEST_F(BrowserPanels, ASearchWithoutResultsSaysSoReadably)
+{
+    addItem("Some film", ContentItem::VideoArchive, ContentItem::CloudOnly, 61);
+    wxSearchCtrl* search = nullptr;
+    for (wxWindow* window : descendants(frame)) {
+        if (auto* found = dynamic_cast<wxSearchCtrl*>(window))
+            search = found;
+    }
+    ASSERT_NE(nullptr, search);
+    frame->Raise();
+    ASSERT_TRUE(run.runUntil([&] { return search->IsShownOnScreen(); }));
+    search->SetFocus();
+    search->ChangeValue("no such title at all");
+    wxCommandEvent typed(wxEVT_TEXT, search->GetId());
+    typed.SetEventObject(search);
+    search->GetEventHandler()->ProcessEvent(typed);
+
+    wxStaticText* title = nullptr;
+    ASSERT_TRUE(run.runUntil([&] {
+        for (wxWindow* window : descendants(search)) {
+            auto* text = dynamic_cast<wxStaticText*>(window);
+            if (text != nullptr && text->GetLabel() == "No content found" && text->IsShownOnScreen())
+                title = text;
+        }
+        return title != nullptr;
+    }));
+    run.runUntil([] { return false; }, 1); // the balloon paints
+    const wxImage screen = run.screenshot();
+    const wxRect text = title->GetScreenRect();
+    // The balloon beside the title, and the title's own pixels.
+    const wxPoint beside(text.GetLeft() - 3, text.GetTop() + text.GetHeight() / 2);
+    const double background =
+        luminance(screen.GetRed(beside.x, beside.y), screen.GetGreen(beside.x, beside.y), screen.GetBlue(beside.x, beside.y));
+    double farthest = background;
+    for (int y = text.GetTop(); y <= text.GetBottom(); ++y) {
+        for (int x = text.GetLeft(); x <= text.GetRight(); ++x) {
+            const double l = luminance(screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y));
+            if (std::abs(l - background) > std::abs(farthest - background))
+                farthest = l;
+        }
+    }
+    const double contrast = (std::max(background, farthest) + 0.05) / (std::min(background, farthest) + 0.05);
+    EXPECT_GE(contrast, 4.5) << "background luminance " << background << ", text " << farthest;
 }
 
 // ---------------------------------------------------------------- discs and folders
