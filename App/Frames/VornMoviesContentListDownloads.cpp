@@ -5,6 +5,7 @@
 
 #include "Components/PowerHelper.h"
 #include "Components/WebLink.h"
+#include "ContentItemsListBox.h"
 #include "ResourceUtil.h"
 
 #include "files/Download.h"
@@ -55,6 +56,9 @@ const Zida::ShopItemCategory* firstRecommendedCategory(const Zida::ContentManage
     const Zida::ShopItemCategory* first = recommended->categories().front().get();
     return first->items.empty() ? nullptr : first;
 }
+
+// Rows the list keeps at the window's smallest size.
+constexpr int LIST_MINIMUM_ROWS = 3;
 
 } // namespace
 
@@ -202,6 +206,20 @@ void VornMoviesContentList::UpdateRecommendationsPanel()
     m_recommendationsPanel->Show();
     m_contentPanel->Layout();
     m_contentListPanel->Layout();
+    KeepListUsable();
+}
+
+void VornMoviesContentList::KeepListUsable()
+{
+    // Measured only while the list shows: everything else in the window's
+    // height keeps its size when the window shrinks.
+    if (!m_contentItemsListBox->IsShown() || !m_contentListPanel->IsShown())
+        return;
+    Layout();
+    const int besides = GetSize().y - m_contentItemsListBox->GetSize().y;
+    const int height = besides + LIST_MINIMUM_ROWS * m_contentItemsListBox->GetRowHeight();
+    if (height > GetMinSize().y)
+        SetMinSize(wxSize(GetMinSize().x, height));
 }
 
 void VornMoviesContentList::OnRecommendationClicked(wxMouseEvent& event)

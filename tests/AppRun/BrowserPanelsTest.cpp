@@ -898,6 +898,23 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
     EXPECT_LT(3 * panel->GetSize().y, column->GetSize().y)
         << "row " << panel->GetSize().y << " of " << column->GetSize().y;
 
+    // At the window's smallest size the list keeps room for a few rows.
+    ContentItemsListBox* list = nullptr;
+    for (wxWindow* window : descendants(frame)) {
+        if (auto* found = dynamic_cast<ContentItemsListBox*>(window))
+            list = found;
+    }
+    ASSERT_NE(nullptr, list);
+    const wxSize before = frame->GetSize();
+    frame->SetSize(frame->GetMinSize());
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetSize() == frame->GetMinSize(); }))
+        << frame->GetSize().x << "x" << frame->GetSize().y;
+    frame->Layout();
+    column->Layout();
+    EXPECT_GE(list->GetSize().y, 3 * list->GetRowHeight()) << "list " << list->GetSize().y << " high";
+    frame->SetSize(before);
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetSize() == before; }));
+
     // The third title, clicked with the pointer, opens the third item's page.
     frame->Raise();
     wxWindow* third = nullptr;
