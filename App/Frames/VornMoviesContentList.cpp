@@ -759,6 +759,8 @@ void VornMoviesContentList::updateToolbar()
     if (!icon.IsOk())
         icon = picture("shop", iconHeight);
     m_recommendationsBitmap->SetBitmap(icon);
+    if (icon.IsOk())
+        m_recommendationsBitmap->SetMinSize(icon.GetScaledSize());
 }
 
 // --- closing and activation ------------------------------------------------------

@@ -186,6 +186,10 @@ void VornMoviesContentList::UpdateRecommendationsPanel()
         // Generic controls: GTK's own picture and text have no window of their
         // own and miss the clicks.
         auto* bitmap = new wxGenericStaticBitmap(m_recommendationsItemsPanel, id, picture);
+        // Sized in points like its picture, not in the picture's pixels:
+        // else the row keeps a gap as high as the picture below it.
+        if (picture.IsOk())
+            bitmap->SetMinSize(picture.GetScaledSize());
         bitmap->SetCursor(wxCursor(wxCURSOR_HAND));
         bitmap->Bind(wxEVT_LEFT_UP, &VornMoviesContentList::OnRecommendationClicked, this);
         column->Add(bitmap, 0, wxALIGN_CENTER, 0);

@@ -883,7 +883,7 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
         EXPECT_EQ(5, greyLines);
     }
 
-    // The row takes the height of its content: the header a line or two of
+    // The row takes the height of its content: the header about one line of
     // text, the whole row well below a third of the list's column.
     wxWindow* column = panel->GetParent();
     column->Layout();
@@ -894,7 +894,14 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
             headerPicture = window;
     }
     ASSERT_NE(nullptr, headerPicture);
-    EXPECT_LE(headerPicture->GetSize().y, 3 * lineHeight);
+    EXPECT_LE(headerPicture->GetSize().y, 2 * lineHeight);
+    // Each item's picture, title and price follow each other without a gap.
+    for (wxWindow* window : descendants(panel)) {
+        auto* picture = dynamic_cast<wxGenericStaticBitmap*>(window);
+        if (picture == nullptr)
+            continue;
+        EXPECT_LE(picture->GetSize().y, picture->GetBitmap().GetScaledSize().y + 2) << "picture " << picture->GetId();
+    }
     EXPECT_LT(3 * panel->GetSize().y, column->GetSize().y)
         << "row " << panel->GetSize().y << " of " << column->GetSize().y;
 
