@@ -215,9 +215,10 @@ void VornMoviesContentList::UpdateRecommendationsPanel()
 
 void VornMoviesContentList::KeepListUsable()
 {
-    // Measured only while the list shows: everything else in the window's
-    // height keeps its size when the window shrinks.
-    if (!m_contentItemsListBox->IsShown() || !m_contentListPanel->IsShown())
+    // Measured only while the list is on screen (not behind the player):
+    // everything else in the window's height keeps its size when the window
+    // shrinks.
+    if (!m_contentItemsListBox->IsShownOnScreen())
         return;
     Layout();
     const int besides = GetSize().y - m_contentItemsListBox->GetSize().y;
