@@ -34,6 +34,9 @@ namespace {
 // The type-ahead text starts afresh after a pause of a second or more.
 const wxLongLong DefaultTypeAheadPauseMicroseconds = 1001000;
 
+// The empty list's logo, longer side in points.
+constexpr int EMPTY_LOGO_SIZE = 128;
+
 const Zida::SectionedContentItemList& noRows()
 {
     static const Zida::SectionedContentItemList empty;
@@ -251,7 +254,9 @@ void ContentItemsListBox::ShowEmptyPanel(const wxString& text)
         m_emptyPanel = new NoContentPanel(this, wxID_ANY, wxDefaultPosition, wxSize(500, 300),
                                           wxTAB_TRAVERSAL | wxNO_BORDER);
         wxLogNull quiet;
-        m_emptyPanel->m_logoBitmap->SetBitmap(GetBitmapFromResource("background_logo", 0));
+        // At its own size the logo filled the list and pushed the words that
+        // say why it is empty out of sight.
+        m_emptyPanel->m_logoBitmap->SetBitmap(GetBitmapFromResource("background_logo", EMPTY_LOGO_SIZE));
         GetSizer()->Add(m_emptyPanel, 1, wxEXPAND);
         m_emptyPanel->Hide();
     }

@@ -16,4 +16,8 @@ public:
 
     wxStaticText* m_headingText;
     wxDataViewListCtrl* m_subscriptionList;
+
+private:
+    // The width, widened where the title would be cut.
+    int HeaderWidth(const wxString& title, int width) const;
 };

@@ -57,6 +57,14 @@ std::string fetchLocalDocument(const std::string& address)
     return bytes;
 }
 
+// The last part of the address's path, decoded; the query is left out.
+std::string documentNameOf(const std::string& address)
+{
+    std::vector<std::string> segments;
+    Poco::URI(address).getPathSegments(segments);
+    return segments.empty() ? std::string() : segments.back();
+}
+
 } // namespace
 
 // The opened document and the pages to print, by index from 0.
@@ -91,13 +99,16 @@ public:
 
     int pageCount() const { return static_cast<int>(m_pages.size()); }
 
-    bool print(GtkPrintOperationAction action, GtkWindow* parent, const std::string& exportPath)
+    bool print(GtkPrintOperationAction action, GtkWindow* parent, const std::string& jobName,
+               const std::string& exportPath)
     {
         GtkPrintOperation* operation = gtk_print_operation_new();
         if (!operation) {
             logger().error("Print operation could not be initialized");
             return false;
         }
+        if (!jobName.empty())
+            gtk_print_operation_set_job_name(operation, jobName.c_str());
         gtk_print_operation_set_n_pages(operation, pageCount());
         gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
         gtk_print_operation_set_use_full_page(operation, TRUE);
@@ -164,7 +175,9 @@ PDFPrintHelper::PDFPrintHelper(const std::string& printInfoJSON)
         // Compared as unsigned numbers: a negative index is a very large one.
         const auto startIndex = static_cast<unsigned>(info->optValue<Poco::Int64>("startIndex", 0));
         const auto endIndex = static_cast<unsigned>(info->optValue<Poco::Int64>("endIndex", 0));
-        const std::string bytes = fetchLocalDocument(info->getValue<std::string>("documentURL"));
+        const std::string address = info->getValue<std::string>("documentURL");
+        const std::string bytes = fetchLocalDocument(address);
+        m_jobName = documentNameOf(address);
         m_document = std::make_unique<Document>(bytes, restricted, startIndex, endIndex);
     } catch (const Poco::Exception& e) {
         logger().error("Nothing to print: " + e.displayText());
@@ -192,12 +205,12 @@ bool PDFPrintHelper::startPrint(wxWindow* window)
     GtkWidget* widget = window ? window->GetHandle() : nullptr;
     GtkWidget* toplevel = widget ? gtk_widget_get_toplevel(widget) : nullptr;
     GtkWindow* parent = toplevel && GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
-    return m_document->print(GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, parent, std::string());
+    return m_document->print(GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, parent, m_jobName, std::string());
 }
 
 bool PDFPrintHelper::exportTo(const std::string& pdfPath)
 {
     if (pageCount() == 0)
         return false;
-    return m_document->print(GTK_PRINT_OPERATION_ACTION_EXPORT, nullptr, pdfPath);
+    return m_document->print(GTK_PRINT_OPERATION_ACTION_EXPORT, nullptr, m_jobName, pdfPath);
 }

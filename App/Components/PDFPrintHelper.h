@@ -24,6 +24,9 @@ public:
     PDFPrintHelper& operator=(const PDFPrintHelper&) = delete;
 
     bool hasDocument() const;
+    // The name the print job and its dialog go by: the document's file name,
+    // never its address (which holds the server's access key).
+    const std::string& jobName() const { return m_jobName; }
     // The number of pages that printing would print.
     int pageCount() const;
 
@@ -36,4 +39,5 @@ public:
 private:
     class Document;
     std::unique_ptr<Document> m_document;
+    std::string m_jobName;
 };

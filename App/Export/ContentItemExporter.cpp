@@ -58,7 +58,13 @@ void ContentItemExporter::DescribeOpenOffer(wxString& question, wxString& action
 void ContentItemExporter::ShowResult()
 {
     if (m_resultPath.empty() || m_copiedToContentFolder) {
-        wxMessageBox(m_finishedText, _("Information"), wxOK | wxICON_INFORMATION, m_parent);
+        // Where the content went; the line also gives the box the width to
+        // show its title whole.
+        wxMessageDialog box(m_parent, m_finishedText, _("Information"), wxOK | wxICON_INFORMATION);
+        const wxString folder = ExportFolder();
+        if (!folder.empty())
+            box.SetExtendedMessage(wxString::Format(_("Saved in %s"), wxFileName::DirName(folder).GetPath()));
+        box.ShowModal();
         return;
     }
     wxString question, actionWord;

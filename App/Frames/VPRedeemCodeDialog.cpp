@@ -15,6 +15,13 @@
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
+namespace {
+
+// The unlock picture's longer side, in points.
+constexpr int ICON_SIZE = 48;
+
+} // namespace
+
 VPRedeemCodeDialog::VPRedeemCodeDialog(wxWindow* parent)
     : RedeemCodeDialog(parent, wxID_ANY, _("Redeem Code"))
     , ContentTaskHelper(this)
@@ -43,7 +50,9 @@ void VPRedeemCodeDialog::Init()
     m_sdbSizerOK->SetLabel(_("Redeem"));
     m_codeTextCtrl->SetFocus();
     wxLogNull quiet; // a missing picture leaves the place empty
-    m_iconBitmap->SetBitmap(GetBitmapFromResource("unlock_icon", 0));
+    // At the height of the prompt and the field: a taller picture would
+    // stretch the gap above the field.
+    m_iconBitmap->SetBitmap(GetBitmapFromResource("unlock_icon", ICON_SIZE));
     Fit();
 }
 

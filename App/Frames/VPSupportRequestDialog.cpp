@@ -54,6 +54,8 @@ VPSupportRequestDialog::VPSupportRequestDialog(wxWindow* parent, Zida::ContentMa
     Bind(wxEVT_TIMER, &VPSupportRequestDialog::OnPulseTimer, this, m_pulseTimer.GetId());
     Layout();
     Fit();
+    // Centred again at the size the hidden fields leave.
+    CentreOnParent();
 }
 
 VPSupportRequestDialog::~VPSupportRequestDialog()

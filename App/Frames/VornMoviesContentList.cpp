@@ -758,6 +758,9 @@ void VornMoviesContentList::updateToolbar()
     m_menubar->Enable(ID_SHOP, !shops.empty());
     m_menubar->Enable(ID_NEWS, !m_contentManager.blogPosts().posts().empty());
 
+    // The header's picture stands beside one line of text: at its own size
+    // the generic picture made the row several lines high.
+    const int iconHeight = ConvertDialogToPixels(wxSize(0, 10)).y;
     wxBitmap icon;
     if (shops.size() == 1) {
         const Zida::ShopInformation& shop = shops.front();
@@ -765,15 +768,17 @@ void VornMoviesContentList::updateToolbar()
         m_shopLink->SetToolTip(wxStrFromStd(shop.description));
         const std::vector<unsigned char> data = shop.iconData();
         if (!data.empty())
-            icon = wxGetBitmapFromMemory(data.data(), static_cast<int>(data.size()),
-                                         ConvertDialogToPixels(wxSize(0, 10)).y, GetContentScaleFactor());
+            icon = wxGetBitmapFromMemory(data.data(), static_cast<int>(data.size()), iconHeight,
+                                         GetContentScaleFactor());
     } else if (shops.size() > 1) {
         m_shopLink->SetLabel(_("Shop"));
         m_shopLink->UnsetToolTip();
     }
     if (!icon.IsOk())
-        icon = picture("shop", 0);
+        icon = picture("shop", iconHeight);
     m_recommendationsBitmap->SetBitmap(icon);
+    if (icon.IsOk())
+        m_recommendationsBitmap->SetMinSize(icon.GetScaledSize());
 }
 
 // --- closing and activation ------------------------------------------------------
@@ -1098,6 +1103,11 @@ void VornMoviesContentList::searchTimerNotify(wxTimerEvent&)
     if (m_contentItemsListBox->GetItemCount() == 0) {
         wxRichToolTip tip(_("No content found"), _("There is no content matching your search criteria"));
         tip.SetIcon(wxICON_INFORMATION);
+        // The balloon's own colour is the theme's tooltip colour, dark in
+        // many themes, under text in the window's text colour: the window's
+        // own light colours keep the text readable.
+        tip.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW),
+                                wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
         tip.ShowFor(m_searchCtrl);
     }
 }

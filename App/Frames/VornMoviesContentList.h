@@ -145,6 +145,9 @@ public:
     // icon, and the computer kept awake meanwhile.
     void ShowDownloadActivity(bool active, int progress);
     void UpdateRecommendationsPanel();
+    // Raises the window's smallest height so that the list keeps a few rows
+    // beside the panels over and under it.
+    void KeepListUsable();
 
     void DoSoftwareUpdate(bool forceInstall);
     void ShowUpdateNotification();

@@ -5,6 +5,7 @@
 
 #include "Components/PowerHelper.h"
 #include "Components/WebLink.h"
+#include "ContentItemsListBox.h"
 #include "ResourceUtil.h"
 
 #include "files/Download.h"
@@ -63,6 +64,9 @@ const Zida::ShopItemCategory* firstRecommendedCategory(const Zida::ContentManage
     const Zida::ShopItemCategory* first = recommended->categories().front().get();
     return first->items.empty() ? nullptr : first;
 }
+
+// Rows the list keeps at the window's smallest size.
+constexpr int LIST_MINIMUM_ROWS = 3;
 
 } // namespace
 
@@ -177,6 +181,10 @@ void VornMoviesContentList::UpdateRecommendationsPanel()
         // Generic controls: GTK's own picture and text have no window of their
         // own and miss the clicks.
         auto* bitmap = new wxGenericStaticBitmap(m_recommendationsItemsPanel, id, placeholder);
+        // Sized in points like its picture, not in the picture's pixels:
+        // else the row keeps a gap as high as the picture below it.
+        if (placeholder.IsOk())
+            bitmap->SetMinSize(placeholder.GetScaledSize());
         bitmap->SetCursor(wxCursor(wxCURSOR_HAND));
         bitmap->Bind(wxEVT_LEFT_UP, &VornMoviesContentList::OnRecommendationClicked, this);
         column->Add(bitmap, 0, wxALIGN_CENTER, 0);
@@ -200,6 +208,21 @@ void VornMoviesContentList::UpdateRecommendationsPanel()
     m_recommendationsPanel->Show();
     m_contentPanel->Layout();
     m_contentListPanel->Layout();
+    KeepListUsable();
+}
+
+void VornMoviesContentList::KeepListUsable()
+{
+    // Measured only while the list is on screen (not behind the player):
+    // everything else in the window's height keeps its size when the window
+    // shrinks.
+    if (!m_contentItemsListBox->IsShownOnScreen())
+        return;
+    Layout();
+    const int besides = GetSize().y - m_contentItemsListBox->GetSize().y;
+    const int height = besides + LIST_MINIMUM_ROWS * m_contentItemsListBox->GetRowHeight();
+    if (height > GetMinSize().y)
+        SetMinSize(wxSize(GetMinSize().x, height));
 }
 
 void VornMoviesContentList::OnRecommendationClicked(wxMouseEvent& event)
@@ -228,6 +251,7 @@ void VornMoviesContentList::ShowRecommendationPicture(void* control, const std::
         return;
     }
     picture->SetBitmap(bitmap);
+    picture->SetMinSize(bitmap.GetScaledSize());
     m_recommendationsItemsPanel->Layout();
 }
 

@@ -311,8 +311,14 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
         wxString error = wxStrFromStd(m_itemData->errorText);
         if (error.empty())
             error = _("Cannot access content");
+        // A preparation that failed on the download queue's error has its
+        // own prompt with Retry (ShowDownloadError): a second box would
+        // only repeat the reason.
+        const bool downloadFailed = m_contentManager.queueStatus() == Zida::ContentManager::QueueError
+                                    && m_itemData->errorText == m_contentManager.queueError();
         stopPlayback();
-        wxLogError("%s", error);
+        if (!downloadFailed)
+            wxLogError("%s", error);
         ended = true;
         break;
     }

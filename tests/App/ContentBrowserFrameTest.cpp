@@ -18,6 +18,7 @@
 #include <wx/webview.h>
 
 #include <X11/keysym.h>
+#include <glib-object.h>
 
 namespace ViewerTest {
 namespace {
@@ -240,6 +241,31 @@ TEST_F(ContentBrowserFrameTest, APagesPrintRequestReachesThePrinter)
              "restricted: true, startIndex: 3, endIndex: 5}))");
     ASSERT_TRUE(pumpUntil([&] { return frame->printRequests.size() == 1; }));
     EXPECT_NE(std::string::npos, frame->printRequests.front().find("\"startIndex\":3"));
+}
+
+// Counts the script dialogs (alert, confirm, prompt) a page opens; each is
+// taken as handled, so none blocks the page.
+gboolean countScriptDialog(GObject* /*view*/, gpointer /*dialog*/, gpointer counter)
+{
+    ++*static_cast<int*>(counter);
+    return TRUE;
+}
+
+TEST_F(ContentBrowserFrameTest, ThePrintButtonHandsTheWholeDocumentOverWithoutAPagePrompt)
+{
+    TestFrame* frame = open(pdfItem());
+    ASSERT_TRUE(pageSays(frame, "document.body.dataset.ready", "1"));
+    int scriptDialogs = 0;
+    g_signal_connect(frame->webView()->GetNativeBackend(), "script-dialog", G_CALLBACK(countScriptDialog),
+                     &scriptDialogs);
+    evaluate(frame->webView(), "document.getElementById('print').click()");
+    ASSERT_TRUE(pumpUntil([&] { return frame->printRequests.size() == 1 || scriptDialogs > 0; }));
+    EXPECT_EQ(0, scriptDialogs) << "a dialog headed by the viewer's address";
+    ASSERT_EQ(1u, frame->printRequests.size());
+    const std::string& request = frame->printRequests.front();
+    EXPECT_NE(std::string::npos, request.find("\"restricted\":false")) << request;
+    EXPECT_NE(std::string::npos, request.find("\"endIndex\":5")) << request;
+    EXPECT_NE(std::string::npos, request.find("doc.pdf")) << request;
 }
 
 TEST_F(ContentBrowserFrameTest, TheBookViewerShowsTheBookAndKeepsTheReadingPlace)

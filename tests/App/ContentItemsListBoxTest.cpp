@@ -7,6 +7,7 @@
 #include "ContentItemsListBox.h"
 #include "CoverCache.h"
 #include "ItemListHandOver.h"
+#include "ResourceUtil.h"
 #include "SyntheticInput.h"
 
 #include "files/Download.h"
@@ -27,6 +28,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/wfstream.h>
@@ -348,6 +351,35 @@ TEST_F(ItemList, EmptyListsSayWhy)
     list->SetCategory("/recent");
     EXPECT_EQ(3u, list->GetItemCount());
     EXPECT_EQ("", Utf8(list->GetEmptyPanelText()));
+}
+
+TEST_F(ItemList, TheEmptyListShowsItsWordsBelowTheLogo)
+{
+    SetResourcesDir(VORN_RESOURCES_DIR);
+    fill(3);
+    manager.setFilter(ContentManager::FilterNotCloudOnly);
+    pumpUntil([&] { return list->GetItemCount() == 0 && !list->GetEmptyPanelText().empty(); });
+    SetResourcesDir(wxString());
+    wxStaticText* words = nullptr;
+    wxStaticBitmap* logo = nullptr;
+    for (wxWindow* panel : list->GetChildren()) {
+        for (wxWindow* child : panel->GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel() == list->GetEmptyPanelText())
+                words = text;
+            if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
+                logo = picture;
+        }
+    }
+    ASSERT_NE(nullptr, words);
+    ASSERT_NE(nullptr, logo);
+    ASSERT_TRUE(logo->GetBitmap().IsOk()) << "the logo is there";
+    ASSERT_TRUE(pumpUntil([&] { return words->IsShownOnScreen(); }));
+    // The words lie whole inside what the list shows, below the logo.
+    const wxRect shown = list->GetScreenRect();
+    const wxRect text = words->GetScreenRect();
+    EXPECT_TRUE(shown.Contains(text)) << "words at " << text.y << ".." << text.GetBottom() << ", list ends at "
+                                      << shown.GetBottom();
+    EXPECT_GE(text.y, logo->GetScreenRect().GetBottom());
 }
 
 TEST_F(ItemList, TitlesAreSectionedByInitial)

@@ -101,12 +101,13 @@ ModalAnswers::~ModalAnswers()
 
 int ModalAnswers::Enter(wxDialog* dialog)
 {
-    Shown seen{dialog->GetTitle(), wxString(), wxString(), wxString()};
+    Shown seen{dialog->GetTitle(), wxString(), wxString(), wxString(), wxString()};
     if (auto* message = dynamic_cast<wxMessageDialog*>(dialog)) {
         seen.title = message->GetCaption();
         seen.message = message->GetMessage();
         seen.yesLabel = message->GetYesLabel();
         seen.noLabel = message->GetNoLabel();
+        seen.extendedMessage = message->GetExtendedMessage();
     }
     shown.push_back(seen);
     return m_answer(*dialog);

@@ -37,6 +37,7 @@ struct Shown {
     wxString message;
     wxString yesLabel;
     wxString noLabel;
+    wxString extendedMessage;
 };
 
 // Answers every modal dialog (message boxes and the digital copy's result)

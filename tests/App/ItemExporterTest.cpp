@@ -215,6 +215,10 @@ TEST_F(ItemExporter, eachKindIsAskedForItsTargetExportedAndOffered)
             EXPECT_TRUE(end.message.StartsWith("Your exported content is now available in:\n")) << end.message;
         } else {
             EXPECT_EQ(end.message, wxString::FromUTF8(c.finishedText));
+            // Where the content went, which also gives the box the width to
+            // show its title whole.
+            EXPECT_EQ(end.extendedMessage, "Saved in " + plainPath(wxString::FromUTF8(dir.file(c.exportFolder))))
+                << end.extendedMessage;
         }
         if (c.opened) {
             ASSERT_EQ(prompts.opened.size(), 1u);

@@ -27,6 +27,14 @@ protected:
     std::string documentURL;
 };
 
+TEST_F(PDFPrintHelperTest, TheJobIsNamedAfterTheDocumentNotItsAddress)
+{
+    PDFPrintHelper helper(printInfo(false, 0, 0));
+    ASSERT_TRUE(helper.hasDocument());
+    EXPECT_EQ("doc.pdf", helper.jobName());
+    EXPECT_NE(documentURL.find("doc.pdf"), 0u) << "the address holds more than the name";
+}
+
 struct RangeCase {
     const char* name;
     bool restricted;

@@ -460,6 +460,12 @@ TEST_F(Preferences, TheWindowOffersSubscriptionsAndAdvancedOnlyWhenThereAreAny)
     EXPECT_EQ(list->GetTextValue(0, 0), "Film Club") << "ordered by title";
     EXPECT_EQ(list->GetTextValue(0, 4), "12.50 EUR");
     EXPECT_EQ(list->GetTextValue(1, 2), "Inactive");
+    // Fixed-width columns are wide enough for their whole titles.
+    for (unsigned column = 0; column < list->GetColumnCount(); ++column) {
+        wxDataViewColumn* shown = list->GetColumn(column);
+        if (shown->GetWidth() != wxCOL_WIDTH_DEFAULT)
+            EXPECT_GT(shown->GetWidth(), list->GetTextExtent(shown->GetTitle()).x + 16) << shown->GetTitle();
+    }
 
     // The General page as it is shown: the folder field with the library's
     // folder, three switches, no proxy button.

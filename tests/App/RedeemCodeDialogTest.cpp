@@ -7,10 +7,16 @@
 #include "Frames/VPRedeemCodeDialog.h"
 #include "Frames/VPSignInDialog.h"
 #include "Frames/VPWebDialog.h"
+#include "ResourceUtil.h"
 
+#include "support/Polling.h"
+
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/hyperlink.h>
 #include <wx/panel.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -146,6 +152,26 @@ TEST_F(RedeemCodeDialog, TheAccountQuestionDeclinedOrAnAccountCreatedFirst)
     EXPECT_EQ(accountQuestion, boxes.shown[0].message);
     EXPECT_EQ("The code was successfully redeemed", boxes.shown[1].message);
     EXPECT_EQ(1u, standIn.accountCopy().dialogSubmissions.size());
+}
+
+TEST_F(RedeemCodeDialog, TheCodeFieldFollowsThePromptWithoutAGap)
+{
+    SetResourcesDir(VORN_RESOURCES_DIR);
+    VPRedeemCodeDialog dialog(nullptr, manager);
+    SetResourcesDir(wxString());
+    dialog.Show();
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        wxTheApp->Yield(true);
+        return dialog.m_codeTextCtrl->IsShownOnScreen();
+    }));
+    const wxRect prompt = dialog.m_promptText->GetScreenRect();
+    const wxRect label = dialog.m_codeLabel->GetScreenRect();
+    // The borders of the prompt and the label, and no more than a few
+    // pixels besides.
+    EXPECT_LE(label.y - prompt.GetBottom(), 16) << "prompt ends at " << prompt.GetBottom() << ", label starts at "
+                                                << label.y;
+    EXPECT_TRUE(dialog.m_iconBitmap->GetBitmap().IsOk()) << "the picture is still shown";
+    dialog.Hide();
 }
 
 TEST_F(RedeemCodeDialog, AnEmptyCodeIsAskedForAndNotSent)

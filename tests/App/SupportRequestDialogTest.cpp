@@ -28,6 +28,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/collpane.h>
+#include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
@@ -41,6 +42,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -535,6 +537,25 @@ TEST_F(SupportRequest, RealClicksOnSendAndTheConsent)
     EXPECT_TRUE(settle([&] { return dialog.m_consentCheck->IsChecked(); }));
     dialog.Hide();
     EXPECT_TRUE(standIn.accountCopy().supportRequests.empty());
+}
+
+TEST_F(SupportRequest, OpensCentredOverItsWindow)
+{
+    wxFrame parent(nullptr, wxID_ANY, "Library", wxPoint(420, 260), wxSize(700, 500));
+    parent.Show();
+    VPSupportRequestDialog dialog(&parent, manager, sources());
+    dialog.Show();
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        wxTheApp->Yield(true);
+        return dialog.IsShownOnScreen() && parent.IsShownOnScreen();
+    }));
+    const wxRect window = parent.GetScreenRect();
+    const wxRect shown = dialog.GetScreenRect();
+    const wxPoint windowCentre(window.x + window.width / 2, window.y + window.height / 2);
+    const wxPoint dialogCentre(shown.x + shown.width / 2, shown.y + shown.height / 2);
+    EXPECT_LE(std::abs(dialogCentre.x - windowCentre.x), 30) << "dialog at " << shown.x << "," << shown.y;
+    EXPECT_LE(std::abs(dialogCentre.y - windowCentre.y), 30) << "dialog at " << shown.x << "," << shown.y;
+    dialog.Hide();
 }
 
 // Signed in, the account's address is known: no e-mail field, an empty

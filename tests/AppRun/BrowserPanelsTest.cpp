@@ -34,6 +34,7 @@
 #include <wx/hyperlink.h>
 #include <wx/infobar.h>
 #include <wx/sizer.h>
+#include <wx/srchctrl.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
@@ -45,6 +46,7 @@
 #include <wx/statbmp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -552,6 +554,75 @@ TEST_F(BrowserPanels, ADownloadErrorIsRetriedOnItsOwnItemOnly)
     EXPECT_TRUE(run.log->contains(wxLOG_Error, "lost"));
 }
 
+TEST_F(BrowserPanels, AFailedDownloadActionShowsOneErrorOnly)
+{
+    // Nothing answers the service's download address here: the download
+    // fails, and both the queue and the action's preparation learn of it.
+    ContentItem* film = addItem("Failing film", ContentItem::VideoArchive, ContentItem::CloudOnly, 53);
+    ScriptedAnswers answers(wxID_CANCEL);
+    frame->startItemAction(Zida::ContentItemData::AccessDownload, film);
+    ASSERT_TRUE(run.runUntil([&] { return !answers.asked.empty() && frame->actionItem() == nullptr; }, 20));
+    ASSERT_EQ(1u, answers.asked.size());
+    EXPECT_TRUE(answers.asked[0].message.Contains("Problem while downloading Failing film")) << utf8(answers.asked[0].message);
+    for (const auto& [level, message] : run.log->messages)
+        EXPECT_NE(wxLOG_Error, level) << utf8(message);
+}
+
+// Relative luminance of a colour, as contrast ratios are reckoned.
+double luminance(unsigned char r, unsigned char g, unsigned char b)
+{
+    const auto channel = [](unsigned char value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+TEST_F(BrowserPanels, ASearchWithoutResultsSaysSoReadably)
+{
+    addItem("Some film", ContentItem::VideoArchive, ContentItem::CloudOnly, 61);
+    wxSearchCtrl* search = nullptr;
+    for (wxWindow* window : descendants(frame)) {
+        if (auto* found = dynamic_cast<wxSearchCtrl*>(window))
+            search = found;
+    }
+    ASSERT_NE(nullptr, search);
+    frame->Raise();
+    ASSERT_TRUE(run.runUntil([&] { return search->IsShownOnScreen(); }));
+    search->SetFocus();
+    search->ChangeValue("no such title at all");
+    wxCommandEvent typed(wxEVT_TEXT, search->GetId());
+    typed.SetEventObject(search);
+    search->GetEventHandler()->ProcessEvent(typed);
+
+    wxStaticText* title = nullptr;
+    ASSERT_TRUE(run.runUntil([&] {
+        for (wxWindow* window : descendants(search)) {
+            auto* text = dynamic_cast<wxStaticText*>(window);
+            if (text != nullptr && text->GetLabel() == "No content found" && text->IsShownOnScreen())
+                title = text;
+        }
+        return title != nullptr;
+    }));
+    run.runUntil([] { return false; }, 1); // the balloon paints
+    const wxImage screen = run.screenshot();
+    const wxRect text = title->GetScreenRect();
+    // The balloon beside the title, and the title's own pixels.
+    const wxPoint beside(text.GetLeft() - 3, text.GetTop() + text.GetHeight() / 2);
+    const double background =
+        luminance(screen.GetRed(beside.x, beside.y), screen.GetGreen(beside.x, beside.y), screen.GetBlue(beside.x, beside.y));
+    double farthest = background;
+    for (int y = text.GetTop(); y <= text.GetBottom(); ++y) {
+        for (int x = text.GetLeft(); x <= text.GetRight(); ++x) {
+            const double l = luminance(screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y));
+            if (std::abs(l - background) > std::abs(farthest - background))
+                farthest = l;
+        }
+    }
+    const double contrast = (std::max(background, farthest) + 0.05) / (std::min(background, farthest) + 0.05);
+    EXPECT_GE(contrast, 4.5) << "background luminance " << background << ", text " << farthest;
+}
+
 // ---------------------------------------------------------------- discs and folders
 
 std::string metaFile(const std::string& url, const std::string& extra = std::string())
@@ -791,6 +862,8 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
     });
     run.signInBeforehand(standIn);
     run.setService(standIn.baseURL(), standIn.tokenURL());
+    // The pictures the application ships, the shop's among them.
+    ASSERT_EQ(0, std::system(("cp " VORN_RESOURCES_DIR "/*.png '" + run.resourcesDir() + "'").c_str()));
     ASSERT_TRUE(run.start());
     {
         // Written once the application has its picture formats.
@@ -873,6 +946,45 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
             }
         }
     }
+
+    // The row takes the height of its content: the header about one line of
+    // text, the whole row well below a third of the list's column.
+    wxWindow* column = panel->GetParent();
+    column->Layout();
+    const int lineHeight = header->GetSize().y;
+    wxWindow* headerPicture = nullptr;
+    for (wxWindow* window : descendants(panel)) {
+        if (dynamic_cast<wxStaticBitmap*>(window) != nullptr)
+            headerPicture = window;
+    }
+    ASSERT_NE(nullptr, headerPicture);
+    EXPECT_LE(headerPicture->GetSize().y, 2 * lineHeight);
+    // Each item's picture, title and price follow each other without a gap.
+    for (wxWindow* window : descendants(panel)) {
+        auto* picture = dynamic_cast<wxGenericStaticBitmap*>(window);
+        if (picture == nullptr)
+            continue;
+        EXPECT_LE(picture->GetSize().y, picture->GetBitmap().GetScaledSize().y + 2) << "picture " << picture->GetId();
+    }
+    EXPECT_LT(3 * panel->GetSize().y, column->GetSize().y)
+        << "row " << panel->GetSize().y << " of " << column->GetSize().y;
+
+    // At the window's smallest size the list keeps room for a few rows.
+    ContentItemsListBox* list = nullptr;
+    for (wxWindow* window : descendants(frame)) {
+        if (auto* found = dynamic_cast<ContentItemsListBox*>(window))
+            list = found;
+    }
+    ASSERT_NE(nullptr, list);
+    const wxSize before = frame->GetSize();
+    frame->SetSize(frame->GetMinSize());
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetSize() == frame->GetMinSize(); }))
+        << frame->GetSize().x << "x" << frame->GetSize().y;
+    frame->Layout();
+    column->Layout();
+    EXPECT_GE(list->GetSize().y, 3 * list->GetRowHeight()) << "list " << list->GetSize().y << " high";
+    frame->SetSize(before);
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetSize() == before; }));
 
     // The third title, clicked with the pointer, opens the third item's page.
     frame->Raise();

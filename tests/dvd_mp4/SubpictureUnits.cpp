@@ -101,21 +101,34 @@ Unit makeUnit(const std::vector<std::vector<int>>& sequences, const std::vector<
     return assemble(top, bottom, sequences, delays);
 }
 
-Unit makeBackgroundUnit(int width, int height)
+namespace {
+
+// A unit shown at once over the area, each line one run of the pixel type;
+// background colour 0 and transparent, the three other types opaque.
+Unit filledUnit(int x1, int y1, int x2, int y2, int type)
 {
     RunWriter top, bottom;
-    for (int line = 0; line < height; ++line) {
-        RunWriter& w = line % 2 == 0 ? top : bottom;
-        w.run(0, 0);
+    for (int line = y1; line <= y2; ++line) {
+        RunWriter& w = (line - y1) % 2 == 0 ? top : bottom;
+        w.run(0, type);
         w.endLine();
     }
-    const int x2 = width - 1;
-    const int y2 = height - 1;
-    // Shown at once; background colour 0 and transparent, the three other
-    // types opaque.
-    const std::vector<int> show = {0x01, 0x03, 0x32, 0x10, 0x04, 0xFF, 0xF0, 0x05, 0x00, (x2 >> 8) & 0x0F, x2 & 0xFF,
-                                   0x00, (y2 >> 8) & 0x0F, y2 & 0xFF, kPixelData};
+    const std::vector<int> show = {0x01, 0x03, 0x32, 0x10, 0x04, 0xFF, 0xF0, 0x05,
+                                   (x1 >> 4) & 0xFF, ((x1 & 0x0F) << 4) | ((x2 >> 8) & 0x0F), x2 & 0xFF,
+                                   (y1 >> 4) & 0xFF, ((y1 & 0x0F) << 4) | ((y2 >> 8) & 0x0F), y2 & 0xFF, kPixelData};
     return assemble(top, bottom, {show}, {});
+}
+
+} // namespace
+
+Unit makeBackgroundUnit(int width, int height)
+{
+    return filledUnit(0, 0, width - 1, height - 1, 0);
+}
+
+Unit makeCaptionUnit(int x1, int y1, int x2, int y2)
+{
+    return filledUnit(x1, y1, x2, y2, 1);
 }
 
 } // namespace Mp4Test

@@ -28,6 +28,11 @@ Unit makeUnit(const std::vector<std::vector<int>>& sequences, const std::vector<
 // highlight anywhere in it shows.
 Unit makeBackgroundUnit(int width, int height);
 
+// A unit shown at once whose picture is a filled box from (x1, y1) to
+// (x2, y2), every pixel a pattern pixel (colour 1 of the palette, opaque):
+// a caption of a subtitle stream.
+Unit makeCaptionUnit(int x1, int y1, int x2, int y2);
+
 // colours 0x03 e2e1 pb, contrasts 0x04, area 0x05 columns 10-19, lines 2-5
 extern const std::vector<int> kShow;
 

@@ -6,7 +6,11 @@
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "net/DeviceDescription.h"
+#include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackHTTPServerParams.h"
+#include "playback/RemuxNavButton.h"
+#include "playback/RemuxNavHelperHTTP.h"
+#include "RecordingDelegate.h"
 #include "support/Polling.h"
 #include "support/TempDir.h"
 #include "support/service/ServiceCatalogue.h"
@@ -20,6 +24,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -135,6 +140,66 @@ TEST_F(SampleLibrary, everyCatalogueItemDownloadsAsItsKindAndOpens)
     EXPECT_EQ(mp4.substr(4, 4), "ftyp");
     const std::string file = dir.write("title1.mp4", mp4);
     EXPECT_EQ(std::system(("ffmpeg -nostdin -v error -i '" + file + "' -f null - 2>/dev/null").c_str()), 0);
+}
+
+// The disc as the player drives it: a menu of two buttons whose highlight
+// shows in an opaque, clearly red colour and follows the arrows, and two
+// titles of two chapters with two audio streams and a subtitle stream.
+TEST_F(SampleLibrary, theDiscHasAMenuWithAVisibleHighlightAndFullTitles)
+{
+    Zida::ContentItem* disc = downloaded("9000000006");
+    ASSERT_NE(disc, nullptr);
+    Zida::PlaybackHTTPServer server{"127.0.0.1", 0};
+    RemuxTest::RecordingDelegate player;
+    auto helper = std::make_unique<Zida::RemuxNavHelperHTTP>(disc);
+    helper->setDelegate(&player);
+    helper->setKeepHighlight(true);
+    helper->setPlaybackServer(&server);
+    const auto ready = [&] {
+        if (!player.waitForState(Zida::RemuxNavHelper::ContentReady))
+            return false;
+        helper->notifyVideoReady();
+        helper->updatePlayPosition(40);
+        return true;
+    };
+    const auto litRed = [&](const Zida::RemuxNavButton& button) {
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        helper->getSubpictureData(&pixels, width, height);
+        const int x = button.x + button.width / 2;
+        const int y = button.y + button.height / 2;
+        if (!pixels || x >= width || y >= height)
+            return false;
+        const unsigned char* p = pixels + 4 * (y * width + x);
+        return p[3] == 255 && p[0] > 150 && p[1] < 100 && p[2] < 100;
+    };
+
+    player.clear();
+    helper->start();
+    ASSERT_TRUE(ready());
+    EXPECT_EQ(helper->titleCount(), 2);
+    ASSERT_EQ(helper->buttonCount(), 2);
+    const std::vector<Zida::RemuxNavButton> buttons = helper->buttons();
+    EXPECT_TRUE(litRed(buttons[0]));
+    EXPECT_FALSE(litRed(buttons[1]));
+    helper->selectRelativeButton(Zida::RemuxNavHelper::Down);
+    EXPECT_EQ(helper->currentButton(), 2);
+    EXPECT_TRUE(litRed(buttons[1]));
+    EXPECT_FALSE(litRed(buttons[0]));
+
+    for (int title : {1, 2}) {
+        SCOPED_TRACE(title);
+        player.clear();
+        helper->gotoTitle(title);
+        ASSERT_TRUE(ready());
+        EXPECT_EQ(helper->audioCount(), 2);
+        EXPECT_EQ(helper->subpictureCount(), 1);
+        helper->updateChapterPosition(2500, true);
+        EXPECT_EQ(helper->currentChapter(), 2);
+    }
+    helper->stop();
+    helper->setPlaybackServer(nullptr);
 }
 
 TEST_F(SampleLibrary, theSoftwareArchiveIsLocalContent)

@@ -1,5 +1,7 @@
 #include "CatalogueFixture.h"
 
+#include "files/Download.h"
+
 #include <Poco/File.h>
 #include <Poco/RegularExpression.h>
 
@@ -136,7 +138,7 @@ void PrintTo(const SizeCase& c, std::ostream* os)
 
 class ItemSize : public ItemTest::Catalogue, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(ItemSize, isDescribedInDecimalUnitsRoundedUp)
+TEST_P(ItemSize, isDescribedInDecimalUnitsWithMegabytesToTheNearestTenth)
 {
     const std::string none;
     auto item = localItem("Film.mp4", &none);
@@ -150,8 +152,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ItemSize, ::testing::Values(
     SizeCase{1, "1 KB"},
     SizeCase{999, "1 KB"},
     SizeCase{1000000, "1000 KB"},
-    SizeCase{1000001, "2 MB"},
-    SizeCase{1000000000, "1000 MB"},
+    SizeCase{1000001, "1.0 MB"},
+    SizeCase{1049999, "1.0 MB"},
+    SizeCase{1060000, "1.1 MB"},
+    SizeCase{999949999, "999.9 MB"},
+    SizeCase{1000000000, "1000.0 MB"},
     SizeCase{1000000001, "1.00 GB"},
     SizeCase{2345678901, "2.35 GB"}));
 
@@ -195,7 +200,9 @@ TEST_P(ItemDescription, namesTheKindAndWhereTheContentIs)
 
 INSTANTIATE_TEST_SUITE_P(Items, ItemDescription, ::testing::Values(
     DescriptionCase{0, 2, 255, 0, "Video", "Available in cloud"},
-    DescriptionCase{4, 2, 255, 10, "Video", "Available in cloud (Queued)"},
+    DescriptionCase{4, 2, 255, 10, "DVD Video", "Available in cloud (Queued)"},
+    DescriptionCase{0, 2, 255, 10, "HD Video", "Available in cloud (Queued)"},
+    DescriptionCase{0, 1, 255, 0, "HD Video", "Incomplete download"},
     DescriptionCase{4, 0, 255, 0, "DVD Video", "Available offline"},
     DescriptionCase{0, 3, 255, 0, "HD Video", "On removable media"},
     DescriptionCase{2, 2, 2, 0, "Audio", "Available in cloud"},
@@ -208,6 +215,21 @@ INSTANTIATE_TEST_SUITE_P(Items, ItemDescription, ::testing::Values(
     DescriptionCase{5, 1, 5, 10, "", "Incomplete download (Queued)"},
     DescriptionCase{255, 2, 255, 0, "", "Available in cloud"},
     DescriptionCase{42, 4, 255, 0, "", "Available offline"}));
+
+TEST_F(Item, keepsItsKindWhileADownloadIsAttachedAndTheStatusFallsBackToTheCloud)
+{
+    auto item = localItem("Film.mp4");
+    item->Type = ContentItem::VideoArchive;
+    item->StorageStatus = ContentItem::CloudOnly;
+    EXPECT_EQ(item->contentTypeDescription(), "Video");
+    item->setDownload(new Zida::Download(Zida::URI(), dir.file("Film.part"), "FILM"));
+    for (const auto storage : {ContentItem::Downloading, ContentItem::CloudOnly}) {
+        item->StorageStatus = storage;
+        EXPECT_EQ(item->contentTypeDescription(), "HD Video") << "storage " << storage;
+    }
+    item->setDownload(nullptr);
+    EXPECT_EQ(item->contentTypeDescription(), "Video");
+}
 
 TEST_F(Item, opensItsRawDataFromTheFileAndServesNoOtherAccessOfAVideoArchive)
 {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -162,6 +164,27 @@ TEST_F(LocalContent, aKnownFileIsNotEnteredAgainAndAnItemInTheCloudComesBack)
     EXPECT_EQ(manager().findItem(film), item);
     EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
     EXPECT_EQ(rowCount(), 1u);
+}
+
+TEST_F(LocalContent, aLibraryFileOpenedUnderAnotherNameGivesItsOwnItem)
+{
+    const std::string film = put("Downloads/film.mp4", "film");
+    ContentItem* item = manager().requestItemForFileName(film, true);
+    ASSERT_NE(item, nullptr);
+    const std::string linked = fixture.dir.file("elsewhere/film.mp4");
+    Poco::File(fixture.dir.file("elsewhere")).createDirectories();
+    ASSERT_EQ(::symlink(film.c_str(), linked.c_str()), 0);
+    const std::string hardLink = fixture.dir.file("elsewhere/copy-of-name.mp4");
+    ASSERT_EQ(::link(film.c_str(), hardLink.c_str()), 0);
+
+    for (const std::string& path : {linked, hardLink, fixture.dir.file("elsewhere/../Downloads/./film.mp4")})
+        EXPECT_EQ(manager().requestItemForFileName(path, true), item) << path;
+    EXPECT_EQ(rowCount(), 1u);
+
+    const std::string other = put("elsewhere/other.mp4", "other film");
+    ContentItem* second = manager().requestItemForFileName(other, true);
+    EXPECT_NE(second, item);
+    EXPECT_EQ(rowCount(), 2u);
 }
 
 struct TakeOverCase {

@@ -8,7 +8,10 @@
 #include <Poco/Path.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace PrepTest {
 
@@ -24,6 +27,29 @@ std::string zipOf(const ZipEntries& entries, Zida::ZipArchiveFile::CompressionMe
         zip.close();
     }
     return out.str();
+}
+
+std::string withUnixModes(std::string archive, const std::vector<Poco::UInt32>& modes)
+{
+    const std::string centralHeader("PK\x01\x02", 4);
+    std::size_t at = archive.find(centralHeader);
+    for (const Poco::UInt32 mode : modes) {
+        if (at == std::string::npos)
+            throw std::invalid_argument("fewer entries than modes");
+        archive[at + 5] = 3; // made on Unix
+        for (int i = 0; i < 2; ++i)
+            archive[at + 40 + i] = static_cast<char>((mode >> (8 * i)) & 0xFF);
+        at = archive.find(centralHeader, at + 1);
+    }
+    return archive;
+}
+
+Poco::UInt32 permissionsOf(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return status.st_mode & 07777;
 }
 
 void Export::run(Zida::ContentExportHelper& helper)

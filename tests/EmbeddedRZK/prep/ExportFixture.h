@@ -17,6 +17,13 @@ using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 std::string zipOf(const ZipEntries& entries,
     Zida::ZipArchiveFile::CompressionMethod method = Zida::ZipArchiveFile::COMPRESSION_STORED);
 
+// The archive with its central-directory entries, in order, marked as made
+// on Unix with the given modes (type and permission bits).
+std::string withUnixModes(std::string archive, const std::vector<Poco::UInt32>& modes);
+
+// The permission bits (with setuid, setgid and sticky) of the file.
+Poco::UInt32 permissionsOf(const std::string& path);
+
 // Items whose content is exported into a fresh folder.
 class Export : public Library {
 protected:

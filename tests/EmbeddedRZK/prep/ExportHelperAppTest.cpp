@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using PrepTest::zipOf;
@@ -109,6 +110,21 @@ TEST_F(SoftwareExport, moreBytesThanTheVolumeHoldsFailBeforeWriting)
     EXPECT_TRUE(Poco::File(exportFolder() + "/sub").isDirectory());
     EXPECT_TRUE(filesIn(exportFolder()).empty());
     EXPECT_NO_THROW(helper.createTargetFolder(exportFolder(), 1));
+}
+
+TEST_F(SoftwareExport, unixModesAreKeptWithoutSetuidOrMoreThanTheUmaskAllows)
+{
+    const mode_t previous = ::umask(022);
+    auto item = software(PrepTest::withUnixModes(
+        zipOf({{"bin/hello", "#!/bin/sh"}, {"readme.txt", "r"}, {"bin/su", "x"}, {"bin/shared", "s"}}),
+        {0100755, 0100644, 0104755, 0100777}));
+    ContentExportHelperApp helper(*item);
+    run(helper);
+    ::umask(previous);
+    EXPECT_EQ(PrepTest::permissionsOf(exportFolder() + "/bin/hello"), 0755u);
+    EXPECT_EQ(PrepTest::permissionsOf(exportFolder() + "/readme.txt"), 0644u);
+    EXPECT_EQ(PrepTest::permissionsOf(exportFolder() + "/bin/su"), 0755u);
+    EXPECT_EQ(PrepTest::permissionsOf(exportFolder() + "/bin/shared"), 0755u);
 }
 
 // --- hostile entry names ---------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using PrepTest::zipOf;
@@ -44,6 +45,17 @@ TEST_F(PackageExport, severalFilesKeepTheirNamesAndFolders)
     const auto archive = zipOf({{"CONTENT/index.html", "<html/>"}, {"CONTENT/img/a.png", "png"}, {"Version.xml", "v"}},
         Zida::ZipArchiveFile::COMPRESSION_DEFLATED);
     EXPECT_EQ(exported(archive, "Guide"), (std::vector<std::string>{"img/a.png=png", "index.html=<html/>"}));
+}
+
+TEST_F(PackageExport, unixModesAreKeptWithoutSetuid)
+{
+    const mode_t previous = ::umask(022);
+    const auto archive = PrepTest::withUnixModes(
+        zipOf({{"CONTENT/run.sh", "#!/bin/sh"}, {"CONTENT/index.html", "<html/>"}}), {0104755, 0100644});
+    exported(archive, "Guide");
+    ::umask(previous);
+    EXPECT_EQ(PrepTest::permissionsOf(exportFolder() + "/run.sh"), 0755u);
+    EXPECT_EQ(PrepTest::permissionsOf(exportFolder() + "/index.html"), 0644u);
 }
 
 TEST_F(PackageExport, theTopFolderNameIgnoresLetterCase)

@@ -1,8 +1,10 @@
 #include "NavHelperFixture.h"
 
 #include "manager/UserData.h"
+#include "dvd_mp4/DvdPackage.h"
 
 #include <array>
+#include <string>
 
 namespace RemuxTest {
 namespace {
@@ -41,6 +43,78 @@ protected:
 
     std::unique_ptr<Zida::RemuxNavHelperHTTP> helper;
 };
+
+// The sample library's disc: real streams, a real palette, a highlight that
+// follows the selection, titles with chapters and their streams.
+class SampleDiscMenu : public MenuButtons {
+protected:
+    void showSampleMenu()
+    {
+        streams = Mp4Test::loadFixtureStreams();
+        DiscOptions options;
+        options.menuVideo = &streams;
+        options.titleVideo = &streams;
+        helper = createHelper(addDisc(buildDisc(options)));
+        helper->setKeepHighlight(true);
+        startUntilReady(*helper);
+        play(*helper);
+        // The picture of the sub-picture unit shown from the start.
+        helper->updatePlayPosition(40);
+    }
+
+    // Whether the picture shows an opaque, clearly red pixel there.
+    bool litRed(int x, int y)
+    {
+        const std::array<int, 4> p = pixel(x, y);
+        return p[3] == 255 && p[0] > 150 && p[1] < 100 && p[2] < 100;
+    }
+
+    static int centreX(const ButtonRect& r) { return (r.x1 + r.x2) / 2; }
+    static int centreY(const ButtonRect& r) { return (r.y1 + r.y2) / 2; }
+
+    Mp4Test::FixtureStreams streams;
+};
+
+TEST_F(SampleDiscMenu, TheHighlightShowsInItsColourAndFollowsTheSelection)
+{
+    showSampleMenu();
+    ASSERT_EQ(2, helper->buttonCount());
+    EXPECT_EQ(1, helper->currentButton());
+    EXPECT_TRUE(litRed(centreX(kPlayButton), centreY(kPlayButton)));
+    EXPECT_TRUE(litRed(kPlayButton.x1 + 2, kPlayButton.y2 - 2)) << "the whole button";
+    EXPECT_EQ(0, pixel(centreX(kSecondButton), centreY(kSecondButton))[3]);
+    EXPECT_EQ(0, pixel(15, 3)[3]) << "nothing outside the buttons";
+
+    helper->selectRelativeButton(Zida::RemuxNavHelper::RelativeButton::Down);
+    EXPECT_EQ(2, helper->currentButton());
+    EXPECT_TRUE(litRed(centreX(kSecondButton), centreY(kSecondButton)));
+    EXPECT_EQ(0, pixel(centreX(kPlayButton), centreY(kPlayButton))[3]);
+
+    EXPECT_TRUE(helper->selectAtPos(centreX(kPlayButton), centreY(kPlayButton)));
+    EXPECT_TRUE(litRed(centreX(kPlayButton), centreY(kPlayButton)));
+}
+
+TEST_F(SampleDiscMenu, BothTitlesHaveChaptersTwoAudioStreamsAndSubtitles)
+{
+    showSampleMenu();
+    EXPECT_EQ(2, helper->titleCount());
+    for (int title : {1, 2}) {
+        SCOPED_TRACE(title);
+        player.clear();
+        helper->gotoTitle(title);
+        ASSERT_TRUE(player.waitForState(State::ContentReady));
+        play(*helper);
+        EXPECT_EQ(2, helper->audioCount());
+        EXPECT_EQ(1, helper->subpictureCount());
+        std::string language;
+        int format = 0;
+        helper->getAudioInformation(1, language, format);
+        EXPECT_EQ("de", language);
+        EXPECT_EQ("en", helper->getSubpictureLanguage(0));
+        helper->updateChapterPosition(2500, true);
+        EXPECT_EQ(2, helper->currentChapter()) << "a second chapter at 2 s";
+    }
+}
 
 TEST_F(MenuButtons, PointerSelectionKeepsOrDropsTheHighlight)
 {

@@ -5,6 +5,7 @@
 #include "dvd_mp4/SubpictureUnits.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace RemuxTest {
 
 const ButtonRect kPlayButton = {100, 100, 300, 200};
 const ButtonRect kSecondButton = {100, 300, 300, 400};
+const ButtonRect kCaption = {200, 400, 520, 430};
 const unsigned char kHighlightYCrCb[3] = {81, 240, 90}; // red
+const unsigned char kActionYCrCb[3] = {210, 146, 16};   // yellow
 
 namespace {
 
@@ -42,15 +45,17 @@ void putButton(Bytes& pack, int index, const ButtonRect& r, const int neighbours
 }
 
 // The title menu's navigation pack at sector 0: one button group with two
-// buttons above each other.
-Bytes menuPack()
+// buttons above each other. A selected button's background takes colour 0,
+// opaque; an activated one's colour 4, opaque when actionShows, else
+// transparent.
+Bytes menuPack(bool actionShows)
 {
     Bytes pack(2048, 0);
     PutBE32(pack, 45, 0);
     pack[155] = 0x10;
     pack[158] = 2;
     PutBE32(pack, 163, 0x32100FFF); // selection colours and contrasts
-    PutBE32(pack, 167, 0x7654F0F0); // action colours and contrasts
+    PutBE32(pack, 167, actionShows ? 0x76540FFF : 0x7654F0F0); // action colours and contrasts
     const int first[4] = {0, 2, 0, 0};
     const int second[4] = {1, 0, 0, 0};
     putButton(pack, 0, kPlayButton, first, jumpToTitle(1));
@@ -99,15 +104,20 @@ Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int 
     const size_t first = (index % cellsInStreams) * kFramesPerCell;
     const size_t audioPerCell = kFramesPerCell * 4800 / 2560;
     const size_t audioFirst = (index % cellsInStreams) * audioPerCell;
-    return Mp4Test::streamCell(streams, vob, id, first, first + kFramesPerCell, audioFirst, audioFirst + audioPerCell);
+    Mp4Test::CellSpec cell =
+        Mp4Test::streamCell(streams, vob, id, first, first + kFramesPerCell, audioFirst, audioFirst + audioPerCell);
+    cell.audio[1] = cell.audio[0];
+    return cell;
 }
 
 // The stream information and samples of the cells, as "<base>.ASI" and
 // "<base>.XVO": the whole fixture streams in every cell of a playable disc,
 // cuts of other real streams, or synthetic samples; the first cell shows a
-// sub-picture unit on stream 0 from its start when one is given.
+// sub-picture unit on stream 0 from its start when one is given, every cell
+// a caption on stream 0 when captions is set.
 void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
-                const Mp4Test::FixtureStreams* streams, bool playable, const std::string& subpicture = std::string())
+                const Mp4Test::FixtureStreams* streams, bool playable, const std::string& subpicture = std::string(),
+                bool captions = false)
 {
     Mp4Test::TitleSpec title;
     if (playable) {
@@ -130,6 +140,13 @@ void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std
         title.cells[0].subpictures[0].units = {subpicture};
         title.cells[0].subpictures[0].starts = {0};
     }
+    if (captions) {
+        const Mp4Test::Unit caption = Mp4Test::makeCaptionUnit(kCaption.x1, kCaption.y1, kCaption.x2, kCaption.y2);
+        for (Mp4Test::CellSpec& cell : title.cells) {
+            cell.subpictures[0].units = {std::string(caption.bytes.begin(), caption.bytes.end())};
+            cell.subpictures[0].starts = {0};
+        }
+    }
     const Mp4Test::TitleSet set = Mp4Test::buildTitleSet(title);
     files.push_back(entry(base + ".ASI", set.info));
     files.push_back(entry(base + ".XVO", set.samples));
@@ -137,8 +154,29 @@ void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std
 
 } // namespace
 
+namespace {
+
+// The menu palette of a disc with real streams: the highlight, white, grey
+// steps, and the action colour in entry 4.
+std::vector<std::array<unsigned char, 4>> menuPalette()
+{
+    std::vector<std::array<unsigned char, 4>> palette(16, {0, 16, 128, 128});
+    palette[0] = {0, kHighlightYCrCb[0], kHighlightYCrCb[1], kHighlightYCrCb[2]};
+    palette[1] = {0, 235, 128, 128};
+    palette[2] = {0, 180, 128, 128};
+    palette[3] = {0, 120, 128, 128};
+    palette[4] = {0, kActionYCrCb[0], kActionYCrCb[1], kActionYCrCb[2]};
+    return palette;
+}
+
+} // namespace
+
 std::string buildDisc(const DiscOptions& options)
 {
+    // A disc of real streams is the sample library's: a menu whose highlight
+    // shows, titles of two chapters each, with two audio streams and a
+    // subtitle stream.
+    const bool sample = options.menuVideo != nullptr && options.titleVideo != nullptr && !options.playable;
     PackageSpec disc;
     PgcSpec firstPlay;
     firstPlay.pre = {options.menu ? kJumpToTitleMenu : jumpToTitle(1)};
@@ -152,9 +190,11 @@ std::string buildDisc(const DiscOptions& options)
     PgcSpec titleMenu;
     titleMenu.programs = {1};
     titleMenu.cells = {cell(1, 1, 10, 255)};
-    if (options.playable) {
+    if (options.playable || sample) {
         // The menu plays its sound under the held picture.
         titleMenu.palette = {{0, kHighlightYCrCb[0], kHighlightYCrCb[1], kHighlightYCrCb[2]}};
+        if (sample)
+            titleMenu.palette = menuPalette();
         titleMenu.audioStreams = {0};
         disc.vmg.menuAudio = {{0, 0, 'e', 'n', 0, 0, 0, 0}};
     }
@@ -164,13 +204,13 @@ std::string buildDisc(const DiscOptions& options)
 
     TitleSetSpec set;
     set.audio = {{0, 0, 'e', 'n', 0, 0, 0, 0}};
-    if (options.playable)
+    if (options.playable || sample)
         set.audio.push_back({0, 0, 'd', 'e', 0, 0, 0, 0});
     PgcSpec chapters;
     chapters.programs = {1, 2};
     chapters.cells = {cell(1, 1, 2), cell(1, 2, 2)};
     chapters.audioStreams = {0};
-    if (options.playable)
+    if (options.playable || sample)
         chapters.audioStreams = {0, 1};
     chapters.post = {kJumpToTitleMenu};
     PgcSpec single;
@@ -180,8 +220,22 @@ std::string buildDisc(const DiscOptions& options)
     single.cellCommands = {kJumpToTitleMenu};
     single.audioStreams = {0};
     single.post = {kJumpToTitleMenu};
-    set.titleChains = {ChainEntry{TitleCategory(1), chapters}, ChainEntry{TitleCategory(2), single}};
     set.chapters = {{Chapter{1, 1}, Chapter{1, 2}}, {Chapter{2, 1}}};
+    if (sample) {
+        // Title 2 plays through both its chapters; every title shows a
+        // caption on its subtitle stream in white.
+        single.programs = {1, 2};
+        single.cells[0].cellCommand = 0;
+        single.cellCommands.clear();
+        single.audioStreams = {0, 1};
+        set.chapters[1].push_back(Chapter{2, 2});
+        set.subpictures = {{0, 0, 'e', 'n', 0, 0}};
+        for (PgcSpec* title : {&chapters, &single}) {
+            title->subpictureControl = {{0x80, 0, 0, 0}};
+            title->palette = menuPalette();
+        }
+    }
+    set.titleChains = {ChainEntry{TitleCategory(1), chapters}, ChainEntry{TitleCategory(2), single}};
     PgcSpec rootMenu;
     rootMenu.pre = {kJumpToTitleMenu};
     LanguageUnit setMenus;
@@ -189,7 +243,7 @@ std::string buildDisc(const DiscOptions& options)
     set.menus = {setMenus};
     disc.titleSets = {set};
 
-    const Bytes pack = menuPack();
+    const Bytes pack = menuPack(sample);
     disc.navInfo = BuildNavInfo({{0, {NavRecord{0, {NavChunk{Bytes(pack.begin() + 44, pack.end()), 0}}}}}});
     // A playable disc takes the decodable fixture streams everywhere.
     Mp4Test::FixtureStreams fixture;
@@ -200,13 +254,14 @@ std::string buildDisc(const DiscOptions& options)
         menuVideo = titleVideo = &fixture;
     }
     if (options.menuStreams) {
-        const Mp4Test::Unit menuPicture =
-            options.playable ? Mp4Test::makeBackgroundUnit(720, 480) : Mp4Test::makeUnit({Mp4Test::kShow});
+        const Mp4Test::Unit menuPicture = options.playable || sample ? Mp4Test::makeBackgroundUnit(720, 480)
+                                                                     : Mp4Test::makeUnit({Mp4Test::kShow});
         addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, options.playable,
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
     }
     if (options.titleStreams)
-        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, titleVideo, options.playable);
+        addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, titleVideo, options.playable,
+                   std::string(), sample);
     return AsString(BuildPackage(disc));
 }
 

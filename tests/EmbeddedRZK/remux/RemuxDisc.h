@@ -19,6 +19,8 @@ struct ButtonRect {
 };
 extern const ButtonRect kPlayButton;     // button 1: plays title 1
 extern const ButtonRect kSecondButton;   // button 2: plays title 2
+// Where the titles of a disc of real streams show their subtitle caption.
+extern const ButtonRect kCaption;
 
 struct DiscOptions {
     // First play shows the video manager's title menu; without it, first
@@ -37,7 +39,12 @@ struct DiscOptions {
     // Real H.264 and AAC at 25 frames per second and 720 x 480 for the menu
     // and for the titles' cells, which take 2 seconds of them each, one
     // after the other (from the start again when they run out); without
-    // them the cells hold synthetic samples that no player decodes.
+    // them the cells hold synthetic samples that no player decodes. With
+    // both (and not playable) the disc is the sample library's: the menu's
+    // sub-picture covers the picture, its palette is a real one (highlight
+    // in colour 0, action in colour 4, both opaque), both titles have two
+    // chapters, two audio streams ("en", "de") and a subtitle stream ("en")
+    // with a white caption over kCaption, and title 2 plays to its end.
     const Mp4Test::FixtureStreams* menuVideo = nullptr;
     const Mp4Test::FixtureStreams* titleVideo = nullptr;
 };
@@ -45,6 +52,8 @@ struct DiscOptions {
 // The menu palette's colour 0 of a playable disc (Y, Cr, Cb): the colour of
 // a highlighted button.
 extern const unsigned char kHighlightYCrCb[3];
+// The colour of an activated button on the sample library's disc.
+extern const unsigned char kActionYCrCb[3];
 
 // The title menu shows a sub-picture from its start. Title 1 has two
 // chapters of one 2-second cell each; title 2 has one chapter of two such

@@ -112,6 +112,24 @@ TEST(ZipArchive, entryCommentsDoNotDisturbTheNextEntry)
     EXPECT_NO_THROW(archive.verify());
 }
 
+TEST(ZipArchive, unixModesAreReadOnlyFromEntriesMadeOnUnix)
+{
+    RawEntry program = RawEntry::stored("bin/hello", "#!/bin/sh");
+    program.madeBy = 0x031E;
+    program.externalAttributes = 0100755u << 16;
+    RawEntry setuid = RawEntry::stored("bin/su", "x");
+    setuid.madeBy = 0x031E;
+    setuid.externalAttributes = 0104755u << 16;
+    RawEntry fromDos = RawEntry::stored("readme.txt", "r");
+    fromDos.externalAttributes = 0x81ED0020; // upper half means nothing off Unix
+    std::istringstream in(buildArchive({program, setuid, fromDos}));
+    ZipArchive archive(in);
+    ASSERT_EQ(archive.files.size(), 3u);
+    EXPECT_EQ(archive.files[0].unixMode, 0100755u);
+    EXPECT_EQ(archive.files[1].unixMode, 0104755u);
+    EXPECT_EQ(archive.files[2].unixMode, 0u);
+}
+
 struct NameCase {
     std::string stored;
     Poco::UInt16 flags;

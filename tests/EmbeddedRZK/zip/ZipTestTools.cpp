@@ -169,11 +169,11 @@ std::string buildArchive(const std::vector<RawEntry>& entries, EndRecords end, c
             extra += le64(offset);
         if (!extra.empty())
             extra = le16(1) + le16(static_cast<Poco::UInt16>(extra.size())) + extra;
-        directory += le32(0x02014B50) + le16(20) + le16(20) + le16(e.flags) + le16(e.method) + le16(dosTime)
+        directory += le32(0x02014B50) + le16(e.madeBy) + le16(20) + le16(e.flags) + le16(e.method) + le16(dosTime)
                    + le16(dosDate) + le32(e.crc) + field32(e.compressedSize) + field32(e.uncompressedSize)
                    + le16(static_cast<Poco::UInt16>(e.name.size())) + le16(static_cast<Poco::UInt16>(extra.size()))
-                   + le16(static_cast<Poco::UInt16>(e.comment.size())) + le16(0) + le16(0) + le32(0)
-                   + (e.offsetInZip64Field ? le32(0xFFFFFFFF) : le32(static_cast<Poco::UInt32>(offset)))
+                   + le16(static_cast<Poco::UInt16>(e.comment.size())) + le16(0) + le16(0)
+                   + le32(e.externalAttributes) + (e.offsetInZip64Field ? le32(0xFFFFFFFF) : le32(static_cast<Poco::UInt32>(offset)))
                    + e.name + extra + e.comment;
     }
     const Poco::UInt64 directoryOffset = archive.size();

@@ -58,6 +58,8 @@ struct RawEntry {
     Poco::UInt64 uncompressedSize = 0;
     Poco::UInt64 compressedSize = 0;
     bool offsetInZip64Field = false; // header holds 0xFFFFFFFF, field the offset
+    Poco::UInt16 madeBy = 20;             // host in the upper byte (3: Unix)
+    Poco::UInt32 externalAttributes = 0;  // Unix mode in the upper half on Unix
     std::string comment;
 
     // A stored entry with the right CRC and sizes.

@@ -1,6 +1,7 @@
 #include "files/ContentExportHelperApp.h"
 
 #include "files/ExportTarget.h"
+#include "files/UnpackedFileMode.h"
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveFileInputStream.h"
 #include "item/ContentItem.h"
@@ -85,6 +86,8 @@ void ContentExportHelperApp::extractArchive(const std::string& folder, const std
         Poco::FileOutputStream out(target, std::ios::out | std::ios::trunc | std::ios::binary);
         if (!copyBlocks(entry, out, file.uncompressedSize, BLOCK_SIZE))
             break;
+        out.close();
+        UnpackedFileMode::apply(target, file.unixMode);
     }
 
     const std::string installer = findApplicationFileName(archive);

@@ -1,6 +1,7 @@
 #include "files/ContentExportHelperPackage.h"
 
 #include "files/ExportTarget.h"
+#include "files/UnpackedFileMode.h"
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveFileInputStream.h"
 #include "item/ContentItem.h"
@@ -83,6 +84,7 @@ void ContentExportHelperPackage::extractContentToFolder(const std::string& folde
         ZipArchiveFileInputStream in(*data, *entry.file);
         if (!copyToFile(in, entry.file->uncompressedSize, BLOCK_SIZE, folder, target))
             break;
+        UnpackedFileMode::apply(target, entry.file->unixMode);
     }
     result = folder;
 }

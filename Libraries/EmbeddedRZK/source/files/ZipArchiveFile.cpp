@@ -30,6 +30,7 @@ const Poco::UInt16 METHOD_DEFLATED = 8;
 const Poco::UInt16 VERSION_DEFAULT = 10;
 const Poco::UInt16 VERSION_UNIX = 0x030A;
 const Poco::UInt16 VERSION_ZIP64 = 45;
+const Poco::UInt16 HOST_UNIX = 3;
 const Poco::UInt32 ATTRIBUTES_FOLDER = 0x41ED0010;
 const Poco::UInt32 ATTRIBUTES_EXECUTABLE = 0x81ED0000;
 const Poco::UInt32 ATTRIBUTES_ARCHIVE = 0x00000020;
@@ -78,6 +79,7 @@ ZipArchiveFile::ZipArchiveFile()
     , utf8Name(false)
     , executable(false)
     , directory(false)
+    , unixMode(0)
 {
 }
 
@@ -89,6 +91,7 @@ void ZipArchiveFile::parse(std::istream& archive, Poco::TextConverter& nameConve
         || LittleEndian::get32(header) != ZipArchive::HEADER_FILE)
         throw Poco::Exception("Invalid file header");
 
+    const Poco::UInt16 madeBy = LittleEndian::get16(header + 4);
     const Poco::UInt16 flags = LittleEndian::get16(header + 8);
     const Poco::UInt16 method = LittleEndian::get16(header + 10);
     crc32 = LittleEndian::get32(header + 16);
@@ -98,6 +101,7 @@ void ZipArchiveFile::parse(std::istream& archive, Poco::TextConverter& nameConve
     const Poco::UInt16 extraLength = LittleEndian::get16(header + 30);
     const Poco::UInt16 commentLength = LittleEndian::get16(header + 32);
     localHeaderOffset = LittleEndian::get32(header + 42);
+    unixMode = (madeBy >> 8) == HOST_UNIX ? LittleEndian::get32(header + 38) >> 16 : 0;
     lastModified = fromDosDateTime(LittleEndian::get16(header + 12), LittleEndian::get16(header + 14));
 
     // Name and extra field are at most 64 KiB each; a short read means the

@@ -42,6 +42,9 @@ public:
     bool utf8Name;
     bool executable;
     bool directory;
+    // The Unix mode an archive made on Unix records for the entry (type and
+    // permission bits), 0 when the archive records none.
+    Poco::UInt32 unixMode;
 
     // Reads one central-directory entry at the stream's position and leaves
     // the stream where the next entry begins. Names without the UTF-8 flag

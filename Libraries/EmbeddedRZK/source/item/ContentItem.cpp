@@ -311,7 +311,11 @@ std::string ContentItem::getDocumentId(const std::string& name) const
 
 std::string ContentItem::contentTypeDescription() const
 {
-    const bool inCloud = StorageStatus == CloudOnly;
+    // An item on its way down (queued or with a download, whatever the
+    // download's state) keeps the kind it gets once stored, so that the
+    // text does not flip while the storage status moves back and forth.
+    const Poco::SharedPtr<Download> current = download;
+    const bool inCloud = StorageStatus == CloudOnly && QueuePriority == NotQueued && !current;
     switch (Type) {
     case VideoArchive:
         return translated(inCloud ? "Video" : "HD Video");
@@ -381,8 +385,10 @@ std::string ContentItem::dataSizeDescription() const
         return std::string();
     if (size <= 1000000)
         return Poco::format("%lu KB", static_cast<unsigned long>((size + 999) / 1000));
+    // Megabytes to the nearest tenth: rounding a whole megabyte up showed
+    // a file of 1.06 MB as "2 MB".
     if (size <= 1000000000)
-        return Poco::format("%lu MB", static_cast<unsigned long>((size + 999999) / 1000000));
+        return Poco::format("%.1f MB", static_cast<double>(size) / 1000000.0);
     return Poco::format("%.2f GB", static_cast<double>(size) / 1000000000.0);
 }
 

@@ -132,6 +132,8 @@ public:
     std::string contentTypeDescription() const;
     std::string storageStatusDescription() const;
     std::uint64_t dataSize() const;
+    // The data size in decimal units: whole kilobytes rounded up to
+    // 1,000,000 bytes, then megabytes to one decimal, then gigabytes to two.
     std::string dataSizeDescription() const;
 
     void notifyChange(ContentItemChange::ChangeType type, const std::string& message);

@@ -39,6 +39,7 @@
 #include <Poco/UTF8String.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -407,6 +408,20 @@ ContentItem* ContentManager::findItem(const std::string& path) const
     Poco::RWLock::ScopedReadLock lock(_itemsLock);
     for (const auto& entry : _items) {
         if (Poco::UTF8::icompare(entry.second->localFileName(), path) == 0)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+ContentItem* ContentManager::findItemOfFile(const std::string& path) const
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return nullptr;
+    Poco::RWLock::ScopedReadLock lock(_itemsLock);
+    for (const auto& entry : _items) {
+        const std::string file = entry.second->localFileName();
+        if (!file.empty() && std::filesystem::equivalent(file, path, error))
             return entry.second;
     }
     return nullptr;

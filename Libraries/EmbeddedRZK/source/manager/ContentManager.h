@@ -155,6 +155,10 @@ public:
     ContentItem* findItemByProjectId(std::uint64_t projectId) const;
     // The first item whose local file is the path (letter case ignored).
     ContentItem* findItem(const std::string& path) const;
+    // The item whose local file is the file at the path, however the path
+    // spells it (links, "." and ".." parts, another hard link); null when
+    // the path names no existing file or no item's file.
+    ContentItem* findItemOfFile(const std::string& path) const;
     // True when the map holds at least one item.
     bool hasItems() const;
     // Deletes every item that fails its storage check; does nothing while
@@ -410,6 +414,8 @@ public:
     // image; throws "Invalid protocol" for other schemes and passes on the
     // errors of making executables and plain media files.
     ContentItem* requestItemForURL(const URI& uri, const std::string& contentId, bool noAdd, bool store);
+    // The same for a file named from outside; a file that is an item's own
+    // file under another spelling gives that item.
     ContentItem* requestItemForFileName(const std::string& path, bool store);
     // The content id that the sidecar beside a content file names; empty
     // when there is no sidecar or it cannot be read.

@@ -282,6 +282,10 @@ ContentItem* ContentManager::requestItemForURL(const URI& uri, const std::string
 
 ContentItem* ContentManager::requestItemForFileName(const std::string& path, bool store)
 {
+    // A library file opened from outside, under another name than the one
+    // the library keeps, must not become a second item beside its own.
+    if (ContentItem* own = findItemOfFile(path))
+        return own;
     return requestItemForURL(URI::forFile(path), std::string(), false, store);
 }
 

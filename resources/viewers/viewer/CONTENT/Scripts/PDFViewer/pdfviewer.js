@@ -140,36 +140,18 @@
         goToPage(page);
     }
 
-    // A range "3-5" or a single page; empty or "all" prints every page.
-    function askPrintRange() {
-        var count = state.pages.length;
-        var answer = window.prompt("Pages to print (for example 3-5); leave empty for all " + count + " pages", "");
-        if (answer === null)
-            return null;
-        answer = answer.trim();
-        if (answer === "" || answer.toLowerCase() === "all")
-            return { restricted: false, startIndex: 1, endIndex: count };
-        var match = /^(\d+)\s*(?:-\s*(\d+))?$/.exec(answer);
-        if (!match)
-            return null;
-        var first = Math.max(1, parseInt(match[1], 10));
-        var last = Math.min(count, match[2] ? parseInt(match[2], 10) : first);
-        return last < first ? null : { restricted: true, startIndex: first, endIndex: last };
-    }
-
     function print() {
         if (VornAPI.externalPrintType() === 0) {
             window.print();
             return;
         }
-        var range = askPrintRange();
-        if (!range)
-            return;
+        // The application's print dialog chooses the pages; a page prompt
+        // here would be headed by the viewer's address and its access key.
         VornAPI.postToApplication({
             documentURL: state.documentURL,
-            restricted: range.restricted,
-            startIndex: range.startIndex,
-            endIndex: range.endIndex
+            restricted: false,
+            startIndex: 1,
+            endIndex: state.pages.length
         });
     }
 
