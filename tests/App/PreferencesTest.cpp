@@ -463,8 +463,9 @@ TEST_F(Preferences, TheWindowOffersSubscriptionsAndAdvancedOnlyWhenThereAreAny)
     // Fixed-width columns are wide enough for their whole titles.
     for (unsigned column = 0; column < list->GetColumnCount(); ++column) {
         wxDataViewColumn* shown = list->GetColumn(column);
-        if (shown->GetWidth() != wxCOL_WIDTH_DEFAULT)
+        if (shown->GetWidth() != wxCOL_WIDTH_DEFAULT) {
             EXPECT_GT(shown->GetWidth(), list->GetTextExtent(shown->GetTitle()).x + 16) << shown->GetTitle();
+        }
     }
 
     // The General page as it is shown: the folder field with the library's
