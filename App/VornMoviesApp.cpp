@@ -38,11 +38,7 @@
 
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
 
-VornMoviesApp::VornMoviesApp()
-{
-    // A crash reaches OnFatalException, which leaves a marker for the next start.
-    wxHandleFatalExceptions(true);
-}
+VornMoviesApp::VornMoviesApp() = default;
 
 VornMoviesApp::~VornMoviesApp()
 {
@@ -177,6 +173,9 @@ void VornMoviesApp::SetUpIdentity()
     Platform::CrashMarker::arm(StdFromWxStr(SysInfoReportGenerator::GetCrashReportDir()),
                                StdFromWxStr(GetCrashMarkerPath()), ApplicationInfo::APP_ID,
                                ApplicationInfo::VERSION_LONG);
+    // A fatal signal or a terminate leaves the report and the marker, which
+    // the next start offers.
+    Platform::CrashMarker::catchFatalEnds();
 }
 
 bool VornMoviesApp::CheckRecoveryMode()
@@ -311,12 +310,6 @@ void VornMoviesApp::OfferCrashReport()
     DisplayFatalError(false,
                       wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash report is kept in %s."),
                                        GetAppDisplayName(), wxStrFromStd(report)));
-}
-
-void VornMoviesApp::OnFatalException()
-{
-    // Inside the signal handler: no window, no network, no allocation.
-    Platform::CrashMarker::writeFromSignalHandler();
 }
 
 void VornMoviesApp::OnUnhandledException()

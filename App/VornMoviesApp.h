@@ -24,10 +24,6 @@ public:
     bool OnInit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
-    // Called by the toolkit inside its fatal-signal handler: only writes the
-    // crash marker, which is async-signal-safe. The next start offers the
-    // report.
-    void OnFatalException() override;
     void OnUnhandledException() override;
 
     // Fills the process-wide network settings from the configuration store:
