@@ -18,6 +18,7 @@
 #include "VornMoviesAppServer.h"
 
 #include "Platform/CrashMarker.h"
+#include "Platform/PrivateFiles.h"
 
 #include "net/NetworkSettings.h"
 #include "net/ShopItemVendorWeb.h"
@@ -74,6 +75,19 @@ bool VornMoviesApp::OnInit()
     CreateMainWindow();
     OfferCrashReport();
     return true;
+}
+
+int VornMoviesApp::OnExit()
+{
+    const int result = SUBaseApp::OnExit();
+    // Deleting the configuration object writes what is not yet saved; a
+    // failure is logged and shown here, with the rest.
+    delete wxConfigBase::Set(nullptr);
+    wxLog::FlushActive();
+    // What the clean-up after this logs is dropped: a log window made then
+    // would be shown only once the application object is gone.
+    wxLog::DontCreateOnDemand();
+    return result;
 }
 
 void VornMoviesApp::OnInitCmdLine(wxCmdLineParser& parser)
@@ -214,10 +228,20 @@ void VornMoviesApp::InitContentManager()
         RemoveHiddenCategories(m_contentManager.rootCategory(), ApplicationInfo::HIDDEN_CATEGORIES);
     }
 
+    const wxString statusPath = dataDir + ".DownloadStatus/";
     wxString contentPath = config->Read("ContentPath", wxEmptyString);
     if (contentPath.empty())
         contentPath = dataDir + "Downloads/";
-    m_contentManager.setStatusPath(StdFromWxStr(dataDir + ".DownloadStatus/"));
+    try {
+        // The application's own folders are the owner's alone; a content
+        // folder the user chose stays as it is.
+        Platform::createPrivateFolder(StdFromWxStr(statusPath));
+        if (contentPath == dataDir + "Downloads/")
+            Platform::createPrivateFolder(StdFromWxStr(contentPath));
+    } catch (const Poco::Exception&) {
+        // The library's start makes them again and reports its failure.
+    }
+    m_contentManager.setStatusPath(StdFromWxStr(statusPath));
     m_contentManager.setContentPath(StdFromWxStr(contentPath));
     m_contentManager.setResourcePath(StdFromWxStr(wxFileName(GetResourcesDir(), wxEmptyString).GetPath() +
                                                   "/RZKResource/"));

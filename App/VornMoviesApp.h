@@ -22,6 +22,9 @@ public:
     ~VornMoviesApp() override;
 
     bool OnInit() override;
+    // Saves the settings and shows what was logged while the application
+    // object still exists: the toolkit's log window needs it.
+    int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     void OnUnhandledException() override;
