@@ -3,7 +3,9 @@
 #include "AppCommandLine.h"
 #include "ApplicationInfo.h"
 #include "ConfigStore.h"
+#include "ContentFolderRecord.h"
 #include "LocalDataFolder.h"
+#include "LostContentFolderPrompt.h"
 #include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "ProxyPassword.h"
@@ -26,6 +28,7 @@
 #include <Poco/Exception.h>
 
 #include <wx/config.h>
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -38,6 +41,18 @@
 #include <typeinfo>
 
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
+
+namespace {
+
+bool holdsFiles(const wxString& folder)
+{
+    if (!wxDirExists(folder))
+        return false;
+    wxDir dir(folder);
+    return dir.IsOpened() && (dir.HasFiles() || dir.HasSubDirs());
+}
+
+} // namespace
 
 VornMoviesApp::VornMoviesApp() = default;
 
@@ -246,9 +261,7 @@ void VornMoviesApp::InitContentManager()
     }
 
     const wxString statusPath = dataDir + ".DownloadStatus/";
-    wxString contentPath = config->Read("ContentPath", wxEmptyString);
-    if (contentPath.empty())
-        contentPath = dataDir + "Downloads/";
+    const wxString contentPath = ChooseContentPath(dataDir);
     try {
         // The application's own folders are the owner's alone; a content
         // folder the user chose stays as it is.
@@ -281,6 +294,30 @@ void VornMoviesApp::InitContentManager()
     CheckForPendingActionTokens();
 }
 
+wxString VornMoviesApp::ChooseContentPath(const wxString& dataDir)
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    const wxString defaultPath = dataDir + "Downloads/";
+    const ContentFolderRecord record(dataDir);
+    wxString path = config->Read("ContentPath", wxEmptyString);
+    if (path.empty()) {
+        // A lost setting must not quietly put the library in the empty
+        // default folder while its files lie in the one used before.
+        const wxString last = record.Read();
+        if (!last.empty() && last != defaultPath && holdsFiles(last)) {
+            path = AskForLostContentFolder(last);
+            if (!path.empty()) {
+                config->Write("ContentPath", path);
+                config->Flush();
+            }
+        }
+    }
+    if (path.empty())
+        path = defaultPath;
+    record.Write(path);
+    return path;
+}
+
 void VornMoviesApp::CheckForPendingActionTokens()
 {
     const wxString path = GetLocalDataDir() + "ActionTokens";
@@ -301,6 +338,7 @@ void VornMoviesApp::ActivateNewContentPath(const wxString& path)
         wxConfigBase* config = wxConfigBase::Get();
         config->Write("ContentPath", path);
         config->Flush();
+        ContentFolderRecord(GetLocalDataDir()).Write(path);
     };
     if (wxIsMainThread())
         store();

@@ -37,6 +37,10 @@ public:
     // application's identity.
     static void LoadUserSettings();
     void InitContentManager();
+    // The content folder from the settings, else the default one. When the
+    // setting was lost while the folder used before still holds files, the
+    // user chooses; the folder in effect is recorded either way.
+    static wxString ChooseContentPath(const wxString& dataDir);
     void CheckForPendingActionTokens();
     // Moves the library to another content folder and remembers it. Callable
     // from a worker thread: the setting itself is written on the main thread.

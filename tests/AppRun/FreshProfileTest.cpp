@@ -75,6 +75,8 @@ TEST_F(FreshProfile, MakesItsFoldersForItsOwnerAloneAndSavesSettings)
     EXPECT_NE(std::string::npos, VornTest::readFile(run.configFile()).find("ContentPath=" + moved));
     EXPECT_EQ(0600u, VornTest::fileMode(run.configFile()));
     EXPECT_FALSE(run.log->contains(wxLOG_Error, "configuration file"));
+    // Recorded beside the settings too, for a start that finds them lost.
+    EXPECT_EQ(moved + "\n", VornTest::readFile(run.dataDir() + "/ContentFolder"));
 
     ASSERT_TRUE(run.runUntil([&] { return VornTest::settled(manager()); }));
     EXPECT_TRUE(run.quit());
