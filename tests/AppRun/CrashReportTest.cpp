@@ -7,9 +7,11 @@
 #include "Frames/VornMoviesContentList.h"
 #include "SysInfoReportGenerator.h"
 #include "VornMoviesApp.h"
+#include "support/Polling.h"
 #include "support/service/ServiceStandIn.h"
 
 #include <Poco/File.h>
+#include <Poco/Process.h>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,34 @@ INSTANTIATE_TEST_SUITE_P(CrashReportTest, FatalEnds,
                          testing::Values(FatalEnd{"SIGSEGV", SIGSEGV}, FatalEnd{"SIGBUS", SIGBUS},
                                          FatalEnd{"SIGILL", SIGILL}, FatalEnd{"SIGFPE", SIGFPE},
                                          FatalEnd{"SIGABRT", SIGABRT}, FatalEnd{"terminate", 0}),
+                         [](const testing::TestParamInfo<FatalEnd>& info) { return std::string(info.param.name); });
+
+class ProgramSignals : public testing::TestWithParam<FatalEnd> {};
+
+TEST_P(ProgramSignals, EndTheBuiltProgramWithAReportAndTheMarker)
+{
+    AppRun run; // only its profile: the program runs as a process of its own
+    run.setUnreachableService();
+    Poco::ProcessHandle program = Poco::Process::launch(VORN_PLAYER_PROGRAM, {});
+    // The socket is served once the start-up has installed its handlers.
+    const bool started = VornTest::waitUntil([&] { return Poco::File(run.dataDir() + "/.VPIPC").exists(); });
+    ::kill(program.id(), started ? GetParam().signal : SIGKILL);
+    int status = 0;
+    ASSERT_EQ(program.id(), ::waitpid(program.id(), &status, 0));
+    ASSERT_TRUE(started) << "the program did not start";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(GetParam().signal, WTERMSIG(status));
+
+    std::ifstream marker(run.dataDir() + "/CrashMarker");
+    std::string report;
+    std::getline(marker, report);
+    ASSERT_FALSE(report.empty()) << "no marker";
+    EXPECT_TRUE(wxFileName(wxString::FromUTF8(report)).GetFullName().Matches("VornPlayer_*.crash")) << report;
+    EXPECT_TRUE(Poco::File(report).exists()) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashReportTest, ProgramSignals,
+                         testing::Values(FatalEnd{"SIGSEGV", SIGSEGV}, FatalEnd{"SIGABRT", SIGABRT}),
                          [](const testing::TestParamInfo<FatalEnd>& info) { return std::string(info.param.name); });
 
 } // namespace
