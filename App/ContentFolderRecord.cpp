@@ -2,6 +2,7 @@
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 ContentFolderRecord::ContentFolderRecord(const wxString& localDataDir)
     : m_path(wxFileName(localDataDir, "ContentFolder").GetFullPath())
@@ -19,10 +20,12 @@ wxString ContentFolderRecord::Read() const
     return text.BeforeFirst('\n');
 }
 
-bool ContentFolderRecord::Write(const wxString& folder) const
+void ContentFolderRecord::Write(const wxString& folder) const
 {
     if (Read() == folder)
-        return true;
+        return;
+    wxLogNull quiet;
     wxFFile file(m_path, "w");
-    return file.IsOpened() && file.Write(folder + "\n", wxConvUTF8) && file.Close();
+    if (file.IsOpened())
+        file.Write(folder + "\n", wxConvUTF8);
 }

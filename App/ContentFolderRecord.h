@@ -12,9 +12,9 @@ public:
 
     // The folder recorded; empty when there is no record.
     wxString Read() const;
-    // Records the folder unless it is recorded already; false when the
-    // record cannot be written.
-    bool Write(const wxString& folder) const;
+    // Records the folder unless it is recorded already. A record that
+    // cannot be written is left out: the setting stays what counts.
+    void Write(const wxString& folder) const;
 
 private:
     wxString m_path;
