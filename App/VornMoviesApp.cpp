@@ -3,7 +3,9 @@
 #include "AppCommandLine.h"
 #include "ApplicationInfo.h"
 #include "ConfigStore.h"
+#include "ContentFolderRecord.h"
 #include "LocalDataFolder.h"
+#include "LostContentFolderPrompt.h"
 #include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "ProxyPassword.h"
@@ -18,6 +20,7 @@
 #include "VornMoviesAppServer.h"
 
 #include "Platform/CrashMarker.h"
+#include "Platform/PrivateFiles.h"
 
 #include "net/NetworkSettings.h"
 #include "net/ShopItemVendorWeb.h"
@@ -25,6 +28,7 @@
 #include <Poco/Exception.h>
 
 #include <wx/config.h>
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -38,11 +42,19 @@
 
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
 
-VornMoviesApp::VornMoviesApp()
+namespace {
+
+bool holdsFiles(const wxString& folder)
 {
-    // A crash reaches OnFatalException, which leaves a marker for the next start.
-    wxHandleFatalExceptions(true);
+    if (!wxDirExists(folder))
+        return false;
+    wxDir dir(folder);
+    return dir.IsOpened() && (dir.HasFiles() || dir.HasSubDirs());
 }
+
+} // namespace
+
+VornMoviesApp::VornMoviesApp() = default;
 
 VornMoviesApp::~VornMoviesApp()
 {
@@ -70,14 +82,44 @@ bool VornMoviesApp::OnInit()
     if (!wxApp::OnInit())
         return false;
     if (EndAsSecondInstance())
-        return false;
+        return EndAtStart();
     LoadUserSettings();
     InitContentManager();
     RegisterImageHandlers();
+    // Requests that arrive meanwhile are kept for the main window.
     StartIpcServer();
+    // Before the main window and the requests it would start: nothing runs
+    // behind the prompt, and "Quit" ends the process here.
+    if (!OfferCrashReport())
+        return EndAtStart();
     CreateMainWindow();
-    OfferCrashReport();
     return true;
+}
+
+bool VornMoviesApp::EndAtStart()
+{
+    m_endAtStart = true;
+    return true;
+}
+
+int VornMoviesApp::OnRun()
+{
+    if (m_endAtStart)
+        return 0;
+    return SUBaseApp::OnRun();
+}
+
+int VornMoviesApp::OnExit()
+{
+    const int result = SUBaseApp::OnExit();
+    // Deleting the configuration object writes what is not yet saved; a
+    // failure is logged and shown here, with the rest.
+    delete wxConfigBase::Set(nullptr);
+    wxLog::FlushActive();
+    // What the clean-up after this logs is dropped: a log window made then
+    // would be shown only once the application object is gone.
+    wxLog::DontCreateOnDemand();
+    return result;
 }
 
 void VornMoviesApp::OnInitCmdLine(wxCmdLineParser& parser)
@@ -177,6 +219,9 @@ void VornMoviesApp::SetUpIdentity()
     Platform::CrashMarker::arm(StdFromWxStr(SysInfoReportGenerator::GetCrashReportDir()),
                                StdFromWxStr(GetCrashMarkerPath()), ApplicationInfo::APP_ID,
                                ApplicationInfo::VERSION_LONG);
+    // A fatal signal or a terminate leaves the report and the marker, which
+    // the next start offers.
+    Platform::CrashMarker::catchFatalEnds();
 }
 
 bool VornMoviesApp::CheckRecoveryMode()
@@ -215,10 +260,18 @@ void VornMoviesApp::InitContentManager()
         RemoveHiddenCategories(m_contentManager.rootCategory(), ApplicationInfo::HIDDEN_CATEGORIES);
     }
 
-    wxString contentPath = config->Read("ContentPath", wxEmptyString);
-    if (contentPath.empty())
-        contentPath = dataDir + "Downloads/";
-    m_contentManager.setStatusPath(StdFromWxStr(dataDir + ".DownloadStatus/"));
+    const wxString statusPath = dataDir + ".DownloadStatus/";
+    const wxString contentPath = ChooseContentPath(dataDir);
+    try {
+        // The application's own folders are the owner's alone; a content
+        // folder the user chose stays as it is.
+        Platform::createPrivateFolder(StdFromWxStr(statusPath));
+        if (contentPath == dataDir + "Downloads/")
+            Platform::createPrivateFolder(StdFromWxStr(contentPath));
+    } catch (const Poco::Exception&) {
+        // The library's start makes them again and reports its failure.
+    }
+    m_contentManager.setStatusPath(StdFromWxStr(statusPath));
     m_contentManager.setContentPath(StdFromWxStr(contentPath));
     m_contentManager.setResourcePath(StdFromWxStr(wxFileName(GetResourcesDir(), wxEmptyString).GetPath() +
                                                   "/RZKResource/"));
@@ -241,6 +294,30 @@ void VornMoviesApp::InitContentManager()
     CheckForPendingActionTokens();
 }
 
+wxString VornMoviesApp::ChooseContentPath(const wxString& dataDir)
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    const wxString defaultPath = dataDir + "Downloads/";
+    const ContentFolderRecord record(dataDir);
+    wxString path = config->Read("ContentPath", wxEmptyString);
+    if (path.empty()) {
+        // A lost setting must not quietly put the library in the empty
+        // default folder while its files lie in the one used before.
+        const wxString last = record.Read();
+        if (!last.empty() && last != defaultPath && holdsFiles(last)) {
+            path = AskForLostContentFolder(last);
+            if (!path.empty()) {
+                config->Write("ContentPath", path);
+                config->Flush();
+            }
+        }
+    }
+    if (path.empty())
+        path = defaultPath;
+    record.Write(path);
+    return path;
+}
+
 void VornMoviesApp::CheckForPendingActionTokens()
 {
     const wxString path = GetLocalDataDir() + "ActionTokens";
@@ -261,6 +338,7 @@ void VornMoviesApp::ActivateNewContentPath(const wxString& path)
         wxConfigBase* config = wxConfigBase::Get();
         config->Write("ContentPath", path);
         config->Flush();
+        ContentFolderRecord(GetLocalDataDir()).Write(path);
     };
     if (wxIsMainThread())
         store();
@@ -301,22 +379,16 @@ void VornMoviesApp::CreateMainWindow()
     SetTopWindow(m_mainFrame);
 }
 
-void VornMoviesApp::OfferCrashReport()
+bool VornMoviesApp::OfferCrashReport()
 {
     const std::string report = Platform::CrashMarker::takeMarker(StdFromWxStr(GetCrashMarkerPath()));
     if (report.empty())
-        return;
+        return true;
     // The crash report of that run is already among those the support
     // report takes along; a debug report of this new run would add nothing.
-    DisplayFatalError(false,
-                      wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash report is kept in %s."),
-                                       GetAppDisplayName(), wxStrFromStd(report)));
-}
-
-void VornMoviesApp::OnFatalException()
-{
-    // Inside the signal handler: no window, no network, no allocation.
-    Platform::CrashMarker::writeFromSignalHandler();
+    return DisplayFatalError(false, wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash "
+                                                       "report is kept in %s."),
+                                                     GetAppDisplayName(), wxStrFromStd(report)));
 }
 
 void VornMoviesApp::OnUnhandledException()
@@ -338,7 +410,7 @@ wxString VornMoviesApp::DescribeCurrentException()
     }
 }
 
-void VornMoviesApp::DisplayFatalError(bool createCrashReport, const wxString& details)
+bool VornMoviesApp::DisplayFatalError(bool createCrashReport, const wxString& details)
 {
     const wxString shown = details.empty() ? wxString() : details + "\n\n";
     wxMessageDialog prompt(nullptr,
@@ -348,7 +420,7 @@ void VornMoviesApp::DisplayFatalError(bool createCrashReport, const wxString& de
                            _("Error"), wxOK | wxCANCEL | wxICON_ERROR);
     prompt.SetOKCancelLabels(_("Contact Support"), wxID_EXIT);
     if (prompt.ShowModal() != wxID_OK)
-        return;
+        return false;
     VPSupportRequestDialog request(nullptr);
     wxString text = _("Application stopped because of an unexpected error");
     if (!details.empty())
@@ -356,6 +428,7 @@ void VornMoviesApp::DisplayFatalError(bool createCrashReport, const wxString& de
     request.SetMessageText(text);
     request.m_createCrashReport = createCrashReport;
     request.ShowModal();
+    return true;
 }
 
 wxString VornMoviesApp::GetLocalDataDir()

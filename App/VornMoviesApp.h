@@ -22,12 +22,14 @@ public:
     ~VornMoviesApp() override;
 
     bool OnInit() override;
+    // Zero at once when the start ended without a main window: a second
+    // instance that handed its request over, or "Quit" on the crash prompt.
+    int OnRun() override;
+    // Saves the settings and shows what was logged while the application
+    // object still exists: the toolkit's log window needs it.
+    int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
-    // Called by the toolkit inside its fatal-signal handler: only writes the
-    // crash marker, which is async-signal-safe. The next start offers the
-    // report.
-    void OnFatalException() override;
     void OnUnhandledException() override;
 
     // Fills the process-wide network settings from the configuration store:
@@ -35,6 +37,10 @@ public:
     // application's identity.
     static void LoadUserSettings();
     void InitContentManager();
+    // The content folder from the settings, else the default one. When the
+    // setting was lost while the folder used before still holds files, the
+    // user chooses; the folder in effect is recorded either way.
+    static wxString ChooseContentPath(const wxString& dataDir);
     void CheckForPendingActionTokens();
     // Moves the library to another content folder and remembers it. Callable
     // from a worker thread: the setting itself is written on the main thread.
@@ -44,8 +50,9 @@ public:
     bool CheckRecoveryMode();
     // The error prompt after an escaped exception or, at the next start,
     // after a crash; offers a support request, whose report holds a debug
-    // report of the moment when createCrashReport is set.
-    void DisplayFatalError(bool createCrashReport, const wxString& details);
+    // report of the moment when createCrashReport is set. False when the
+    // user chose "Quit".
+    bool DisplayFatalError(bool createCrashReport, const wxString& details);
     // The details of the exception being handled; only inside a handler.
     static wxString DescribeCurrentException();
 
@@ -74,8 +81,12 @@ protected:
     void SetUpIdentity();
     void RegisterImageHandlers();
     void CreateMainWindow();
-    // After a crash in the previous run: offers to save the crash report.
-    void OfferCrashReport();
+    // After a crash in the previous run: offers to contact support with the
+    // crash report. False when the user chose to quit.
+    bool OfferCrashReport();
+    // OnInit's end for a start that runs no main window: the process then
+    // ends with status 0.
+    bool EndAtStart();
 
     // Step 7 of the start-up: true when another instance runs and this
     // process is to end (it has forwarded its request). A relaunch after an
@@ -95,6 +106,7 @@ protected:
     wxString m_pendingAction;
     wxString m_pendingFile;
     bool m_installRequired = false;
+    bool m_endAtStart = false;
 };
 
 wxDECLARE_APP(VornMoviesApp);

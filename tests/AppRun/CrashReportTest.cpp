@@ -7,9 +7,11 @@
 #include "Frames/VornMoviesContentList.h"
 #include "SysInfoReportGenerator.h"
 #include "VornMoviesApp.h"
+#include "support/Polling.h"
 #include "support/service/ServiceStandIn.h"
 
 #include <Poco/File.h>
+#include <Poco/Process.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,9 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
+#include <exception>
 #include <fstream>
+#include <ostream>
 #include <vector>
 
 #include <signal.h>
@@ -29,19 +33,22 @@ namespace {
 
 using VornTest::AppRun;
 
-// Answers the fatal-error prompt with "Contact Support" and notes the
-// support request that follows, which it cancels.
+// Answers the fatal-error prompt with "Contact Support" (or the answer
+// given: wxID_CANCEL is "Quit") and notes the support request that follows;
+// it cancels every other dialog.
 class ContactSupportAnswer : public wxModalDialogHook {
 public:
-    ContactSupportAnswer() { Register(); }
+    explicit ContactSupportAnswer(int promptAnswer = wxID_OK) : answer(promptAnswer) { Register(); }
     ~ContactSupportAnswer() override { Unregister(); }
 
     int Enter(wxDialog* dialog) override
     {
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (box != nullptr && box->GetMessage().StartsWith("A fatal error has occured.")) {
             prompts.push_back(box->GetMessage());
             okLabels.push_back(box->GetOKLabel());
-            return wxID_OK;
+            windowsAtPrompt.push_back(wxGetApp().GetMainFrame());
+            return answer;
         }
         if (auto* request = dynamic_cast<VPSupportRequestDialog*>(dialog)) {
             requestTexts.push_back(request->m_messageText->GetValue());
@@ -56,17 +63,30 @@ public:
     std::vector<wxString> okLabels;
     std::vector<wxString> requestTexts;
     std::vector<wxWindow*> requestParents;
+    // The main window as each prompt was shown.
+    std::vector<wxWindow*> windowsAtPrompt;
     bool crashReport = true;
+
+private:
+    int answer;
 };
 
-TEST(CrashReportTest, TheNextStartOffersASupportRequestOnce)
+// A marker and its report, as a crash of the last run leaves them; returns
+// the report's path.
+std::string leaveCrashOfLastRun(const AppRun& run)
 {
-    AppRun run;
     const std::string reports = run.dataDir() + "/DiagnosticReports";
     Poco::File(reports).createDirectories();
     const std::string report = reports + "/VornPlayer_1700000000_42.crash";
     std::ofstream(report) << "Process: VornPlayer [42]\n";
     std::ofstream(run.dataDir() + "/CrashMarker") << report;
+    return report;
+}
+
+TEST(CrashReportTest, TheNextStartOffersASupportRequestOnce)
+{
+    AppRun run;
+    const std::string report = leaveCrashOfLastRun(run);
 
     VornTest::ServiceStandIn standIn;
     run.setService(standIn.baseURL(), standIn.tokenURL());
@@ -93,18 +113,76 @@ TEST(CrashReportTest, TheNextStartOffersASupportRequestOnce)
     EXPECT_TRUE(run.quit());
 }
 
-TEST(CrashReportTest, AFatalSignalWritesTheReportWhereTheSupportReportReadsIt)
+TEST(CrashReportTest, AStartWithAFileAfterACrashPromptsFirstAndThenOpensTheFile)
+{
+    AppRun run;
+    leaveCrashOfLastRun(run);
+    Poco::File(run.dir.file("films")).createDirectories();
+    const std::string file = run.dir.file("films/a.mp4");
+    std::ofstream(file) << "a film";
+    run.setArguments({"-a", "export", file});
+    run.setUnreachableService();
+    ContactSupportAnswer answer;
+    ASSERT_TRUE(run.start());
+
+    // Nothing of the start's request ran behind the prompt: there was no
+    // main window yet to run it.
+    ASSERT_EQ(1u, answer.prompts.size());
+    EXPECT_EQ(nullptr, answer.windowsAtPrompt[0]);
+    ASSERT_NE(nullptr, run.frame());
+    // Once it was answered, the file's action starts.
+    EXPECT_TRUE(run.runUntil([&] { return run.log->contains(wxLOG_Debug, "Starting \"export\" on a"); }));
+    EXPECT_NE(nullptr, run.app().m_contentManager.findItem(file));
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(CrashReportTest, QuitOnThePromptEndsTheStartWithStatusZero)
+{
+    AppRun run;
+    leaveCrashOfLastRun(run);
+    run.setArguments({"-a", "export", run.dir.file("a.mp4")});
+    run.setUnreachableService();
+    ContactSupportAnswer answer(wxID_CANCEL);
+    ASSERT_TRUE(run.start());
+
+    ASSERT_EQ(1u, answer.prompts.size());
+    EXPECT_TRUE(answer.requestTexts.empty());
+    // No window and no event loop: the process ends at once, with 0.
+    ASSERT_EQ(nullptr, run.frame());
+    ASSERT_TRUE(wxTopLevelWindows.empty());
+    EXPECT_EQ(0, run.app().OnRun());
+    EXPECT_TRUE(run.quit());
+    EXPECT_FALSE(Poco::File(run.dataDir() + "/CrashMarker").exists());
+}
+
+// How the copy of the process ends: a signal raised, or std::terminate (0).
+struct FatalEnd {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const FatalEnd& end, std::ostream* out)
+{
+    *out << end.name;
+}
+
+class FatalEnds : public testing::TestWithParam<FatalEnd> {};
+
+TEST_P(FatalEnds, WriteTheReportWhereTheSupportReportReadsIt)
 {
     AppRun run;
     run.setUnreachableService();
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled(); }));
 
-    // A crash in a copy of the process: the toolkit's fatal-signal handler
-    // hands it to the application object, and the process ends.
+    // A crash in a copy of the process: the handlers the start-up installed
+    // write the report and the marker, and the process ends.
     const pid_t child = fork();
     if (child == 0) {
-        raise(SIGSEGV);
+        if (GetParam().signal != 0)
+            raise(GetParam().signal);
+        else
+            std::terminate();
         _exit(0);
     }
     int status = 0;
@@ -120,5 +198,39 @@ TEST(CrashReportTest, AFatalSignalWritesTheReportWhereTheSupportReportReadsIt)
     EXPECT_TRUE(written.FileExists());
     EXPECT_TRUE(run.quit());
 }
+
+INSTANTIATE_TEST_SUITE_P(CrashReportTest, FatalEnds,
+                         testing::Values(FatalEnd{"SIGSEGV", SIGSEGV}, FatalEnd{"SIGBUS", SIGBUS},
+                                         FatalEnd{"SIGILL", SIGILL}, FatalEnd{"SIGFPE", SIGFPE},
+                                         FatalEnd{"SIGABRT", SIGABRT}, FatalEnd{"terminate", 0}),
+                         [](const testing::TestParamInfo<FatalEnd>& info) { return std::string(info.param.name); });
+
+class ProgramSignals : public testing::TestWithParam<FatalEnd> {};
+
+TEST_P(ProgramSignals, EndTheBuiltProgramWithAReportAndTheMarker)
+{
+    AppRun run; // only its profile: the program runs as a process of its own
+    run.setUnreachableService();
+    Poco::ProcessHandle program = Poco::Process::launch(VORN_PLAYER_PROGRAM, {});
+    // The socket is served once the start-up has installed its handlers.
+    const bool started = VornTest::waitUntil([&] { return Poco::File(run.dataDir() + "/.VPIPC").exists(); });
+    ::kill(program.id(), started ? GetParam().signal : SIGKILL);
+    int status = 0;
+    ASSERT_EQ(program.id(), ::waitpid(program.id(), &status, 0));
+    ASSERT_TRUE(started) << "the program did not start";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(GetParam().signal, WTERMSIG(status));
+
+    std::ifstream marker(run.dataDir() + "/CrashMarker");
+    std::string report;
+    std::getline(marker, report);
+    ASSERT_FALSE(report.empty()) << "no marker";
+    EXPECT_TRUE(wxFileName(wxString::FromUTF8(report)).GetFullName().Matches("VornPlayer_*.crash")) << report;
+    EXPECT_TRUE(Poco::File(report).exists()) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashReportTest, ProgramSignals,
+                         testing::Values(FatalEnd{"SIGSEGV", SIGSEGV}, FatalEnd{"SIGABRT", SIGABRT}),
+                         [](const testing::TestParamInfo<FatalEnd>& info) { return std::string(info.param.name); });
 
 } // namespace

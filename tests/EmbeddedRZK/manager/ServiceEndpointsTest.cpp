@@ -102,6 +102,7 @@ TEST_F(HelpPage, namesTheApplicationAndWhetherSomeoneIsSignedIn)
     const std::string anonymous = manager().getURL(ContentManager::URLHelp);
     const Zida::URI page(anonymous);
     EXPECT_EQ(page.getScheme(), "https");
+    EXPECT_EQ(page.getHost(), "www.vorn-media.example");
     EXPECT_EQ(page.getPath(), "/vornplayer_help.html");
     EXPECT_EQ(page.getRawQuery(), "AppID=VornPlayer%20Linux&AppVersion=1.2.3.4");
 

@@ -27,7 +27,13 @@ const std::string DEVELOPMENT_SERVICE_PREFIX = "https://device-dev2.vorn-media.e
 const std::string DEVELOPMENT_SERVICE_URL = DEVELOPMENT_SERVICE_PREFIX + "api2/";
 const std::string DEVELOPMENT_TOKEN_URL = DEVELOPMENT_SERVICE_PREFIX + "Token";
 const std::string PRODUCTION_TOKEN_URL = "https://device.vorn-media.example/Token";
-const std::string HELP_PAGE_URL = "https://" + NetworkSettings::ServiceWebHost + "/vornplayer_help.html";
+
+// Built when asked for: a text of another file may not exist yet while this
+// file's static texts are made.
+std::string helpPageURL()
+{
+    return std::string("https://") + NetworkSettings::ServiceWebHost + "/vornplayer_help.html";
+}
 
 } // namespace
 
@@ -162,7 +168,7 @@ std::string ContentManager::getURL(URLType) const
         form.add("UserSignedIn", "1");
     std::ostringstream query;
     form.write(query);
-    return HELP_PAGE_URL + "?" + query.str();
+    return helpPageURL() + "?" + query.str();
 }
 
 bool ContentManager::isCloudVersionUpToDate() const

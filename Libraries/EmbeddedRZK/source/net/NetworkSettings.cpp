@@ -10,7 +10,6 @@
 
 namespace Zida {
 
-const std::string NetworkSettings::ServiceWebHost = "www.vorn-media.example";
 const std::string NetworkSettings::DefaultStartPage = "http://www.vorn-media.example/";
 
 NetworkSettings::NetworkSettings()

@@ -82,8 +82,10 @@ public:
     // the system's CA store and caLocation, a failing chain is rejected.
     Poco::Net::Context::Ptr defaultContext();
 
-    // Host of the service's public web site, watched for reachability.
-    static const std::string ServiceWebHost;
+    // Host of the service's public web site, watched for reachability. A
+    // constant, not a string object: other files' static texts are built
+    // from it before any object of this file would be.
+    static constexpr char ServiceWebHost[] = "www.vorn-media.example";
     // The service's start page, used when an entry URL is asked for without
     // a page.
     static const std::string DefaultStartPage;
