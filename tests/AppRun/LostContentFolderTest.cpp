@@ -89,8 +89,9 @@ TEST_P(LostContentFolder, IsOfferedWhileItHoldsTheLibrarysFiles)
     EXPECT_EQ(expected, manager.contentPath());
 
     ASSERT_EQ(lost.prompted ? 1u : 0u, answers.prompts.size());
-    if (lost.prompted)
+    if (lost.prompted) {
         EXPECT_TRUE(answers.prompts[0].Contains(wxString::FromUTF8(used))) << answers.prompts[0];
+    }
     // "Choose Folder..." opens the folder dialog; cancelled, the files stay
     // where they were found.
     EXPECT_EQ(lost.answer == wxID_NO ? 1 : 0, answers.pickers);
