@@ -5,13 +5,34 @@
 // DATA_FOLDER is the application's local data folder (its "Downloads" and
 // ".DownloadStatus" folders are used). An account already signed in there is
 // kept. Exits with 1 and the service's reason when the sign-in is refused.
+// A damaged catalogue is set aside and rebuilt as the application does,
+// and said so in the library's words.
 #include "manager/ContentManager.h"
+#include "manager/UserAction.h"
 
+#include <Poco/Delegate.h>
 #include <Poco/Exception.h>
 #include <Poco/Path.h>
 
+#include <atomic>
 #include <iostream>
 #include <string>
+
+namespace {
+
+std::atomic<bool> catalogueUnavailable{false};
+
+void onUserAction(const void*, const Zida::UserAction& action)
+{
+    if (action.type == Zida::UserAction::CatalogueRebuilt) {
+        std::cerr << "vorn-sample-sign-in: " << action.message << std::endl;
+    } else if (action.type == Zida::UserAction::CatalogueUnavailable) {
+        std::cerr << "vorn-sample-sign-in: the library could not be opened: " << action.message << std::endl;
+        catalogueUnavailable = true;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,8 +48,11 @@ int main(int argc, char** argv)
         manager.setContentPath(Poco::Path(data).pushDirectory("Downloads").toString());
         manager.setServiceURL(argv[2]);
         manager.setTokenURL(argv[3]);
+        manager.userActionRequired += Poco::delegate(&onUserAction);
         manager.activate();
         manager.waitForTasks();
+        if (catalogueUnavailable)
+            return 1;
         if (manager.doGetUserCredentials() != user) {
             manager.setUserCredentials(user, argv[5]);
             manager.update(true);

@@ -8,6 +8,7 @@
 #include "manager/CatalogueSchema.h"
 #include "manager/ContentManagerRecommendationDelegate.h"
 #include "manager/ContentManagerShopAccess.h"
+#include "manager/DamagedCatalogue.h"
 #include "manager/DBTransaction.h"
 #include "manager/NetworkTypeWatch.h"
 #include "manager/PreparedStatements.h"
@@ -27,6 +28,7 @@
 #include <Poco/Thread.h>
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/SQLite/Connector.h>
+#include <Poco/Data/SQLite/SQLiteException.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/File.h>
@@ -230,6 +232,26 @@ UserData* ContentManager::userData() const
 
 // --- catalogue database ------------------------------------------------------
 
+namespace {
+
+// Opens the catalogue file, made for its owner alone when it is new, and
+// checks that it can be read.
+std::unique_ptr<Poco::Data::Session> openCatalogue(const std::string& path)
+{
+    const bool created = Platform::createPrivateFile(path);
+    auto session = std::make_unique<Poco::Data::Session>("SQLite", path, CONNECTION_TIMEOUT_SECONDS);
+    // A catalogue load writes all its rows in one transaction: with the
+    // default 2 MiB page cache a large one spills pages to the file again
+    // and again before it commits. The cache grows only as it is used.
+    *session << "PRAGMA cache_size=-" + std::to_string(CATALOGUE_CACHE_KIB), now;
+    DamagedCatalogue::check(*session);
+    if (created)
+        FileManager::setFileStorageType(path, FileManager::ExcludedFromBackup);
+    return session;
+}
+
+} // namespace
+
 Poco::Data::Session& ContentManager::getSession() const
 {
     std::call_once(_sessionOnce, [this] {
@@ -239,17 +261,24 @@ Poco::Data::Session& ContentManager::getSession() const
         // file itself are the owner's alone.
         Platform::createPrivateFolder(_statusPath);
         const std::string path = Poco::Path(_statusPath).makeDirectory().setFileName(CATALOGUE_FILE).toString();
-        const bool created = Platform::createPrivateFile(path);
-        auto session = std::make_unique<Poco::Data::Session>("SQLite", path, CONNECTION_TIMEOUT_SECONDS);
-        // A catalogue load writes all its rows in one transaction: with the
-        // default 2 MiB page cache a large one spills pages to the file again
-        // and again before it commits. The cache grows only as it is used.
-        *session << "PRAGMA cache_size=-" + std::to_string(CATALOGUE_CACHE_KIB), now;
-        if (created)
-            FileManager::setFileStorageType(path, FileManager::ExcludedFromBackup);
-        _session = std::move(session);
+        try {
+            _session = openCatalogue(path);
+        } catch (const Poco::Data::SQLite::CorruptImageException& damage) {
+            // Nothing in a damaged file can be trusted, and everything in it
+            // comes back: the items from the service, the files and
+            // downloads from the content folder.
+            Poco::Logger::get("ContentManager").error("Catalogue %s is damaged: %s", path, damage.displayText());
+            _damagedCatalogueCopy = DamagedCatalogue::setAside(path);
+            _session = openCatalogue(path);
+        }
     });
     return *_session;
+}
+
+std::string ContentManager::damagedCatalogueCopy() const
+{
+    getSession();
+    return _damagedCatalogueCopy;
 }
 
 PreparedStatements& ContentManager::preparedStatements() const

@@ -134,7 +134,12 @@ public:
     // --- catalogue database ------------------------------------------------
     // The one session on "content.db" in the status folder, opened on first
     // use; callers copy it for their statements.
+    // A damaged file is moved aside at that first use and a new one made
+    // (see DamagedCatalogue).
     Poco::Data::Session& getSession() const;
+    // Where a damaged catalogue was moved when this run opened the
+    // database; empty when the file was sound. Opens the database.
+    std::string damagedCatalogueCopy() const;
     // Held by every database writer and by every DBTransaction for its whole
     // span. Recursive, so a transaction's owner can write inside it.
     Poco::Mutex& databaseLock() const { return _databaseLock; }
@@ -541,6 +546,7 @@ private:
     mutable Poco::Mutex _databaseLock;
     mutable std::once_flag _sessionOnce;
     mutable std::unique_ptr<Poco::Data::Session> _session;
+    mutable std::string _damagedCatalogueCopy;
     mutable std::unique_ptr<PreparedStatements> _preparedStatements; // guarded by _databaseLock
     mutable std::once_flag _preferencesOnce;
     mutable std::unique_ptr<Preferences> _preferences;
