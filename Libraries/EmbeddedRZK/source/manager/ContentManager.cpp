@@ -12,6 +12,7 @@
 #include "manager/DBTransaction.h"
 #include "manager/NetworkTypeWatch.h"
 #include "manager/PreparedStatements.h"
+#include "manager/PublicationHold.h"
 #include "manager/Preferences.h"
 #include "manager/StreamTranslationData.h"
 #include "manager/Translations.h"
@@ -159,13 +160,13 @@ void ContentManager::setStatus(Status status)
         publish(ContentItemChange(nullptr, ContentItemChange::ListReset, std::string()));
         _pendingReset = false;
     }
-    statusChanged.notify(this, status);
+    PublicationHold::publish([this, status] { statusChanged.notify(this, status); });
 }
 
 void ContentManager::setCloudStatus(CloudStatus status)
 {
     if (_cloudStatus.exchange(status) != status)
-        cloudStatusChanged.notify(this, status);
+        PublicationHold::publish([this, status] { cloudStatusChanged.notify(this, status); });
 }
 
 void ContentManager::setQueueStatus(QueueStatus status)
@@ -199,7 +200,7 @@ void ContentManager::publish(const ContentItemChange& change) const
         _queueStatus = QueueError;
         _queueWake.set();
     }
-    itemChanged.notify(this, change);
+    PublicationHold::publish([this, change] { itemChanged.notify(this, change); });
 }
 
 void ContentManager::holdItemChanges(bool hold)
@@ -211,7 +212,7 @@ void ContentManager::requestUserAction(UserAction::ActionType type, const std::s
                                        const std::string& url) const
 {
     const UserAction action(type, message, url);
-    userActionRequired.notify(this, action);
+    PublicationHold::publish([this, action] { userActionRequired.notify(this, action); });
 }
 
 Preferences* ContentManager::preferences() const
@@ -452,19 +453,19 @@ std::vector<ContentItem*> ContentManager::itemsWhere(const std::function<bool(co
     return items;
 }
 
-void ContentManager::clean()
+bool ContentManager::clean()
 {
     if (_status == Initialising || _status == Updating)
-        return;
-    removeFailedItems();
+        return false;
+    return removeFailedItems();
 }
 
-void ContentManager::removeFailedItems()
+bool ContentManager::removeFailedItems()
 {
     // The failed items are deleted once both locks are released: an item
     // lets go of its download, which waits for a running handler of its
     // events, and such a handler may need either lock.
-    std::vector<std::unique_ptr<ContentItem>> failed;
+    auto failed = std::make_shared<std::vector<std::unique_ptr<ContentItem>>>();
     {
         // The storage checks write to the database. The database lock is
         // always taken before the item-map lock, never after it, so that a
@@ -475,11 +476,26 @@ void ContentManager::removeFailedItems()
             if (entry->second->checkStorage()) {
                 ++entry;
             } else {
-                failed.emplace_back(entry->second);
+                failed->emplace_back(entry->second);
                 entry = _items.erase(entry);
             }
         }
     }
+    if (failed->empty())
+        return false;
+    // Whoever shows the items lets go of them before they are deleted, and
+    // hears of it at once: a change held back while the manager updates
+    // would reach a window still drawing deleted items. The items let go of
+    // their downloads first, so that no handler of their events that the
+    // notice would wait for is still waiting for them; all of it waits
+    // while this thread holds back its publications.
+    PublicationHold::publish([this, failed] {
+        for (const auto& item : *failed)
+            item->setDownload(nullptr);
+        itemChanged.notify(this, ContentItemChange(nullptr, ContentItemChange::Removed, std::string()));
+        failed->clear();
+    });
+    return true;
 }
 
 std::set<std::uint32_t> ContentManager::categoryIdsInUse() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/Clock.h"
+#include "files/LockedValue.h"
 #include "item/ContentCategory.h"
 #include "item/ContentItemChange.h"
 #include "manager/AuthToken.h"
@@ -165,8 +166,10 @@ public:
     // Deletes every item that fails its storage check; does nothing while
     // the manager initialises or updates. A deleted item lets go of its
     // download, waiting for a running handler of its events: the caller
-    // holds neither the database lock nor the item map's lock.
-    void clean();
+    // holds neither the database lock nor the item map's lock. The items'
+    // removal is published (one Removed change without an item) before
+    // they are deleted; true when there were any.
+    bool clean();
     std::set<std::uint32_t> categoryIdsInUse() const;
 
     // --- cloud catalogue ----------------------------------------------------
@@ -270,7 +273,7 @@ public:
 
     // --- folders and files -------------------------------------------------
     void setContentPath(const std::string& path);
-    std::string contentPath() const { return _contentPath; }
+    std::string contentPath() const { return _contentPath.load(); }
     void setStatusPath(const std::string& path) { _statusPath = path; }
     std::string statusPath() const { return _statusPath; }
     void setResourcePath(const std::string& path) { _resourcePath = path; }
@@ -533,7 +536,9 @@ private:
     mutable Poco::RWLock _itemsLock;
     std::set<std::uint32_t> _categoryIds;
 
-    std::string _contentPath;
+    // Replaced by a move of the content folder, on whichever thread finishes
+    // it, while every other thread reads it.
+    LockedValue<std::string> _contentPath;
     std::string _statusPath;
     std::string _resourcePath;
     std::vector<std::string> _externalContentPaths;
@@ -614,7 +619,7 @@ private:
     void cancelDownloadsForSignOut();
     // Deletes every item that fails its storage check, whatever the status;
     // called as clean() is.
-    void removeFailedItems();
+    bool removeFailedItems();
     std::string storedLogin() const;
     void storeAuthToken() const; // with _tokenLock held for writing
 
