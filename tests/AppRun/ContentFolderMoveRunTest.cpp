@@ -101,20 +101,22 @@ TEST(ContentFolderMoveRunTest, TwentyMovesWhileTheListPaintsAndTheLibraryUpdates
         for (int move = 0; move < Moves; ++move) {
             const std::string target = run.dir.file("Moved " + std::to_string(move)) + "/";
             moveFiles(folder, target);
-            // An update task runs while the move's worker hands the new
-            // folder to the library.
-            manager.update(true);
+            // The move's worker hands the new folder to the library, which
+            // drops the items of the files it no longer finds and starts an
+            // update task; the next move comes while that task may still run.
             std::atomic<bool> handedOver{false};
             std::thread worker([&] {
                 run.app().ActivateNewContentPath(wxString::FromUTF8(target));
                 handedOver = true;
             });
-            const bool done = run.runUntil([&] { return handedOver && settled(manager); }, 120, paint);
+            const bool done = run.runUntil([&] { return handedOver.load(); }, 120, paint);
             worker.join();
-            ASSERT_TRUE(done) << "move " << move << " did not settle";
+            ASSERT_TRUE(done) << "move " << move << " did not end";
             ASSERT_EQ(target, manager.contentPath());
+            manager.update(true);
             folder = target;
         }
+        ASSERT_TRUE(run.runUntil([&] { return settled(manager); }, 120, paint));
         // The files' items are there, in the last folder, once it is scanned.
         manager.update(false);
         ASSERT_TRUE(run.runUntil([&] { return settled(manager); }, 60, paint));
