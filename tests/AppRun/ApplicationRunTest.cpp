@@ -238,6 +238,41 @@ TEST(ApplicationRunTest, DamagedSettingsFileIsKeptAsideAndTheRestOfItHolds)
     expectNoThreadLeft(baseline);
 }
 
+TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn)
+{
+    const std::vector<int> baseline = threadBaseline();
+    auto standIn = sampleService();
+    {
+        AppRun run;
+        run.setService(standIn->baseURL(), standIn->tokenURL());
+        run.signInBeforehand(*standIn);
+        // Cut short, as a full disk or a crash while writing leaves it.
+        const std::string catalogue = run.dataDir() + "/.DownloadStatus/content.db";
+        const std::string sound = VornTest::readFile(catalogue);
+        {
+            std::ofstream(catalogue, std::ios::binary | std::ios::trunc) << sound.substr(0, sound.size() / 2);
+        }
+
+        ASSERT_TRUE(run.start());
+        ContentManager& manager = run.app().m_contentManager;
+        VornMoviesContentList* frame = run.frame();
+        ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager); }))
+            << "still showing \"" << frame->GetLoadingText() << "\"";
+        EXPECT_NE("Initializing...", frame->GetLoadingText());
+        EXPECT_TRUE(run.log->contains(wxLOG_Warning, "catalogue was damaged")) << "the user was not told";
+        wxArrayString copies;
+        wxDir::GetAllFiles(wxString::FromUTF8(run.dataDir() + "/.DownloadStatus"), &copies, "content.db.damaged-*",
+                           wxDIR_FILES);
+        ASSERT_EQ(1u, copies.size());
+        EXPECT_EQ(sound.substr(0, sound.size() / 2), VornTest::readFile(copies[0].ToStdString()));
+        // The account went with the damaged file: the window asks for it.
+        ASSERT_TRUE(run.runUntil([&] { return frame->GetInfoBarText() == "Sign in to access your cloud content"; }));
+        EXPECT_TRUE(run.quit());
+    }
+    standIn.reset();
+    expectNoThreadLeft(baseline);
+}
+
 TEST(ApplicationRunTest, UnreachableServiceStartsAndEndsAndSettingsAreWrittenOnTheMainThread)
 {
     const std::vector<int> baseline = threadBaseline();

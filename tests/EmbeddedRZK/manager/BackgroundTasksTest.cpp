@@ -3,6 +3,9 @@
 #include "ManagerTestSupport.h"
 #include "TaskRecorder.h"
 
+#include "files/Download.h"
+#include "files/DownloadResumeInfo.h"
+#include "item/ContentItem.h"
 #include "item/ContentItemChange.h"
 #include "manager/UserAction.h"
 #include "support/service/ServiceStandIn.h"
@@ -187,16 +190,115 @@ TEST_F(LibraryStart, aPendingActionTokenIsRedeemedAnonymouslyWithoutAccount)
     EXPECT_EQ(manager().cloudStatus(), ContentManager::CloudUnavailable);
 }
 
-TEST_F(LibraryStart, anInitialisationThatFailsLeavesTheLibraryInitialising)
+// Nobody is left waiting at "Initializing..." for a library that cannot open.
+TEST_F(LibraryStart, anInitialisationThatFailsEndsReadyWithItsReason)
 {
     // A file where the status folder should be.
     Poco::File(fixture.dir.path()).createDirectories();
     fixture.dir.write("Status", "not a folder");
     start();
-    EXPECT_EQ(published.statuses(), std::vector<int>{2});
+    EXPECT_EQ(published.statuses(), (std::vector<int>{2, 4}));
+    const auto actions = published.actions();
+    ASSERT_EQ(typesOf(actions), std::vector<UserAction::ActionType>{UserAction::CatalogueUnavailable});
+    EXPECT_FALSE(actions[0].message.empty());
     EXPECT_EQ(tasks.finishedCount(ContentManager::TASK_UPDATE), 0u);
     EXPECT_TRUE(tasks.waitFor(ContentManager::TASK_INIT).failed);
 }
+
+// --- a damaged catalogue ---------------------------------------------------------
+
+struct Damage {
+    const char* name;
+    // The damaged file's bytes, made from the sound ones.
+    std::string (*apply)(const std::string& sound);
+};
+
+void PrintTo(const Damage& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
+
+class DamagedCatalogueStart : public LibraryStart, public ::testing::WithParamInterface<Damage> {
+protected:
+    std::string cataloguePath() const { return fixture.statusPath() + "/content.db"; }
+
+    // An earlier run signed in and loaded the account's catalogue; the
+    // content id of its first item.
+    std::string loadCatalogueInAnEarlierRun()
+    {
+        standIn.editAccount([&](VornTest::ServiceAccount& account) {
+            account = VornTest::ServiceAccount::sample(3, standIn.rootURL() + "pictures/");
+        });
+        storeAccountOfAnEarlierRun();
+        ContentManager earlier;
+        configure(earlier);
+        earlier.activate();
+        earlier.waitForTasks();
+        const Zida::ContentItem* first = earlier.findItemByProjectId(1);
+        return first ? first->ContentId : std::string();
+    }
+
+    // What a download of the item left in the content folder when the
+    // program ended: three megabytes to load, nothing loaded yet.
+    std::string unfinishedDownload(const std::string& contentId)
+    {
+        Zida::DownloadResumeInfo info;
+        info.chunkSize = Zida::Download::DEFAULT_CHUNK_SIZE;
+        info.totalSize = 3 * 1000 * 1000;
+        info.uri = "http://127.0.0.1:9/files/first.vornhd";
+        info.contentId = contentId;
+        info.chunks = Zida::buildChunkTable(info.totalSize, info.chunkSize);
+        return fixture.dir.write("Content/first.vornhd.dlcache", info.encode());
+    }
+};
+
+TEST_P(DamagedCatalogueStart, isSetAsideAndItsItemsFilesAndDownloadsComeBack)
+{
+    const std::string contentId = loadCatalogueInAnEarlierRun();
+    ASSERT_FALSE(contentId.empty());
+    const std::string download = unfinishedDownload(contentId);
+    const std::string film = fixture.dir.write("Content/Film.mp4", "film");
+    const std::string damaged = GetParam().apply(VornTest::readFile(cataloguePath()));
+    fixture.dir.write("Status/content.db", damaged);
+
+    start();
+
+    // Ready, told in plain words, with the damaged file kept aside.
+    EXPECT_EQ(published.statuses(), (std::vector<int>{2, 4, 3, 4}));
+    const auto actions = published.actions();
+    ASSERT_FALSE(actions.empty());
+    EXPECT_EQ(actions[0].type, UserAction::CatalogueRebuilt);
+    EXPECT_NE(actions[0].message.find("damaged"), std::string::npos) << actions[0].message;
+    EXPECT_NE(actions[0].message.find(actions[0].url), std::string::npos) << actions[0].message;
+    EXPECT_EQ(actions[0].url.rfind(cataloguePath() + ".damaged-", 0), 0u) << actions[0].url;
+    EXPECT_EQ(VornTest::readFile(actions[0].url), damaged);
+    EXPECT_FALSE(tasks.waitFor(ContentManager::TASK_INIT).failed);
+    // The local file is in the new catalogue at once.
+    EXPECT_NE(manager().findItem(film), nullptr);
+
+    // The account went with the damaged file: once signed in again, its
+    // items come back from the service, the unfinished download with them.
+    const VornTest::ServiceAccount account = standIn.accountCopy();
+    manager().setUserCredentials(account.user, account.password);
+    manager().update(true);
+    manager().waitForTasks();
+    const Zida::ContentItem* first = manager().findItemByID(contentId);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->download.load());
+    EXPECT_EQ(first->download.load()->getDataFilePath(), download);
+    EXPECT_TRUE(Poco::File(download).exists());
+    EXPECT_NE(manager().findItem(film), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedCatalogueStart, ::testing::Values(
+    Damage{"Truncated", [](const std::string& sound) { return sound.substr(0, sound.size() / 2); }},
+    Damage{"Garbage", [](const std::string& sound) {
+        std::string garbage(sound.size(), '\0');
+        for (std::size_t i = 0; i < garbage.size(); ++i)
+            garbage[i] = static_cast<char>((i * 7919u + 13u) % 251u);
+        return garbage;
+    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- later updates -------------------------------------------------------------
 

@@ -130,6 +130,27 @@ TEST_F(LocalContent, theScanEntersTheContentFilesDirectlyInTheFolder)
     EXPECT_EQ(manager().findItem(film), filmItem);
 }
 
+// Whoever shows the items hears of their removal before they are deleted.
+TEST_F(LocalContent, itemsWhoseFilesWentAreAnnouncedAsRemovedBeforeTheCleanUpDeletesThem)
+{
+    const std::string film = put("Downloads/Film.mp4", "film");
+    manager().scanContentPath(manager().contentPath(), false);
+    ASSERT_NE(manager().findItem(film), nullptr);
+    manager().setStatus(ContentManager::Ready);
+    changes.clear();
+
+    Poco::File(film).remove();
+    EXPECT_TRUE(manager().clean());
+    EXPECT_EQ(manager().findItem(film), nullptr);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].type, ContentItemChange::Removed);
+    EXPECT_EQ(changes[0].item, nullptr);
+
+    changes.clear();
+    EXPECT_FALSE(manager().clean());
+    EXPECT_TRUE(changes.empty());
+}
+
 TEST_F(LocalContent, furtherFoldersAreScannedWithoutZipArchivesAndExecutables)
 {
     const std::string setup = put("More/setup.exe", "MZ");

@@ -165,11 +165,13 @@ TEST_F(SignOut, anUnfinishedDownloadIsCancelledAndItsDataDeleted)
     EXPECT_EQ(manager().getQueuedCount(), 0u);
 }
 
+// The account's items are announced as removed before they are deleted (a
+// list must not draw them after that), then the list is rebuilt once.
 TEST_F(SignOut, isAnnouncedByOneListResetBeforeTheStatusReturnsToReady)
 {
     manager().doLogout();
     EXPECT_EQ(timeline,
-        (std::vector<std::string>{"status 3", "categories", "cloud 0", "change 0", "status 4"}));
+        (std::vector<std::string>{"status 3", "categories", "change 2", "cloud 0", "change 0", "status 4"}));
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].type, UserAction::SignInRequired);
 }

@@ -7,14 +7,34 @@
 // settings name, by default DATA_FOLDER's "Downloads": the downloads the
 // catalogue keeps are taken up there and nowhere else. An account already
 // signed in there is kept. Exits with 1 and the service's reason when the
-// sign-in is refused.
+// sign-in is refused. A damaged catalogue is set aside and rebuilt as the
+// application does, and said so in the library's words.
 #include "manager/ContentManager.h"
+#include "manager/UserAction.h"
 
+#include <Poco/Delegate.h>
 #include <Poco/Exception.h>
 #include <Poco/Path.h>
 
+#include <atomic>
 #include <iostream>
 #include <string>
+
+namespace {
+
+std::atomic<bool> catalogueUnavailable{false};
+
+void onUserAction(const void*, const Zida::UserAction& action)
+{
+    if (action.type == Zida::UserAction::CatalogueRebuilt) {
+        std::cerr << "vorn-sample-sign-in: " << action.message << std::endl;
+    } else if (action.type == Zida::UserAction::CatalogueUnavailable) {
+        std::cerr << "vorn-sample-sign-in: the library could not be opened: " << action.message << std::endl;
+        catalogueUnavailable = true;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,8 +52,11 @@ int main(int argc, char** argv)
         manager.setContentPath(content.toString());
         manager.setServiceURL(argv[2]);
         manager.setTokenURL(argv[3]);
+        manager.userActionRequired += Poco::delegate(&onUserAction);
         manager.activate();
         manager.waitForTasks();
+        if (catalogueUnavailable)
+            return 1;
         if (manager.doGetUserCredentials() != user) {
             manager.setUserCredentials(user, argv[5]);
             manager.update(true);

@@ -27,8 +27,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace Zida {
 
@@ -422,10 +425,21 @@ std::vector<Download::Chunk> Download::getChunks() const
     return chunks;
 }
 
+namespace {
+
+// The status changes this thread made while it held a download's
+// initialisation lock, in order: null while it holds none.
+thread_local std::vector<std::pair<Download*, Download::Status>>* statusesInInit = nullptr;
+
+} // namespace
+
 void Download::setStatus(Status newStatus)
 {
     status = newStatus;
-    statusChanged.notify(this, newStatus);
+    if (statusesInInit)
+        statusesInInit->emplace_back(this, newStatus);
+    else
+        statusChanged.notify(this, newStatus);
 }
 
 void Download::setDataSize(Poco::UInt64 size)
@@ -509,7 +523,26 @@ bool Download::allChunksLoaded() const
 
 void Download::init()
 {
-    Poco::FastMutex::ScopedLock lock(initMutex);
+    // The observers (the item, and through it the window) run after the
+    // lock is released, in the order of the changes.
+    std::vector<std::pair<Download*, Status>> changes;
+    std::exception_ptr failure;
+    statusesInInit = &changes;
+    try {
+        Poco::FastMutex::ScopedLock lock(initMutex);
+        initLocked();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    statusesInInit = nullptr;
+    for (const auto& change : changes)
+        change.first->statusChanged.notify(change.first, change.second);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Download::initLocked()
+{
     if (status == STATUS_FAILED) {
         if (Poco::Thread::current() != thread.get())
             joinThread();

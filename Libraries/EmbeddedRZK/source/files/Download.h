@@ -93,6 +93,8 @@ public:
 
     void setURL(const URI& uri);
     // Learns the size, checks the free space and prepares the data files.
+    // The status changes it makes reach statusChanged's observers once its
+    // lock is released.
     void init();
     void resume();
     void suspend(bool userRequest);
@@ -166,6 +168,8 @@ private:
         Poco::UInt64 size = 0;
     };
 
+    // init's work, under initMutex.
+    void initLocked();
     void startThread();
     void joinThread();
     void transfer();

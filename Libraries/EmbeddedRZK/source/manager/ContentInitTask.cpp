@@ -2,6 +2,8 @@
 
 #include "manager/ContentManager.h"
 #include "manager/ContentUpdateTask.h"
+#include "manager/DamagedCatalogue.h"
+#include "manager/UserAction.h"
 
 #include <Poco/File.h>
 
@@ -16,11 +18,22 @@ void ContentInitTask::runTask()
 {
     ContentManager& manager = contentManager();
     manager.setStatus(ContentManager::Initialising);
-    Poco::File(manager.contentPath()).createDirectories();
-    Poco::File(manager.statusPath()).createDirectories();
-    manager.initDataBase();
-    manager.syncDownloadFiles();
-    manager.updateCategories();
+    try {
+        Poco::File(manager.contentPath()).createDirectories();
+        Poco::File(manager.statusPath()).createDirectories();
+        const std::string damagedCopy = manager.damagedCatalogueCopy();
+        if (!damagedCopy.empty())
+            manager.requestUserAction(UserAction::CatalogueRebuilt, DamagedCatalogue::message(damagedCopy), damagedCopy);
+        manager.initDataBase();
+        manager.syncDownloadFiles();
+        manager.updateCategories();
+    } catch (const Poco::Exception& error) {
+        // Whoever waits for the library learns why it stays empty, and is
+        // not left waiting; without a catalogue there is nothing to update.
+        manager.requestUserAction(UserAction::CatalogueUnavailable, error.displayText(), std::string());
+        manager.setStatus(ContentManager::Ready);
+        throw;
+    }
     // Owed while initialising: goes out when the manager becomes ready.
     manager.notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
     manager.setStatus(ContentManager::Ready);

@@ -8,9 +8,11 @@
 #include "manager/CatalogueSchema.h"
 #include "manager/ContentManagerRecommendationDelegate.h"
 #include "manager/ContentManagerShopAccess.h"
+#include "manager/DamagedCatalogue.h"
 #include "manager/DBTransaction.h"
 #include "manager/NetworkTypeWatch.h"
 #include "manager/PreparedStatements.h"
+#include "manager/PublicationHold.h"
 #include "manager/Preferences.h"
 #include "manager/StreamTranslationData.h"
 #include "manager/Translations.h"
@@ -27,6 +29,7 @@
 #include <Poco/Thread.h>
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/SQLite/Connector.h>
+#include <Poco/Data/SQLite/SQLiteException.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/File.h>
@@ -158,13 +161,13 @@ void ContentManager::setStatus(Status status)
         publish(ContentItemChange(nullptr, ContentItemChange::ListReset, std::string()));
         _pendingReset = false;
     }
-    statusChanged.notify(this, status);
+    PublicationHold::publish([this, status] { statusChanged.notify(this, status); });
 }
 
 void ContentManager::setCloudStatus(CloudStatus status)
 {
     if (_cloudStatus.exchange(status) != status)
-        cloudStatusChanged.notify(this, status);
+        PublicationHold::publish([this, status] { cloudStatusChanged.notify(this, status); });
 }
 
 void ContentManager::setQueueStatus(QueueStatus status)
@@ -198,7 +201,7 @@ void ContentManager::publish(const ContentItemChange& change) const
         _queueStatus = QueueError;
         _queueWake.set();
     }
-    itemChanged.notify(this, change);
+    PublicationHold::publish([this, change] { itemChanged.notify(this, change); });
 }
 
 void ContentManager::holdItemChanges(bool hold)
@@ -210,7 +213,7 @@ void ContentManager::requestUserAction(UserAction::ActionType type, const std::s
                                        const std::string& url) const
 {
     const UserAction action(type, message, url);
-    userActionRequired.notify(this, action);
+    PublicationHold::publish([this, action] { userActionRequired.notify(this, action); });
 }
 
 Preferences* ContentManager::preferences() const
@@ -231,6 +234,26 @@ UserData* ContentManager::userData() const
 
 // --- catalogue database ------------------------------------------------------
 
+namespace {
+
+// Opens the catalogue file, made for its owner alone when it is new, and
+// checks that it can be read.
+std::unique_ptr<Poco::Data::Session> openCatalogue(const std::string& path)
+{
+    const bool created = Platform::createPrivateFile(path);
+    auto session = std::make_unique<Poco::Data::Session>("SQLite", path, CONNECTION_TIMEOUT_SECONDS);
+    // A catalogue load writes all its rows in one transaction: with the
+    // default 2 MiB page cache a large one spills pages to the file again
+    // and again before it commits. The cache grows only as it is used.
+    *session << "PRAGMA cache_size=-" + std::to_string(CATALOGUE_CACHE_KIB), now;
+    DamagedCatalogue::check(*session);
+    if (created)
+        FileManager::setFileStorageType(path, FileManager::ExcludedFromBackup);
+    return session;
+}
+
+} // namespace
+
 Poco::Data::Session& ContentManager::getSession() const
 {
     std::call_once(_sessionOnce, [this] {
@@ -240,17 +263,24 @@ Poco::Data::Session& ContentManager::getSession() const
         // file itself are the owner's alone.
         Platform::createPrivateFolder(_statusPath);
         const std::string path = Poco::Path(_statusPath).makeDirectory().setFileName(CATALOGUE_FILE).toString();
-        const bool created = Platform::createPrivateFile(path);
-        auto session = std::make_unique<Poco::Data::Session>("SQLite", path, CONNECTION_TIMEOUT_SECONDS);
-        // A catalogue load writes all its rows in one transaction: with the
-        // default 2 MiB page cache a large one spills pages to the file again
-        // and again before it commits. The cache grows only as it is used.
-        *session << "PRAGMA cache_size=-" + std::to_string(CATALOGUE_CACHE_KIB), now;
-        if (created)
-            FileManager::setFileStorageType(path, FileManager::ExcludedFromBackup);
-        _session = std::move(session);
+        try {
+            _session = openCatalogue(path);
+        } catch (const Poco::Data::SQLite::CorruptImageException& damage) {
+            // Nothing in a damaged file can be trusted, and everything in it
+            // comes back: the items from the service, the files and
+            // downloads from the content folder.
+            Poco::Logger::get("ContentManager").error("Catalogue %s is damaged: %s", path, damage.displayText());
+            _damagedCatalogueCopy = DamagedCatalogue::setAside(path);
+            _session = openCatalogue(path);
+        }
     });
     return *_session;
+}
+
+std::string ContentManager::damagedCatalogueCopy() const
+{
+    getSession();
+    return _damagedCatalogueCopy;
 }
 
 PreparedStatements& ContentManager::preparedStatements() const
@@ -438,19 +468,19 @@ std::vector<ContentItem*> ContentManager::itemsWhere(const std::function<bool(co
     return items;
 }
 
-void ContentManager::clean()
+bool ContentManager::clean()
 {
     if (_status == Initialising || _status == Updating)
-        return;
-    removeFailedItems();
+        return false;
+    return removeFailedItems();
 }
 
-void ContentManager::removeFailedItems()
+bool ContentManager::removeFailedItems()
 {
     // The failed items are deleted once both locks are released: an item
     // lets go of its download, which waits for a running handler of its
     // events, and such a handler may need either lock.
-    std::vector<std::unique_ptr<ContentItem>> failed;
+    auto failed = std::make_shared<std::vector<std::unique_ptr<ContentItem>>>();
     {
         // The storage checks write to the database. The database lock is
         // always taken before the item-map lock, never after it, so that a
@@ -462,11 +492,26 @@ void ContentManager::removeFailedItems()
             if (entry->second->actionsHolding > 0 || entry->second->checkStorage()) {
                 ++entry;
             } else {
-                failed.emplace_back(entry->second);
+                failed->emplace_back(entry->second);
                 entry = _items.erase(entry);
             }
         }
     }
+    if (failed->empty())
+        return false;
+    // Whoever shows the items lets go of them before they are deleted, and
+    // hears of it at once: a change held back while the manager updates
+    // would reach a window still drawing deleted items. The items let go of
+    // their downloads first, so that no handler of their events that the
+    // notice would wait for is still waiting for them; all of it waits
+    // while this thread holds back its publications.
+    PublicationHold::publish([this, failed] {
+        for (const auto& item : *failed)
+            item->setDownload(nullptr);
+        itemChanged.notify(this, ContentItemChange(nullptr, ContentItemChange::Removed, std::string()));
+        failed->clear();
+    });
+    return true;
 }
 
 std::set<std::uint32_t> ContentManager::categoryIdsInUse() const

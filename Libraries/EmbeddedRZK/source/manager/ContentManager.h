@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/Clock.h"
+#include "files/LockedValue.h"
 #include "item/ContentCategory.h"
 #include "item/ContentItemChange.h"
 #include "manager/AuthToken.h"
@@ -134,7 +135,12 @@ public:
     // --- catalogue database ------------------------------------------------
     // The one session on "content.db" in the status folder, opened on first
     // use; callers copy it for their statements.
+    // A damaged file is moved aside at that first use and a new one made
+    // (see DamagedCatalogue).
     Poco::Data::Session& getSession() const;
+    // Where a damaged catalogue was moved when this run opened the
+    // database; empty when the file was sound. Opens the database.
+    std::string damagedCatalogueCopy() const;
     // Held by every database writer and by every DBTransaction for its whole
     // span. Recursive, so a transaction's owner can write inside it.
     Poco::Mutex& databaseLock() const { return _databaseLock; }
@@ -164,8 +170,10 @@ public:
     // Deletes every item that fails its storage check; does nothing while
     // the manager initialises or updates. A deleted item lets go of its
     // download, waiting for a running handler of its events: the caller
-    // holds neither the database lock nor the item map's lock.
-    void clean();
+    // holds neither the database lock nor the item map's lock. The items'
+    // removal is published (one Removed change without an item) before
+    // they are deleted; true when there were any.
+    bool clean();
     std::set<std::uint32_t> categoryIdsInUse() const;
 
     // --- cloud catalogue ----------------------------------------------------
@@ -269,7 +277,7 @@ public:
 
     // --- folders and files -------------------------------------------------
     void setContentPath(const std::string& path);
-    std::string contentPath() const { return _contentPath; }
+    std::string contentPath() const { return _contentPath.load(); }
     void setStatusPath(const std::string& path) { _statusPath = path; }
     std::string statusPath() const { return _statusPath; }
     void setResourcePath(const std::string& path) { _resourcePath = path; }
@@ -534,7 +542,9 @@ private:
     mutable Poco::RWLock _itemsLock;
     std::set<std::uint32_t> _categoryIds;
 
-    std::string _contentPath;
+    // Replaced by a move of the content folder, on whichever thread finishes
+    // it, while every other thread reads it.
+    LockedValue<std::string> _contentPath;
     std::string _statusPath;
     std::string _resourcePath;
     std::vector<std::string> _externalContentPaths;
@@ -547,6 +557,7 @@ private:
     mutable Poco::Mutex _databaseLock;
     mutable std::once_flag _sessionOnce;
     mutable std::unique_ptr<Poco::Data::Session> _session;
+    mutable std::string _damagedCatalogueCopy;
     mutable std::unique_ptr<PreparedStatements> _preparedStatements; // guarded by _databaseLock
     mutable std::once_flag _preferencesOnce;
     mutable std::unique_ptr<Preferences> _preferences;
@@ -614,7 +625,7 @@ private:
     void cancelDownloadsForSignOut();
     // Deletes every item that fails its storage check, whatever the status;
     // called as clean() is.
-    void removeFailedItems();
+    bool removeFailedItems();
     std::string storedLogin() const;
     void storeAuthToken() const; // with _tokenLock held for writing
 

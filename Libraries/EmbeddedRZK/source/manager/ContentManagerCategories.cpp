@@ -1,4 +1,5 @@
 #include "manager/ContentManager.h"
+#include "manager/PublicationHold.h"
 
 #include "item/ContentItem.h"
 #include "net/ShopList.h"
@@ -86,7 +87,7 @@ void ContentManager::updateCategories()
         }
         relinkChildren(_rootCategory);
     }
-    categoriesUpdated.notify(this, shown);
+    PublicationHold::publish([this, shown] { categoriesUpdated.notify(this, shown); });
 }
 
 void ContentManager::addShopCategories(Poco::Data::Session& session, const ShopInformation& shop,
@@ -123,8 +124,10 @@ void ContentManager::activateDiscCategory(const std::string& path)
                     entry.second->invalidate(false);
             }
         }
-        clean();
-        notifyItemChange(nullptr, ContentItemChange::Removed, std::string());
+        // The clean-up announces what it removes; the disc's items that
+        // stay go from the view all the same.
+        if (!clean())
+            notifyItemChange(nullptr, ContentItemChange::Removed, std::string());
     }
     updateCategories();
 }

@@ -158,7 +158,7 @@ void ContentManager::syncDownloadFiles()
     }
 
     const std::string extension = "." + Download::CACHE_FILE_EXT;
-    for (const std::string& dataFile : plainFilesIn(_contentPath)) {
+    for (const std::string& dataFile : plainFilesIn(contentPath())) {
         if (lowerCaseExtension(dataFile) != Download::CACHE_FILE_EXT)
             continue;
         // A second download object on a data file in use would write to it
@@ -215,7 +215,7 @@ void ContentManager::scanContentPath(const std::string& folder, bool skipArchive
 
 void ContentManager::scan()
 {
-    scanContentPath(_contentPath, false);
+    scanContentPath(contentPath(), false);
     for (const std::string& folder : _externalContentPaths)
         scanContentPath(folder, true);
 }

@@ -1,4 +1,5 @@
 #include "manager/ContentManager.h"
+#include "manager/PublicationHold.h"
 
 #include "manager/ContentManagerRecommendationDelegate.h"
 #include "manager/ContentManagerShopAccess.h"
@@ -46,6 +47,9 @@ void ContentManager::updateRecommendations()
     const bool enabled = _recommendationsEnabled;
     ShopItemVendor* const vendor = _shopItemVendor;
     if (enabled && vendor) {
+        // A list that reports its status as it starts reaches the observers
+        // after the lock, not under it.
+        PublicationHold hold;
         Poco::FastMutex::ScopedLock lock(_recommendationsLock);
         if (!_recommendations && !ShopList(*this, true).shops().empty()) {
             auto recommendations = std::make_unique<ShopItems>(vendor, this, RECOMMENDATIONS_SHOP, 0, std::string());

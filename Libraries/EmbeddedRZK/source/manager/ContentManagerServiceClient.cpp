@@ -12,6 +12,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Nullable.h>
+#include <Poco/URI.h>
 
 #include <memory>
 #include <sstream>
@@ -117,8 +118,17 @@ void ContentManager::setServiceURL(const std::string& url)
     // sign-out keeps the service as it was.
     if (_status != Created && _status != Initialising)
         doLogout();
-    Poco::FastMutex::ScopedLock lock(_serviceLock);
-    _serviceURL = url;
+    {
+        Poco::FastMutex::ScopedLock lock(_serviceLock);
+        _serviceURL = url;
+    }
+    // Reachability is judged for the service's own host; the network-type
+    // event this may raise reaches the manager with no lock held.
+    try {
+        NetworkSettings::defaultSettings().setServiceHost(Poco::URI(url).getHost());
+    } catch (const Poco::SyntaxException&) {
+        // A malformed address fails at the first request with its own error.
+    }
 }
 
 void ContentManager::setTokenURL(const std::string& url)

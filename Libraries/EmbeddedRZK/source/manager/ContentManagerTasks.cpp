@@ -1,4 +1,5 @@
 #include "manager/ContentManager.h"
+#include "manager/PublicationHold.h"
 
 #include "manager/ContentInitTask.h"
 #include "manager/ContentUpdateTask.h"
@@ -34,7 +35,7 @@ void ContentManager::update(bool fullReload)
     Status ready = Ready;
     if (!_status.compare_exchange_strong(ready, Updating))
         return;
-    statusChanged.notify(this, Updating);
+    PublicationHold::publish([this] { statusChanged.notify(this, Updating); });
     start(new ContentUpdateTask(fullReload));
 }
 

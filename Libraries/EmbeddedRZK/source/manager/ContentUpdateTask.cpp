@@ -73,6 +73,9 @@ void ContentUpdateTask::loadAccount(ContentHelperSOAP& client)
     ContentManager& manager = contentManager();
     manager.activatePendingActionTokens(&client);
     manager.loadCloudContent(&client, _fullReload);
+    // Unfinished downloads whose items only the load brought back (a new
+    // catalogue's first load) are attached to them now, not at the next start.
+    manager.syncDownloadFiles();
     manager.userData()->sync(&client);
     manager.checkDownloadQueue(nullptr, false);
 }

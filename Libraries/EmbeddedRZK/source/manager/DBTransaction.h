@@ -1,5 +1,7 @@
 #pragma once
 
+#include "manager/PublicationHold.h"
+
 #include <Poco/Data/Session.h>
 #include <Poco/Mutex.h>
 
@@ -11,7 +13,8 @@ class ContentManager;
 // database lock from BEGIN to COMMIT or ROLLBACK, so no statement of another
 // thread can slip into it and be rolled back with it; the owning thread may
 // write freely inside it (the lock is recursive). Destroyed without commit()
-// or revert(), it rolls back.
+// or revert(), it rolls back. What the owning thread publishes inside it
+// reaches the observers once the lock is released.
 class DBTransaction {
 public:
     explicit DBTransaction(const ContentManager& manager);
@@ -30,6 +33,8 @@ public:
 private:
     void finish(const char* statement);
 
+    // Declared before the lock: it ends after the lock is released.
+    PublicationHold _hold;
     Poco::Mutex::ScopedLock _lock;
     Poco::Data::Session _session;
     bool _done = false;

@@ -18,7 +18,13 @@ public:
         CredentialsStored = 6,
         ShowSignIn = 7,
         ShowRegistration = 8,
-        DownloadPausedOnMobileNetwork = 9
+        DownloadPausedOnMobileNetwork = 9,
+        // The catalogue was damaged and a new one is built; the message says
+        // so in plain words, the url is the damaged copy's path.
+        CatalogueRebuilt = 10,
+        // The library could not be opened; the message is the error's text.
+        // The library is ready but empty, and nothing is loaded into it.
+        CatalogueUnavailable = 11
     };
 
     UserAction() = default;

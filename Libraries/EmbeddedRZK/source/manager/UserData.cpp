@@ -5,6 +5,7 @@
 #include "manager/ContentManager.h"
 #include "manager/ContentSoftwareUpdateRequiredException.h"
 #include "manager/DBTransaction.h"
+#include "manager/PublicationHold.h"
 #include "net/ContentHelperSOAP.h"
 
 #include <Poco/Data/Session.h>
@@ -153,6 +154,8 @@ bool UserData::sync(ContentHelperSOAP* helper)
 {
     if (!_manager->hasUserCredentials())
         return false;
+    // The items the exchange changes are announced after the lock.
+    PublicationHold hold;
     Poco::FastMutex::ScopedLock lock(_syncMutex);
     int version = 0;
     Poco::Timestamp lastSync;
