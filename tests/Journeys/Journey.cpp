@@ -1,0 +1,110 @@
+#include "Journey.h"
+
+#include "support/Polling.h"
+
+#include <Poco/Path.h>
+#include <Poco/String.h>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace VornJourney {
+
+namespace {
+
+const std::string mainTitle = "Vorn Player";
+
+// Where the item list's covers lie in the main window's client area: the
+// column right of the category tree, below the menu and any info bar.
+constexpr int coversLeft = 215;
+constexpr int coversTop = 90;
+constexpr int coversWidth = 60;
+constexpr int coversHeight = 300;
+
+// The label of the item filter below the category tree, which is enabled
+// only while the library is ready, online and not updating; measured from
+// the client area's bottom.
+constexpr int filterLeft = 15;
+constexpr int filterAboveBottom = 80;
+constexpr int filterWidth = 110;
+constexpr int filterHeight = 18;
+
+bool isDarkText(const Rgb& colour)
+{
+    return colour.red < 80 && colour.green < 80 && colour.blue < 80;
+}
+
+// Covers are coloured pictures; the blank list, its loading overlay and a
+// window not painted yet are white, grey or black.
+bool isCoverColour(const Rgb& colour)
+{
+    const int high = std::max({colour.red, colour.green, colour.blue});
+    const int low = std::min({colour.red, colour.green, colour.blue});
+    return high - low > 60;
+}
+
+} // namespace
+
+bool isMainWindowTitle(const std::string& title)
+{
+    return title == mainTitle || Poco::startsWith(title, mainTitle + " (") || Poco::startsWith(title, mainTitle + " [");
+}
+
+int permissionsOf(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+
+Journey::Journey() = default;
+
+std::unique_ptr<JourneyProcess> Journey::start(const std::vector<std::string>& arguments)
+{
+    std::map<std::string, std::string> environment = profile.environment();
+    for (const auto& [name, value] : service.environment())
+        environment[name] = value;
+    ++m_starts;
+    return std::make_unique<JourneyProcess>(VORN_PLAYER_PROGRAM, arguments, environment,
+                                            profile.outside("start-" + std::to_string(m_starts) + ".log"));
+}
+
+WindowId Journey::waitForMainWindow(int seconds) const
+{
+    return display.waitForWindow(isMainWindowTitle, seconds);
+}
+
+bool Journey::waitForLibrary(WindowId mainWindow, int seconds) const
+{
+    return VornTest::waitUntil([&] {
+        const ScreenArea area = display.area(mainWindow);
+        const int covers =
+            display.countPixels(area.x + coversLeft, area.y + coversTop, coversWidth, coversHeight, isCoverColour);
+        const int filterText = display.countPixels(area.x + filterLeft, area.y + area.height - filterAboveBottom,
+                                                   filterWidth, filterHeight, isDarkText);
+        return covers > coversWidth * coversHeight / 10 && filterText > 40;
+    }, seconds);
+}
+
+bool Journey::chooseMenu(WindowId mainWindow, const std::string& menuKey, const std::string& entryKey)
+{
+    if (!input.focus(mainWindow))
+        return false;
+    // The entry's key goes to the menu only once it is open: a key pressed
+    // before would reach the window.
+    const int before = display.popups();
+    input.press("alt+" + menuKey);
+    if (!VornTest::waitUntil([&] { return display.popups() > before; }, 30))
+        return false;
+    input.press(entryKey);
+    return true;
+}
+
+std::string Journey::keepScreen(const std::string& name) const
+{
+    const std::string path = Poco::Path::temp() + "journey-" + name + ".ppm";
+    display.saveScreen(path);
+    return path;
+}
+
+} // namespace VornJourney

@@ -1,0 +1,56 @@
+#pragma once
+
+// One journey: the built program on a fresh profile against the service
+// stand-in, on the display the test runs on, driven by real input and
+// judged by what a person would see.
+
+#include "FreshProfile.h"
+#include "JourneyProcess.h"
+#include "JourneyService.h"
+#include "XDisplay.h"
+#include "XInput.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VornJourney {
+
+class Journey {
+public:
+    Journey();
+
+    // Starts the program (build/App/VornPlayer) with the arguments, on the
+    // profile, against the service; each start logs to a file of its own.
+    std::unique_ptr<JourneyProcess> start(const std::vector<std::string>& arguments = {});
+    // Waits for the main window ("Vorn Player", with the account's state or
+    // the service's name in its title); 0 when it did not come.
+    WindowId waitForMainWindow(int seconds = 60) const;
+    // Waits until the main window shows the library settled: the item
+    // list shows the items' covers where it was blank, and the item filter
+    // below the categories is enabled, as it is only while the library is
+    // ready and not updating.
+    bool waitForLibrary(WindowId mainWindow, int seconds = 60) const;
+    // Opens a menu of the main window with its mnemonic and chooses the
+    // entry by its mnemonic, as a person does with the keyboard; false when
+    // the menu did not open.
+    bool chooseMenu(WindowId mainWindow, const std::string& menuKey, const std::string& entryKey);
+    // Saves the screen next to the test's output, for a look after a failure.
+    std::string keepScreen(const std::string& name) const;
+
+    XDisplay display;
+    XInput input{display};
+    FreshProfile profile;
+    JourneyService service;
+
+private:
+    int m_starts = 0;
+};
+
+// Whether the main window's title is that of the main window.
+bool isMainWindowTitle(const std::string& title);
+
+// The file's permission bits (0700, say); -1 when it does not exist.
+int permissionsOf(const std::string& path);
+
+} // namespace VornJourney
