@@ -28,14 +28,12 @@ TEST_P(FirstRun, QuitsWithStatusZeroWithItsSettingsWrittenAndItsDataPrivate)
     ASSERT_FALSE(Poco::File(journey.profile.home() + "/.config").exists());
     ASSERT_EQ("", journey.service.signIn(journey.profile));
 
-    auto program = journey.start();
-    const WindowId window = journey.waitForMainWindow();
-    ASSERT_NE(0u, window) << program->log();
-    ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("first-run-library");
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
 
     ASSERT_TRUE(GetParam().quit(journey, window));
-    ASSERT_TRUE(program->waitForExit()) << journey.keepScreen("first-run-quit");
-    EXPECT_EQ(0, program->exitStatus()) << program->ending() << "\n" << program->log();
+    ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
     EXPECT_EQ(0600, permissionsOf(journey.profile.settingsFile()));
     EXPECT_EQ(0700, permissionsOf(journey.profile.dataFolder()));
 }

@@ -2,6 +2,8 @@
 
 #include "support/Polling.h"
 
+#include <gtest/gtest.h>
+
 #include <Poco/Path.h>
 #include <Poco/String.h>
 
@@ -69,6 +71,27 @@ std::unique_ptr<JourneyProcess> Journey::start(const std::vector<std::string>& a
                                             profile.outside("start-" + std::to_string(m_starts) + ".log"));
 }
 
+WindowId Journey::startToLibrary(const std::vector<std::string>& arguments)
+{
+    program = start(arguments);
+    const WindowId window = waitForMainWindow();
+    if (window == 0) {
+        ADD_FAILURE() << "no main window came (" << program->ending() << ")\n" << program->log();
+        return 0;
+    }
+    if (!waitForLibrary(window)) {
+        ADD_FAILURE() << "the library did not show; the screen is in " << keepScreen("library") << "\n"
+                      << program->log();
+        return 0;
+    }
+    return window;
+}
+
+bool Journey::quitThroughAccountMenu(WindowId mainWindow)
+{
+    return chooseMenu(mainWindow, "a", "x") && program->waitForExit();
+}
+
 WindowId Journey::waitForMainWindow(int seconds) const
 {
     return display.waitForWindow(isMainWindowTitle, seconds);
@@ -102,7 +125,10 @@ bool Journey::chooseMenu(WindowId mainWindow, const std::string& menuKey, const 
 
 std::string Journey::keepScreen(const std::string& name) const
 {
-    const std::string path = Poco::Path::temp() + "journey-" + name + ".ppm";
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string journeyName = test == nullptr ? std::string("journey") : std::string(test->name());
+    std::replace(journeyName.begin(), journeyName.end(), '/', '-');
+    const std::string path = Poco::Path::temp() + journeyName + "-" + name + ".ppm";
     display.saveScreen(path);
     return path;
 }

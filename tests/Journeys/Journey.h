@@ -23,6 +23,13 @@ public:
     // Starts the program (build/App/VornPlayer) with the arguments, on the
     // profile, against the service; each start logs to a file of its own.
     std::unique_ptr<JourneyProcess> start(const std::vector<std::string>& arguments = {});
+    // Starts the program and waits for its main window to show the library
+    // settled; the process is kept in `program`. Returns the main window, 0
+    // when it did not come (the failure is reported to the test).
+    WindowId startToLibrary(const std::vector<std::string>& arguments = {});
+    // Quits with Account > Exit from the keyboard and waits for the end;
+    // false when the program still runs at the deadline.
+    bool quitThroughAccountMenu(WindowId mainWindow);
     // Waits for the main window ("Vorn Player", with the account's state or
     // the service's name in its title); 0 when it did not come.
     WindowId waitForMainWindow(int seconds = 60) const;
@@ -42,6 +49,7 @@ public:
     XInput input{display};
     FreshProfile profile;
     JourneyService service;
+    std::unique_ptr<JourneyProcess> program;
 
 private:
     int m_starts = 0;

@@ -1,0 +1,88 @@
+// A setting changed in the preferences window with the mouse and keyboard
+// holds after the program is quit and started again.
+
+#include "Journey.h"
+
+#include "support/Polling.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace VornJourney;
+
+const std::string preferencesTitle = "Vorn Player Preferences";
+
+// The check box "Display recommended content and updates" in the
+// preferences window's client area: checked, it is filled with the
+// theme's blue.
+constexpr int recommendationsX = 24;
+constexpr int recommendationsY = 121;
+constexpr int checkBoxSize = 12;
+
+bool isThemeBlue(const Rgb& colour)
+{
+    return colour.blue > 180 && colour.red < 120 && colour.blue - colour.red > 100;
+}
+
+bool recommendationsChecked(const Journey& journey, WindowId preferences)
+{
+    const ScreenArea area = journey.display.area(preferences);
+    return journey.display.countPixels(area.x + recommendationsX, area.y + recommendationsY, checkBoxSize,
+                                       checkBoxSize, isThemeBlue) > checkBoxSize * checkBoxSize / 2;
+}
+
+WindowId openPreferences(Journey& journey, WindowId mainWindow)
+{
+    if (!journey.chooseMenu(mainWindow, "a", "e"))
+        return 0;
+    return journey.display.waitForTitle(preferencesTitle);
+}
+
+TEST(Preferences, ASettingChangedWithTheMouseHoldsAfterARestart)
+{
+    Journey journey;
+    ASSERT_TRUE(JourneyService::sampleLibraryMade());
+    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+
+    WindowId preferences = openPreferences(journey, window);
+    ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return recommendationsChecked(journey, preferences); }))
+        << "the recommendations are not shown as on at first; see " << journey.keepScreen("first-preferences");
+    journey.input.clickIn(preferences, recommendationsX + checkBoxSize / 2, recommendationsY + checkBoxSize / 2);
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !recommendationsChecked(journey, preferences); }))
+        << journey.keepScreen("click-missed");
+    // Escape closes the preferences window, as its Close button does.
+    ASSERT_TRUE(journey.input.focus(preferences));
+    journey.input.press("Escape");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(preferences); }))
+        << journey.keepScreen("preferences-stay");
+
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+    ASSERT_NE(std::string::npos,
+              VornTest::readFile(journey.profile.settingsFile()).find("RecommendationsEnabled=0"));
+
+    window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    preferences = openPreferences(journey, window);
+    ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences-again");
+    // The window is painted before it is judged: the other check box, on
+    // in a fresh profile, shows blue by then.
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        const ScreenArea area = journey.display.area(preferences);
+        return journey.display.countPixels(area.x + recommendationsX, area.y + recommendationsY + 62, checkBoxSize,
+                                           checkBoxSize, isThemeBlue) > checkBoxSize * checkBoxSize / 2;
+    })) << journey.keepScreen("preferences-unpainted");
+    EXPECT_FALSE(recommendationsChecked(journey, preferences)) << journey.keepScreen("setting-lost");
+    journey.input.focus(preferences);
+    journey.input.press("Escape");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(preferences); }));
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window));
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending();
+}
+
+} // namespace
