@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/File.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
 
@@ -50,7 +51,10 @@ bool isCoverColour(const Rgb& colour)
 
 bool isMainWindowTitle(const std::string& title)
 {
-    return title == mainTitle || Poco::startsWith(title, mainTitle + " (") || Poco::startsWith(title, mainTitle + " [");
+    // An item being played goes in front: "Test Pattern - Vorn Player".
+    const std::size_t played = title.rfind(" - " + mainTitle);
+    const std::string own = played == std::string::npos ? title : title.substr(played + 3);
+    return own == mainTitle || Poco::startsWith(own, mainTitle + " (") || Poco::startsWith(own, mainTitle + " [");
 }
 
 int permissionsOf(const std::string& path)
@@ -121,6 +125,25 @@ bool Journey::chooseMenu(WindowId mainWindow, const std::string& menuKey, const 
         return false;
     input.press(entryKey);
     return true;
+}
+
+std::string Journey::filmToOpen() const
+{
+    const std::string film = profile.outside("Test Pattern.vornmobile");
+    if (!Poco::File(film).exists())
+        Poco::File(JourneyService::sampleFile("Test Pattern.vornmobile")).copyTo(film);
+    return film;
+}
+
+bool Journey::waitForFilmPlaying(int seconds) const
+{
+    // The title names the item while it plays; the playback server's port
+    // is not looked at, since another program on this machine may share it.
+    return display.waitForWindow(
+               [](const std::string& title) {
+                   return Poco::startsWith(title, std::string("Test Pattern - ")) && isMainWindowTitle(title);
+               },
+               seconds) != 0;
 }
 
 std::string Journey::keepScreen(const std::string& name) const

@@ -31,7 +31,8 @@ public:
     // false when the program still runs at the deadline.
     bool quitThroughAccountMenu(WindowId mainWindow);
     // Waits for the main window ("Vorn Player", with the account's state or
-    // the service's name in its title); 0 when it did not come.
+    // the service's name in its title, and the item played in front); 0
+    // when it did not come.
     WindowId waitForMainWindow(int seconds = 60) const;
     // Waits until the main window shows the library settled: the item
     // list shows the items' covers where it was blank, and the item filter
@@ -42,6 +43,11 @@ public:
     // entry by its mnemonic, as a person does with the keyboard; false when
     // the menu did not open.
     bool chooseMenu(WindowId mainWindow, const std::string& menuKey, const std::string& entryKey);
+    // A film of the sample library copied outside the profile, as a file
+    // a person opens with the program.
+    std::string filmToOpen() const;
+    // Waits until the main window's title names the film being played.
+    bool waitForFilmPlaying(int seconds = 60) const;
     // Saves the screen next to the test's output, for a look after a failure.
     std::string keepScreen(const std::string& name) const;
 
