@@ -127,6 +127,21 @@ bool Journey::chooseMenu(WindowId mainWindow, const std::string& menuKey, const 
     return true;
 }
 
+WindowId Journey::openPreferences(WindowId mainWindow)
+{
+    if (!chooseMenu(mainWindow, "a", "e"))
+        return 0;
+    return display.waitForTitle("Vorn Player Preferences");
+}
+
+bool Journey::closePreferences(WindowId preferences)
+{
+    if (!input.focus(preferences))
+        return false;
+    input.press("Escape");
+    return VornTest::waitUntil([&] { return !display.isListed(preferences); });
+}
+
 std::string Journey::filmToOpen() const
 {
     const std::string film = profile.outside("Test Pattern.vornmobile");

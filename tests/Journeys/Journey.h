@@ -43,6 +43,12 @@ public:
     // entry by its mnemonic, as a person does with the keyboard; false when
     // the menu did not open.
     bool chooseMenu(WindowId mainWindow, const std::string& menuKey, const std::string& entryKey);
+    // Opens the preferences window with Account > Settings; 0 when it did
+    // not come.
+    WindowId openPreferences(WindowId mainWindow);
+    // Closes the preferences window with Escape, as its Close button does;
+    // false when it stayed.
+    bool closePreferences(WindowId preferences);
     // A film of the sample library copied outside the profile, as a file
     // a person opens with the program.
     std::string filmToOpen() const;

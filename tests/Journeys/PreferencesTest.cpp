@@ -12,8 +12,6 @@ namespace {
 
 using namespace VornJourney;
 
-const std::string preferencesTitle = "Vorn Player Preferences";
-
 // The check box "Display recommended content and updates" in the
 // preferences window's client area: checked, it is filled with the
 // theme's blue.
@@ -33,13 +31,6 @@ bool recommendationsChecked(const Journey& journey, WindowId preferences)
                                        checkBoxSize, isThemeBlue) > checkBoxSize * checkBoxSize / 2;
 }
 
-WindowId openPreferences(Journey& journey, WindowId mainWindow)
-{
-    if (!journey.chooseMenu(mainWindow, "a", "e"))
-        return 0;
-    return journey.display.waitForTitle(preferencesTitle);
-}
-
 TEST(Preferences, ASettingChangedWithTheMouseHoldsAfterARestart)
 {
     Journey journey;
@@ -48,18 +39,14 @@ TEST(Preferences, ASettingChangedWithTheMouseHoldsAfterARestart)
     WindowId window = journey.startToLibrary();
     ASSERT_NE(0u, window);
 
-    WindowId preferences = openPreferences(journey, window);
+    WindowId preferences = journey.openPreferences(window);
     ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences");
     ASSERT_TRUE(VornTest::waitUntil([&] { return recommendationsChecked(journey, preferences); }))
         << "the recommendations are not shown as on at first; see " << journey.keepScreen("first-preferences");
     journey.input.clickIn(preferences, recommendationsX + checkBoxSize / 2, recommendationsY + checkBoxSize / 2);
     ASSERT_TRUE(VornTest::waitUntil([&] { return !recommendationsChecked(journey, preferences); }))
         << journey.keepScreen("click-missed");
-    // Escape closes the preferences window, as its Close button does.
-    ASSERT_TRUE(journey.input.focus(preferences));
-    journey.input.press("Escape");
-    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(preferences); }))
-        << journey.keepScreen("preferences-stay");
+    ASSERT_TRUE(journey.closePreferences(preferences)) << journey.keepScreen("preferences-stay");
 
     ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
@@ -68,7 +55,7 @@ TEST(Preferences, ASettingChangedWithTheMouseHoldsAfterARestart)
 
     window = journey.startToLibrary();
     ASSERT_NE(0u, window);
-    preferences = openPreferences(journey, window);
+    preferences = journey.openPreferences(window);
     ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences-again");
     // The window is painted before it is judged: the other check box, on
     // in a fresh profile, shows blue by then.
@@ -78,9 +65,7 @@ TEST(Preferences, ASettingChangedWithTheMouseHoldsAfterARestart)
                                            checkBoxSize, isThemeBlue) > checkBoxSize * checkBoxSize / 2;
     })) << journey.keepScreen("preferences-unpainted");
     EXPECT_FALSE(recommendationsChecked(journey, preferences)) << journey.keepScreen("setting-lost");
-    journey.input.focus(preferences);
-    journey.input.press("Escape");
-    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(preferences); }));
+    ASSERT_TRUE(journey.closePreferences(preferences));
     ASSERT_TRUE(journey.quitThroughAccountMenu(window));
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending();
 }
