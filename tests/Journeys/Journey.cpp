@@ -96,6 +96,11 @@ bool Journey::quitThroughAccountMenu(WindowId mainWindow)
     return chooseMenu(mainWindow, "a", "x") && program->waitForExit();
 }
 
+bool Journey::quitThroughWindowManager(WindowId mainWindow)
+{
+    return input.closeThroughWindowManager(mainWindow) && program->waitForExit();
+}
+
 WindowId Journey::waitForMainWindow(int seconds) const
 {
     return display.waitForWindow(isMainWindowTitle, seconds);

@@ -30,6 +30,9 @@ public:
     // Quits with Account > Exit from the keyboard and waits for the end;
     // false when the program still runs at the deadline.
     bool quitThroughAccountMenu(WindowId mainWindow);
+    // Closes the main window through the window manager and waits for the
+    // end: the way out while a film plays, whose picture takes the keys.
+    bool quitThroughWindowManager(WindowId mainWindow);
     // Waits for the main window ("Vorn Player", with the account's state or
     // the service's name in its title, and the item played in front); 0
     // when it did not come.
