@@ -4,8 +4,9 @@
 
 // The application's configuration store: a wxFileConfig in the user's XDG
 // configuration folder ("<XDG_CONFIG_HOME>/<app name>.conf"), readable and
-// writable by its owner only. Installed as the toolkit's global configuration
-// object before anything reads a setting.
+// writable by its owner only; a missing folder is created for its owner only
+// (0700). Installed as the toolkit's global configuration object before
+// anything reads a setting.
 class ConfigStore {
 public:
     struct Result {
@@ -14,7 +15,8 @@ public:
     };
 
     // Creates the store for the application name. A file with lines that
-    // cannot be read is copied aside first (nothing of it is lost) and the
-    // lines are skipped; the rest of the settings stay.
+    // cannot be read is copied aside first (nothing of it is lost), then
+    // written anew with every setting that could be read, so that it is
+    // reported once.
     static Result Install(const wxString& appName);
 };

@@ -18,6 +18,7 @@
 #include "VornMoviesAppServer.h"
 
 #include "Platform/CrashMarker.h"
+#include "Platform/PrivateFiles.h"
 
 #include "net/NetworkSettings.h"
 #include "net/ShopItemVendorWeb.h"
@@ -38,11 +39,7 @@
 
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
 
-VornMoviesApp::VornMoviesApp()
-{
-    // A crash reaches OnFatalException, which leaves a marker for the next start.
-    wxHandleFatalExceptions(true);
-}
+VornMoviesApp::VornMoviesApp() = default;
 
 VornMoviesApp::~VornMoviesApp()
 {
@@ -78,6 +75,19 @@ bool VornMoviesApp::OnInit()
     CreateMainWindow();
     OfferCrashReport();
     return true;
+}
+
+int VornMoviesApp::OnExit()
+{
+    const int result = SUBaseApp::OnExit();
+    // Deleting the configuration object writes what is not yet saved; a
+    // failure is logged and shown here, with the rest.
+    delete wxConfigBase::Set(nullptr);
+    wxLog::FlushActive();
+    // What the clean-up after this logs is dropped: a log window made then
+    // would be shown only once the application object is gone.
+    wxLog::DontCreateOnDemand();
+    return result;
 }
 
 void VornMoviesApp::OnInitCmdLine(wxCmdLineParser& parser)
@@ -177,6 +187,9 @@ void VornMoviesApp::SetUpIdentity()
     Platform::CrashMarker::arm(StdFromWxStr(SysInfoReportGenerator::GetCrashReportDir()),
                                StdFromWxStr(GetCrashMarkerPath()), ApplicationInfo::APP_ID,
                                ApplicationInfo::VERSION_LONG);
+    // A fatal signal or a terminate leaves the report and the marker, which
+    // the next start offers.
+    Platform::CrashMarker::catchFatalEnds();
 }
 
 bool VornMoviesApp::CheckRecoveryMode()
@@ -215,10 +228,20 @@ void VornMoviesApp::InitContentManager()
         RemoveHiddenCategories(m_contentManager.rootCategory(), ApplicationInfo::HIDDEN_CATEGORIES);
     }
 
+    const wxString statusPath = dataDir + ".DownloadStatus/";
     wxString contentPath = config->Read("ContentPath", wxEmptyString);
     if (contentPath.empty())
         contentPath = dataDir + "Downloads/";
-    m_contentManager.setStatusPath(StdFromWxStr(dataDir + ".DownloadStatus/"));
+    try {
+        // The application's own folders are the owner's alone; a content
+        // folder the user chose stays as it is.
+        Platform::createPrivateFolder(StdFromWxStr(statusPath));
+        if (contentPath == dataDir + "Downloads/")
+            Platform::createPrivateFolder(StdFromWxStr(contentPath));
+    } catch (const Poco::Exception&) {
+        // The library's start makes them again and reports its failure.
+    }
+    m_contentManager.setStatusPath(StdFromWxStr(statusPath));
     m_contentManager.setContentPath(StdFromWxStr(contentPath));
     m_contentManager.setResourcePath(StdFromWxStr(wxFileName(GetResourcesDir(), wxEmptyString).GetPath() +
                                                   "/RZKResource/"));
@@ -311,12 +334,6 @@ void VornMoviesApp::OfferCrashReport()
     DisplayFatalError(false,
                       wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash report is kept in %s."),
                                        GetAppDisplayName(), wxStrFromStd(report)));
-}
-
-void VornMoviesApp::OnFatalException()
-{
-    // Inside the signal handler: no window, no network, no allocation.
-    Platform::CrashMarker::writeFromSignalHandler();
 }
 
 void VornMoviesApp::OnUnhandledException()

@@ -22,12 +22,11 @@ public:
     ~VornMoviesApp() override;
 
     bool OnInit() override;
+    // Saves the settings and shows what was logged while the application
+    // object still exists: the toolkit's log window needs it.
+    int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
-    // Called by the toolkit inside its fatal-signal handler: only writes the
-    // crash marker, which is async-signal-safe. The next start offers the
-    // report.
-    void OnFatalException() override;
     void OnUnhandledException() override;
 
     // Fills the process-wide network settings from the configuration store:

@@ -7,10 +7,14 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <fstream>
 
 namespace Platform {
@@ -28,6 +32,25 @@ char markerFile[PathCapacity];
 char applicationName[TextCapacity];
 char versionText[TextCapacity];
 volatile bool armed = false;
+// Set by the first fatal end: a report is written once, also when the
+// handler itself aborts or a terminate ends in SIGABRT.
+std::atomic_flag reported = ATOMIC_FLAG_INIT;
+
+struct FatalSignal {
+    int number;
+    const char* reason;
+};
+
+constexpr FatalSignal FatalSignals[] = {
+    {SIGSEGV, "fatal signal SIGSEGV (segmentation fault)"},
+    {SIGBUS, "fatal signal SIGBUS (bus error)"},
+    {SIGILL, "fatal signal SIGILL (illegal instruction)"},
+    {SIGFPE, "fatal signal SIGFPE (arithmetic exception)"},
+    {SIGABRT, "fatal signal SIGABRT (abort)"},
+};
+
+// The handlers' own stack: a stack overflow leaves none to run on.
+alignas(16) char signalStack[64 * 1024];
 
 void copyText(char* target, std::size_t capacity, const std::string& text)
 {
@@ -81,6 +104,31 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+void writeOnce(const char* reason)
+{
+    if (!reported.test_and_set())
+        writeFromSignalHandler(reason);
+}
+
+void onFatalSignal(int number)
+{
+    const char* reason = "fatal signal";
+    for (const FatalSignal& fatal : FatalSignals) {
+        if (fatal.number == number)
+            reason = fatal.reason;
+    }
+    writeOnce(reason);
+    // The handler was reset to the default on entry: the signal, delivered
+    // again once this handler returns, ends the process as it would have.
+    raise(number);
+}
+
+void onTerminate()
+{
+    writeOnce("std::terminate (an exception nobody caught, or a broken exception rule)");
+    std::abort();
+}
+
 } // namespace
 
 void arm(const std::string& folder, const std::string& markerPath, const std::string& application,
@@ -102,7 +150,7 @@ void arm(const std::string& folder, const std::string& markerPath, const std::st
     armed = true;
 }
 
-bool writeFromSignalHandler()
+bool writeFromSignalHandler(const char* reason)
 {
     if (!armed)
         return false;
@@ -131,7 +179,9 @@ bool writeFromSignalHandler()
     header.add(versionText);
     header.add("\nTime: ");
     header.add(now);
-    header.add(" (seconds since 1970, UTC)\nReason: fatal signal\n\nCall stack:\n");
+    header.add(" (seconds since 1970, UTC)\nReason: ");
+    header.add(reason);
+    header.add("\n\nCall stack:\n");
     bool written = writeAll(report, header.text(), header.size());
     void* frames[MaxFrames];
     const int count = backtrace(frames, MaxFrames);
@@ -144,6 +194,21 @@ bool writeFromSignalHandler()
         ::close(marker);
     }
     return written;
+}
+
+void catchFatalEnds()
+{
+    stack_t stack {};
+    stack.ss_sp = signalStack;
+    stack.ss_size = sizeof(signalStack);
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (const FatalSignal& fatal : FatalSignals)
+        sigaction(fatal.number, &action, nullptr);
+    std::set_terminate(onTerminate);
 }
 
 std::string takeMarker(const std::string& markerPath)

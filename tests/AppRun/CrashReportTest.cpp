@@ -18,7 +18,9 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
+#include <exception>
 #include <fstream>
+#include <ostream>
 #include <vector>
 
 #include <signal.h>
@@ -93,18 +95,34 @@ TEST(CrashReportTest, TheNextStartOffersASupportRequestOnce)
     EXPECT_TRUE(run.quit());
 }
 
-TEST(CrashReportTest, AFatalSignalWritesTheReportWhereTheSupportReportReadsIt)
+// How the copy of the process ends: a signal raised, or std::terminate (0).
+struct FatalEnd {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const FatalEnd& end, std::ostream* out)
+{
+    *out << end.name;
+}
+
+class FatalEnds : public testing::TestWithParam<FatalEnd> {};
+
+TEST_P(FatalEnds, WriteTheReportWhereTheSupportReportReadsIt)
 {
     AppRun run;
     run.setUnreachableService();
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled(); }));
 
-    // A crash in a copy of the process: the toolkit's fatal-signal handler
-    // hands it to the application object, and the process ends.
+    // A crash in a copy of the process: the handlers the start-up installed
+    // write the report and the marker, and the process ends.
     const pid_t child = fork();
     if (child == 0) {
-        raise(SIGSEGV);
+        if (GetParam().signal != 0)
+            raise(GetParam().signal);
+        else
+            std::terminate();
         _exit(0);
     }
     int status = 0;
@@ -120,5 +138,11 @@ TEST(CrashReportTest, AFatalSignalWritesTheReportWhereTheSupportReportReadsIt)
     EXPECT_TRUE(written.FileExists());
     EXPECT_TRUE(run.quit());
 }
+
+INSTANTIATE_TEST_SUITE_P(CrashReportTest, FatalEnds,
+                         testing::Values(FatalEnd{"SIGSEGV", SIGSEGV}, FatalEnd{"SIGBUS", SIGBUS},
+                                         FatalEnd{"SIGILL", SIGILL}, FatalEnd{"SIGFPE", SIGFPE},
+                                         FatalEnd{"SIGABRT", SIGABRT}, FatalEnd{"terminate", 0}),
+                         [](const testing::TestParamInfo<FatalEnd>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "dvd_mp4/DvdPackage.h"
 #include "EmbeddedRZK/remux/RemuxDisc.h"
 #include "files/ZipArchive.h"
+#include "net/NetworkSettings.h"
 #include "net/URI.h"
 #include "support/service/ServiceAccount.h"
 
@@ -41,6 +42,8 @@ int DialogAnswers::Enter(wxDialog* dialog)
 
 PlayerTest::PlayerTest()
 {
+    // The machine's routes are not the test's business: it is online.
+    Zida::NetworkSettings::defaultSettings().holdNetworkType(Zida::NetworkSettings::Online);
     SetResourcesDir(VORN_RESOURCES_DIR);
     delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, dir.file("VornPlayer.conf"),
                                               wxEmptyString, wxCONFIG_USE_LOCAL_FILE));

@@ -19,6 +19,8 @@ class QueueTexts : public ::testing::Test {
 protected:
     QueueTexts()
     {
+        // Online unless a test says otherwise, whatever the machine's routes.
+        NetworkSettings::defaultSettings().holdNetworkType(NetworkSettings::Online);
         fixture.dir.write("Resources/rzk-de.mo", VornTest::readFile(std::string(VORN_TEST_CATALOGUES) + "/rzk-little.mo"));
         manager().setResourcePath(fixture.dir.file("Resources"));
         manager().setLanguage("de");

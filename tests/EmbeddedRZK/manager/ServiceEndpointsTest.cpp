@@ -58,6 +58,16 @@ TEST_F(ServiceEndpoints, theEnvironmentShownFollowsTheServiceURL)
     }
 }
 
+// Whatever routes the machine has: a service on loopback needs none.
+TEST_F(ServiceEndpoints, aServiceOnLoopbackIsReachableWithoutANetwork)
+{
+    Zida::NetworkSettings& network = Zida::NetworkSettings::defaultSettings();
+    ASSERT_TRUE(network.monitor.isRunning());
+    network.setNetworkType(Zida::NetworkSettings::Offline);
+    manager().setServiceURL("http://127.0.0.1:1/api2/");
+    EXPECT_EQ(network.networkType, Zida::NetworkSettings::Online);
+}
+
 TEST_F(ServiceEndpoints, theTokenEndpointFollowsTheServiceUnlessSetExplicitly)
 {
     const std::string production = manager().getTokenURL();
@@ -102,6 +112,7 @@ TEST_F(HelpPage, namesTheApplicationAndWhetherSomeoneIsSignedIn)
     const std::string anonymous = manager().getURL(ContentManager::URLHelp);
     const Zida::URI page(anonymous);
     EXPECT_EQ(page.getScheme(), "https");
+    EXPECT_EQ(page.getHost(), "www.vorn-media.example");
     EXPECT_EQ(page.getPath(), "/vornplayer_help.html");
     EXPECT_EQ(page.getRawQuery(), "AppID=VornPlayer%20Linux&AppVersion=1.2.3.4");
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,8 +163,10 @@ public:
         f = flags;
         return true;
     }
+    void setHost(const std::string& h) override { host = h; }
 
     unsigned flags;
+    std::string host;
     bool canStart;
     Callback callback;
 };
@@ -199,13 +202,18 @@ INSTANTIATE_TEST_SUITE_P(Flags, ReachabilityFlags, ::testing::Values(
     FlagsCase{Platform::ReachabilityConnectionRequired, Zida::NetworkSettings::Offline},
     FlagsCase{0u, Zida::NetworkSettings::Offline}));
 
-TEST(NetworkStatusMonitor, setsTheTypeAtStartAndOnEveryReport)
-{
+// A monitor on settings of its own, watching through a fake the test drives.
+class FakeWatchedMonitor : public ::testing::Test {
+protected:
+    FakeWatchedMonitor() { settings.monitor.stop(); }
+
     Zida::NetworkSettings settings;
-    settings.monitor.stop();
-    auto watcher = std::make_unique<FakeWatcher>(0u, true);
-    FakeWatcher* fake = watcher.get();
-    Zida::NetworkStatusMonitor monitor(&settings, std::move(watcher));
+    FakeWatcher* fake = new FakeWatcher(0u, true);
+    Zida::NetworkStatusMonitor monitor{&settings, std::unique_ptr<FakeWatcher>(fake)};
+};
+
+TEST_F(FakeWatchedMonitor, setsTheTypeAtStartAndOnEveryReport)
+{
 
     ASSERT_TRUE(monitor.start());
     EXPECT_TRUE(monitor.isRunning());
@@ -217,6 +225,34 @@ TEST(NetworkStatusMonitor, setsTheTypeAtStartAndOnEveryReport)
     monitor.stop();
     EXPECT_FALSE(monitor.isRunning());
     EXPECT_FALSE(fake->callback);
+}
+
+TEST_F(FakeWatchedMonitor, judgesANewHostAtOnceOnlyWhileRunning)
+{
+
+    settings.setNetworkType(Zida::NetworkSettings::Offline);
+    fake->flags = Platform::ReachabilityReachable;
+    monitor.setHost("192.0.2.1");
+    EXPECT_EQ(fake->host, "192.0.2.1");
+    EXPECT_EQ(settings.networkType, Zida::NetworkSettings::Offline) << "a stopped monitor set the type";
+
+    fake->flags = 0u;
+    ASSERT_TRUE(monitor.start());
+    EXPECT_EQ(settings.networkType, Zida::NetworkSettings::Offline);
+    fake->flags = Platform::ReachabilityReachable;
+    monitor.setHost("127.0.0.1");
+    EXPECT_EQ(fake->host, "127.0.0.1");
+    EXPECT_EQ(settings.networkType, Zida::NetworkSettings::Online);
+}
+
+TEST(NetworkSettings, aHeldNetworkTypeNoLongerFollowsTheSystem)
+{
+    Zida::NetworkSettings settings;
+    settings.holdNetworkType(Zida::NetworkSettings::Offline);
+    EXPECT_FALSE(settings.monitor.isRunning());
+    EXPECT_EQ(settings.networkType, Zida::NetworkSettings::Offline);
+    settings.setServiceHost("127.0.0.1");
+    EXPECT_EQ(settings.networkType, Zida::NetworkSettings::Offline);
 }
 
 TEST(NetworkStatusMonitor, reportsFailureWhenTheWatcherCannotStart)

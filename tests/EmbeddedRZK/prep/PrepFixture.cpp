@@ -2,6 +2,7 @@
 
 #include "manager/UserData.h"
 #include "net/ContentHelperSOAP.h"
+#include "net/NetworkSettings.h"
 
 #include <Poco/Data/Session.h>
 #include <Poco/Delegate.h>
@@ -13,6 +14,8 @@ namespace PrepTest {
 
 Library::Library()
 {
+    // The machine's routes are not the test's business: it is online.
+    Zida::NetworkSettings::defaultSettings().holdNetworkType(Zida::NetworkSettings::Online);
     manager.setStatusPath(dir.file("status"));
     Poco::File(dir.file("content")).createDirectories();
     manager.setContentPath(dir.file("content"));

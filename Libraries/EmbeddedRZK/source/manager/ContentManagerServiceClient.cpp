@@ -12,6 +12,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Nullable.h>
+#include <Poco/URI.h>
 
 #include <memory>
 #include <sstream>
@@ -27,7 +28,13 @@ const std::string DEVELOPMENT_SERVICE_PREFIX = "https://device-dev2.vorn-media.e
 const std::string DEVELOPMENT_SERVICE_URL = DEVELOPMENT_SERVICE_PREFIX + "api2/";
 const std::string DEVELOPMENT_TOKEN_URL = DEVELOPMENT_SERVICE_PREFIX + "Token";
 const std::string PRODUCTION_TOKEN_URL = "https://device.vorn-media.example/Token";
-const std::string HELP_PAGE_URL = "https://" + NetworkSettings::ServiceWebHost + "/vornplayer_help.html";
+
+// Built when asked for: a text of another file may not exist yet while this
+// file's static texts are made.
+std::string helpPageURL()
+{
+    return std::string("https://") + NetworkSettings::ServiceWebHost + "/vornplayer_help.html";
+}
 
 } // namespace
 
@@ -111,8 +118,17 @@ void ContentManager::setServiceURL(const std::string& url)
     // sign-out keeps the service as it was.
     if (_status != Created && _status != Initialising)
         doLogout();
-    Poco::FastMutex::ScopedLock lock(_serviceLock);
-    _serviceURL = url;
+    {
+        Poco::FastMutex::ScopedLock lock(_serviceLock);
+        _serviceURL = url;
+    }
+    // Reachability is judged for the service's own host; the network-type
+    // event this may raise reaches the manager with no lock held.
+    try {
+        NetworkSettings::defaultSettings().setServiceHost(Poco::URI(url).getHost());
+    } catch (const Poco::SyntaxException&) {
+        // A malformed address fails at the first request with its own error.
+    }
 }
 
 void ContentManager::setTokenURL(const std::string& url)
@@ -162,7 +178,7 @@ std::string ContentManager::getURL(URLType) const
         form.add("UserSignedIn", "1");
     std::ostringstream query;
     form.write(query);
-    return HELP_PAGE_URL + "?" + query.str();
+    return helpPageURL() + "?" + query.str();
 }
 
 bool ContentManager::isCloudVersionUpToDate() const

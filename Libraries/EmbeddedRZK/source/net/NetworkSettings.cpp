@@ -10,7 +10,6 @@
 
 namespace Zida {
 
-const std::string NetworkSettings::ServiceWebHost = "www.vorn-media.example";
 const std::string NetworkSettings::DefaultStartPage = "http://www.vorn-media.example/";
 
 NetworkSettings::NetworkSettings()
@@ -33,10 +32,20 @@ NetworkSettings& NetworkSettings::defaultSettings()
 
 void NetworkSettings::setNetworkType(NetworkType type)
 {
-    if (type == networkType)
+    if (networkType.exchange(type) == type)
         return;
-    networkType = type;
     networkTypeEvent.notify(this, type);
+}
+
+void NetworkSettings::setServiceHost(const std::string& host)
+{
+    monitor.setHost(host);
+}
+
+void NetworkSettings::holdNetworkType(NetworkType type)
+{
+    monitor.stop();
+    setNetworkType(type);
 }
 
 void NetworkSettings::setAllowMobileDownloads(bool allow)

@@ -7,6 +7,7 @@
 #include <Poco/Net/Context.h>
 #include <Poco/Timespan.h>
 
+#include <atomic>
 #include <string>
 
 namespace Poco::Net {
@@ -36,7 +37,8 @@ public:
 
     Poco::BasicEvent<const NetworkType> networkTypeEvent;
     Poco::BasicEvent<const bool> mobileDownloadsEvent;
-    NetworkType networkType = Online;
+    // Written by the reachability watcher's thread, read by every other.
+    std::atomic<NetworkType> networkType{Online};
     NetworkStatusMonitor monitor;
     bool allowMobileDownloads = false;
     std::string userAgent;
@@ -62,6 +64,13 @@ public:
     mutable Poco::FastMutex valuesMutex;
 
     void setNetworkType(NetworkType type);
+    // Judges reachability for the service's own host (from its URL) from
+    // now on: a service on loopback needs no network at all.
+    void setServiceHost(const std::string& host);
+    // Stops following the system's reachability and keeps this type until
+    // the process ends: the choice of a test, or of a machine whose routes
+    // cannot be read.
+    void holdNetworkType(NetworkType type);
     void setAllowMobileDownloads(bool allow);
     void setAppInformation(const std::string& appID, const std::string& appVersion);
     void setUserAgentParams(const std::string& platform, const std::string& suffix, const std::string& prefix);
@@ -82,8 +91,10 @@ public:
     // the system's CA store and caLocation, a failing chain is rejected.
     Poco::Net::Context::Ptr defaultContext();
 
-    // Host of the service's public web site, watched for reachability.
-    static const std::string ServiceWebHost;
+    // Host of the service's public web site, watched for reachability. A
+    // constant, not a string object: other files' static texts are built
+    // from it before any object of this file would be.
+    static constexpr char ServiceWebHost[] = "www.vorn-media.example";
     // The service's start page, used when an entry URL is asked for without
     // a page.
     static const std::string DefaultStartPage;

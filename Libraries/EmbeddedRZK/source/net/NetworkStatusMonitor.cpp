@@ -7,7 +7,7 @@
 namespace Zida {
 
 NetworkStatusMonitor::NetworkStatusMonitor(NetworkSettings* settings)
-    : NetworkStatusMonitor(settings, Platform::createRouteReachabilityWatcher())
+    : NetworkStatusMonitor(settings, Platform::createRouteReachabilityWatcher(NetworkSettings::ServiceWebHost))
 {
 }
 
@@ -40,6 +40,14 @@ void NetworkStatusMonitor::stop()
 {
     watcher->stop();
     running = false;
+}
+
+void NetworkStatusMonitor::setHost(const std::string& host)
+{
+    watcher->setHost(host);
+    unsigned flags = 0;
+    if (running && watcher->currentFlags(flags))
+        updateStatus(flags);
 }
 
 void NetworkStatusMonitor::updateStatus(unsigned int flags)

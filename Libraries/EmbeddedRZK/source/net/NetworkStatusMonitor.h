@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace Platform {
 class ReachabilityWatcher;
@@ -22,7 +23,8 @@ public:
 // change, on the watcher's thread.
 class NetworkStatusMonitor : public NetworkStatusMonitorBase {
 public:
-    // Watches with the system's watcher.
+    // Watches with the system's watcher, for the service's public web site
+    // until setHost names the service's own host.
     explicit NetworkStatusMonitor(NetworkSettings* settings);
     NetworkStatusMonitor(NetworkSettings* settings, std::unique_ptr<Platform::ReachabilityWatcher> watcher);
     ~NetworkStatusMonitor() override;
@@ -32,6 +34,10 @@ public:
 
     bool start() override;
     void stop() override;
+
+    // Judges reachability for this host from now on; while running, the
+    // network type follows at once.
+    void setHost(const std::string& host);
 
     // Maps the reachability flags and sets the network type, as a report of
     // the watcher does.
