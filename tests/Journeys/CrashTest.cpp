@@ -59,7 +59,8 @@ TEST_F(Crash, ThenAStartWithAFileShowsThePromptAndOpensTheFile)
     ASSERT_TRUE(journey.input.focus(prompt));
     journey.input.press("Return");
     const WindowId request = journey.display.waitForTitle("Contact Support");
-    ASSERT_NE(0u, request) << journey.keepScreen("no-request") << "\n" << journey.program->log();
+    ASSERT_NE(0u, request) << journey.keepScreen("no-request") << "\n" << journey.program->ending() << "\n"
+                           << journey.program->log();
     ASSERT_TRUE(journey.input.focus(request));
     journey.input.press("Escape");
 
@@ -68,7 +69,7 @@ TEST_F(Crash, ThenAStartWithAFileShowsThePromptAndOpensTheFile)
     EXPECT_FALSE(Poco::File(journey.profile.dataFolder() + "/CrashMarker").exists()) << "it crashed again";
     const WindowId window = journey.waitForMainWindow();
     ASSERT_NE(0u, window);
-    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit");
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 

@@ -173,7 +173,10 @@ std::string Journey::keepScreen(const std::string& name) const
     std::replace(journeyName.begin(), journeyName.end(), '/', '-');
     const std::string path = Poco::Path::temp() + journeyName + "-" + name + ".ppm";
     display.saveScreen(path);
-    return path;
+    std::string seen = path + "; windows:";
+    for (WindowId window : display.windows())
+        seen += " \"" + display.title(window) + "\"" + (window == display.activeWindow() ? " (active)" : "");
+    return seen;
 }
 
 } // namespace VornJourney

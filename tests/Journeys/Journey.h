@@ -30,8 +30,9 @@ public:
     // Quits with Account > Exit from the keyboard and waits for the end;
     // false when the program still runs at the deadline.
     bool quitThroughAccountMenu(WindowId mainWindow);
-    // Closes the main window through the window manager and waits for the
-    // end: the way out while a film plays, whose picture takes the keys.
+    // Closes the main window with the window manager's close button and
+    // waits for the end: the way out while a film plays, whose picture
+    // keeps the keys from the window manager's bindings.
     bool quitThroughWindowManager(WindowId mainWindow);
     // Waits for the main window ("Vorn Player", with the account's state or
     // the service's name in its title, and the item played in front); 0
@@ -57,7 +58,8 @@ public:
     std::string filmToOpen() const;
     // Waits until the main window's title names the film being played.
     bool waitForFilmPlaying(int seconds = 60) const;
-    // Saves the screen next to the test's output, for a look after a failure.
+    // Saves the screen in the temporary folder, for a look after a failure;
+    // returns where, with the windows listed and which one is active.
     std::string keepScreen(const std::string& name) const;
 
     XDisplay display;

@@ -12,11 +12,12 @@ namespace {
 
 using namespace VornJourney;
 
-// The check box "Display recommended content and updates" in the
-// preferences window's client area: checked, it is filled with the
-// theme's blue.
-constexpr int recommendationsX = 24;
+// The check boxes "Display recommended content and updates" and "Collect
+// anonymous usage data" (on in a fresh profile) in the preferences
+// window's client area: checked, a box is filled with the theme's blue.
+constexpr int checkBoxX = 24;
 constexpr int recommendationsY = 121;
+constexpr int usageDataY = 183;
 constexpr int checkBoxSize = 12;
 
 bool isThemeBlue(const Rgb& colour)
@@ -24,11 +25,16 @@ bool isThemeBlue(const Rgb& colour)
     return colour.blue > 180 && colour.red < 120 && colour.blue - colour.red > 100;
 }
 
-bool recommendationsChecked(const Journey& journey, WindowId preferences)
+bool isChecked(const Journey& journey, WindowId preferences, int y)
 {
     const ScreenArea area = journey.display.area(preferences);
-    return journey.display.countPixels(area.x + recommendationsX, area.y + recommendationsY, checkBoxSize,
-                                       checkBoxSize, isThemeBlue) > checkBoxSize * checkBoxSize / 2;
+    return journey.display.countPixels(area.x + checkBoxX, area.y + y, checkBoxSize, checkBoxSize, isThemeBlue) >
+           checkBoxSize * checkBoxSize / 2;
+}
+
+bool recommendationsChecked(const Journey& journey, WindowId preferences)
+{
+    return isChecked(journey, preferences, recommendationsY);
 }
 
 TEST(Preferences, ASettingChangedWithTheMouseHoldsAfterARestart)
@@ -43,7 +49,7 @@ TEST(Preferences, ASettingChangedWithTheMouseHoldsAfterARestart)
     ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences");
     ASSERT_TRUE(VornTest::waitUntil([&] { return recommendationsChecked(journey, preferences); }))
         << "the recommendations are not shown as on at first; see " << journey.keepScreen("first-preferences");
-    journey.input.clickIn(preferences, recommendationsX + checkBoxSize / 2, recommendationsY + checkBoxSize / 2);
+    journey.input.clickIn(preferences, checkBoxX + checkBoxSize / 2, recommendationsY + checkBoxSize / 2);
     ASSERT_TRUE(VornTest::waitUntil([&] { return !recommendationsChecked(journey, preferences); }))
         << journey.keepScreen("click-missed");
     ASSERT_TRUE(journey.closePreferences(preferences)) << journey.keepScreen("preferences-stay");
@@ -57,13 +63,9 @@ TEST(Preferences, ASettingChangedWithTheMouseHoldsAfterARestart)
     ASSERT_NE(0u, window);
     preferences = journey.openPreferences(window);
     ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences-again");
-    // The window is painted before it is judged: the other check box, on
-    // in a fresh profile, shows blue by then.
-    ASSERT_TRUE(VornTest::waitUntil([&] {
-        const ScreenArea area = journey.display.area(preferences);
-        return journey.display.countPixels(area.x + recommendationsX, area.y + recommendationsY + 62, checkBoxSize,
-                                           checkBoxSize, isThemeBlue) > checkBoxSize * checkBoxSize / 2;
-    })) << journey.keepScreen("preferences-unpainted");
+    // The window is painted before it is judged: the other check box shows blue by then.
+    ASSERT_TRUE(VornTest::waitUntil([&] { return isChecked(journey, preferences, usageDataY); }))
+        << journey.keepScreen("preferences-unpainted");
     EXPECT_FALSE(recommendationsChecked(journey, preferences)) << journey.keepScreen("setting-lost");
     ASSERT_TRUE(journey.closePreferences(preferences));
     ASSERT_TRUE(journey.quitThroughAccountMenu(window));

@@ -16,6 +16,10 @@ namespace VornJourney {
 
 namespace {
 
+// The middle of the window manager's close button, left of the client
+// area's right edge (openbox's default theme).
+constexpr int closeButtonFromRight = 10;
+
 KeySym keysymNamed(const std::string& name)
 {
     if (name == "alt")
@@ -106,6 +110,11 @@ void XInput::type(const std::string& text)
 
 bool XInput::focus(WindowId window)
 {
+    // A click on the title bar of the active window is not made: the window
+    // manager may still hold the pointer for it when the next key comes,
+    // and would not see that key as its own.
+    if (m_display.activeWindow() == window)
+        return true;
     const ScreenArea area = m_display.area(window);
     click(area.x + area.width / 2, area.y - (area.titleBar + 1) / 2);
     return VornTest::waitUntil([&] { return m_display.activeWindow() == window; }, 30);
@@ -113,9 +122,11 @@ bool XInput::focus(WindowId window)
 
 bool XInput::closeThroughWindowManager(WindowId window)
 {
-    if (!focus(window))
+    // The close button is the last of the title bar's buttons, at its right end.
+    const ScreenArea area = m_display.area(window);
+    if (area.titleBar == 0)
         return false;
-    press("alt+F4");
+    click(area.x + area.width - closeButtonFromRight, area.y - area.titleBar / 2);
     return true;
 }
 

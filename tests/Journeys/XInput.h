@@ -24,11 +24,13 @@ public:
     void press(const std::string& chord);
     // Types printable ASCII text key by key (Shift where the character needs it).
     void type(const std::string& text);
-    // Gives the window the keyboard by a click on its title bar; false when
-    // the window manager did not make it the active window in time.
+    // Gives the window the keyboard by a click on its title bar unless it
+    // has it; false when the window manager did not make it the active
+    // window in time.
     bool focus(WindowId window);
-    // Closes the window as its close button does: the window manager's
-    // close (Alt+F4) asks the program with WM_DELETE_WINDOW.
+    // Clicks the close button of the window's title bar: the window manager
+    // asks the program to close it with WM_DELETE_WINDOW. False when the
+    // window has no title bar.
     bool closeThroughWindowManager(WindowId window);
 
 private:
