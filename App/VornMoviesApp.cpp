@@ -67,14 +67,31 @@ bool VornMoviesApp::OnInit()
     if (!wxApp::OnInit())
         return false;
     if (EndAsSecondInstance())
-        return false;
+        return EndAtStart();
     LoadUserSettings();
     InitContentManager();
     RegisterImageHandlers();
+    // Requests that arrive meanwhile are kept for the main window.
     StartIpcServer();
+    // Before the main window and the requests it would start: nothing runs
+    // behind the prompt, and "Quit" ends the process here.
+    if (!OfferCrashReport())
+        return EndAtStart();
     CreateMainWindow();
-    OfferCrashReport();
     return true;
+}
+
+bool VornMoviesApp::EndAtStart()
+{
+    m_endAtStart = true;
+    return true;
+}
+
+int VornMoviesApp::OnRun()
+{
+    if (m_endAtStart)
+        return 0;
+    return SUBaseApp::OnRun();
 }
 
 int VornMoviesApp::OnExit()
@@ -324,16 +341,16 @@ void VornMoviesApp::CreateMainWindow()
     SetTopWindow(m_mainFrame);
 }
 
-void VornMoviesApp::OfferCrashReport()
+bool VornMoviesApp::OfferCrashReport()
 {
     const std::string report = Platform::CrashMarker::takeMarker(StdFromWxStr(GetCrashMarkerPath()));
     if (report.empty())
-        return;
+        return true;
     // The crash report of that run is already among those the support
     // report takes along; a debug report of this new run would add nothing.
-    DisplayFatalError(false,
-                      wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash report is kept in %s."),
-                                       GetAppDisplayName(), wxStrFromStd(report)));
+    return DisplayFatalError(false, wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash "
+                                                       "report is kept in %s."),
+                                                     GetAppDisplayName(), wxStrFromStd(report)));
 }
 
 void VornMoviesApp::OnUnhandledException()
@@ -355,7 +372,7 @@ wxString VornMoviesApp::DescribeCurrentException()
     }
 }
 
-void VornMoviesApp::DisplayFatalError(bool createCrashReport, const wxString& details)
+bool VornMoviesApp::DisplayFatalError(bool createCrashReport, const wxString& details)
 {
     const wxString shown = details.empty() ? wxString() : details + "\n\n";
     wxMessageDialog prompt(nullptr,
@@ -365,7 +382,7 @@ void VornMoviesApp::DisplayFatalError(bool createCrashReport, const wxString& de
                            _("Error"), wxOK | wxCANCEL | wxICON_ERROR);
     prompt.SetOKCancelLabels(_("Contact Support"), wxID_EXIT);
     if (prompt.ShowModal() != wxID_OK)
-        return;
+        return false;
     VPSupportRequestDialog request(nullptr);
     wxString text = _("Application stopped because of an unexpected error");
     if (!details.empty())
@@ -373,6 +390,7 @@ void VornMoviesApp::DisplayFatalError(bool createCrashReport, const wxString& de
     request.SetMessageText(text);
     request.m_createCrashReport = createCrashReport;
     request.ShowModal();
+    return true;
 }
 
 wxString VornMoviesApp::GetLocalDataDir()

@@ -22,6 +22,9 @@ public:
     ~VornMoviesApp() override;
 
     bool OnInit() override;
+    // Zero at once when the start ended without a main window: a second
+    // instance that handed its request over, or "Quit" on the crash prompt.
+    int OnRun() override;
     // Saves the settings and shows what was logged while the application
     // object still exists: the toolkit's log window needs it.
     int OnExit() override;
@@ -43,8 +46,9 @@ public:
     bool CheckRecoveryMode();
     // The error prompt after an escaped exception or, at the next start,
     // after a crash; offers a support request, whose report holds a debug
-    // report of the moment when createCrashReport is set.
-    void DisplayFatalError(bool createCrashReport, const wxString& details);
+    // report of the moment when createCrashReport is set. False when the
+    // user chose "Quit".
+    bool DisplayFatalError(bool createCrashReport, const wxString& details);
     // The details of the exception being handled; only inside a handler.
     static wxString DescribeCurrentException();
 
@@ -73,8 +77,12 @@ protected:
     void SetUpIdentity();
     void RegisterImageHandlers();
     void CreateMainWindow();
-    // After a crash in the previous run: offers to save the crash report.
-    void OfferCrashReport();
+    // After a crash in the previous run: offers to contact support with the
+    // crash report. False when the user chose to quit.
+    bool OfferCrashReport();
+    // OnInit's end for a start that runs no main window: the process then
+    // ends with status 0.
+    bool EndAtStart();
 
     // Step 7 of the start-up: true when another instance runs and this
     // process is to end (it has forwarded its request). A relaunch after an
@@ -94,6 +102,7 @@ protected:
     wxString m_pendingAction;
     wxString m_pendingFile;
     bool m_installRequired = false;
+    bool m_endAtStart = false;
 };
 
 wxDECLARE_APP(VornMoviesApp);

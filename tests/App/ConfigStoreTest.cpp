@@ -12,21 +12,11 @@
 #include <wx/dir.h>
 #include <wx/stdpaths.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 namespace {
-
-unsigned modeOf(const std::string& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return 0;
-    return status.st_mode & 0777;
-}
 
 // The store of an application named "StoreTest" below the given XDG
 // configuration folder; the global configuration object goes with it.
@@ -57,13 +47,13 @@ TEST_F(ConfigStoreTest, AMissingFolderIsMadeForItsOwnerAndSettingsAreSaved)
     const ConfigStore::Result result = ConfigStore::Install("StoreTest");
     EXPECT_EQ(settingsFile(), result.path.ToStdString());
     EXPECT_TRUE(result.damagedCopy.empty());
-    EXPECT_EQ(0700u, modeOf(dir.file("profile")));
-    EXPECT_EQ(0700u, modeOf(dir.file("profile/config")));
+    EXPECT_EQ(0700u, VornTest::fileMode(dir.file("profile")));
+    EXPECT_EQ(0700u, VornTest::fileMode(dir.file("profile/config")));
 
     wxConfigBase* config = wxConfigBase::Get();
     config->Write("ContentPath", "/media/films/");
     EXPECT_TRUE(config->Flush());
-    EXPECT_EQ(0600u, modeOf(settingsFile()));
+    EXPECT_EQ(0600u, VornTest::fileMode(settingsFile()));
     EXPECT_NE(std::string::npos, VornTest::readFile(settingsFile()).find("ContentPath=/media/films/"));
 }
 
@@ -86,7 +76,7 @@ TEST_F(ConfigStoreTest, ADamagedFileIsReportedOnceAndKeepsEveryReadableSetting)
     // The file itself now holds only what could be read.
     const std::string rewritten = VornTest::readFile(settingsFile());
     EXPECT_EQ(std::string::npos, rewritten.find("no equals sign")) << rewritten;
-    EXPECT_EQ(0600u, modeOf(settingsFile()));
+    EXPECT_EQ(0600u, VornTest::fileMode(settingsFile()));
     delete wxConfigBase::Set(nullptr);
 
     // The next start is quiet and finds the same settings, unexpanded.

@@ -111,9 +111,13 @@ bool AppRun::start()
 {
     wxApp::SetInstance(new VornMoviesApp);
     static char name[] = "app_run_tests";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    if (!wxEntryStart(argc, argv)) {
+    // Kept for the whole run: the toolkit may hold on to them.
+    m_argv = {name};
+    for (std::string& argument : m_arguments)
+        m_argv.push_back(argument.data());
+    m_argv.push_back(nullptr);
+    int argc = static_cast<int>(m_argv.size()) - 1;
+    if (!wxEntryStart(argc, m_argv.data())) {
         ADD_FAILURE() << "the toolkit could not start; is there a display?";
         return false;
     }
@@ -168,7 +172,8 @@ bool AppRun::isEnabled(int id) const
 
 bool AppRun::quit()
 {
-    command(wxID_EXIT);
+    if (frame() != nullptr)
+        command(wxID_EXIT);
     const bool closed = runUntil([] { return wxTopLevelWindows.empty(); }, 30);
     wxTheApp->OnExit();
     m_activator.reset();

@@ -72,8 +72,10 @@ public:
     // unless told otherwise.
     void signInBeforehand(const ServiceStandIn& standIn, bool newsRead = true) const;
 
+    // The command line's arguments after the program's name.
+    void setArguments(const std::vector<std::string>& arguments) { m_arguments = arguments; }
     // Starts the toolkit and runs the application's start-up; false when it
-    // ended the start.
+    // failed the start.
     bool start();
     VornMoviesApp& app() const;
     VornMoviesContentList* frame() const;
@@ -87,8 +89,9 @@ public:
     void command(int id);
     bool isEnabled(int id) const;
 
-    // Closes the window with its exit command, lets the application end and
-    // tears the toolkit down; true when the window went away.
+    // Closes the window with its exit command (when the start made one),
+    // lets the application end and tears the toolkit down; true when no
+    // window is left.
     bool quit();
 
     // The screen as it is now.
@@ -101,6 +104,8 @@ private:
     std::unique_ptr<wxGUIEventLoop> m_loop;
     std::unique_ptr<wxEventLoopActivator> m_activator;
     bool m_started = false;
+    std::vector<std::string> m_arguments;
+    std::vector<char*> m_argv;
 };
 
 // The library is ready and has no task left running.

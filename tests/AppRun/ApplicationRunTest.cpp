@@ -35,6 +35,7 @@
 namespace {
 
 using VornTest::AppRun;
+using VornTest::fileMode;
 using VornTest::settled;
 using Zida::ContentManager;
 
@@ -55,14 +56,6 @@ size_t itemCount(const ContentManager& manager)
     Zida::ContentItemList list;
     manager.getItemList(std::string(), std::string(), ContentManager::ListAllItems, list);
     return list.size();
-}
-
-unsigned fileMode(const std::string& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return 0;
-    return status.st_mode & 0777;
 }
 
 // Our threads before the application and the service: the reachability

@@ -31,19 +31,22 @@ namespace {
 
 using VornTest::AppRun;
 
-// Answers the fatal-error prompt with "Contact Support" and notes the
-// support request that follows, which it cancels.
+// Answers the fatal-error prompt with "Contact Support" (or the answer
+// given: wxID_CANCEL is "Quit") and notes the support request that follows;
+// it cancels every other dialog.
 class ContactSupportAnswer : public wxModalDialogHook {
 public:
-    ContactSupportAnswer() { Register(); }
+    explicit ContactSupportAnswer(int promptAnswer = wxID_OK) : answer(promptAnswer) { Register(); }
     ~ContactSupportAnswer() override { Unregister(); }
 
     int Enter(wxDialog* dialog) override
     {
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (box != nullptr && box->GetMessage().StartsWith("A fatal error has occured.")) {
             prompts.push_back(box->GetMessage());
             okLabels.push_back(box->GetOKLabel());
-            return wxID_OK;
+            windowsAtPrompt.push_back(wxGetApp().GetMainFrame());
+            return answer;
         }
         if (auto* request = dynamic_cast<VPSupportRequestDialog*>(dialog)) {
             requestTexts.push_back(request->m_messageText->GetValue());
@@ -58,17 +61,30 @@ public:
     std::vector<wxString> okLabels;
     std::vector<wxString> requestTexts;
     std::vector<wxWindow*> requestParents;
+    // The main window as each prompt was shown.
+    std::vector<wxWindow*> windowsAtPrompt;
     bool crashReport = true;
+
+private:
+    int answer;
 };
 
-TEST(CrashReportTest, TheNextStartOffersASupportRequestOnce)
+// A marker and its report, as a crash of the last run leaves them; returns
+// the report's path.
+std::string leaveCrashOfLastRun(const AppRun& run)
 {
-    AppRun run;
     const std::string reports = run.dataDir() + "/DiagnosticReports";
     Poco::File(reports).createDirectories();
     const std::string report = reports + "/VornPlayer_1700000000_42.crash";
     std::ofstream(report) << "Process: VornPlayer [42]\n";
     std::ofstream(run.dataDir() + "/CrashMarker") << report;
+    return report;
+}
+
+TEST(CrashReportTest, TheNextStartOffersASupportRequestOnce)
+{
+    AppRun run;
+    const std::string report = leaveCrashOfLastRun(run);
 
     VornTest::ServiceStandIn standIn;
     run.setService(standIn.baseURL(), standIn.tokenURL());
@@ -93,6 +109,48 @@ TEST(CrashReportTest, TheNextStartOffersASupportRequestOnce)
     EXPECT_FALSE(Poco::File(run.dataDir() + "/CrashMarker").exists());
     EXPECT_TRUE(Poco::File(report).exists());
     EXPECT_TRUE(run.quit());
+}
+
+TEST(CrashReportTest, AStartWithAFileAfterACrashPromptsFirstAndThenOpensTheFile)
+{
+    AppRun run;
+    leaveCrashOfLastRun(run);
+    Poco::File(run.dir.file("films")).createDirectories();
+    const std::string file = run.dir.file("films/a.mp4");
+    std::ofstream(file) << "a film";
+    run.setArguments({"-a", "export", file});
+    run.setUnreachableService();
+    ContactSupportAnswer answer;
+    ASSERT_TRUE(run.start());
+
+    // Nothing of the start's request ran behind the prompt: there was no
+    // main window yet to run it.
+    ASSERT_EQ(1u, answer.prompts.size());
+    EXPECT_EQ(nullptr, answer.windowsAtPrompt[0]);
+    ASSERT_NE(nullptr, run.frame());
+    // Once it was answered, the file's action starts.
+    EXPECT_TRUE(run.runUntil([&] { return run.log->contains(wxLOG_Debug, "Starting \"export\" on a"); }));
+    EXPECT_NE(nullptr, run.app().m_contentManager.findItem(file));
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(CrashReportTest, QuitOnThePromptEndsTheStartWithStatusZero)
+{
+    AppRun run;
+    leaveCrashOfLastRun(run);
+    run.setArguments({"-a", "export", run.dir.file("a.mp4")});
+    run.setUnreachableService();
+    ContactSupportAnswer answer(wxID_CANCEL);
+    ASSERT_TRUE(run.start());
+
+    ASSERT_EQ(1u, answer.prompts.size());
+    EXPECT_TRUE(answer.requestTexts.empty());
+    // No window and no event loop: the process ends at once, with 0.
+    ASSERT_EQ(nullptr, run.frame());
+    ASSERT_TRUE(wxTopLevelWindows.empty());
+    EXPECT_EQ(0, run.app().OnRun());
+    EXPECT_TRUE(run.quit());
+    EXPECT_FALSE(Poco::File(run.dataDir() + "/CrashMarker").exists());
 }
 
 // How the copy of the process ends: a signal raised, or std::terminate (0).

@@ -14,8 +14,6 @@
 
 #include <wx/config.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,14 +22,6 @@
 namespace {
 
 using VornTest::AppRun;
-
-unsigned modeOf(const std::string& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return 0;
-    return status.st_mode & 0777;
-}
 
 // A run on a profile whose XDG folders are gone.
 class FreshProfile : public testing::Test {
@@ -73,17 +63,17 @@ private:
 TEST_F(FreshProfile, MakesItsFoldersForItsOwnerAloneAndSavesSettings)
 {
     ASSERT_TRUE(startAndSettle());
-    EXPECT_EQ(0700u, modeOf(run.dir.file("config")));
-    EXPECT_EQ(0700u, modeOf(run.dir.file("data")));
-    EXPECT_EQ(0700u, modeOf(run.dataDir()));
-    EXPECT_EQ(0700u, modeOf(run.dataDir() + "/Downloads"));
-    EXPECT_EQ(0700u, modeOf(run.dataDir() + "/.DownloadStatus"));
+    EXPECT_EQ(0700u, VornTest::fileMode(run.dir.file("config")));
+    EXPECT_EQ(0700u, VornTest::fileMode(run.dir.file("data")));
+    EXPECT_EQ(0700u, VornTest::fileMode(run.dataDir()));
+    EXPECT_EQ(0700u, VornTest::fileMode(run.dataDir() + "/Downloads"));
+    EXPECT_EQ(0700u, VornTest::fileMode(run.dataDir() + "/.DownloadStatus"));
 
     // Moving the library saves the setting at once.
     const std::string moved = run.dir.file("Moved") + "/";
     run.app().ActivateNewContentPath(wxString::FromUTF8(moved));
     EXPECT_NE(std::string::npos, VornTest::readFile(run.configFile()).find("ContentPath=" + moved));
-    EXPECT_EQ(0600u, modeOf(run.configFile()));
+    EXPECT_EQ(0600u, VornTest::fileMode(run.configFile()));
     EXPECT_FALSE(run.log->contains(wxLOG_Error, "configuration file"));
 
     ASSERT_TRUE(run.runUntil([&] { return VornTest::settled(manager()); }));

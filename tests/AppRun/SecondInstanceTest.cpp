@@ -59,8 +59,8 @@ TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
     std::ofstream(file) << "another film";
 
     // A second start ends at once, without a window of its own (it would
-    // still be running with one).
-    EXPECT_EQ(runSecondInstance(run, {"-contentdisc", disc, "-a", "export", file}), 255);
+    // still be running with one), and with success: it did its job.
+    EXPECT_EQ(runSecondInstance(run, {"-contentdisc", disc, "-a", "export", file}), 0);
 
     // Both requests reach this instance's main window: the disc's film and
     // the file join the library, and the file's export starts.
@@ -72,7 +72,7 @@ TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
     EXPECT_NE(nullptr, manager.findItem(file));
     // An action the main window does not know is not taken from another process.
     run.log->messages.clear();
-    EXPECT_EQ(runSecondInstance(run, {"-a", "format", "/films/c.mp4"}), 255);
+    EXPECT_EQ(runSecondInstance(run, {"-a", "format", "/films/c.mp4"}), 0);
     run.runUntil([] { return false; }, 1);
     EXPECT_FALSE(run.log->contains(wxLOG_Error, "/films/c.mp4"));
 
@@ -115,7 +115,7 @@ TEST(SecondInstance, ARelaunchAfterAnUpdateTakesOverOnceTheOldProcessHasEnded)
     int laterExit = -1;
     const bool laterEnded = VornTest::waitUntil([&] { return ended(later, laterExit); }, 30);
     EXPECT_TRUE(laterEnded) << "a later start ran beside the relaunched instance";
-    EXPECT_EQ(laterExit, 255);
+    EXPECT_EQ(laterExit, 0);
     if (!laterEnded) {
         Poco::Process::kill(later);
         ::waitpid(later.id(), nullptr, 0);

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # scripts/run with the sample library, the application replaced by a probe
 # (VORN_APP): the probe finds the stand-in answering, the sample user signed
-# in to a catalogue of the sample items in a profile of its own, and the
-# software archive in the content folder; once the script has returned, the
-# stand-in is gone.   RunScriptTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
+# in to a catalogue of the sample items in a profile of its own (its folders
+# the owner's alone), and the software archive in the content folder; once
+# the script has returned, the stand-in is gone. A second run, after the
+# content folder was moved and with the last run's stand-in log left behind,
+# talks to its own stand-in and leaves the default content folder alone.
+#   RunScriptTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
 source_dir=$1 build_dir=$2 work=$3
 mkdir -p "$work"
-rm -rf "$work/profile" "$work/probe.out"
+rm -rf "$work/profile" "$work/moved" "$work/probe.out" "$work/service.log"
 
 cat > "$work/probe" <<'PROBE'
 #!/usr/bin/env python3
@@ -25,16 +28,29 @@ data = os.path.join(os.environ["XDG_DATA_HOME"], "VornPlayer")
 db = sqlite3.connect(os.path.join(data, ".DownloadStatus", "content.db"))
 out.write("account %s\n" % db.execute("SELECT login FROM Accounts").fetchone()[0])
 out.write("items %s\n" % ",".join(sorted(r[0] for r in db.execute("SELECT Title FROM Items WHERE ProjectId != 0"))))
-out.write("local %s\n" % ",".join(sorted(os.listdir(os.path.join(data, "Downloads")))))
+def listing(folder):
+    return ",".join(sorted(os.listdir(folder))) if os.path.isdir(folder) else "(none)"
+out.write("local %s\n" % listing(os.path.join(data, "Downloads")))
+out.write("moved %s\n" % listing(os.environ["MOVED_DIR"]))
+profile = os.path.dirname(os.environ["XDG_DATA_HOME"])
+modes = [profile, os.environ["XDG_CONFIG_HOME"], os.environ["XDG_DATA_HOME"], data,
+         os.path.join(data, ".DownloadStatus")]
+out.write("modes %s\n" % " ".join(oct(os.stat(m).st_mode & 0o777) if os.path.exists(m) else "missing" for m in modes))
 PROBE
 chmod +x "$work/probe"
 
-BUILT_VERSION=$build_dir/App/resources/VERSION PROBE_OUT=$work/probe.out VORN_APP=$work/probe VORN_SAMPLE_DIR=$work VORN_BUILD_DIR=$build_dir \
-  "$source_dir/scripts/run" -- --probe-argument >"$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
+run_script() {
+  rm -f "$work/probe.out"
+  BUILT_VERSION=$build_dir/App/resources/VERSION PROBE_OUT=$work/probe.out MOVED_DIR=$work/moved VORN_APP=$work/probe \
+    VORN_SAMPLE_DIR=$work VORN_BUILD_DIR=$build_dir \
+    "$source_dir/scripts/run" -- --probe-argument >"$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
+}
 
 expect() {
   grep -qxF "$1" "$work/probe.out" || { echo "expected: $1"; cat "$work/probe.out" "$work/run.log"; exit 1; }
 }
+
+run_script
 expect "args --probe-argument"
 expect "profile $work/profile/config $work/profile/data"
 expect "service answers"
@@ -42,6 +58,22 @@ expect "update offers the built version True"
 expect "account reader@example.com"
 expect "items A Printed Leaflet,A Short Book,A Small Guide,Menu Disc,Round Pattern,Test Pattern,Three Tones"
 expect "local Hello Tool.zip"
+expect "moved (none)"
+expect "modes 0o700 0o700 0o700 0o700 0o700"
+
+# The library moved to another folder, as the preferences move it, and the
+# last run's stand-in log still names an address where nothing answers.
+mkdir -p "$work/moved"
+mv "$work/profile/data/VornPlayer/Downloads/"* "$work/moved/"
+rmdir "$work/profile/data/VornPlayer/Downloads"
+printf 'ContentPath=%s/\n' "$work/moved" >"$work/profile/config/VornPlayer.conf"
+printf '  API: http://127.0.0.1:9/api2/\n  token: http://127.0.0.1:9/Token\n  user: x\n  password: x\n' \
+  >"$work/service.log"
+run_script
+expect "service answers"
+expect "account reader@example.com"
+expect "local (none)"
+expect "moved Hello Tool.zip"
 
 api=$(sed -n 's/^api //p' "$work/probe.out")
 if python3 -c "import sys, urllib.request; urllib.request.urlopen(sys.argv[1] + 'check_version.json', timeout=2)" "$api" 2>/dev/null; then

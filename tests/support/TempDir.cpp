@@ -3,6 +3,8 @@
 #include <Poco/File.h>
 #include <Poco/Path.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -69,6 +71,14 @@ std::string readFile(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+unsigned fileMode(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return 0;
+    return status.st_mode & 0777;
 }
 
 } // namespace VornTest

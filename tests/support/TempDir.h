@@ -29,4 +29,8 @@ std::string fixturePath(const std::string& relative);
 // Whole contents of a file, read in binary.
 std::string readFile(const std::string& path);
 
+// The permission bits of a file or folder (0600, 0700, ...); 0 when there
+// is none.
+unsigned fileMode(const std::string& path);
+
 } // namespace VornTest

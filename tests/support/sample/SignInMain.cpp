@@ -1,10 +1,13 @@
 // Signs an account in to a profile's catalogue before the application
 // starts, the way the application's sign-in dialog would, and loads the
 // account's catalogue into it:
-//   vorn-sample-sign-in DATA_FOLDER SERVICE_URL TOKEN_URL USER PASSWORD
-// DATA_FOLDER is the application's local data folder (its "Downloads" and
-// ".DownloadStatus" folders are used). An account already signed in there is
-// kept. Exits with 1 and the service's reason when the sign-in is refused.
+//   vorn-sample-sign-in DATA_FOLDER SERVICE_URL TOKEN_URL USER PASSWORD [CONTENT_FOLDER]
+// DATA_FOLDER is the application's local data folder (its ".DownloadStatus"
+// folder is used); CONTENT_FOLDER the content folder the application's
+// settings name, by default DATA_FOLDER's "Downloads": the downloads the
+// catalogue keeps are taken up there and nowhere else. An account already
+// signed in there is kept. Exits with 1 and the service's reason when the
+// sign-in is refused.
 #include "manager/ContentManager.h"
 
 #include <Poco/Exception.h>
@@ -15,16 +18,18 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::cerr << "usage: " << argv[0] << " DATA_FOLDER SERVICE_URL TOKEN_URL USER PASSWORD\n";
+    if (argc != 6 && argc != 7) {
+        std::cerr << "usage: " << argv[0] << " DATA_FOLDER SERVICE_URL TOKEN_URL USER PASSWORD [CONTENT_FOLDER]\n";
         return 2;
     }
     const Poco::Path data = Poco::Path::forDirectory(argv[1]);
+    const Poco::Path content =
+        argc == 7 ? Poco::Path::forDirectory(argv[6]) : Poco::Path(data).pushDirectory("Downloads");
     const std::string user = argv[4];
     try {
         Zida::ContentManager manager;
         manager.setStatusPath(Poco::Path(data).pushDirectory(".DownloadStatus").toString());
-        manager.setContentPath(Poco::Path(data).pushDirectory("Downloads").toString());
+        manager.setContentPath(content.toString());
         manager.setServiceURL(argv[2]);
         manager.setTokenURL(argv[3]);
         manager.activate();
