@@ -1,6 +1,7 @@
-// First run to first quit: a profile where no XDG folder exists yet, the
-// window comes, the person quits, and the program ends cleanly with its
-// settings written and its data kept private.
+// First run to first quit: a new user, whose XDG folders do not exist yet,
+// starts the program; the window comes, the person quits, and the program
+// ends cleanly with its settings written and its data kept private, all
+// made by the program itself.
 
 #include "Journey.h"
 
@@ -26,13 +27,17 @@ TEST_P(FirstRun, QuitsWithStatusZeroWithItsSettingsWrittenAndItsDataPrivate)
     Journey journey;
     ASSERT_TRUE(JourneyService::sampleLibraryMade());
     ASSERT_FALSE(Poco::File(journey.profile.home() + "/.config").exists());
-    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    ASSERT_FALSE(Poco::File(journey.profile.home() + "/.local").exists());
 
-    const WindowId window = journey.startToLibrary();
-    ASSERT_NE(0u, window);
+    // Nobody is signed in yet: the window says so once the library is ready.
+    journey.program = journey.start();
+    const WindowId window = journey.display.waitForWindow([](const std::string& title) {
+        return isMainWindowTitle(title) && title.find("(Not signed in)") != std::string::npos;
+    });
+    ASSERT_NE(0u, window) << journey.keepScreen("no-window") << "\n" << journey.program->log();
 
-    ASSERT_TRUE(GetParam().quit(journey, window));
-    ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("quit");
+    ASSERT_TRUE(GetParam().quit(journey, window)) << journey.keepScreen("no-quit");
+    ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("still-running");
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
     EXPECT_EQ(0600, permissionsOf(journey.profile.settingsFile()));
     EXPECT_EQ(0700, permissionsOf(journey.profile.dataFolder()));

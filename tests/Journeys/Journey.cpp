@@ -38,6 +38,13 @@ bool isDarkText(const Rgb& colour)
     return colour.red < 80 && colour.green < 80 && colour.blue < 80;
 }
 
+// The player's Stop button, right of the middle of the control bar at the
+// client area's bottom.
+constexpr int stopRightOfMiddle = 15;
+constexpr int stopAboveBottom = 21;
+
+const std::string filmTitle = "Test Pattern - ";
+
 // Covers are coloured pictures; the blank list, its loading overlay and a
 // window not painted yet are white, grey or black.
 bool isCoverColour(const Rgb& colour)
@@ -160,10 +167,15 @@ bool Journey::waitForFilmPlaying(int seconds) const
     // The title names the item while it plays; the playback server's port
     // is not looked at, since another program on this machine may share it.
     return display.waitForWindow(
-               [](const std::string& title) {
-                   return Poco::startsWith(title, std::string("Test Pattern - ")) && isMainWindowTitle(title);
-               },
+               [](const std::string& title) { return Poco::startsWith(title, filmTitle) && isMainWindowTitle(title); },
                seconds) != 0;
+}
+
+bool Journey::stopFilm(WindowId mainWindow)
+{
+    const ScreenArea area = display.area(mainWindow);
+    input.click(area.x + area.width / 2 + stopRightOfMiddle, area.y + area.height - stopAboveBottom);
+    return VornTest::waitUntil([&] { return !Poco::startsWith(display.title(mainWindow), filmTitle); });
 }
 
 std::string Journey::keepScreen(const std::string& name) const
@@ -176,6 +188,8 @@ std::string Journey::keepScreen(const std::string& name) const
     std::string seen = path + "; windows:";
     for (WindowId window : display.windows())
         seen += " \"" + display.title(window) + "\"" + (window == display.activeWindow() ? " (active)" : "");
+    if (display.pointerGrabbed())
+        seen += "; the pointer is grabbed";
     return seen;
 }
 

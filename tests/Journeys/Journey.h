@@ -58,6 +58,9 @@ public:
     std::string filmToOpen() const;
     // Waits until the main window's title names the film being played.
     bool waitForFilmPlaying(int seconds = 60) const;
+    // Clicks the player's Stop button and waits until the title no longer
+    // names the film.
+    bool stopFilm(WindowId mainWindow);
     // Saves the screen in the temporary folder, for a look after a failure;
     // returns where, with the windows listed and which one is active.
     std::string keepScreen(const std::string& name) const;

@@ -136,6 +136,16 @@ WindowId XDisplay::activeWindow() const
     return format == 32 && items == 1 ? reinterpret_cast<const unsigned long*>(data.data())[0] : 0;
 }
 
+bool XDisplay::pointerGrabbed() const
+{
+    const int result = XGrabPointer(m_display, DefaultRootWindow(m_display), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess)
+        XUngrabPointer(m_display, CurrentTime);
+    XSync(m_display, False);
+    return result == AlreadyGrabbed;
+}
+
 int XDisplay::popups() const
 {
     Window root = 0, parent = 0;

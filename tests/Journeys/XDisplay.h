@@ -53,6 +53,9 @@ public:
     // (_NET_ACTIVE_WINDOW); 0 when none.
     WindowId activeWindow() const;
 
+    // Whether another client holds the pointer (an active grab), so that
+    // clicks go to it wherever they are made.
+    bool pointerGrabbed() const;
     // Menus and other pop-ups on the screen now: windows the window
     // manager does not manage (override-redirect), mapped.
     int popups() const;
