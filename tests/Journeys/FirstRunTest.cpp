@@ -5,6 +5,8 @@
 
 #include "Journey.h"
 
+#include "support/Polling.h"
+
 #include <gtest/gtest.h>
 
 #include <Poco/File.h>
@@ -20,6 +22,24 @@ struct QuitWay {
     std::function<bool(Journey&, WindowId)> quit;
 };
 
+// A stretch of the info bar below the menu, between its text and its
+// buttons, in the main window's client area: the bar is dark grey.
+constexpr int infoBarX = 300;
+constexpr int infoBarY = 40;
+constexpr int infoBarWidth = 200;
+constexpr int infoBarHeight = 20;
+
+bool showsInfoBar(const Journey& journey, WindowId window)
+{
+    const ScreenArea area = journey.display.area(window);
+    const int dark = journey.display.countPixels(area.x + infoBarX, area.y + infoBarY, infoBarWidth, infoBarHeight,
+                                                 [](const Rgb& colour) {
+                                                     return colour.red < 80 && colour.red > 20 &&
+                                                            colour.green < 80 && colour.blue < 80;
+                                                 });
+    return dark > infoBarWidth * infoBarHeight * 9 / 10;
+}
+
 class FirstRun : public testing::TestWithParam<QuitWay> {};
 
 TEST_P(FirstRun, QuitsWithStatusZeroWithItsSettingsWrittenAndItsDataPrivate)
@@ -29,12 +49,13 @@ TEST_P(FirstRun, QuitsWithStatusZeroWithItsSettingsWrittenAndItsDataPrivate)
     ASSERT_FALSE(Poco::File(journey.profile.home() + "/.config").exists());
     ASSERT_FALSE(Poco::File(journey.profile.home() + "/.local").exists());
 
-    // Nobody is signed in yet: the window says so once the library is ready.
+    // Nobody is signed in yet: once the library is ready, the window offers
+    // the sign-in in its info bar.
     journey.program = journey.start();
-    const WindowId window = journey.display.waitForWindow([](const std::string& title) {
-        return isMainWindowTitle(title) && title.find("(Not signed in)") != std::string::npos;
-    });
-    ASSERT_NE(0u, window) << journey.keepScreen("no-window") << "\n" << journey.program->log();
+    const WindowId window = journey.waitForMainWindow();
+    ASSERT_NE(0u, window) << journey.program->log();
+    ASSERT_TRUE(VornTest::waitUntil([&] { return showsInfoBar(journey, window); }))
+        << journey.keepScreen("no-sign-in-offer") << "\n" << journey.program->log();
 
     ASSERT_TRUE(GetParam().quit(journey, window)) << journey.keepScreen("no-quit");
     ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("still-running");
