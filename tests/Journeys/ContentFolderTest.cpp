@@ -15,9 +15,6 @@ namespace {
 
 using namespace VornJourney;
 
-// The content path field in the preferences window's client area.
-constexpr int pathFieldX = 200;
-constexpr int pathFieldY = 94;
 constexpr int moves = 3;
 
 const std::string localFile = "Hello Tool.zip";
@@ -43,7 +40,7 @@ TEST(ContentFolder, MovesByATypedPathWhileTheListIsPaintedAndTheWindowStaysRespo
         journey.input.press("F5");
         const WindowId preferences = journey.openPreferences(window);
         ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences") << "\n" << journey.program->log();
-        journey.input.clickIn(preferences, pathFieldX, pathFieldY);
+        // The content path has the keyboard when the window opens.
         journey.input.press("ctrl+a");
         journey.input.type(target);
         journey.input.press("Return");

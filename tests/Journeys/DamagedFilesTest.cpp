@@ -88,8 +88,13 @@ TEST(DamagedFiles, ATruncatedCatalogueIsToldAndTheLibraryComesBackAndTheWindowCl
     ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(message); }))
         << journey.keepScreen("message-stays");
 
-    // The window leaves "Initializing...": the library is built anew from the service.
-    ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("initializing") << "\n" << journey.program->log();
+    // The window leaves "Initializing...". The sign-in went with the damaged
+    // catalogue: the person signs in again, and the library is built anew
+    // from the service.
+    ASSERT_TRUE(VornTest::waitUntil([&] { return journey.showsSignInOffer(window); }))
+        << journey.keepScreen("initializing") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.signInThroughDialog(window)) << journey.keepScreen("no-sign-in");
+    ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("no-library") << "\n" << journey.program->log();
     EXPECT_EQ(1u, copiesAside(catalogue).size());
     ASSERT_TRUE(journey.input.closeThroughWindowManager(window));
     ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("no-close");

@@ -22,24 +22,6 @@ struct QuitWay {
     std::function<bool(Journey&, WindowId)> quit;
 };
 
-// A stretch of the info bar below the menu, between its text and its
-// buttons, in the main window's client area: the bar is dark grey.
-constexpr int infoBarX = 300;
-constexpr int infoBarY = 40;
-constexpr int infoBarWidth = 200;
-constexpr int infoBarHeight = 20;
-
-bool showsInfoBar(const Journey& journey, WindowId window)
-{
-    const ScreenArea area = journey.display.area(window);
-    const int dark = journey.display.countPixels(area.x + infoBarX, area.y + infoBarY, infoBarWidth, infoBarHeight,
-                                                 [](const Rgb& colour) {
-                                                     return colour.red < 80 && colour.red > 20 &&
-                                                            colour.green < 80 && colour.blue < 80;
-                                                 });
-    return dark > infoBarWidth * infoBarHeight * 9 / 10;
-}
-
 class FirstRun : public testing::TestWithParam<QuitWay> {};
 
 TEST_P(FirstRun, QuitsWithStatusZeroWithItsSettingsWrittenAndItsDataPrivate)
@@ -54,7 +36,7 @@ TEST_P(FirstRun, QuitsWithStatusZeroWithItsSettingsWrittenAndItsDataPrivate)
     journey.program = journey.start();
     const WindowId window = journey.waitForMainWindow();
     ASSERT_NE(0u, window) << journey.program->log();
-    ASSERT_TRUE(VornTest::waitUntil([&] { return showsInfoBar(journey, window); }))
+    ASSERT_TRUE(VornTest::waitUntil([&] { return journey.showsSignInOffer(window); }))
         << journey.keepScreen("no-sign-in-offer") << "\n" << journey.program->log();
 
     ASSERT_TRUE(GetParam().quit(journey, window)) << journey.keepScreen("no-quit");

@@ -38,6 +38,21 @@ bool isDarkText(const Rgb& colour)
     return colour.red < 80 && colour.green < 80 && colour.blue < 80;
 }
 
+// A stretch of the info bar below the menu, between its text and its
+// buttons, and its "Sign In" button, in the main window's client area.
+constexpr int infoBarX = 300;
+constexpr int infoBarY = 40;
+constexpr int infoBarWidth = 200;
+constexpr int infoBarHeight = 20;
+constexpr int signInButtonX = 686;
+constexpr int signInButtonY = 53;
+
+// The info bar's dark grey; a window not painted yet is black.
+bool isInfoBarGrey(const Rgb& colour)
+{
+    return colour.red > 20 && colour.red < 80 && colour.green < 80 && colour.blue < 80;
+}
+
 // The player's Stop button, right of the middle of the control bar at the
 // client area's bottom.
 constexpr int stopRightOfMiddle = 15;
@@ -123,6 +138,28 @@ bool Journey::waitForLibrary(WindowId mainWindow, int seconds) const
                                                    filterWidth, filterHeight, isDarkText);
         return covers > coversWidth * coversHeight / 10 && filterText > 40;
     }, seconds);
+}
+
+bool Journey::showsSignInOffer(WindowId mainWindow) const
+{
+    const ScreenArea area = display.area(mainWindow);
+    return display.countPixels(area.x + infoBarX, area.y + infoBarY, infoBarWidth, infoBarHeight, isInfoBarGrey) >
+           infoBarWidth * infoBarHeight * 9 / 10;
+}
+
+bool Journey::signInThroughDialog(WindowId mainWindow)
+{
+    input.clickIn(mainWindow, signInButtonX, signInButtonY);
+    const WindowId dialog = display.waitForTitle("Sign In");
+    if (dialog == 0 || !input.focus(dialog))
+        return false;
+    // The address field has the keyboard when the dialog opens.
+    const VornTest::ServiceAccount account = service.standIn.accountCopy();
+    input.type(account.user);
+    input.press("Tab");
+    input.type(account.password);
+    input.press("Return");
+    return VornTest::waitUntil([&] { return !display.isListed(dialog); });
 }
 
 bool Journey::chooseMenu(WindowId mainWindow, const std::string& menuKey, const std::string& entryKey)

@@ -43,6 +43,13 @@ public:
     // below the categories is enabled, as it is only while the library is
     // ready and not updating.
     bool waitForLibrary(WindowId mainWindow, int seconds = 60) const;
+    // Whether the main window's info bar shows (dark, below the menu), as it
+    // does with the sign-in offer once a library nobody signed in to is ready.
+    bool showsSignInOffer(WindowId mainWindow) const;
+    // Signs the service's user in with the info bar's "Sign In" button and
+    // the sign-in dialog, typing the address and password; false when the
+    // dialog did not come or stayed.
+    bool signInThroughDialog(WindowId mainWindow);
     // Opens a menu of the main window with its mnemonic and chooses the
     // entry by its mnemonic, as a person does with the keyboard; false when
     // the menu did not open.
