@@ -20,18 +20,12 @@ const std::string mainTitle = "Vorn Player";
 
 // Where the item list's covers lie in the main window's client area: the
 // column right of the category tree, below the menu and any info bar.
-constexpr int coversLeft = 215;
-constexpr int coversTop = 90;
-constexpr int coversWidth = 60;
-constexpr int coversHeight = 300;
+constexpr ClientRect covers{215, 90, 60, 300};
 
 // The label of the item filter below the category tree, which is enabled
 // only while the library is ready, online and not updating; measured from
 // the client area's bottom.
-constexpr int filterLeft = 15;
-constexpr int filterAboveBottom = 80;
-constexpr int filterWidth = 110;
-constexpr int filterHeight = 18;
+constexpr ClientRect filterAboveBottom{15, 80, 110, 18};
 
 bool isDarkText(const Rgb& colour)
 {
@@ -40,10 +34,7 @@ bool isDarkText(const Rgb& colour)
 
 // A stretch of the info bar below the menu, between its text and its
 // buttons, and its "Sign In" button, in the main window's client area.
-constexpr int infoBarX = 300;
-constexpr int infoBarY = 40;
-constexpr int infoBarWidth = 200;
-constexpr int infoBarHeight = 20;
+constexpr ClientRect infoBarStretch{300, 40, 200, 20};
 constexpr int signInButtonX = 686;
 constexpr int signInButtonY = 53;
 
@@ -131,20 +122,16 @@ WindowId Journey::waitForMainWindow(int seconds) const
 bool Journey::waitForLibrary(WindowId mainWindow, int seconds) const
 {
     return VornTest::waitUntil([&] {
-        const ScreenArea area = display.area(mainWindow);
-        const int covers =
-            display.countPixels(area.x + coversLeft, area.y + coversTop, coversWidth, coversHeight, isCoverColour);
-        const int filterText = display.countPixels(area.x + filterLeft, area.y + area.height - filterAboveBottom,
-                                                   filterWidth, filterHeight, isDarkText);
-        return covers > coversWidth * coversHeight / 10 && filterText > 40;
+        ClientRect filter = filterAboveBottom;
+        filter.y = display.area(mainWindow).height - filterAboveBottom.y;
+        return display.shareOfPixels(mainWindow, covers, isCoverColour) > 0.1 &&
+               display.shareOfPixels(mainWindow, filter, isDarkText) > 0.02;
     }, seconds);
 }
 
 bool Journey::showsSignInOffer(WindowId mainWindow) const
 {
-    const ScreenArea area = display.area(mainWindow);
-    return display.countPixels(area.x + infoBarX, area.y + infoBarY, infoBarWidth, infoBarHeight, isInfoBarGrey) >
-           infoBarWidth * infoBarHeight * 9 / 10;
+    return display.shareOfPixels(mainWindow, infoBarStretch, isInfoBarGrey) > 0.9;
 }
 
 bool Journey::signInThroughDialog(WindowId mainWindow)

@@ -27,9 +27,7 @@ bool isThemeBlue(const Rgb& colour)
 
 bool isChecked(const Journey& journey, WindowId preferences, int y)
 {
-    const ScreenArea area = journey.display.area(preferences);
-    return journey.display.countPixels(area.x + checkBoxX, area.y + y, checkBoxSize, checkBoxSize, isThemeBlue) >
-           checkBoxSize * checkBoxSize / 2;
+    return journey.display.shareOfPixels(preferences, {checkBoxX, y, checkBoxSize, checkBoxSize}, isThemeBlue) > 0.5;
 }
 
 bool recommendationsChecked(const Journey& journey, WindowId preferences)

@@ -183,14 +183,12 @@ ScreenArea XDisplay::area(WindowId window) const
     return area;
 }
 
-Rgb XDisplay::pixel(int x, int y) const
+double XDisplay::shareOfPixels(WindowId window, const ClientRect& rect,
+                              const std::function<bool(const Rgb&)>& test) const
 {
-    Rgb colour;
-    countPixels(x, y, 1, 1, [&](const Rgb& seen) {
-        colour = seen;
-        return true;
-    });
-    return colour;
+    const ScreenArea place = area(window);
+    const int count = countPixels(place.x + rect.x, place.y + rect.y, rect.width, rect.height, test);
+    return rect.width * rect.height == 0 ? 0.0 : static_cast<double>(count) / (rect.width * rect.height);
 }
 
 int XDisplay::countPixels(int x, int y, int width, int height, const std::function<bool(const Rgb&)>& test) const

@@ -20,6 +20,14 @@ struct Rgb {
     int blue = 0;
 };
 
+// A rectangle of a window's client area, in its coordinates.
+struct ClientRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // A window's client area on the screen (root coordinates).
 struct ScreenArea {
     int x = 0;
@@ -61,15 +69,16 @@ public:
     int popups() const;
 
     ScreenArea area(WindowId window) const;
-    // The colour of one screen pixel.
-    Rgb pixel(int x, int y) const;
-    // How many pixels of the screen rectangle pass the test.
-    int countPixels(int x, int y, int width, int height, const std::function<bool(const Rgb&)>& test) const;
+    // The share (0 to 1) of the pixels of a rectangle of the window, as the
+    // screen shows it, that pass the test.
+    double shareOfPixels(WindowId window, const ClientRect& rect, const std::function<bool(const Rgb&)>& test) const;
     // The whole screen as a binary PPM, for a look after a failure.
     void saveScreen(const std::string& path) const;
 
 private:
     unsigned long atom(const char* name) const;
+    // How many pixels of the screen rectangle pass the test.
+    int countPixels(int x, int y, int width, int height, const std::function<bool(const Rgb&)>& test) const;
 
     _XDisplay* m_display = nullptr;
 };
