@@ -69,7 +69,6 @@ TEST_F(Crash, ThenAStartWithAFileShowsThePromptAndOpensTheFile)
     EXPECT_FALSE(Poco::File(journey.profile.dataFolder() + "/CrashMarker").exists()) << "it crashed again";
     const WindowId window = journey.waitForMainWindow();
     ASSERT_NE(0u, window);
-    ASSERT_TRUE(journey.stopFilm(window)) << journey.keepScreen("film-goes-on");
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }

@@ -44,11 +44,6 @@ bool isInfoBarGrey(const Rgb& colour)
     return colour.red > 20 && colour.red < 80 && colour.green < 80 && colour.blue < 80;
 }
 
-// The player's Stop button, right of the middle of the control bar at the
-// client area's bottom.
-constexpr int stopRightOfMiddle = 15;
-constexpr int stopAboveBottom = 21;
-
 const std::string filmTitle = "Test Pattern - ";
 
 // Covers are coloured pictures; the blank list, its loading overlay and a
@@ -75,8 +70,6 @@ int permissionsOf(const std::string& path)
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
 }
-
-Journey::Journey() = default;
 
 std::unique_ptr<JourneyProcess> Journey::start(const std::vector<std::string>& arguments)
 {
@@ -193,13 +186,6 @@ bool Journey::waitForFilmPlaying(int seconds) const
     return display.waitForWindow(
                [](const std::string& title) { return Poco::startsWith(title, filmTitle) && isMainWindowTitle(title); },
                seconds) != 0;
-}
-
-bool Journey::stopFilm(WindowId mainWindow)
-{
-    const ScreenArea area = display.area(mainWindow);
-    input.click(area.x + area.width / 2 + stopRightOfMiddle, area.y + area.height - stopAboveBottom);
-    return VornTest::waitUntil([&] { return !Poco::startsWith(display.title(mainWindow), filmTitle); });
 }
 
 std::string Journey::keepScreen(const std::string& name) const

@@ -18,8 +18,6 @@ namespace VornJourney {
 
 class Journey {
 public:
-    Journey();
-
     // Starts the program (build/App/VornPlayer) with the arguments, on the
     // profile, against the service; each start logs to a file of its own.
     std::unique_ptr<JourneyProcess> start(const std::vector<std::string>& arguments = {});
@@ -31,8 +29,7 @@ public:
     // false when the program still runs at the deadline.
     bool quitThroughAccountMenu(WindowId mainWindow);
     // Closes the main window with the window manager's close button and
-    // waits for the end: the way out while a film plays, whose picture
-    // keeps the keys from the window manager's bindings.
+    // waits for the end; false when the program still runs at the deadline.
     bool quitThroughWindowManager(WindowId mainWindow);
     // Waits for the main window ("Vorn Player", with the account's state or
     // the service's name in its title, and the item played in front); 0
@@ -65,9 +62,6 @@ public:
     std::string filmToOpen() const;
     // Waits until the main window's title names the film being played.
     bool waitForFilmPlaying(int seconds = 60) const;
-    // Clicks the player's Stop button and waits until the title no longer
-    // names the film.
-    bool stopFilm(WindowId mainWindow);
     // Saves the screen in the temporary folder, for a look after a failure;
     // returns where, with the windows listed and which one is active.
     std::string keepScreen(const std::string& name) const;

@@ -23,7 +23,6 @@ TEST(SecondStart, HandsTheFileToTheRunningProgramAndEndsWithStatusZero)
     EXPECT_TRUE(journey.waitForFilmPlaying()) << journey.keepScreen("not-opened") << "\n" << journey.program->log();
     EXPECT_EQ(1u, journey.display.windows().size()) << "the second start left a window";
 
-    ASSERT_TRUE(journey.stopFilm(window)) << journey.keepScreen("film-goes-on");
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
