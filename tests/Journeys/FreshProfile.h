@@ -1,0 +1,32 @@
+#pragma once
+
+// A profile as a new user account has it: a home folder in which none of
+// the XDG folders exists yet, removed with everything below it at the end.
+
+#include "support/TempDir.h"
+
+#include <map>
+#include <string>
+
+namespace VornJourney {
+
+class FreshProfile {
+public:
+    FreshProfile();
+
+    // HOME and the XDG folders, for the program's environment.
+    std::map<std::string, std::string> environment() const;
+    std::string home() const { return m_dir.file("home"); }
+    std::string settingsFile() const { return home() + "/.config/VornPlayer.conf"; }
+    // The application's own data: lock, socket, catalogue, crash marker.
+    std::string dataFolder() const { return home() + "/.local/share/VornPlayer"; }
+    std::string defaultContentFolder() const { return dataFolder() + "/Downloads"; }
+    std::string catalogueDatabase() const { return dataFolder() + "/.DownloadStatus/content.db"; }
+    // A path outside the profile's folders, for files the journey brings.
+    std::string outside(const std::string& name) const { return m_dir.file(name); }
+
+private:
+    VornTest::TempDir m_dir;
+};
+
+} // namespace VornJourney

@@ -1,0 +1,206 @@
+#include "Journey.h"
+
+#include "support/Polling.h"
+
+#include <gtest/gtest.h>
+
+#include <Poco/File.h>
+#include <Poco/Path.h>
+#include <Poco/String.h>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace VornJourney {
+
+namespace {
+
+const std::string mainTitle = "Vorn Player";
+
+// Where the item list's covers lie in the main window's client area: the
+// column right of the category tree, below the menu and any info bar.
+constexpr ClientRect covers{215, 90, 60, 300};
+
+// The label of the item filter below the category tree, which is enabled
+// only while the library is ready, online and not updating; measured from
+// the client area's bottom.
+constexpr ClientRect filterAboveBottom{15, 80, 110, 18};
+
+bool isDarkText(const Rgb& colour)
+{
+    return colour.red < 80 && colour.green < 80 && colour.blue < 80;
+}
+
+// A stretch of the info bar below the menu, between its text and its
+// buttons, and its "Sign In" button, in the main window's client area.
+constexpr ClientRect infoBarStretch{300, 40, 200, 20};
+constexpr int signInButtonX = 686;
+constexpr int signInButtonY = 53;
+
+// The info bar's dark grey; a window not painted yet is black.
+bool isInfoBarGrey(const Rgb& colour)
+{
+    return colour.red > 20 && colour.red < 80 && colour.green < 80 && colour.blue < 80;
+}
+
+const std::string filmTitle = "Test Pattern - ";
+
+// Covers are coloured pictures; the blank list, its loading overlay and a
+// window not painted yet are white, grey or black.
+bool isCoverColour(const Rgb& colour)
+{
+    const int high = std::max({colour.red, colour.green, colour.blue});
+    const int low = std::min({colour.red, colour.green, colour.blue});
+    return high - low > 60;
+}
+
+} // namespace
+
+bool isMainWindowTitle(const std::string& title)
+{
+    // An item being played goes in front: "Test Pattern - Vorn Player".
+    const std::size_t played = title.rfind(" - " + mainTitle);
+    const std::string own = played == std::string::npos ? title : title.substr(played + 3);
+    return own == mainTitle || Poco::startsWith(own, mainTitle + " (") || Poco::startsWith(own, mainTitle + " [");
+}
+
+int permissionsOf(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+
+std::unique_ptr<JourneyProcess> Journey::start(const std::vector<std::string>& arguments)
+{
+    std::map<std::string, std::string> environment = profile.environment();
+    for (const auto& [name, value] : service.environment())
+        environment[name] = value;
+    ++m_starts;
+    return std::make_unique<JourneyProcess>(VORN_PLAYER_PROGRAM, arguments, environment,
+                                            profile.outside("start-" + std::to_string(m_starts) + ".log"));
+}
+
+WindowId Journey::startToLibrary(const std::vector<std::string>& arguments)
+{
+    program = start(arguments);
+    const WindowId window = waitForMainWindow();
+    if (window == 0) {
+        ADD_FAILURE() << "no main window came (" << program->ending() << ")\n" << program->log();
+        return 0;
+    }
+    if (!waitForLibrary(window)) {
+        ADD_FAILURE() << "the library did not show; the screen is in " << keepScreen("library") << "\n"
+                      << program->log();
+        return 0;
+    }
+    return window;
+}
+
+bool Journey::quitThroughAccountMenu(WindowId mainWindow)
+{
+    return chooseMenu(mainWindow, "a", "x") && program->waitForExit();
+}
+
+bool Journey::quitThroughWindowManager(WindowId mainWindow)
+{
+    return input.closeThroughWindowManager(mainWindow) && program->waitForExit();
+}
+
+WindowId Journey::waitForMainWindow(int seconds) const
+{
+    return display.waitForWindow(isMainWindowTitle, seconds);
+}
+
+bool Journey::waitForLibrary(WindowId mainWindow, int seconds) const
+{
+    return VornTest::waitUntil([&] {
+        ClientRect filter = filterAboveBottom;
+        filter.y = display.area(mainWindow).height - filterAboveBottom.y;
+        return display.shareOfPixels(mainWindow, covers, isCoverColour) > 0.1 &&
+               display.shareOfPixels(mainWindow, filter, isDarkText) > 0.02;
+    }, seconds);
+}
+
+bool Journey::showsSignInOffer(WindowId mainWindow) const
+{
+    return display.shareOfPixels(mainWindow, infoBarStretch, isInfoBarGrey) > 0.9;
+}
+
+bool Journey::signInThroughDialog(WindowId mainWindow)
+{
+    input.clickIn(mainWindow, signInButtonX, signInButtonY);
+    const WindowId dialog = display.waitForTitle("Sign In");
+    if (dialog == 0 || !input.focus(dialog))
+        return false;
+    // The address field has the keyboard when the dialog opens.
+    const VornTest::ServiceAccount account = service.standIn.accountCopy();
+    input.type(account.user);
+    input.press("Tab");
+    input.type(account.password);
+    input.press("Return");
+    return VornTest::waitUntil([&] { return !display.isListed(dialog); });
+}
+
+bool Journey::chooseMenu(WindowId mainWindow, const std::string& menuKey, const std::string& entryKey)
+{
+    if (!input.focus(mainWindow))
+        return false;
+    // The entry's key goes to the menu only once it is open: a key pressed
+    // before would reach the window.
+    const int before = display.popups();
+    input.press("alt+" + menuKey);
+    if (!VornTest::waitUntil([&] { return display.popups() > before; }, 30))
+        return false;
+    input.press(entryKey);
+    return true;
+}
+
+WindowId Journey::openPreferences(WindowId mainWindow)
+{
+    if (!chooseMenu(mainWindow, "a", "e"))
+        return 0;
+    return display.waitForTitle("Vorn Player Preferences");
+}
+
+bool Journey::closePreferences(WindowId preferences)
+{
+    if (!input.focus(preferences))
+        return false;
+    input.press("Escape");
+    return VornTest::waitUntil([&] { return !display.isListed(preferences); });
+}
+
+std::string Journey::filmToOpen() const
+{
+    const std::string film = profile.outside("Test Pattern.vornmobile");
+    if (!Poco::File(film).exists())
+        Poco::File(JourneyService::sampleFile("Test Pattern.vornmobile")).copyTo(film);
+    return film;
+}
+
+bool Journey::waitForFilmPlaying(int seconds) const
+{
+    // The title names the item while it plays; the playback server's port
+    // is not looked at, since another program on this machine may share it.
+    return display.waitForWindow(
+               [](const std::string& title) { return Poco::startsWith(title, filmTitle) && isMainWindowTitle(title); },
+               seconds) != 0;
+}
+
+std::string Journey::keepScreen(const std::string& name) const
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string journeyName = test == nullptr ? std::string("journey") : std::string(test->name());
+    std::replace(journeyName.begin(), journeyName.end(), '/', '-');
+    const std::string path = Poco::Path::temp() + journeyName + "-" + name + ".ppm";
+    display.saveScreen(path);
+    std::string seen = path + "; windows:";
+    for (WindowId window : display.windows())
+        seen += " \"" + display.title(window) + "\"" + (window == display.activeWindow() ? " (active)" : "");
+    if (display.pointerGrabbed())
+        seen += "; the pointer is grabbed";
+    return seen;
+}
+
+} // namespace VornJourney

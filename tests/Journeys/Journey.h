@@ -1,0 +1,85 @@
+#pragma once
+
+// One journey: the built program on a fresh profile against the service
+// stand-in, on the display the test runs on, driven by real input and
+// judged by what a person would see.
+
+#include "FreshProfile.h"
+#include "JourneyProcess.h"
+#include "JourneyService.h"
+#include "XDisplay.h"
+#include "XInput.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VornJourney {
+
+class Journey {
+public:
+    // Starts the program (build/App/VornPlayer) with the arguments, on the
+    // profile, against the service; each start logs to a file of its own.
+    std::unique_ptr<JourneyProcess> start(const std::vector<std::string>& arguments = {});
+    // Starts the program and waits for its main window to show the library
+    // settled; the process is kept in `program`. Returns the main window, 0
+    // when it did not come (the failure is reported to the test).
+    WindowId startToLibrary(const std::vector<std::string>& arguments = {});
+    // Quits with Account > Exit from the keyboard and waits for the end;
+    // false when the program still runs at the deadline.
+    bool quitThroughAccountMenu(WindowId mainWindow);
+    // Closes the main window with the window manager's close button and
+    // waits for the end; false when the program still runs at the deadline.
+    bool quitThroughWindowManager(WindowId mainWindow);
+    // Waits for the main window ("Vorn Player", with the account's state or
+    // the service's name in its title, and the item played in front); 0
+    // when it did not come.
+    WindowId waitForMainWindow(int seconds = 60) const;
+    // Waits until the main window shows the library settled: the item
+    // list shows the items' covers where it was blank, and the item filter
+    // below the categories is enabled, as it is only while the library is
+    // ready and not updating.
+    bool waitForLibrary(WindowId mainWindow, int seconds = 60) const;
+    // Whether the main window's info bar shows (dark, below the menu), as it
+    // does with the sign-in offer once a library nobody signed in to is ready.
+    bool showsSignInOffer(WindowId mainWindow) const;
+    // Signs the service's user in with the info bar's "Sign In" button and
+    // the sign-in dialog, typing the address and password; false when the
+    // dialog did not come or stayed.
+    bool signInThroughDialog(WindowId mainWindow);
+    // Opens a menu of the main window with its mnemonic and chooses the
+    // entry by its mnemonic, as a person does with the keyboard; false when
+    // the menu did not open.
+    bool chooseMenu(WindowId mainWindow, const std::string& menuKey, const std::string& entryKey);
+    // Opens the preferences window with Account > Settings; 0 when it did
+    // not come.
+    WindowId openPreferences(WindowId mainWindow);
+    // Closes the preferences window with Escape, as its Close button does;
+    // false when it stayed.
+    bool closePreferences(WindowId preferences);
+    // A film of the sample library copied outside the profile, as a file
+    // a person opens with the program.
+    std::string filmToOpen() const;
+    // Waits until the main window's title names the film being played.
+    bool waitForFilmPlaying(int seconds = 60) const;
+    // Saves the screen in the temporary folder, for a look after a failure;
+    // returns where, with the windows listed and which one is active.
+    std::string keepScreen(const std::string& name) const;
+
+    XDisplay display;
+    XInput input{display};
+    FreshProfile profile;
+    JourneyService service;
+    std::unique_ptr<JourneyProcess> program;
+
+private:
+    int m_starts = 0;
+};
+
+// Whether the main window's title is that of the main window.
+bool isMainWindowTitle(const std::string& title);
+
+// The file's permission bits (0700, say); -1 when it does not exist.
+int permissionsOf(const std::string& path);
+
+} // namespace VornJourney

@@ -1,0 +1,122 @@
+#include "JourneyProcess.h"
+
+#include "support/Polling.h"
+#include "support/TempDir.h"
+
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace VornJourney {
+
+namespace {
+
+std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& overrides)
+{
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (equals != nullptr)
+            variables[std::string(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
+    }
+    for (const auto& [name, value] : overrides) {
+        if (value.empty())
+            variables.erase(name);
+        else
+            variables[name] = value;
+    }
+    std::vector<std::string> merged;
+    for (const auto& [name, value] : variables)
+        merged.push_back(name + "=" + value);
+    return merged;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : strings)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+JourneyProcess::JourneyProcess(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::map<std::string, std::string>& environment, const std::string& logFile)
+    : m_logFile(logFile)
+{
+    // Everything the child needs is made before the fork: the test's
+    // process has threads, and the child may only call async-signal-safe
+    // functions until it executes the program.
+    std::vector<std::string> argumentTexts{program};
+    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environmentTexts = mergedEnvironment(environment);
+    std::vector<char*> argv = pointersTo(argumentTexts);
+    std::vector<char*> envp = pointersTo(environmentTexts);
+    const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (log < 0)
+        throw std::runtime_error("cannot write the log " + logFile);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(log);
+    if (m_pid < 0)
+        throw std::runtime_error("cannot start " + program);
+}
+
+JourneyProcess::~JourneyProcess()
+{
+    if (hasEnded())
+        return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, &m_status, 0);
+}
+
+void JourneyProcess::signal(int number) const
+{
+    ::kill(m_pid, number);
+}
+
+bool JourneyProcess::hasEnded()
+{
+    if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+        m_ended = true;
+    return m_ended;
+}
+
+bool JourneyProcess::waitForExit(int seconds)
+{
+    return VornTest::waitUntil([&] { return hasEnded(); }, seconds);
+}
+
+std::string JourneyProcess::ending() const
+{
+    if (!m_ended)
+        return "still running";
+    if (WIFSIGNALED(m_status))
+        return "killed by signal " + std::to_string(WTERMSIG(m_status));
+    return "exit status " + std::to_string(WEXITSTATUS(m_status));
+}
+
+int JourneyProcess::exitStatus() const
+{
+    return m_ended && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+std::string JourneyProcess::log() const
+{
+    return VornTest::readFile(m_logFile);
+}
+
+} // namespace VornJourney

@@ -1,0 +1,86 @@
+#pragma once
+
+// The journeys' view of the X display the program runs on: its top-level
+// windows as the window manager lists them, their titles and places on the
+// screen, and the colour of screen pixels, looked at as a person would.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace VornJourney {
+
+using WindowId = unsigned long;
+
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+// A rectangle of a window's client area, in its coordinates.
+struct ClientRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A window's client area on the screen (root coordinates).
+struct ScreenArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    // Height of the window manager's title bar above it.
+    int titleBar = 0;
+};
+
+class XDisplay {
+public:
+    // Opens $DISPLAY; throws std::runtime_error when there is none.
+    XDisplay();
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    _XDisplay* handle() const { return m_display; }
+
+    // The managed top-level windows (_NET_CLIENT_LIST), oldest first.
+    std::vector<WindowId> windows() const;
+    // _NET_WM_NAME, else WM_NAME; empty for a window that has gone.
+    std::string title(WindowId window) const;
+    // Waits until a window whose title passes the test is listed; 0 when
+    // none came before the deadline.
+    WindowId waitForWindow(const std::function<bool(const std::string&)>& titleTest, int seconds = 60) const;
+    WindowId waitForTitle(const std::string& exactTitle, int seconds = 60) const;
+    bool isListed(WindowId window) const;
+    // The window that has the keyboard, as the window manager says
+    // (_NET_ACTIVE_WINDOW); 0 when none.
+    WindowId activeWindow() const;
+
+    // Whether another client holds the pointer (an active grab), so that
+    // clicks go to it wherever they are made.
+    bool pointerGrabbed() const;
+    // Menus and other pop-ups on the screen now: windows the window
+    // manager does not manage (override-redirect), mapped.
+    int popups() const;
+
+    ScreenArea area(WindowId window) const;
+    // The share (0 to 1) of the pixels of a rectangle of the window, as the
+    // screen shows it, that pass the test.
+    double shareOfPixels(WindowId window, const ClientRect& rect, const std::function<bool(const Rgb&)>& test) const;
+    // The whole screen as a binary PPM, for a look after a failure.
+    void saveScreen(const std::string& path) const;
+
+private:
+    unsigned long atom(const char* name) const;
+    // How many pixels of the screen rectangle pass the test.
+    int countPixels(int x, int y, int width, int height, const std::function<bool(const Rgb&)>& test) const;
+
+    _XDisplay* m_display = nullptr;
+};
+
+} // namespace VornJourney
