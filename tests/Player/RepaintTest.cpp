@@ -58,18 +58,19 @@ protected:
     }
 };
 
-TEST_F(RepaintTest, APausedPictureIsDrawnAgainIntoTheGrownWindow)
+TEST_F(RepaintTest, APausedPictureIsDrawnAgainIntoTheResizedWindow)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPausedGreenFilm());
     ASSERT_TRUE(MediaTest::RunUntil([&] { return SinkDrawn(VideoArea(), "repaint_before_resize.png", true); }, 5));
 
-    const wxSize before = window->m_mediaCtrl->GetClientSize();
-    window->SetSize(wxSize(1150, 850));
-    ASSERT_TRUE(MediaTest::RunUntil([&] {
-        const wxSize now = window->m_mediaCtrl->GetClientSize();
-        return now.x > before.x + 100 && now.y > before.y + 100;
-    })) << "the window manager did not grow the window";
-    EXPECT_TRUE(MediaTest::RunUntil([&] { return SinkDrawn(VideoArea(), "repaint_after_resize.png", true); }, 5));
+    // Each change of size, larger and smaller, in turn.
+    for (const wxSize& size : {wxSize(1150, 850), wxSize(700, 500), wxSize(1000, 900), wxSize(800, 560)}) {
+        window->SetSize(size);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return window->GetSize() == size; }))
+            << "the window manager did not give the window " << size.x << " × " << size.y;
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return SinkDrawn(VideoArea(), "repaint_after_resize.png", true); }, 5))
+            << size.x << " × " << size.y;
+    }
 }
 
 TEST_F(RepaintTest, TheBarsAreaShowsThePausedVideoOnceTheBarHidesInFullScreen)
