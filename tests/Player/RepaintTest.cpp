@@ -77,27 +77,37 @@ TEST_F(RepaintTest, TheBarsAreaShowsThePausedVideoOnceTheBarHidesInFullScreen)
 {
     ASSERT_TRUE(VornTest::XInput::available());
     ASSERT_NO_FATAL_FAILURE(OpenPausedGreenFilm());
-    window->Command(ID_FULL_SCREEN);
-    ASSERT_TRUE(MediaTest::RunUntil([&] {
-        return window->IsFullScreen() && !window->m_playerControlPanel->IsShown() &&
-               window->GetSize() == wxGetDisplaySize();
-    }));
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return SinkDrawn(VideoArea(), "repaint_full_screen.png", true); }, 5));
-
-    // A person moves the mouse: the bar shows over the bottom of the picture.
     wxWindow* video = window->m_mediaCtrl;
-    int step = 0;
-    ASSERT_TRUE(MediaTest::RunUntil([&] {
-        ++step;
-        VornTest::XInput::move(video, wxPoint(200 + step % 50, 200 + step % 50));
-        return window->m_playerControlPanel->IsShown();
-    }));
-    const wxRect bar = window->m_playerControlPanel->GetScreenRect();
-    ASSERT_FALSE(bar.IsEmpty());
+    // The window's paint and the sink's drawing race: a few rounds in and out.
+    for (int round = 1; round <= 3; ++round) {
+        window->Command(ID_FULL_SCREEN);
+        ASSERT_TRUE(MediaTest::RunUntil([&] {
+            return window->IsFullScreen() && !window->m_playerControlPanel->IsShown() &&
+                   window->GetSize() == wxGetDisplaySize();
+        }));
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return SinkDrawn(VideoArea(), "repaint_full_screen.png", true); }, 5))
+            << "round " << round;
 
-    // Left alone, the bar hides, and its area shows the video again.
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return !window->m_playerControlPanel->IsShown(); }));
-    EXPECT_TRUE(MediaTest::RunUntil([&] { return SinkDrawn(bar, "repaint_bar_hidden.png", false); }, 5));
+        // A person moves the mouse: the bar shows below the picture.
+        int step = 0;
+        ASSERT_TRUE(MediaTest::RunUntil([&] {
+            ++step;
+            VornTest::XInput::move(video, wxPoint(200 + step % 50, 200 + step % 50));
+            return window->m_playerControlPanel->IsShown();
+        }));
+        const wxRect bar = window->m_playerControlPanel->GetScreenRect();
+        ASSERT_FALSE(bar.IsEmpty());
+
+        // Left alone, the bar hides, and its area shows the video again.
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return !window->m_playerControlPanel->IsShown(); }));
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return SinkDrawn(bar, "repaint_bar_hidden.png", false); }, 5))
+            << "round " << round;
+
+        window->Command(ID_FULL_SCREEN);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return !window->IsFullScreen(); }));
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return SinkDrawn(VideoArea(), "repaint_window.png", true); }, 5))
+            << "round " << round;
+    }
 }
 
 } // namespace
