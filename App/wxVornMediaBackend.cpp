@@ -49,6 +49,9 @@ wxVornMediaBackend::wxVornMediaBackend()
 
 wxVornMediaBackend::~wxVornMediaBackend()
 {
+    // The control's widget outlives its backend by a little.
+    if (m_ctrl && m_ctrl->m_wxwindow)
+        g_signal_handlers_disconnect_by_data(m_ctrl->m_wxwindow, this);
     Cleanup();
 }
 
@@ -83,15 +86,15 @@ bool wxVornMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent, wxWind
         if (m_player)
             m_player->expose();
     });
-    // The sink learns the window's size when it is exposed: once the window
-    // system has applied a new size, not while the toolkit lays it out.
-    m_ctrl->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        m_ctrl->CallAfter([this] {
-            if (m_player)
-                m_player->expose();
-        });
-    });
+    // The sink is told each new size once the toolkit has given it to the
+    // native window (the widget's allocation), not when the layout asks for
+    // it: a paused picture is drawn only then, and the area the window gains
+    // would otherwise keep whatever was on the screen there.
+    g_signal_connect_after(m_ctrl->m_wxwindow, "size-allocate",
+                           G_CALLBACK(+[](GtkWidget*, GdkRectangle*, wxVornMediaBackend* backend) {
+                               backend->FitPicture();
+                           }),
+                           this);
     g_signal_connect_swapped(m_ctrl->m_wxwindow, "realize", G_CALLBACK(+[](wxVornMediaBackend* backend) {
                                  backend->AttachWindow();
                              }),
@@ -112,6 +115,19 @@ void wxVornMediaBackend::AttachWindow()
     gdk_window_ensure_native(window);
     m_player->setWindowHandle(GDK_WINDOW_XID(window));
 #endif
+    FitPicture();
+}
+
+void wxVornMediaBackend::FitPicture()
+{
+    GdkWindow* window = m_ctrl->GTKGetDrawingWindow();
+    if (!window || !m_player || !gdk_window_has_native(window))
+        return;
+    // The sink draws through a display connection of its own: the new size
+    // must have reached the server before it measures or draws.
+    gdk_display_sync(gdk_window_get_display(window));
+    const int scale = gdk_window_get_scale_factor(window);
+    m_player->fitInto(gdk_window_get_width(window) * scale, gdk_window_get_height(window) * scale);
 }
 
 void wxVornMediaBackend::Move(int, int, int, int)

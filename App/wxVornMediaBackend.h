@@ -68,6 +68,8 @@ private:
 
     // Hands the control's native window to the player once it exists.
     void AttachWindow();
+    // Tells the player the native window's present size.
+    void FitPicture();
     void TrackLinearChapter(wxLongLong position);
     void FitIntoSizer();
 

@@ -100,6 +100,29 @@ void MediaPlayer::expose()
         gst_video_overlay_expose(GST_VIDEO_OVERLAY(sink));
 }
 
+void MediaPlayer::fitInto(int width, int height)
+{
+    _windowWidth = width;
+    _windowHeight = height;
+    GstElement* sink = _overlaySink.load();
+    if (!sink)
+        return;
+    applyRenderArea(sink);
+    gst_video_overlay_expose(GST_VIDEO_OVERLAY(sink));
+}
+
+void MediaPlayer::applyRenderArea(GstElement* sink) const
+{
+    // The sink would measure the window itself only when it next gets a
+    // frame or an expose, and then through a display connection of its own
+    // that may not see the new size yet; a paused picture would stay at its
+    // old size. Told the area, it fits the picture into it at once.
+    const int width = _windowWidth;
+    const int height = _windowHeight;
+    if (width > 0 && height > 0)
+        gst_video_overlay_set_render_rectangle(GST_VIDEO_OVERLAY(sink), 0, 0, width, height);
+}
+
 int MediaPlayer::onSyncMessage(GstBus*, GstMessage* message, void* self)
 {
     // Runs on the streaming thread that asks: the handle must be there
@@ -114,8 +137,10 @@ int MediaPlayer::onSyncMessage(GstBus*, GstMessage* message, void* self)
     // them there), not to the sink.
     gst_video_overlay_handle_events(GST_VIDEO_OVERLAY(sink), FALSE);
     const std::uintptr_t handle = player->_windowHandle;
-    if (handle != 0)
+    if (handle != 0) {
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), handle);
+        player->applyRenderArea(sink);
+    }
     gst_message_unref(message);
     return GST_BUS_DROP;
 }

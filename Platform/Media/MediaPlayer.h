@@ -64,8 +64,11 @@ public:
     // The native window (an X11 window id) the video is drawn into; 0 lets
     // the sink decide.
     void setWindowHandle(std::uintptr_t handle);
-    // Redraws the last picture, after the window changed size.
+    // Redraws the last picture.
     void expose();
+    // The window now has this size (device pixels): the picture is fitted
+    // into it and drawn anew at once, also while paused or at the end.
+    void fitInto(int width, int height);
     // Whether locations loaded from now on get the overlay stage, where
     // setOverlay's picture is composed into every frame.
     void setOverlayEnabled(bool enabled);
@@ -142,6 +145,7 @@ private:
     void doSeek(std::int64_t milliseconds);
     void redrawStill();
     void readVideoSize(int& width, int& height) const;
+    void applyRenderArea(GstElement* sink) const;
     GstElement* createOverlayStage();
 
     MediaPlayerListener& _listener;
@@ -151,6 +155,9 @@ private:
     unsigned _watch = 0;
     std::atomic<std::uintptr_t> _windowHandle{0};
     std::atomic<GstElement*> _overlaySink{nullptr};
+    // The window's size as last told; 0 × 0 while unknown.
+    std::atomic<int> _windowWidth{0};
+    std::atomic<int> _windowHeight{0};
 
     bool _overlayEnabled = false;
     bool _loaded = false;

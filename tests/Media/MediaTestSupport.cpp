@@ -63,6 +63,13 @@ const std::string& TestMedia::longVideo()
                 picture + tone + "-t 30 " + videoCodec + soundCodec + "-movflags +faststart ");
 }
 
+const std::string& TestMedia::greenVideo()
+{
+    return make(m_greenVideo, "green-video.mp4",
+                "-f lavfi -i color=c=0x00c800:size=1280x1024:rate=5 " + tone + "-t 30 " + videoCodec + soundCodec +
+                    "-movflags +faststart ");
+}
+
 const std::string& TestMedia::twoAudio()
 {
     return make(m_twoAudio, "two-audio.mp4",

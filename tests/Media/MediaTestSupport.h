@@ -33,6 +33,10 @@ public:
     const std::string& video();
     // 30 s like video(), with square pixels: room to seek in.
     const std::string& longVideo();
+    // 30 s of plain green (RGB 0, 200, 0), 1280 × 1024 at 5 frames a second:
+    // as large as the test display, so that every pixel of the video's
+    // window shows it whether the sink scales the picture or crops it.
+    const std::string& greenVideo();
     // 2 s of video with two audio tracks, "eng" then "deu".
     const std::string& twoAudio();
     // 2 s of AAC only.
@@ -46,7 +50,7 @@ private:
     const std::string& make(std::string& path, const std::string& name, const std::string& arguments);
 
     VornTest::TempDir m_dir;
-    std::string m_video, m_longVideo, m_twoAudio, m_audio, m_track, m_broken;
+    std::string m_video, m_longVideo, m_greenVideo, m_twoAudio, m_audio, m_track, m_broken;
 };
 TestMedia& testMedia();
 

@@ -27,11 +27,17 @@ bool available()
     return display() && XTestQueryExtension(display(), &eventBase, &errorBase, &major, &minor);
 }
 
+void move(wxWindow* window, const wxPoint& at)
+{
+    const wxPoint screen = window->ClientToScreen(at);
+    XTestFakeMotionEvent(display(), -1, screen.x, screen.y, CurrentTime);
+    XSync(display(), False);
+}
+
 void click(wxWindow* window, const wxPoint& at, int button)
 {
     Display* x = display();
-    const wxPoint screen = window->ClientToScreen(at);
-    XTestFakeMotionEvent(x, -1, screen.x, screen.y, CurrentTime);
+    move(window, at);
     XTestFakeButtonEvent(x, static_cast<unsigned>(button), True, CurrentTime);
     XTestFakeButtonEvent(x, static_cast<unsigned>(button), False, CurrentTime);
     XSync(x, False);

@@ -19,6 +19,9 @@ namespace XInput {
 // Whether the display offers the test extension.
 bool available();
 
+// Moves the pointer to a point of the window's client area.
+void move(wxWindow* window, const wxPoint& at);
+
 // Moves the pointer to a point of the window's client area and presses and
 // releases the button there (1 left, 3 right).
 void click(wxWindow* window, const wxPoint& at, int button = 1);
