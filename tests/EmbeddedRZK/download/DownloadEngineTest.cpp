@@ -211,6 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeFault{"Stalled", [](RangeServer& s) { s.holdAt = 1; }}),
     [](const testing::TestParamInfo<ProbeFault>& info) { return info.param.name; });
 
+// A server may answer the probe with more than its two bytes; the rest is
+// not worth reading, and the connection that carried it is no worse for it.
+TEST_F(DownloadEngine, AProbeAnsweredToTheEndGoesOnWithTheRanges)
+{
+    serve(2 * chunk + 5);
+    server->toTheEndNext = 1;
+    Download download(Zida::URI(server->url()), contentPath(), "ITEM-1");
+    download.init();
+    ASSERT_NE(download.getStatus(), Download::STATUS_FAILED) << download.statusText();
+    download.resume();
+    ASSERT_TRUE(waitUntilDone(download));
+    ASSERT_EQ(download.getStatus(), Download::STATUS_FINISHED) << download.statusText();
+    expectWholeContent(download);
+}
+
 TEST_F(DownloadEngine, WaitersForTheSizeAreReleasedWhenInitFails)
 {
     serve(1000);

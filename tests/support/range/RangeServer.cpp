@@ -60,7 +60,7 @@ public:
             last = content.size() - 1;
             response.setStatus(HTTPResponse::HTTP_OK);
         } else {
-            last = std::min(last, content.size() - 1);
+            last = takeOne(owner.toTheEndNext) ? content.size() - 1 : std::min(last, content.size() - 1);
             if (last > first && takeOne(owner.shiftRangeNext))
                 ++first;
             response.setStatus(HTTPResponse::HTTP_PARTIAL_CONTENT);

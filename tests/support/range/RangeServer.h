@@ -38,6 +38,7 @@ public:
     std::atomic<int> dropNext{0};               // half the body, then the connection closes
     std::atomic<int> shiftRangeNext{0};         // the range less its first byte, said so
     std::atomic<int> wholeContentNext{0};       // 200 and the whole content to a range request
+    std::atomic<int> toTheEndNext{0};           // the range's start to the content's end, said so
     std::atomic<Poco::UInt64> bytesPerSecond{0}; // 0: as fast as possible
     // While set, answers stop sending once the served position reaches it.
     std::atomic<Poco::UInt64> holdAt{~Poco::UInt64(0)};

@@ -622,12 +622,12 @@ bool Download::probe(Poco::UInt64& size)
     // read as the start of the next answer. An answer cut off or stalled
     // before its end tells of a connection that cannot be trusted with the
     // ranges either.
-    const bool whole = session->finishBody(2);
+    const bool delivered = session->finishBody(2);
     if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT) {
         failOrPause(response.getReason(), static_cast<int>(response.getStatus()));
         return false;
     }
-    if (!whole) {
+    if (!delivered) {
         // A pause or a cancel ended the wait for the two bytes: no error.
         if (stopAsked())
             return false;

@@ -108,7 +108,7 @@ bool DownloadConnection::finishBody(Poco::UInt64 unreadBytes)
         return false;
     if (unreadBytes > drainLimit) {
         closeConnection();
-        return false;
+        return true;
     }
     char sink[4096];
     Poco::UInt64 drained = 0;
@@ -119,10 +119,11 @@ bool DownloadConnection::finishBody(Poco::UInt64 unreadBytes)
     // and with it the body.
     if (!body)
         return false;
+    const bool longer = drained > drainLimit;
     const bool atEnd = directBody ? directRemaining == 0 : body->eof();
-    if (!atEnd || drained > drainLimit) {
+    if (!atEnd || longer) {
         closeConnection();
-        return false;
+        return longer;
     }
     body = nullptr;
     directBody = nullptr;

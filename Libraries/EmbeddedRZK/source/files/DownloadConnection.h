@@ -44,8 +44,9 @@ public:
     std::streamsize read(char* buffer, std::streamsize length);
 
     // Ends the last answer's body: a rest of at most a few KiB is read and
-    // dropped, a longer one closes the connection. True when the body was
-    // read to its end, false when it was cut off, stalled or left unread.
+    // dropped, a longer one closes the connection. False when the connection
+    // broke off or stalled before the body's end; a body longer than worth
+    // reading, closed unread, is no fault of the connection's.
     bool finishBody(Poco::UInt64 unreadBytes);
 
 private:
