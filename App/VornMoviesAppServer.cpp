@@ -46,7 +46,8 @@ bool VornMoviesAppServer::Create(const wxString& serviceName)
         if (!connection)
             return LocalReply::Refused;
         const bool executed = connection->OnExecute(
-            topic, message.data.data(), message.data.size(), static_cast<wxIPCFormat>(message.format));
+            topic, message.data.data(), message.data.size(),
+            VornMoviesAppConnection::FormatFromNumber(message.format));
         return executed ? LocalReply::Executed : LocalReply::NotExecuted;
     });
     server->setAllowedUser(m_allowedUser);
