@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 
 #include <cstdlib>
@@ -24,6 +25,9 @@ protected:
 void startToolkitWithoutDisplay()
 {
     static const bool started = [] {
+        // As in the program: the toolkit's assertions show no message and
+        // the program goes on.
+        wxSetAssertHandler(nullptr);
         wxApp::SetInstance(new ConsoleStartedApp);
         int argc = 0;
         return wxEntryStart(argc, static_cast<wxChar**>(nullptr));
