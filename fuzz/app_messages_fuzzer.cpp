@@ -1,14 +1,16 @@
 // libFuzzer target: what a second instance of the program hands to the
 // first: a local message as it arrives on the socket, the request it carries
-// through the connection's topic and action checks to the main thread's
-// entry points, and the command line that names the request. The first
-// input byte picks the reader. Besides sanitizer reports, a message read
-// that the sender would not have written that way, or an action delivered
-// that the main window does not know, are findings.
+// through the first instance's server and the connection's topic, format and
+// action checks to the main thread's entry points, and the command line that
+// names the request. The first input byte picks the reader. Besides
+// sanitizer reports, a message read that the sender would not have written
+// that way, or an action delivered that the main window does not know, are
+// findings.
 #include "FuzzToolkit.h"
 
 #include "AppCommandLine.h"
 #include "VornMoviesAppConnection.h"
+#include "VornMoviesAppServer.h"
 
 #include "Platform/LocalMessage.h"
 
@@ -28,9 +30,10 @@ namespace {
 
 enum Reader { Message, CommandLine, ReaderCount };
 
-// The request goes where the main thread would deliver it; the delivered
-// action must be one the main window knows.
-void execute(const Platform::LocalMessage& message)
+// The first instance's server answers the message; a request it takes
+// goes where the main thread would deliver it, and the delivered action
+// must be one the main window knows.
+void answer(const Platform::LocalMessage& message)
 {
     LocalRequestTargets targets;
     targets.openContentDiscPath = [](const wxString&) {};
@@ -38,10 +41,8 @@ void execute(const Platform::LocalMessage& message)
         if (!VornMoviesAppConnection::IsKnownAction(action))
             std::abort();
     };
-    VornMoviesAppConnection connection(targets);
-    const wxString topic = wxString::FromUTF8(message.topic.data(), message.topic.size());
-    connection.OnExecute(topic, message.data.data(), message.data.size(),
-                         VornMoviesAppConnection::FormatFromNumber(message.format));
+    VornMoviesAppServer server(targets);
+    server.Answer(message);
     wxTheApp->ProcessPendingEvents();
 }
 
@@ -65,7 +66,7 @@ void message(const std::string& bytes)
     const std::string written = Platform::encodeLocalMessage(read);
     if (bytes.compare(0, written.size(), written) != 0)
         std::abort();
-    execute(read);
+    answer(read);
 }
 
 // Arguments are separated by zero bytes, as in /proc/<pid>/cmdline.
