@@ -27,6 +27,12 @@ bool VornMoviesAppConnection::IsKnownAction(const wxString& action)
     return action == "play" || action == "export" || action == "burn" || action == "download";
 }
 
+wxIPCFormat VornMoviesAppConnection::FormatFromNumber(std::uint32_t number)
+{
+    // Holding a number outside the enumeration's values in it is undefined.
+    return number <= wxIPC_PRIVATE ? static_cast<wxIPCFormat>(number) : wxIPC_INVALID;
+}
+
 wxString VornMoviesAppConnection::TextFromData(const void* data, size_t size, wxIPCFormat format)
 {
     const char* bytes = static_cast<const char*>(data);

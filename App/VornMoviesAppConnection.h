@@ -3,6 +3,7 @@
 #include <wx/ipcbase.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <functional>
 
 // Where the requests of other instances go, on the main thread: normally the
@@ -31,6 +32,9 @@ public:
 
     static bool IsKnownTopic(const wxString& topic);
     static bool IsKnownAction(const wxString& action);
+    // The format a message names by its number; wxIPC_INVALID for a number
+    // that names none (the number comes from another process).
+    static wxIPCFormat FormatFromNumber(std::uint32_t number);
     // The request's text by its format (UTF-8, UTF-32 or the C library's
     // multibyte text); empty for any other format.
     static wxString TextFromData(const void* data, size_t size, wxIPCFormat format);

@@ -40,15 +40,8 @@ bool VornMoviesAppServer::Create(const wxString& serviceName)
     } catch (const Poco::Exception&) {
         return false;
     }
-    auto server = std::make_unique<LocalMessageServer>(StdFromWxStr(serviceName), [this](const LocalMessage& message) {
-        const wxString topic = wxString::FromUTF8(message.topic.data(), message.topic.size());
-        std::unique_ptr<VornMoviesAppConnection> connection = OnAcceptConnection(topic);
-        if (!connection)
-            return LocalReply::Refused;
-        const bool executed = connection->OnExecute(
-            topic, message.data.data(), message.data.size(), static_cast<wxIPCFormat>(message.format));
-        return executed ? LocalReply::Executed : LocalReply::NotExecuted;
-    });
+    auto server = std::make_unique<LocalMessageServer>(StdFromWxStr(serviceName),
+                                                       [this](const LocalMessage& message) { return Answer(message); });
     server->setAllowedUser(m_allowedUser);
     if (server->start() == LocalMessageServer::Start::Failed) {
         wxLogDebug("%s", wxStrFromStd(server->error()));
@@ -56,6 +49,17 @@ bool VornMoviesAppServer::Create(const wxString& serviceName)
     }
     m_server = std::move(server);
     return true;
+}
+
+LocalReply VornMoviesAppServer::Answer(const LocalMessage& message)
+{
+    const wxString topic = wxString::FromUTF8(message.topic.data(), message.topic.size());
+    std::unique_ptr<VornMoviesAppConnection> connection = OnAcceptConnection(topic);
+    if (!connection)
+        return LocalReply::Refused;
+    const bool executed = connection->OnExecute(topic, message.data.data(), message.data.size(),
+                                                VornMoviesAppConnection::FormatFromNumber(message.format));
+    return executed ? LocalReply::Executed : LocalReply::NotExecuted;
 }
 
 bool VornMoviesAppServer::IsServing() const

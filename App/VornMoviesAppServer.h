@@ -2,6 +2,8 @@
 
 #include "VornMoviesAppConnection.h"
 
+#include "Platform/LocalMessage.h"
+
 #include <wx/string.h>
 
 #include <memory>
@@ -35,6 +37,10 @@ public:
     // A connection for the two known topics (exact comparison); none for
     // any other topic.
     virtual std::unique_ptr<VornMoviesAppConnection> OnAcceptConnection(const wxString& topic);
+
+    // The answer to one message a second instance sent: its request is
+    // checked here and, when taken, delivered on the main thread.
+    Platform::LocalReply Answer(const Platform::LocalMessage& message);
 
     // Hears only processes of this user; the tests name another user.
     void SetAllowedUser(uid_t user) { m_allowedUser = user; }

@@ -1,8 +1,8 @@
 #include "PDFPrintHelper.h"
 
+#include "Components/PrintInformation.h"
+
 #include <Poco/Exception.h>
-#include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 #include <Poco/Logger.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -20,10 +20,6 @@
 
 namespace {
 
-// Documents come only from the application's own playback server: the
-// print request is made by page script, which must not make the
-// application fetch from anywhere else.
-const char* const localHost = "127.0.0.1";
 const std::streamsize maxDocumentBytes = 512LL * 1024 * 1024;
 
 Poco::Logger& logger()
@@ -31,11 +27,8 @@ Poco::Logger& logger()
     return Poco::Logger::get("Print");
 }
 
-std::string fetchLocalDocument(const std::string& address)
+std::string fetchLocalDocument(const Poco::URI& uri)
 {
-    const Poco::URI uri(address);
-    if (uri.getScheme() != "http" || uri.getHost() != localHost)
-        throw Poco::InvalidArgumentException("Not a document of the local server", address);
     Poco::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
     session.setTimeout(Poco::Timespan(30, 0));
     Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, uri.getPathAndQuery(),
@@ -58,10 +51,10 @@ std::string fetchLocalDocument(const std::string& address)
 }
 
 // The last part of the address's path, decoded; the query is left out.
-std::string documentNameOf(const std::string& address)
+std::string documentNameOf(const Poco::URI& address)
 {
     std::vector<std::string> segments;
-    Poco::URI(address).getPathSegments(segments);
+    address.getPathSegments(segments);
     return segments.empty() ? std::string() : segments.back();
 }
 
@@ -71,7 +64,7 @@ std::string documentNameOf(const std::string& address)
 class PDFPrintHelper::Document
 {
 public:
-    Document(const std::string& bytes, bool restricted, unsigned startIndex, unsigned endIndex)
+    Document(const std::string& bytes, const PrintInformation& information)
         : m_bytes(g_bytes_new(bytes.data(), bytes.size()))
     {
         GError* error = nullptr;
@@ -82,13 +75,7 @@ public:
             g_bytes_unref(m_bytes);
             throw Poco::DataFormatException("Not a PDF document", reason);
         }
-        const unsigned count = static_cast<unsigned>(poppler_document_get_n_pages(m_document));
-        // Pages start..end counted from 1; pages past the document's end are
-        // left out rather than printed blank.
-        const unsigned first = restricted ? startIndex : 1;
-        const unsigned last = restricted ? endIndex : count;
-        for (unsigned page = first; page >= 1 && page <= last && page <= count; ++page)
-            m_pages.push_back(static_cast<int>(page - 1));
+        m_pages = information.PagesOf(static_cast<unsigned>(poppler_document_get_n_pages(m_document)));
     }
 
     ~Document()
@@ -167,18 +154,11 @@ private:
 PDFPrintHelper::PDFPrintHelper(const std::string& printInfoJSON)
 {
     try {
-        Poco::JSON::Parser parser;
-        const Poco::JSON::Object::Ptr info = parser.parse(printInfoJSON).extract<Poco::JSON::Object::Ptr>();
-        if (!info)
-            throw Poco::DataFormatException("Print information is not an object");
-        const bool restricted = info->optValue<bool>("restricted", false);
-        // Compared as unsigned numbers: a negative index is a very large one.
-        const auto startIndex = static_cast<unsigned>(info->optValue<Poco::Int64>("startIndex", 0));
-        const auto endIndex = static_cast<unsigned>(info->optValue<Poco::Int64>("endIndex", 0));
-        const std::string address = info->getValue<std::string>("documentURL");
+        const PrintInformation information = PrintInformation::Read(printInfoJSON);
+        const Poco::URI address = information.LocalDocumentAddress();
         const std::string bytes = fetchLocalDocument(address);
         m_jobName = documentNameOf(address);
-        m_document = std::make_unique<Document>(bytes, restricted, startIndex, endIndex);
+        m_document = std::make_unique<Document>(bytes, information);
     } catch (const Poco::Exception& e) {
         logger().error("Nothing to print: " + e.displayText());
     } catch (const std::exception& e) {

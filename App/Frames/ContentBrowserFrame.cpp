@@ -1,14 +1,13 @@
 #include "Frames/ContentBrowserFrame.h"
 
+#include "Frames/ViewerAddress.h"
+
 #include "Components/PDFPrintHelper.h"
 #include "ResourceUtil.h"
 
 #include "files/ContentItemData.h"
 #include "item/ContentItem.h"
 #include "playback/PlaybackHTTPServer.h"
-
-#include <Poco/Exception.h>
-#include <Poco/Logger.h>
 
 #include <wx/config.h>
 #include <wx/infobar.h>
@@ -26,36 +25,6 @@ namespace {
 
 const int webViewPage = 1;
 const long developerToolsFlag = 0x400;
-
-// "vpreader://close" closes the viewer. Scheme and host are compared as
-// written: "VPREADER://close" is an ordinary address.
-bool isCloseRequest(const wxString& url)
-{
-    const wxString prefix = "vpreader://close";
-    if (!url.StartsWith(prefix))
-        return false;
-    const wxString rest = url.Mid(prefix.length());
-    return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
-}
-
-wxString lastPathComponent(const wxString& url)
-{
-    wxString path = url.BeforeFirst('?').BeforeFirst('#');
-    return path.AfterLast('/');
-}
-
-// The server's advice on a URL; an address it cannot read gets the advice
-// for an ordinary page, and the web view deals with it.
-Zida::PlaybackHTTPServer::NavigationInformation navigationOf(const Zida::PlaybackHTTPServer& server,
-                                                             const wxString& url)
-{
-    try {
-        return server.getNavigationInformation(StdFromWxStr(url));
-    } catch (const Poco::Exception& e) {
-        Poco::Logger::get("Viewer").warning("Unreadable address " + StdFromWxStr(url) + ": " + e.displayText());
-        return Zida::PlaybackHTTPServer::NavigationInformation();
-    }
-}
 
 } // namespace
 
@@ -113,7 +82,7 @@ void ContentBrowserFrame::StartPresentation()
     EnableCloseButton(true);
 
     if (m_playbackServer) {
-        const auto information = navigationOf(*m_playbackServer, m_startURL);
+        const auto information = ViewerAddress::NavigationOf(*m_playbackServer, m_startURL);
         if (!information.viewerURL.empty())
             m_startURL = wxStrFromStd(information.viewerURL);
     }
@@ -196,26 +165,24 @@ void ContentBrowserFrame::webNavigating(wxWebViewEvent& event)
 {
     HideToolbar();
     const wxString url = event.GetURL();
-    if (isCloseRequest(url)) {
+    const ViewerAddress::Decision decision = ViewerAddress::Decide(m_playbackServer, url);
+    switch (decision.action) {
+    case ViewerAddress::Action::Close:
         CallAfter([this] { Close(); });
         event.Veto();
-        return;
-    }
-    if (!m_playbackServer) {
-        event.Skip();
-        return;
-    }
-    const auto information = navigationOf(*m_playbackServer, url);
-    if (!information.viewerURL.empty()) {
+        break;
+    case ViewerAddress::Action::OpenInViewer:
         // Not from inside the web view's own decision about this navigation.
-        const wxString viewerURL = wxStrFromStd(information.viewerURL);
-        CallAfter([this, viewerURL] { m_webView->LoadURL(viewerURL); });
+        CallAfter([this, viewerURL = decision.viewerURL] { m_webView->LoadURL(viewerURL); });
         event.Veto();
-    } else if (information.kind == Zida::PlaybackHTTPServer::NavigationInformation::ExternalPage) {
+        break;
+    case ViewerAddress::Action::OpenOutside:
         OpenInBrowser(url);
         event.Veto();
-    } else {
+        break;
+    case ViewerAddress::Action::Follow:
         event.Skip();
+        break;
     }
 }
 
@@ -231,7 +198,7 @@ void ContentBrowserFrame::webNavigated(wxWebViewEvent& event)
     }
     if (!m_playbackServer)
         return;
-    const auto information = navigationOf(*m_playbackServer, url);
+    const auto information = ViewerAddress::NavigationOf(*m_playbackServer, url);
     if (m_backButtonType == BackOnRequest && information.navigation)
         ShowToolbar();
     m_toolBar->EnableTool(ID_BACK, CanGoBack());
@@ -261,7 +228,7 @@ wxString ContentBrowserFrame::LoadErrorMessage(int code, const wxString& text, c
     const wxString lower = text.Lower();
     if (code == wxWEBVIEW_NAV_ERR_OTHER && (lower.Contains("plug-in") || lower.Contains("204")))
         return wxString();
-    return wxString::Format(_("Web Error: %s (%d, %s)"), text, code, lastPathComponent(url));
+    return wxString::Format(_("Web Error: %s (%d, %s)"), text, code, ViewerAddress::LastPathComponent(url));
 }
 
 void ContentBrowserFrame::webError(wxWebViewEvent& event)

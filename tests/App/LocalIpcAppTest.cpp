@@ -1,11 +1,13 @@
 #include "AppCommandLine.h"
 #include "LocalDataFolder.h"
+#include "ResourceUtil.h"
 #include "VornInstanceChecker.h"
 #include "VornMoviesAppClient.h"
 #include "VornMoviesAppConnection.h"
 #include "VornMoviesAppServer.h"
 
 #include "SyntheticInput.h"
+#include "Platform/LocalMessage.h"
 #include "support/Polling.h"
 #include "support/TempDir.h"
 
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -248,6 +251,30 @@ TEST_F(FirstInstance, RefusedRequestsReachNothing)
     // A topic other than the two.
     EXPECT_EQ(server->OnAcceptConnection("ContentDisc2"), nullptr);
     EXPECT_NE(server->OnAcceptConnection("LocalFileAction"), nullptr);
+    DeliverPostedEvents();
+    EXPECT_TRUE(delivered.order.empty());
+}
+
+// A message whose format number names no format is an empty request: it
+// is answered and delivers nothing. (Found by app_messages_fuzzer: the
+// number was held in the format enumeration unchecked.)
+TEST_F(FirstInstance, AMessageInAFormatOfNoNumberDeliversNothing)
+{
+    VornInstanceChecker checker;
+    ASSERT_TRUE(checker.CreateDefault());
+    ASSERT_TRUE(startServer());
+    ASSERT_TRUE(VornTest::waitUntil([&] { return server->IsServing(); }));
+    const std::string message("VPM1\0\0\0\x0f\0\0\x02\0\0\0\0\x08LocalFileAction"
+                              "b\0\0\0u\0;\0",
+                              39);
+    const int socket = Platform::connectLocalSocket(StdFromWxStr(VornMoviesAppServer::GetServiceName()));
+    ASSERT_GE(socket, 0);
+    Platform::setSocketTimeouts(socket, 30000);
+    ASSERT_TRUE(Platform::writeAllBytes(socket, message.data(), message.size()));
+    unsigned char reply = 0;
+    EXPECT_EQ(::recv(socket, &reply, 1, 0), 1);
+    ::close(socket);
+    EXPECT_EQ(reply, static_cast<unsigned char>(Platform::LocalReply::Executed));
     DeliverPostedEvents();
     EXPECT_TRUE(delivered.order.empty());
 }
