@@ -41,7 +41,8 @@ void WaitingWindowClose::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
     const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (!m_closeRequested || loop == nullptr || loop->IsYielding() || gtk_grab_get_current() != nullptr)
+    if (!m_closeRequested || !m_window.IsEnabled() || loop == nullptr || loop->IsYielding() ||
+        gtk_grab_get_current() != nullptr)
         return;
     m_closeRequested = false;
     m_window.Close();

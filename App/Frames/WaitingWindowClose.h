@@ -6,10 +6,11 @@
 // disabled window, as it does behind a modal dialog, so a person who closes
 // the window during such a wait would see the click ignored. While the
 // window is disabled and `waiting` answers true, the request is kept and
-// closes the window once the event loop is back at its top: the window's
-// own code may be yielding inside one of its methods, and the window must
-// not be destroyed under it. A modal dialog holds GTK's grab, and GTK never
-// hands the request to the window behind it.
+// closes the window once the wait has ended and the event loop is back at
+// its top: the window's own code may be yielding inside one of its
+// methods, and the wait's last status may still be on its way, and the
+// window must not be destroyed under either. A modal dialog holds GTK's
+// grab, and GTK never hands the request to the window behind it.
 
 #include <functional>
 
@@ -27,8 +28,8 @@ private:
     // Whether a close request now waits here; otherwise the toolkit's own
     // handling decides.
     bool takesCloseRequest() const;
-    // Closes the window for a kept request once no loop yields and no modal
-    // dialog runs.
+    // Closes the window for a kept request once it is enabled again, no
+    // loop yields and no modal dialog runs.
     void OnIdle(wxIdleEvent& event);
 
     wxTopLevelWindow& m_window;
