@@ -12,6 +12,7 @@
 #include "Frames/VPWebDialog.h"
 #include "Frames/PreferencesEditor.h"
 #include "Frames/VPSupportRequestDialog.h"
+#include "Frames/WaitingWindowClose.h"
 #include "Export/ContentItemExporterAudio.h"
 #include "Export/FileActionPrompts.h"
 #include "Export/ItemFileSaver.h"
@@ -123,9 +124,12 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     UpdateTitle();
     BindLibraryBrowser();
 
-    // Nothing can be used until the library has read its catalogue.
+    // Nothing can be used until the library has read its catalogue; the
+    // window can still be closed meanwhile, as during an item's preparation.
     wxBeginBusyCursor();
     Disable();
+    m_waitingClose =
+        std::make_unique<WaitingWindowClose>(*this, [this] { return m_waitingForLibrary || m_actionBusy; });
 
     if (!ApplicationInfo::THEME_COLOR.empty())
         CreateLogoBar();
@@ -218,8 +222,9 @@ VornMoviesContentList::~VornMoviesContentList()
     if (m_updateChecker)
         m_updateChecker->Unbind(wxEVT_SU_UPDATE_STATUS_CHANGED,
                                 &VornMoviesContentList::OnSoftwareUpdateStatusChanged, this);
-    // Closed before the library was ready: the constructor's busy cursor goes too.
-    if (m_waitingForLibrary && wxIsBusy())
+    // Closed before the library was ready, or while an item prepared: the
+    // busy cursor of that wait goes too.
+    if ((m_waitingForLibrary || m_actionBusy) && wxIsBusy())
         wxEndBusyCursor();
 }
 

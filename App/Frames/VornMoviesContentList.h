@@ -31,6 +31,7 @@ class ContentBrowserFrame;
 class LoadingPanel;
 class wxDataViewEvent;
 class SUUpdateChecker;
+class WaitingWindowClose;
 class wxWebViewEvent;
 class wxPreferencesEditor;
 class VPMediaCtrl;
@@ -413,6 +414,8 @@ private:
     wxString m_statusMessage;
     int m_infoBarActionType = 0;
     bool m_waitingForLibrary = true;
+    // The window manager's close while the window waits disabled.
+    std::unique_ptr<WaitingWindowClose> m_waitingClose;
     bool m_copyrightWarningShown = false;
     wxTimer m_searchTimer;
     // The filter the user chose, brought back when the service is reachable again.

@@ -19,10 +19,15 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <gtk/gtk.h>
 
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -69,6 +74,44 @@ public:
 
 private:
     int answer;
+};
+
+// The window manager's close request, as GTK hands it to the window when
+// its close button is clicked.
+void closeThroughWindowManager(wxWindow& window)
+{
+    GdkEvent* request = gdk_event_new(GDK_DELETE);
+    request->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window.GetHandle())));
+    request->any.send_event = TRUE;
+    gtk_main_do_event(request);
+    gdk_event_free(request);
+}
+
+// Closes the main window through the window manager at the first event
+// handled once `started` holds and the window is disabled with the busy
+// cursor, as while an item prepares: its statuses are still on their way.
+class CloseOnceDisabled : public wxEventFilter {
+public:
+    explicit CloseOnceDisabled(std::function<bool()> started) : m_started(std::move(started))
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~CloseOnceDisabled() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent&) override
+    {
+        VornMoviesContentList* frame = wxGetApp().GetMainFrame();
+        if (!sent && frame != nullptr && !frame->IsEnabled() && wxIsBusy() && m_started()) {
+            sent = true;
+            closeThroughWindowManager(*frame);
+        }
+        return Event_Skip;
+    }
+
+    bool sent = false;
+
+private:
+    std::function<bool()> m_started;
 };
 
 // A marker and its report, as a crash of the last run leaves them; returns
@@ -135,6 +178,36 @@ TEST(CrashReportTest, AStartWithAFileAfterACrashPromptsFirstAndThenOpensTheFile)
     EXPECT_NE(nullptr, run.app().m_contentManager.findItem(file));
     EXPECT_TRUE(run.quit());
 }
+
+// A start with a file after a crash: the prompt answered, the file's action
+// starts, and the window manager's close arrives while its item prepares.
+class CloseWhileTheFileOpens : public testing::TestWithParam<const char*> {};
+
+TEST_P(CloseWhileTheFileOpens, ClosesTheWindow)
+{
+    AppRun run;
+    leaveCrashOfLastRun(run);
+    const std::string file = run.dir.file("a.mp4");
+    std::ofstream(file) << "a film";
+    const std::string action = GetParam();
+    run.setArguments({"-a", action, file});
+    run.setUnreachableService();
+    ContactSupportAnswer answer;
+    ASSERT_TRUE(run.start());
+    ASSERT_EQ(1u, answer.prompts.size());
+
+    // The window is disabled while the file's item prepares; the close
+    // button still closes it, as at any other time, and never under the
+    // action's own start.
+    CloseOnceDisabled close(
+        [&] { return run.log->contains(wxLOG_Debug, wxString::Format("Starting \"%s\" on a", action)); });
+    EXPECT_TRUE(run.runUntil([&] { return close.sent; })) << "the file's action did not start";
+    EXPECT_TRUE(run.runUntil([] { return wxTopLevelWindows.empty(); }, 30)) << "the close was ignored";
+    EXPECT_TRUE(run.quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashReportTest, CloseWhileTheFileOpens, testing::Values("play", "export"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(CrashReportTest, QuitOnThePromptEndsTheStartWithStatusZero)
 {
