@@ -1,4 +1,4 @@
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

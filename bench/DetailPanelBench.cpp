@@ -7,7 +7,7 @@
 // the number of timed selections.
 
 #include "Frames/VornMoviesContentList.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"

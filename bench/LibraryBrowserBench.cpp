@@ -13,7 +13,7 @@
 // and the rounds per figure (15); VORN_BENCH_BROWSER_SCROLLS=3 leaves the
 // scrolling out (default 2 passes).
 
-#include "ContentItemsListBox.h"
+#include "Controls/ContentItemsListBox.h"
 
 #include "item/ContentItem.h"
 #include "item/ContentItemChange.h"

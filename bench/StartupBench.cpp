@@ -14,8 +14,8 @@
 // loaded the catalogue (its first status after the initialisation).
 
 #include "Frames/VornMoviesContentList.h"
-#include "ResourceUtil.h"
-#include "VornMoviesApp.h"
+#include "Components/ResourceUtil.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "item/ContentItem.h"
 #include "item/ContentItemList.h"

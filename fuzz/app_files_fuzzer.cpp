@@ -8,8 +8,8 @@
 #include "FuzzSupport.h"
 #include "FuzzToolkit.h"
 
-#include "ConfigStore.h"
-#include "ResourceUtil.h"
+#include "Shell/ConfigStore.h"
+#include "Components/ResourceUtil.h"
 
 #include "Platform/CrashMarker.h"
 #include "Platform/FileSystem.h"

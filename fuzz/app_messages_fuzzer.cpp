@@ -8,9 +8,9 @@
 // findings.
 #include "FuzzToolkit.h"
 
-#include "AppCommandLine.h"
-#include "VornMoviesAppConnection.h"
-#include "VornMoviesAppServer.h"
+#include "Shell/AppCommandLine.h"
+#include "Shell/VornMoviesAppConnection.h"
+#include "Shell/VornMoviesAppServer.h"
 
 #include "Platform/LocalMessage.h"
 

@@ -12,7 +12,7 @@
 #include "Components/PrintInformation.h"
 #include "Frames/ContentBrowserFrame.h"
 #include "Frames/ViewerAddress.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "item/ContentItem.h"
 #include "playback/PlaybackHTTPServer.h"

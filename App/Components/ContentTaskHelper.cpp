@@ -1,7 +1,7 @@
 #include "ContentTaskHelper.h"
 
-#include "ResourceUtil.h"
-#include "VornMoviesApp.h"
+#include "Components/ResourceUtil.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "Components/SoftwareVersionCheck.h"
 

@@ -1,8 +1,8 @@
 #include "Components/PowerHelper.h"
 
-#include "ApplicationInfo.h"
+#include "Shell/ApplicationInfo.h"
 #include "Platform/PowerAssertions.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include <wx/app.h>
 #include <wx/intl.h>

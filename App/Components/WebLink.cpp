@@ -1,6 +1,6 @@
 #include "Components/WebLink.h"
 
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "Platform/WebBrowser.h"
 

@@ -1,7 +1,7 @@
 #include "Export/ActionProgressHelper.h"
 
-#include "ExportProgDialog.h"
-#include "TaskbarHelper_Linux.h"
+#include "Layouts/ExportProgDialog.h"
+#include "Components/TaskbarHelper_Linux.h"
 
 #include <wx/button.h>
 #include <wx/gauge.h>

@@ -1,6 +1,6 @@
 #include "Export/ContentItemExporter.h"
 
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 #include "Platform/ContainedPath.h"
 #include "Export/FileActionPrompts.h"
 

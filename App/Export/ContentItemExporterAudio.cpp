@@ -1,7 +1,7 @@
 #include "Export/ContentItemExporterAudio.h"
 
 #include "Export/FileActionPrompts.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "files/ContentExportHelper.h"
 #include "files/FileUtilities.h"

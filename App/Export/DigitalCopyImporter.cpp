@@ -1,9 +1,9 @@
 #include "Export/DigitalCopyImporter.h"
 
-#include "ContentFolderMove.h"
-#include "DigtialCopyResultDialog.h"
-#include "ResourceUtil.h"
-#include "VornMoviesApp.h"
+#include "Export/ContentFolderMove.h"
+#include "Layouts/DigtialCopyResultDialog.h"
+#include "Components/ResourceUtil.h"
+#include "Shell/VornMoviesApp.h"
 #include "Platform/FileCopy.h"
 
 #include "files/ContentExportHelper.h"

@@ -1,6 +1,6 @@
 #include "Export/ItemFileSaver.h"
 
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 #include "Platform/FileCopy.h"
 
 #include "item/ContentItem.h"

@@ -3,7 +3,7 @@
 #include "Frames/ViewerAddress.h"
 
 #include "Components/PDFPrintHelper.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "files/ContentItemData.h"
 #include "item/ContentItem.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowserFrame.h"
+#include "Layouts/BrowserFrame.h"
 
 #include <wx/string.h>
 

@@ -4,7 +4,7 @@
 #include "Frames/PrefsPageGeneral.h"
 #include "Frames/PrefsPageNetwork.h"
 #include "Frames/PrefsPageSubscriptions.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include <wx/preferences.h>
 #include <wx/utils.h>

@@ -1,7 +1,7 @@
 #include "Frames/PrefsPageSubscriptions.h"
 
-#include "ResourceUtil.h"
-#include "SubscriptionsPanel.h"
+#include "Components/ResourceUtil.h"
+#include "Layouts/SubscriptionsPanel.h"
 
 #include "manager/ContentManager.h"
 #include "manager/ContentSubscription.h"

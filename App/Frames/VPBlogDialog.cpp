@@ -1,7 +1,7 @@
 #include "Frames/VPBlogDialog.h"
 
 #include "Components/WebLink.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "Platform/WebBrowser.h"
 

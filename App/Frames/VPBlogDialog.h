@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BlogDialog.h"
+#include "Layouts/BlogDialog.h"
 
 #include "net/BlogPost.h"
 

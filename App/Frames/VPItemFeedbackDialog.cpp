@@ -2,7 +2,7 @@
 
 #include "Components/ShareInformationTask.h"
 #include "Components/WebLink.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"

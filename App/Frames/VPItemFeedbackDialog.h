@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ItemFeedbackDialog.h"
+#include "Layouts/ItemFeedbackDialog.h"
 
 #include "Components/ContentTaskHelper.h"
 

@@ -1,6 +1,6 @@
 #include "Frames/VPPrefPanelAdvanced.h"
 
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "manager/ContentManager.h"
 #include "net/WebCache.h"

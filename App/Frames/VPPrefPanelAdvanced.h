@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrefPanelAdvanced.h"
+#include "Layouts/PrefPanelAdvanced.h"
 
 namespace Zida {
 class ContentManager;

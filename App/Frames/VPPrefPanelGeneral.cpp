@@ -1,9 +1,9 @@
 #include "Frames/VPPrefPanelGeneral.h"
 
-#include "ContentFolderPicker.h"
+#include "Controls/ContentFolderPicker.h"
 #include "Export/DigitalCopyImporter.h"
-#include "ResourceUtil.h"
-#include "VornMoviesApp.h"
+#include "Components/ResourceUtil.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "manager/ContentManager.h"
 #include "manager/Preferences.h"

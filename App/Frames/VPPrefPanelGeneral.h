@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ContentFolderMove.h"
-#include "PrefPanelGeneral.h"
+#include "Export/ContentFolderMove.h"
+#include "Layouts/PrefPanelGeneral.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Frames/VPPrefPanelNetwork.h"
 
-#include "ProxyPassword.h"
-#include "ResourceUtil.h"
+#include "Shell/ProxyPassword.h"
+#include "Components/ResourceUtil.h"
 
 #include "net/NetworkSettings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrefPanelNetwork.h"
+#include "Layouts/PrefPanelNetwork.h"
 
 // The Network preferences page: the proxy of every new web session. The
 // page shows the network settings as they were when it was created; what

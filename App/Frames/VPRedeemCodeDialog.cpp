@@ -2,7 +2,7 @@
 
 #include "Frames/VPSignInDialog.h"
 #include "Frames/VPWebDialog.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "manager/ContentManager.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RedeemCodeDialog.h"
+#include "Layouts/RedeemCodeDialog.h"
 
 #include "Components/ContentTaskHelper.h"
 

@@ -1,7 +1,7 @@
 #include "Frames/VPShopSelectDialog.h"
 
 #include "Components/WebLink.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "net/ShopList.h"
 

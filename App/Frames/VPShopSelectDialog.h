@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShopSelectDialog.h"
+#include "Layouts/ShopSelectDialog.h"
 
 namespace Zida {
 class ShopList;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SignInDialog.h"
+#include "Layouts/SignInDialog.h"
 
 #include "Components/ContentTaskHelper.h"
 

@@ -1,8 +1,8 @@
 #include "Frames/VPSupportRequestDialog.h"
 
 #include "Frames/ErrorDetailDialog.h"
-#include "ResourceUtil.h"
-#include "VornMoviesApp.h"
+#include "Components/ResourceUtil.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "manager/ContentManager.h"
 #include "manager/SupportReportCreator.h"

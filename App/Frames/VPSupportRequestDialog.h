@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Components/ContentTaskHelper.h"
-#include "SupportRequestDialog.h"
-#include "SupportReportBuildTask.h"
-#include "SysInfoReportGenerator.h"
+#include "Layouts/SupportRequestDialog.h"
+#include "Shell/SupportReportBuildTask.h"
+#include "Shell/SysInfoReportGenerator.h"
 
 #include <wx/timer.h>
 

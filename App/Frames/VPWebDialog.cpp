@@ -2,7 +2,7 @@
 
 #include "Components/WebLink.h"
 #include "Frames/VPSignInDialog.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include "manager/ContentManager.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebDialog.h"
+#include "Layouts/WebDialog.h"
 
 #include "Components/ContentTaskHelper.h"
 

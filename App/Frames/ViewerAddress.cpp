@@ -1,6 +1,6 @@
 #include "Frames/ViewerAddress.h"
 
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Logger.h>

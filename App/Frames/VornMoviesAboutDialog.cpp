@@ -1,8 +1,8 @@
 #include "Frames/VornMoviesAboutDialog.h"
 
-#include "ApplicationInfo.h"
-#include "ResourceUtil.h"
-#include "SysInfoReportGenerator.h"
+#include "Shell/ApplicationInfo.h"
+#include "Components/ResourceUtil.h"
+#include "Shell/SysInfoReportGenerator.h"
 
 #include "manager/ContentManager.h"
 

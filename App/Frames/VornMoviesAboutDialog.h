@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AboutDialog.h"
+#include "Layouts/AboutDialog.h"
 
 namespace Zida {
 class ContentManager;

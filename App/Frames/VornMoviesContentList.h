@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ContentDownloadEvent.h"
-#include "ContentItemEvent.h"
-#include "ContentList.h"
-#include "TaskbarHelper_Linux.h"
+#include "Controls/ContentDownloadEvent.h"
+#include "Controls/ContentItemEvent.h"
+#include "Layouts/ContentList.h"
+#include "Components/TaskbarHelper_Linux.h"
 
 #include "files/ContentItemData.h"
 #include "item/ContentItemAction.h"

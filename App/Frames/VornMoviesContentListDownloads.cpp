@@ -5,8 +5,8 @@
 
 #include "Components/PowerHelper.h"
 #include "Components/WebLink.h"
-#include "ContentItemsListBox.h"
-#include "ResourceUtil.h"
+#include "Controls/ContentItemsListBox.h"
+#include "Components/ResourceUtil.h"
 
 #include "files/Download.h"
 #include "item/ContentItem.h"

@@ -4,12 +4,12 @@
 #include "Frames/VornMoviesContentList.h"
 
 #include "Components/WebLink.h"
-#include "ContentItemsListBox.h"
+#include "Controls/ContentItemsListBox.h"
 #include "Frames/VPItemFeedbackDialog.h"
 
-#include "ResourceUtil.h"
-#include "WebViewHelper.h"
-#include "wxFlatButton.h"
+#include "Components/ResourceUtil.h"
+#include "Components/WebViewHelper.h"
+#include "Controls/wxFlatButton.h"
 
 #include "item/ContentItem.h"
 #include "net/WebCache.h"

@@ -4,13 +4,13 @@
 
 #include "Frames/VornMoviesContentList.h"
 
-#include "ContentItemsListBox.h"
+#include "Controls/ContentItemsListBox.h"
 #include "Export/DigitalCopyImporter.h"
 
 #include "Frames/ContentListFileDropTarget.h"
 #include "Frames/VPRedeemCodeDialog.h"
-#include "ResourceUtil.h"
-#include "VornMoviesApp.h"
+#include "Components/ResourceUtil.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "files/ProtectedMediaHelper.h"
 #include "files/VornMetaFile.h"

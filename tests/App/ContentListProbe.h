@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContentList.h"
+#include "Layouts/ContentList.h"
 
 #include <string>
 #include <vector>

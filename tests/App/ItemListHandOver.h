@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContentItemsListBox.h"
+#include "Controls/ContentItemsListBox.h"
 
 #include <wx/thread.h>
 

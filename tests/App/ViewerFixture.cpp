@@ -1,6 +1,6 @@
 #include "ViewerFixture.h"
 
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 #include "files/ZipCreator.h"
 #include "net/URI.h"
 

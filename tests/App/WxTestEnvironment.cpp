@@ -2,8 +2,8 @@
 // application's display name, so that window tests can create frames,
 // dialogs and controls.
 
-#include "ApplicationInfo.h"
-#include "ResourceUtil.h"
+#include "Shell/ApplicationInfo.h"
+#include "Components/ResourceUtil.h"
 #include "support/toolkit/ToolkitForTests.h"
 
 #include <gtest/gtest.h>

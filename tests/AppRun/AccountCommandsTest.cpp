@@ -5,14 +5,14 @@
 #include "AppRun.h"
 
 #include "App/WindowSearch.h"
-#include "ContentItemsListBox.h"
+#include "Controls/ContentItemsListBox.h"
 #include "Frames/VPBlogDialog.h"
 #include "Frames/VPRedeemCodeDialog.h"
 #include "Frames/VPShopSelectDialog.h"
 #include "Frames/VPSignInDialog.h"
 #include "Frames/VPWebDialog.h"
 #include "Frames/VornMoviesContentList.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "manager/ContentManager.h"
 #include "manager/UserAction.h"

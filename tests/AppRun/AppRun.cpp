@@ -2,8 +2,8 @@
 #include "OwnThreads.h"
 
 #include "Frames/VornMoviesContentList.h"
-#include "ResourceUtil.h"
-#include "VornMoviesApp.h"
+#include "Components/ResourceUtil.h"
+#include "Shell/VornMoviesApp.h"
 #include "manager/ContentManager.h"
 #include "net/BlogPost.h"
 #include "support/service/ServiceStandIn.h"

@@ -7,10 +7,10 @@
 #include "OwnThreads.h"
 
 #include "App/WindowSearch.h"
-#include "ContentItemsListBox.h"
+#include "Controls/ContentItemsListBox.h"
 
 #include "Frames/VornMoviesContentList.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "item/ContentItemList.h"
 #include "manager/ContentManager.h"

@@ -6,11 +6,11 @@
 #include "AppRun.h"
 
 #include "App/WindowSearch.h"
-#include "ContentItemsListBox.h"
+#include "Controls/ContentItemsListBox.h"
 #include "Frames/VornMoviesContentList.h"
 #include "SUUpdateChecker.h"
-#include "VornMoviesApp.h"
-#include "WebViewHelper.h"
+#include "Shell/VornMoviesApp.h"
+#include "Components/WebViewHelper.h"
 
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"

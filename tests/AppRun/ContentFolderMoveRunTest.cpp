@@ -6,10 +6,10 @@
 #include "AppRun.h"
 
 #include "App/WindowSearch.h"
-#include "ContentItemsListBox.h"
+#include "Controls/ContentItemsListBox.h"
 
 #include "Frames/VornMoviesContentList.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "manager/ContentManager.h"
 #include "support/service/ServiceStandIn.h"

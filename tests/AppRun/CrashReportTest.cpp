@@ -5,8 +5,8 @@
 
 #include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
-#include "SysInfoReportGenerator.h"
-#include "VornMoviesApp.h"
+#include "Shell/SysInfoReportGenerator.h"
+#include "Shell/VornMoviesApp.h"
 #include "support/Polling.h"
 #include "support/service/ServiceStandIn.h"
 

@@ -7,12 +7,12 @@
 
 #include "AppRun.h"
 
-#include "DigtialCopyResultDialog.h"
+#include "Layouts/DigtialCopyResultDialog.h"
 #include "Frames/VPBlogDialog.h"
 #include "Frames/VPRedeemCodeDialog.h"
 #include "Frames/VPSignInDialog.h"
 #include "Frames/VornMoviesContentList.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "files/ZipArchiveFile.h"
 #include "files/ZipCreator.h"

@@ -9,7 +9,7 @@
 #include "App/WindowSearch.h"
 #include "App/ItemListHandOver.h"
 #include "Frames/VornMoviesContentList.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "files/Download.h"
 #include "item/ContentItem.h"

@@ -7,10 +7,10 @@
 #include "FinishedTasks.h"
 
 #include "App/WindowSearch.h"
-#include "ContentCategoryViewModel.h"
-#include "ContentItemsListBox.h"
+#include "Controls/ContentCategoryViewModel.h"
+#include "Controls/ContentItemsListBox.h"
 #include "Frames/VornMoviesContentList.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "item/SectionedContentItemList.h"
 #include "manager/ContentManager.h"

@@ -5,7 +5,7 @@
 
 #include "AppRun.h"
 
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 #include "manager/ContentManager.h"
 
 #include <Poco/File.h>

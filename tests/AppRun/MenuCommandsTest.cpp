@@ -7,7 +7,7 @@
 
 #include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "manager/ContentManager.h"
 #include "support/service/ServiceStandIn.h"

@@ -4,7 +4,7 @@
 #include "AppRun.h"
 
 #include "Frames/VornMoviesContentList.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "Platform/LocalMessageClient.h"
 #include "support/Polling.h"

@@ -4,7 +4,7 @@
 #include "AppRun.h"
 #include "App/WindowSearch.h"
 
-#include "ContentFolderPicker.h"
+#include "Controls/ContentFolderPicker.h"
 #include "Frames/VPPrefPanelGeneral.h"
 #include "Frames/VornMoviesContentList.h"
 

@@ -5,7 +5,7 @@
 #include "AppRun.h"
 
 #include "Frames/VornMoviesContentList.h"
-#include "VornMoviesApp.h"
+#include "Shell/VornMoviesApp.h"
 
 #include "Frames/VPSignInDialog.h"
 #include "item/ContentItem.h"

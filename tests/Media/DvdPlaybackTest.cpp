@@ -4,12 +4,12 @@
 
 #include "MediaTestSupport.h"
 
-#include "Components/NavHelperOverlayControl.h"
-#include "Components/wxMediaCtrlNavigation.h"
+#include "Player/NavHelperOverlayControl.h"
+#include "Player/wxMediaCtrlNavigation.h"
 #include "EmbeddedRZK/remux/RemuxDisc.h"
 #include "net/URI.h"
 #include "playback/RemuxNavHelper.h"
-#include "ResourceUtil.h"
+#include "Components/ResourceUtil.h"
 
 #include <gst/gst.h>
 

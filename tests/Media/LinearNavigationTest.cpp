@@ -3,7 +3,7 @@
 
 #include "MediaTestSupport.h"
 
-#include "Components/wxMediaCtrlLinearNavigation.h"
+#include "Player/wxMediaCtrlLinearNavigation.h"
 #include "item/ContentChapter.h"
 
 namespace MediaTest {

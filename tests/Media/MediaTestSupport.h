@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VPMediaCtrl.h"
-#include "wxVornMediaBackend.h"
+#include "Player/VPMediaCtrl.h"
+#include "Player/wxVornMediaBackend.h"
 
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"

@@ -6,10 +6,10 @@
 #include "PlayerFixture.h"
 
 #include "App/WindowSearch.h"
-#include "ContentItemsListBox.h"
-#include "VPMediaCtrl.h"
-#include "wxCustomSlider.h"
-#include "wxVornMediaBackend.h"
+#include "Controls/ContentItemsListBox.h"
+#include "Player/VPMediaCtrl.h"
+#include "Controls/wxCustomSlider.h"
+#include "Player/wxVornMediaBackend.h"
 
 #include "playback/RemuxNavHelper.h"
 #include "support/toolkit/XInput.h"

@@ -3,11 +3,11 @@
 
 #include "PlayerFixture.h"
 
-#include "VPMediaCtrl.h"
-#include "wxCustomSlider.h"
-#include "wxVornMediaBackend.h"
+#include "Player/VPMediaCtrl.h"
+#include "Controls/wxCustomSlider.h"
+#include "Player/wxVornMediaBackend.h"
 
-#include "Components/wxMediaCtrlNavigation.h"
+#include "Player/wxMediaCtrlNavigation.h"
 #include "playback/RemuxNavHelper.h"
 
 #include <wx/menu.h>

@@ -7,12 +7,12 @@
 #include "SyntheticInput.h"
 
 #include "Components/PowerHelper.h"
-#include "ContentDownloadEvent.h"
-#include "ContentItemsListBox.h"
+#include "Controls/ContentDownloadEvent.h"
+#include "Controls/ContentItemsListBox.h"
 #include "Export/FileActionPrompts.h"
 #include "Platform/PowerAssertions.h"
-#include "VPMediaCtrl.h"
-#include "wxCustomSlider.h"
+#include "Player/VPMediaCtrl.h"
+#include "Controls/wxCustomSlider.h"
 
 #include "dvd_mp4/DvdPackage.h"
 #include "item/Bookmark.h"

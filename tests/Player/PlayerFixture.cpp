@@ -1,8 +1,8 @@
 #include "PlayerFixture.h"
 
-#include "ResourceUtil.h"
-#include "VPMediaCtrl.h"
-#include "wxVornMediaBackend.h"
+#include "Components/ResourceUtil.h"
+#include "Player/VPMediaCtrl.h"
+#include "Player/wxVornMediaBackend.h"
 
 #include "dvd_mp4/DvdPackage.h"
 #include "EmbeddedRZK/remux/RemuxDisc.h"

@@ -4,7 +4,7 @@
 
 #include "PlayerFixture.h"
 
-#include "VPMediaCtrl.h"
+#include "Player/VPMediaCtrl.h"
 #include "support/toolkit/XInput.h"
 
 #include <algorithm>

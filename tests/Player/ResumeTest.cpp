@@ -4,8 +4,8 @@
 
 #include "PlayerFixture.h"
 
-#include "VPMediaCtrl.h"
-#include "wxVornMediaBackend.h"
+#include "Player/VPMediaCtrl.h"
+#include "Player/wxVornMediaBackend.h"
 
 #include "item/Bookmark.h"
 #include "playback/RemuxNavHelper.h"

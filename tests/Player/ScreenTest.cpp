@@ -3,9 +3,9 @@
 
 #include "PlayerFixture.h"
 
-#include "VPMediaCtrl.h"
+#include "Player/VPMediaCtrl.h"
 #include "item/Bookmark.h"
-#include "wxCustomSlider.h"
+#include "Controls/wxCustomSlider.h"
 
 #include <wx/dcscreen.h>
 

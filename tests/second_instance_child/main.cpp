@@ -6,12 +6,12 @@
 // (the process would start in full), 2 when forwarding failed, 3 on a
 // command-line error.
 
-#include "AppCommandLine.h"
-#include "ApplicationInfo.h"
-#include "ResourceUtil.h"
-#include "VornInstanceChecker.h"
-#include "VornMoviesAppClient.h"
-#include "VornMoviesAppServer.h"
+#include "Shell/AppCommandLine.h"
+#include "Shell/ApplicationInfo.h"
+#include "Components/ResourceUtil.h"
+#include "Shell/VornInstanceChecker.h"
+#include "Shell/VornMoviesAppClient.h"
+#include "Shell/VornMoviesAppServer.h"
 
 #include <wx/app.h>
 #include <wx/cmdline.h>

@@ -1,0 +1,45 @@
+#include "Components/WebViewHelper.h"
+
+#include <wx/webview.h>
+
+#include <webkit2/webkit2.h>
+
+namespace {
+
+WebKitSettings* settingsOf(wxWebView* view)
+{
+    if (view == nullptr)
+        return nullptr;
+    auto* native = static_cast<GObject*>(view->GetNativeBackend());
+    if (native == nullptr || !WEBKIT_IS_WEB_VIEW(native))
+        return nullptr;
+    return webkit_web_view_get_settings(WEBKIT_WEB_VIEW(native));
+}
+
+} // namespace
+
+wxWebView* WebViewHelper::NewWebView(wxWindow* parent, int id, const wxString& url, const wxPoint& pos,
+                                     const wxSize& size, const wxString& backend, long style, const wxString& name,
+                                     bool)
+{
+    return wxWebView::New(parent, id, url, pos, size, backend, style, name);
+}
+
+bool WebViewHelper::DisableScripts(wxWebView* view)
+{
+    WebKitSettings* settings = settingsOf(view);
+    if (settings == nullptr)
+        return false;
+    // The page's own scripts (script elements, event attributes,
+    // "javascript:" links) are off; the application's calls still run.
+    webkit_settings_set_enable_javascript_markup(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    return true;
+}
+
+bool WebViewHelper::ScriptsEnabled(wxWebView* view)
+{
+    WebKitSettings* settings = settingsOf(view);
+    return settings != nullptr && webkit_settings_get_enable_javascript(settings) &&
+           webkit_settings_get_enable_javascript_markup(settings);
+}

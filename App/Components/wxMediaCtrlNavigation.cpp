@@ -1,6 +1,0 @@
-#include "Components/wxMediaCtrlNavigation.h"
-
-wxString wxMediaCtrlNavigation::GetChapterTitle(int, int) const
-{
-    return wxString();
-}

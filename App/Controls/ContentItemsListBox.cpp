@@ -1,0 +1,691 @@
+#include "Controls/ContentItemsListBox.h"
+
+#include "Layouts/NoContentPanel.h"
+#include "Components/ResourceUtil.h"
+
+#include "files/Download.h"
+#include "item/GroupedContentItemList.h"
+#include "manager/ContentManager.h"
+#include "net/WebCache.h"
+#include "net/WebCacheData.h"
+
+#include <Poco/Delegate.h>
+
+#include <wx/dcclient.h>
+#include <wx/wupdlock.h>
+#include <wx/log.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <cmath>
+
+wxDEFINE_EVENT(wxEVT_CONTENTITEM_CHANGED, ContentItemEvent);
+wxDEFINE_EVENT(wxEVT_CONTENT_DOWNLOAD_STATUS, ContentDownloadEvent);
+wxDEFINE_EVENT(wxEVT_CONTENTITEM_SELECTED, ContentItemEvent);
+
+wxIMPLEMENT_DYNAMIC_CLASS(ContentItemsListBox, wxVListBox);
+
+namespace {
+
+// The type-ahead text starts afresh after a pause of a second or more.
+const wxLongLong DefaultTypeAheadPauseMicroseconds = 1001000;
+
+// The empty list's logo, longer side in points.
+constexpr int EMPTY_LOGO_SIZE = 128;
+
+const Zida::SectionedContentItemList& noRows()
+{
+    static const Zida::SectionedContentItemList empty;
+    return empty;
+}
+
+} // namespace
+
+ContentItemsListBox::ContentItemsListBox()
+{
+    Init();
+}
+
+ContentItemsListBox::ContentItemsListBox(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style,
+                                         const wxString& name)
+{
+    Init();
+    Create(parent, id, pos, size, style, name);
+    InitItemSize();
+}
+
+ContentItemsListBox::~ContentItemsListBox()
+{
+    setContentManager(nullptr);
+}
+
+void ContentItemsListBox::Init()
+{
+    m_typeAheadPause = DefaultTypeAheadPauseMicroseconds;
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    m_rows.sectionMode = Zida::SectionedContentItemList::TitleOnFirstItem;
+    m_typeAheadWatch.Start();
+    Bind(wxEVT_RIGHT_DOWN, &ContentItemsListBox::OnRightDown, this);
+    Bind(wxEVT_CHAR, &ContentItemsListBox::OnChar, this);
+    Bind(wxEVT_CONTENTITEM_CHANGED, &ContentItemsListBox::ContentItemChanged, this);
+    Bind(wxEVT_LISTBOX, &ContentItemsListBox::OnListBoxSelected, this);
+}
+
+void ContentItemsListBox::InitItemSize()
+{
+    const auto dialogUnits = [this](int units) { return ConvertDialogToPixels(wxPoint(0, units)).y; };
+    m_rowHeight = dialogUnits(34);
+    m_sectionHeaderHeight = dialogUnits(10);
+    m_imageHeight = dialogUnits(22);
+    m_secondLineOffset = dialogUnits(8);
+    m_coverSize = static_cast<int>(std::lround(m_rowHeight * 0.9));
+    m_scaleFactor = GetContentScaleFactor();
+    wxLogNull quiet;
+    m_storageImages[Zida::ContentItem::CloudOnly] = GetBitmapFromResource("storage_cloud", dialogUnits(6));
+}
+
+void ContentItemsListBox::setContentManager(Zida::ContentManager* manager)
+{
+    if (m_contentManager != nullptr)
+        m_contentManager->itemChanged -= Poco::delegate(this, &ContentItemsListBox::onContentItemChanged);
+    if (m_webCache != nullptr) {
+        m_webCache->dataAvailable -= Poco::delegate(this, &ContentItemsListBox::WebDataAvailable);
+        m_webCache->cancelPendingRequests(this);
+        m_webCache = nullptr;
+    }
+    m_contentManager = manager;
+    if (m_contentManager != nullptr) {
+        m_webCache = m_contentManager->webCache();
+        m_webCache->dataAvailable += Poco::delegate(this, &ContentItemsListBox::WebDataAvailable);
+    }
+    updateView();
+    if (m_contentManager != nullptr)
+        m_contentManager->itemChanged += Poco::delegate(this, &ContentItemsListBox::onContentItemChanged);
+}
+
+void ContentItemsListBox::setDefaultImage(ImageType type, const wxBitmap& bitmap)
+{
+    m_defaultImages[type] = bitmap;
+}
+
+void ContentItemsListBox::SetCategory(const std::string& path)
+{
+    m_category = path;
+    m_selectedItem = nullptr;
+    updateView();
+}
+
+void ContentItemsListBox::SetFilter(const wxString& text)
+{
+    m_filter = text;
+    updateView();
+}
+
+// --- rows ----------------------------------------------------------------------
+
+const Zida::SectionedContentItemList& ContentItemsListBox::UsableRows() const
+{
+    return m_rowsStale ? noRows() : m_rows;
+}
+
+int ContentItemsListBox::GetItemPositionLocked(const Zida::ContentItem* item) const
+{
+    if (item == nullptr)
+        return -1;
+    const Zida::SectionedContentItemList& rows = UsableRows();
+    const auto found = rows.find(item);
+    return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+}
+
+int ContentItemsListBox::GetItemPosition(const Zida::ContentItem* item) const
+{
+    std::lock_guard<std::mutex> lock(m_rowsLock);
+    return GetItemPositionLocked(item);
+}
+
+Zida::ContentItem* ContentItemsListBox::GetRowItem(size_t row) const
+{
+    std::lock_guard<std::mutex> lock(m_rowsLock);
+    const Zida::SectionedContentItemList& rows = UsableRows();
+    return row < rows.size() ? rows[row].second : nullptr;
+}
+
+wxString ContentItemsListBox::GetItemTitle(size_t row) const
+{
+    std::lock_guard<std::mutex> lock(m_rowsLock);
+    const Zida::SectionedContentItemList& rows = UsableRows();
+    return row < rows.size() ? wxString::FromUTF8(rows[row].second->Title) : wxString();
+}
+
+wxString ContentItemsListBox::GetSectionTitle(size_t row) const
+{
+    std::lock_guard<std::mutex> lock(m_rowsLock);
+    const Zida::SectionedContentItemList& rows = UsableRows();
+    if (row >= rows.size() || rows[row].first.empty())
+        return wxString();
+    if (rows[row].first == Zida::GroupedContentItemList::GROUP_UNKNOWN)
+        return _("Unknown");
+    return wxString::FromUTF8(rows[row].first);
+}
+
+void ContentItemsListBox::updateView()
+{
+    wxLogDebug("ContentItemsListBox::updateView");
+    m_typeAheadText.clear();
+    NotifyDownloadStatus(false, 0, 0);
+    Refresh();
+
+    if (m_contentManager == nullptr || m_contentManager->status() == Zida::ContentManager::Created) {
+        {
+            std::lock_guard<std::mutex> lock(m_rowsLock);
+            m_rows.clear();
+            m_rowsStale = false;
+        }
+        SetItemCount(0);
+        wxLogDebug("<- ContentItemsListBox::updateView");
+        return;
+    }
+
+    wxWindowUpdateLocker frozen(this);
+    // The list is filled outside the lock, so that a library thread never
+    // waits for it; a list change that arrives meanwhile leaves the new rows
+    // out of date until the reload its own event brings.
+    const unsigned changesBefore = m_listChanges;
+    Zida::SectionedContentItemList rows;
+    rows.sectionMode = Zida::SectionedContentItemList::TitleOnFirstItem;
+    const int reason = m_contentManager->getItemList(std::string(m_filter.utf8_str()), m_category, 0, rows);
+    bool stale = false;
+    {
+        std::lock_guard<std::mutex> lock(m_rowsLock);
+        static_cast<std::vector<std::pair<std::string, Zida::ContentItem*>>&>(m_rows).swap(rows);
+        m_rowsStale = stale = m_listChanges != changesBefore;
+    }
+    SetItemCount(m_rows.size());
+    if (stale) {
+        // The reload that the pending change brings chooses the selection.
+        wxLogDebug("<- ContentItemsListBox::updateView");
+        return;
+    }
+
+    if (m_rows.empty()) {
+        wxString text;
+        switch (reason) {
+        case Zida::ContentManager::ListNoItemsCloudUnavailable:
+            text = _("Sign in to access your cloud content");
+            break;
+        case Zida::ContentManager::ListNoItems:
+            text = _("There is currently no content available for this account");
+            break;
+        case Zida::ContentManager::ListNoSearchMatch:
+            text = _("There is no content matching your search criteria");
+            break;
+        case Zida::ContentManager::ListNoCategoryMatch:
+            text = _("There is no content available offline");
+            break;
+        case Zida::ContentManager::ListShopCategoryEmpty:
+            text = _("There is no content available in this category");
+            break;
+        default:
+            text = _("No content available");
+            break;
+        }
+        ShowEmptyPanel(text);
+        setSelectedItem(nullptr, true);
+    } else {
+        if (m_emptyPanel != nullptr && m_emptyPanel->IsShown()) {
+            m_emptyPanel->Hide();
+            Layout();
+        }
+        const bool selectedListed = GetItemPosition(m_selectedItem) >= 0;
+        setSelectedItem(selectedListed ? m_selectedItem : m_rows.front().second, true);
+    }
+    wxLogDebug("<- ContentItemsListBox::updateView");
+}
+
+// --- panels over the list ----------------------------------------------------------
+
+void ContentItemsListBox::ShowEmptyPanel(const wxString& text)
+{
+    if (m_emptyPanel == nullptr) {
+        m_emptyPanel = new NoContentPanel(this, wxID_ANY, wxDefaultPosition, wxSize(500, 300),
+                                          wxTAB_TRAVERSAL | wxNO_BORDER);
+        wxLogNull quiet;
+        // At its own size the logo filled the list and pushed the words that
+        // say why it is empty out of sight.
+        m_emptyPanel->m_logoBitmap->SetBitmap(GetBitmapFromResource("background_logo", EMPTY_LOGO_SIZE));
+        GetSizer()->Add(m_emptyPanel, 1, wxEXPAND);
+        m_emptyPanel->Hide();
+    }
+    if (!text.empty())
+        m_emptyPanel->m_messageText->SetLabelText(text);
+    if (m_overlayWindow != nullptr) {
+        m_overlayWindow->Show();
+        return;
+    }
+    if (!m_filter.empty())
+        return;
+    m_emptyPanel->Show();
+    m_emptyPanel->Layout();
+    Layout();
+}
+
+wxString ContentItemsListBox::GetEmptyPanelText() const
+{
+    if (m_emptyPanel == nullptr || !m_emptyPanel->IsShown())
+        return wxString();
+    return m_emptyPanel->m_messageText->GetLabelText();
+}
+
+void ContentItemsListBox::SetOverlayWindow(wxWindow* window)
+{
+    if (m_overlayWindow != nullptr) {
+        m_overlayWindow->Hide();
+        GetSizer()->Detach(m_overlayWindow);
+    }
+    m_overlayWindow = window;
+    if (window != nullptr) {
+        if (m_emptyPanel != nullptr && m_emptyPanel->IsShown())
+            m_emptyPanel->Hide();
+        GetSizer()->Add(window, 1, wxEXPAND);
+        window->Show();
+        Layout();
+        return;
+    }
+    if (m_contentManager != nullptr && m_contentManager->status() == Zida::ContentManager::Ready &&
+        GetItemCount() == 0)
+        ShowEmptyPanel(wxEmptyString);
+}
+
+// --- selection -------------------------------------------------------------------
+
+void ContentItemsListBox::setSelectedItem(Zida::ContentItem* item, bool notify)
+{
+    Zida::ContentItem* const previous = m_selectedItem;
+    m_selectedItem = item;
+    if (m_contentManager == nullptr)
+        return;
+    const int row = GetItemPosition(item);
+    if (GetSelection() != row)
+        SetSelection(row);
+    if (item == nullptr || (item != previous && notify)) {
+        ContentItemEvent selected(wxEVT_CONTENTITEM_SELECTED, GetId(),
+                                  Zida::ContentItemChange(item, Zida::ContentItemChange::Changed, std::string()));
+        selected.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(selected);
+    }
+}
+
+void ContentItemsListBox::OnListBoxSelected(wxCommandEvent& event)
+{
+    const int row = GetSelection();
+    setSelectedItem(row < 0 ? nullptr : GetRowItem(static_cast<size_t>(row)), true);
+    event.Skip();
+}
+
+void ContentItemsListBox::SetFocus()
+{
+    wxWindow::SetFocus();
+}
+
+void ContentItemsListBox::SetCanFocus(bool)
+{
+    wxVListBox::SetCanFocus(true);
+}
+
+void ContentItemsListBox::OnRightDown(wxMouseEvent& event)
+{
+    SetFocus();
+    // The scroll helper answers a point below the last row with the row
+    // after it.
+    const int row = VirtualHitTest(event.GetPosition().y);
+    if (row != wxNOT_FOUND && static_cast<size_t>(row) < GetItemCount()) {
+        SetSelection(row);
+        wxCommandEvent selected(wxEVT_LISTBOX, GetId());
+        selected.SetEventObject(this);
+        selected.SetInt(row);
+        GetEventHandler()->ProcessEvent(selected);
+    }
+    event.Skip();
+}
+
+void ContentItemsListBox::OnChar(wxKeyEvent& event)
+{
+    event.Skip();
+    const wxChar typed = event.GetUnicodeKey();
+    if (typed == WXK_NONE || typed < 32)
+        return;
+    if (m_typeAheadWatch.TimeInMicro() >= m_typeAheadPause)
+        m_typeAheadText.clear();
+    m_typeAheadWatch.Start();
+    m_typeAheadText += typed;
+    wxLogDebug("Keyboard search: %s", m_typeAheadText);
+
+    const wxString wanted = m_typeAheadText.Lower();
+    Zida::ContentItem* match = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_rowsLock);
+        for (const auto& row : UsableRows()) {
+            if (wxString::FromUTF8(row.second->Title).Lower().StartsWith(wanted)) {
+                match = row.second;
+                break;
+            }
+        }
+    }
+    if (match == nullptr)
+        return;
+    setSelectedItem(match, true);
+    wxCommandEvent selected(wxEVT_LISTBOX, 0);
+    selected.SetEventObject(this);
+    selected.SetInt(GetSelection());
+    GetEventHandler()->ProcessEvent(selected);
+}
+
+// --- library events ----------------------------------------------------------------
+
+void ContentItemsListBox::onContentItemChanged(const Zida::ContentItemChange& change)
+{
+    if (change.type == Zida::ContentItemChange::DownloadProgress) {
+        QueueDownloadProgress(change.item);
+        return;
+    }
+    if (change.type <= Zida::ContentItemChange::Removed) {
+        std::lock_guard<std::mutex> lock(m_rowsLock);
+        m_rowsStale = true;
+        ++m_listChanges;
+    }
+    wxQueueEvent(this, new ContentItemEvent(wxEVT_CONTENTITEM_CHANGED, -1, change));
+
+    switch (change.type) {
+    case Zida::ContentItemChange::DownloadStarted: {
+        const Poco::SharedPtr<Zida::Download> download =
+            change.item != nullptr ? change.item->download : Poco::SharedPtr<Zida::Download>();
+        if (download)
+            NotifyDownloadStatus(true, download->progress(), download->getSpeed());
+        else
+            NotifyDownloadStatus(false, 0, 0);
+        break;
+    }
+    case Zida::ContentItemChange::DownloadStateChanged:
+        NotifyDownloadStatus(false, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void ContentItemsListBox::QueueDownloadProgress(Zida::ContentItem* item)
+{
+    // Progress may come faster than the window can draw it; what is drawn
+    // is read from the download when the main thread gets to it, so later
+    // reports of the same item add nothing to the one still waiting.
+    std::lock_guard<std::mutex> lock(m_progressLock);
+    if (std::find(m_progressItems.begin(), m_progressItems.end(), item) == m_progressItems.end())
+        m_progressItems.push_back(item);
+    if (m_progressDeliveryQueued)
+        return;
+    m_progressDeliveryQueued = true;
+    CallAfter(&ContentItemsListBox::DeliverDownloadProgress);
+}
+
+void ContentItemsListBox::DeliverDownloadProgress()
+{
+    std::vector<Zida::ContentItem*> items;
+    {
+        std::lock_guard<std::mutex> lock(m_progressLock);
+        items.swap(m_progressItems);
+        m_progressDeliveryQueued = false;
+    }
+    for (Zida::ContentItem* item : items) {
+        ContentItemEvent changed(wxEVT_CONTENTITEM_CHANGED, -1,
+                                 Zida::ContentItemChange(item, Zida::ContentItemChange::DownloadProgress, std::string()));
+        changed.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(changed);
+
+        const Poco::SharedPtr<Zida::Download> download =
+            item != nullptr ? item->download : Poco::SharedPtr<Zida::Download>();
+        ContentDownloadEvent status(wxEVT_CONTENT_DOWNLOAD_STATUS, GetId(), static_cast<bool>(download),
+                                    download ? download->progress() : 0, download ? download->getSpeed() : 0);
+        status.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(status);
+    }
+}
+
+void ContentItemsListBox::NotifyDownloadStatus(bool active, int progress, int rate)
+{
+    wxQueueEvent(this, new ContentDownloadEvent(wxEVT_CONTENT_DOWNLOAD_STATUS, GetId(), active, progress, rate));
+}
+
+void ContentItemsListBox::ContentItemChanged(ContentItemEvent& event)
+{
+    event.Skip();
+    if (event.GetChangeType() <= Zida::ContentItemChange::Removed) {
+        updateView();
+        return;
+    }
+    // Covers decoded since the last change become bitmaps here.
+    m_covers.TakeDeliveries(m_scaleFactor);
+    const int row = GetItemPosition(event.GetItem());
+    if (row >= 0)
+        RefreshRow(static_cast<size_t>(row));
+}
+
+// --- covers ------------------------------------------------------------------------
+
+void ContentItemsListBox::UpdateScrollbar()
+{
+    wxVListBox::UpdateScrollbar();
+    if (m_contentManager != nullptr)
+        RequestVisibleCovers();
+}
+
+void ContentItemsListBox::RequestVisibleCovers()
+{
+    // Only what is visible now waits in the cache's queue: a fast scroll
+    // leaves no trail of requests for rows long gone.
+    m_webCache->cancelPendingRequests(this);
+    std::lock_guard<std::mutex> lock(m_rowsLock);
+    const Zida::SectionedContentItemList& rows = UsableRows();
+    size_t begin = GetVisibleRowsBegin();
+    const size_t end = std::min(GetVisibleRowsEnd(), rows.size());
+    if (begin > rows.size())
+        begin = 0;
+    for (size_t row = begin; row < end; ++row) {
+        Zida::ContentItem* item = rows[row].second;
+        const std::string url = item->getImageURL(Zida::ContentItem::ImageNormal);
+        if (!url.empty() && !m_covers.Has(url))
+            m_webCache->request(url, item, this);
+    }
+}
+
+void ContentItemsListBox::WebDataAvailable(const Zida::WebCacheData& data)
+{
+    if (data.requester != this || data.context == nullptr)
+        return;
+    wxImage image = wxGetScaledImageFromMemory(data.data.data(), static_cast<int>(data.data.size()), m_coverSize,
+                                               m_scaleFactor);
+    if (!image.IsOk()) {
+        wxLogDebug("Invalid image: %s", wxString::FromUTF8(data.url));
+        return;
+    }
+    m_covers.Deliver(data.url, image);
+    auto* item = static_cast<Zida::ContentItem*>(data.context);
+    wxQueueEvent(this, new ContentItemEvent(wxEVT_CONTENTITEM_CHANGED, -1,
+                                            Zida::ContentItemChange(item, Zida::ContentItemChange::Changed,
+                                                                    std::string())));
+}
+
+ContentItemsListBox::ImageType ContentItemsListBox::GetDefaultImageType(const Zida::ContentItem& item)
+{
+    const Poco::SharedPtr<Zida::Download> download = item.download;
+    if (download && download->getStatus() != Zida::Download::STATUS_FINISHED)
+        return ImageDownload;
+    switch (item.Type) {
+    case Zida::ContentItem::SoftwareArchive:
+    case Zida::ContentItem::Executable:
+        return ImageDownload;
+    case Zida::ContentItem::AudioCollection:
+        return ImageMusic;
+    case Zida::ContentItem::Package:
+    case Zida::ContentItem::EBook:
+        return ImageBook;
+    default:
+        return ImageMovie;
+    }
+}
+
+wxBitmap ContentItemsListBox::getItemIcon(const Zida::ContentItem* item, bool* isDefault) const
+{
+    if (isDefault != nullptr)
+        *isDefault = false;
+    if (item == nullptr)
+        return wxBitmap();
+    if (const wxBitmap* cover = m_covers.Find(item->getImageURL(Zida::ContentItem::ImageNormal)))
+        return *cover;
+    if (isDefault != nullptr)
+        *isDefault = true;
+    const auto found = m_defaultImages.find(GetDefaultImageType(*item));
+    return found != m_defaultImages.end() ? found->second : wxBitmap();
+}
+
+// --- drawing -----------------------------------------------------------------------
+
+wxString ContentItemsListBox::GetStatusText(const Zida::ContentItem& item)
+{
+    const bool queued = item.QueuePriority != Zida::ContentItem::NotQueued;
+    const Poco::SharedPtr<Zida::Download> download = item.download;
+    if (!download || download->getStatus() == Zida::Download::STATUS_FINISHED)
+        return queued ? _("Download Queued") : wxString();
+    switch (download->getStatus()) {
+    case Zida::Download::STATUS_PAUSED: {
+        const std::string error = download->getErrorText();
+        if (!error.empty())
+            return wxString::Format(_("Download Error: %s"), wxString::FromUTF8(error));
+        return queued ? _("Download Queued") : wxString();
+    }
+    case Zida::Download::STATUS_FAILED:
+        return wxString::Format(_("Download Failed: %s"), wxString::FromUTF8(download->getErrorText()));
+    default:
+        return wxString();
+    }
+}
+
+wxString ContentItemsListBox::GetSecondLine(const Zida::ContentItem& item)
+{
+    wxString line;
+    const int year = item.Year;
+    if (year != 0)
+        line << year;
+    const std::string director = item.Director;
+    if (!director.empty()) {
+        if (!line.empty())
+            line << ", ";
+        line << wxString::FromUTF8(director);
+    }
+    return line;
+}
+
+wxCoord ContentItemsListBox::OnMeasureItem(size_t n) const
+{
+    std::lock_guard<std::mutex> lock(m_rowsLock);
+    const Zida::SectionedContentItemList& rows = UsableRows();
+    if (n >= rows.size() || !rows[n].first.empty())
+        return m_rowHeight + m_sectionHeaderHeight;
+    return m_rowHeight;
+}
+
+void ContentItemsListBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t) const
+{
+    // The row draws its own selection; the list box's would lie under it.
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(rect);
+}
+
+void ContentItemsListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
+{
+    if (m_contentManager == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_rowsLock);
+    const Zida::SectionedContentItemList& rows = UsableRows();
+    if (n >= rows.size())
+        return;
+    DrawRow(dc, rect, rows[n].first, *rows[n].second, n);
+}
+
+void ContentItemsListBox::DrawRow(wxDC& dc, const wxRect& rect, const std::string& section,
+                                  Zida::ContentItem& item, size_t n) const
+{
+    const wxString status = GetStatusText(item);
+    const wxString secondLine = GetSecondLine(item);
+
+    wxRect row = rect;
+    if (!section.empty()) {
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.DrawRectangle(row.x, row.y, row.width, m_sectionHeaderHeight);
+        const wxString title =
+            section == Zida::GroupedContentItemList::GROUP_UNKNOWN ? _("Unknown") : wxString::FromUTF8(section);
+        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
+        dc.DrawText(title, row.x + 4, row.y + (m_sectionHeaderHeight - dc.GetCharHeight()) / 2);
+        row.y += m_sectionHeaderHeight;
+        row.height -= m_sectionHeaderHeight;
+    }
+
+    wxRect textArea(m_rowHeight, row.y, row.width, row.height);
+    textArea.Deflate(2);
+
+    int flags = 0;
+    if (IsSelected(n))
+        flags |= wxCONTROL_SELECTED;
+    if (IsCurrent(n))
+        flags |= wxCONTROL_CURRENT;
+    if (wxWindow::FindFocus() == this)
+        flags |= wxCONTROL_FOCUSED;
+    if (item.Visibility != Zida::ContentItem::Shown)
+        flags |= wxCONTROL_DISABLED;
+
+    m_renderer.DrawListItemBackGround(dc, row, flags);
+
+    wxBitmap image = getItemIcon(&item);
+    if (!(flags & wxCONTROL_SELECTED)) {
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.DrawRectangle(row.x, row.y, m_rowHeight, m_rowHeight);
+    }
+    if (image.IsOk()) {
+        const double scale = image.GetScaleFactor();
+        const double width = image.GetWidth() / scale;
+        const double height = image.GetHeight() / scale;
+        const int x = static_cast<int>(row.x + (m_rowHeight / 2) + 1 - width / 2);
+        const int y = static_cast<int>(row.y + (row.height / 2) - height / 2);
+        if (item.Visibility != Zida::ContentItem::Shown)
+            image = wxBitmap(image.ConvertToImage().ConvertToDisabled(255), wxBITMAP_SCREEN_DEPTH, scale);
+        dc.DrawBitmap(image, x, y, true);
+    }
+
+    m_renderer.DrawListItemText(dc, textArea, flags, wxString::FromUTF8(item.Title), false);
+
+    wxRect statusArea = row;
+    statusArea.Deflate(2);
+    const bool inCloud = item.StorageStatus == Zida::ContentItem::Downloading ||
+                         item.StorageStatus == Zida::ContentItem::CloudOnly;
+    if (inCloud && status.empty()) {
+        const auto cloud = m_storageImages.find(Zida::ContentItem::CloudOnly);
+        if (cloud != m_storageImages.end() && cloud->second.IsOk()) {
+            const wxBitmap& bitmap = cloud->second;
+            const int y = static_cast<int>(statusArea.y + statusArea.height - 1 -
+                                           bitmap.GetHeight() / bitmap.GetScaleFactor());
+            dc.DrawBitmap(bitmap, textArea.x, y, true);
+        }
+    } else if (!status.empty()) {
+        const int textHeight = GetTextExtent(status).y;
+        const wxRect statusText(textArea.x, statusArea.y + statusArea.height - textHeight - 1, textArea.width,
+                                textHeight);
+        m_renderer.DrawListItemText(dc, statusText, flags, status, true);
+    }
+
+    const wxRect secondRect(textArea.x, textArea.y + m_secondLineOffset, textArea.width, textArea.height);
+    m_renderer.DrawListItemText(dc, secondRect, flags, secondLine, true);
+}

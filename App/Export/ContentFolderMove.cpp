@@ -1,0 +1,304 @@
+#include "Export/ContentFolderMove.h"
+
+#include "Components/ResourceUtil.h"
+
+#include "Platform/FileCopy.h"
+
+#include "Platform/FileSystem.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::size_t COPY_BLOCK = 1024 * 1024;
+
+// rename() that never replaces what is in the way.
+int renameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot rename without replacing: look first.
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// A copy under a temporary name: closed and removed with this object,
+// unless it was put in place under its final name before.
+class PartialCopy {
+public:
+    explicit PartialCopy(std::string pattern) : m_path(std::move(pattern)) { m_fd = ::mkstemp(m_path.data()); }
+    ~PartialCopy()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        // Gone already when it was put in place.
+        ::unlink(m_path.c_str());
+    }
+    int fd() const { return m_fd; }
+    const std::string& path() const { return m_path; }
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+int writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+std::string folderWithSeparator(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+int ContentFolderMove::FileOperations::rename(const std::string& from, const std::string& to)
+{
+    return renameWithoutReplacing(from, to);
+}
+
+int ContentFolderMove::FileOperations::copy(const std::string& from, const std::string& to,
+                                            const std::function<bool(std::uint64_t)>& progress)
+{
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return errno;
+    struct stat info {};
+    if (::fstat(source, &info) != 0) {
+        const int error = errno;
+        ::close(source);
+        return error;
+    }
+    int error = 0;
+    {
+        PartialCopy copy(to + ".move-XXXXXX");
+        if (copy.fd() < 0) {
+            error = errno;
+        } else {
+            std::vector<char> block(COPY_BLOCK);
+            std::uint64_t done = 0;
+            for (;;) {
+                const ssize_t got = ::read(source, block.data(), block.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0) {
+                    error = errno;
+                    break;
+                }
+                if (got == 0)
+                    break;
+                error = writeAll(copy.fd(), block.data(), static_cast<std::size_t>(got));
+                if (error != 0)
+                    break;
+                done += static_cast<std::uint64_t>(got);
+                if (!progress(done)) {
+                    error = ECANCELED;
+                    break;
+                }
+            }
+            if (error == 0 && done != static_cast<std::uint64_t>(info.st_size))
+                error = EIO; // the source changed under the copy
+            const struct timespec times[2] = {info.st_atim, info.st_mtim};
+            if (error == 0 && (::fchmod(copy.fd(), info.st_mode & 07777) != 0 || ::futimens(copy.fd(), times) != 0 ||
+                               ::fsync(copy.fd()) != 0))
+                error = errno;
+            if (error == 0)
+                error = copy.close();
+            if (error == 0)
+                error = renameWithoutReplacing(copy.path(), to);
+        }
+    }
+    ::close(source);
+    return error;
+}
+
+int ContentFolderMove::FileOperations::remove(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+std::uint64_t ContentFolderMove::FileOperations::availableBytes(const std::string& folder)
+{
+    return Platform::availableBytes(folder);
+}
+
+ContentFolderMove::ContentFolderMove(std::vector<std::string> files, const std::string& to,
+                                     std::shared_ptr<FileOperations> operations)
+    : m_to(folderWithSeparator(to)), m_operations(std::move(operations)), m_leftovers(std::move(files))
+{
+}
+
+std::vector<std::string> ContentFolderMove::filesIn(const std::string& folder)
+{
+    const std::string prefix = folderWithSeparator(folder);
+    std::vector<std::string> files;
+    if (DIR* entries = ::opendir(prefix.c_str())) {
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string name = entry->d_name;
+            struct stat info {};
+            if (name == "." || name == ".." || ::lstat((prefix + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+                continue;
+            files.push_back(prefix + name);
+        }
+        ::closedir(entries);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+wxString ContentFolderMove::notEnoughRoomText(std::uint64_t total, std::uint64_t available)
+{
+    return wxString::Format(_("%s required for content but only %s available."),
+                            SizeToString(static_cast<long long>(total)),
+                            SizeToString(static_cast<long long>(available)));
+}
+
+std::string ContentFolderMove::targetOf(const std::string& source) const
+{
+    return m_to + source.substr(source.rfind('/') + 1);
+}
+
+void ContentFolderMove::fail(const wxString& format, int error, const std::string& path)
+{
+    m_errorText = wxString::Format(format, wxStrFromStd(path), wxStrFromStd(std::strerror(error)));
+}
+
+bool ContentFolderMove::renameFiles()
+{
+    m_errorText.clear();
+    const std::vector<std::string> files = std::move(m_leftovers);
+    m_leftovers.clear();
+    for (const std::string& file : files) {
+        const int error = m_operations->rename(file, targetOf(file));
+        if (error == 0) {
+            m_moved.push_back({file, targetOf(file), false, false});
+        } else if (error == EXDEV) {
+            m_leftovers.push_back(file);
+        } else {
+            fail(_("%s could not be moved: %s"), error, file);
+            rollBack();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
+                                      const std::function<void(std::uint64_t)>& skipped)
+{
+    m_errorText.clear();
+    std::vector<std::uint64_t> sizes;
+    std::uint64_t total = 0;
+    for (const std::string& file : m_leftovers) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0) {
+            fail(_("%s cannot be copied: %s"), errno, file);
+            rollBack();
+            return false;
+        }
+        sizes.push_back(static_cast<std::uint64_t>(info.st_size));
+        total += sizes.back();
+    }
+    // Files of the new folder that are skipped are not subtracted: a file
+    // may still turn up in the way during the move.
+    const std::uint64_t available = m_operations->availableBytes(m_to);
+    if (available < total) {
+        m_errorText = notEnoughRoomText(total, available);
+        rollBack();
+        return false;
+    }
+
+    for (std::size_t i = 0; i < m_leftovers.size(); ++i) {
+        const std::string& file = m_leftovers[i];
+        struct stat inTheWay {};
+        if (::lstat(targetOf(file).c_str(), &inTheWay) == 0) {
+            skipped(sizes[i]);
+            continue;
+        }
+        std::uint64_t reported = 0;
+        const int error = m_operations->copy(file, targetOf(file), [&](std::uint64_t copied) {
+            control.copied(copied - reported);
+            reported = copied;
+            return !control.cancelled();
+        });
+        if (error == 0)
+            m_moved.push_back({file, targetOf(file), true, false});
+        if (error != 0 || control.cancelled()) {
+            if (error != 0 && error != ECANCELED)
+                fail(_("%s cannot be copied: %s"), error, file);
+            rollBack();
+            return false;
+        }
+    }
+    // Every copy is complete: only now do the sources go.
+    for (Moved& moved : m_moved) {
+        if (!moved.copied)
+            continue;
+        const int error = m_operations->remove(moved.source);
+        if (error != 0) {
+            fail(_("%s could not be moved: %s"), error, moved.source);
+            rollBack();
+            return false;
+        }
+        moved.sourceRemoved = true;
+    }
+    return true;
+}
+
+void ContentFolderMove::rollBack()
+{
+    for (auto moved = m_moved.rbegin(); moved != m_moved.rend(); ++moved) {
+        int error = 0;
+        if (!moved->copied) {
+            error = m_operations->rename(moved->target, moved->source);
+        } else if (!moved->sourceRemoved) {
+            error = m_operations->remove(moved->target);
+        } else {
+            error = m_operations->copy(moved->target, moved->source, [](std::uint64_t) { return true; });
+            // Where the new copy cannot go, the one put back goes again.
+            if (error == 0 && (error = m_operations->remove(moved->target)) != 0)
+                m_operations->remove(moved->source);
+        }
+        // What cannot go back stays where it is, still in one folder only.
+        if (error != 0)
+            wxLogDebug("Content move: %s not put back: %s", wxStrFromStd(moved->target),
+                       wxStrFromStd(std::strerror(error)));
+    }
+    m_moved.clear();
+}

@@ -1,0 +1,3 @@
+#include "Player/VPMediaCtrl.h"
+
+VPMediaCtrl::~VPMediaCtrl() = default;

@@ -1,0 +1,6 @@
+#include "Player/wxMediaCtrlNavigation.h"
+
+wxString wxMediaCtrlNavigation::GetChapterTitle(int, int) const
+{
+    return wxString();
+}

@@ -1,0 +1,122 @@
+#include "Shell/ConfigStore.h"
+
+#include "Components/ResourceUtil.h"
+
+#include "Platform/PrivateFiles.h"
+
+#include <Poco/Exception.h>
+
+#include <wx/config.h>
+#include <wx/datetime.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Counts the error messages that reading the file logs, and shows none of
+// them: their wording is the toolkit's, the caller words its own.
+class ReadErrorCounter : public wxLog {
+public:
+    ReadErrorCounter() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~ReadErrorCounter() override { wxLog::SetActiveTarget(m_previous); }
+
+    int errors() const { return m_errors; }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Warning)
+            ++m_errors;
+    }
+
+private:
+    wxLog* m_previous;
+    int m_errors = 0;
+};
+
+wxFileConfig* openStore(const wxString& appName, const wxString& path)
+{
+    auto* config = new wxFileConfig(appName, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    // Every later write creates the file for its owner only.
+    config->SetUmask(0077);
+    return config;
+}
+
+// Copies every entry of the group and its subgroups as it was read, with
+// nothing expanded.
+void copyGroup(wxConfigBase& from, wxConfigBase& to, const wxString& group)
+{
+    from.SetPath(group);
+    to.SetPath(group);
+    wxString name;
+    long index;
+    for (bool more = from.GetFirstEntry(name, index); more; more = from.GetNextEntry(name, index))
+        to.Write(name, from.Read(name, wxString()));
+    wxArrayString groups;
+    for (bool more = from.GetFirstGroup(name, index); more; more = from.GetNextGroup(name, index))
+        groups.push_back(name);
+    for (const wxString& child : groups)
+        copyGroup(from, to, (group == "/" ? group : group + "/") + child);
+    from.SetPath(group);
+}
+
+// A store with only the settings that could be read, written over the
+// damaged file: the next start reads it without a complaint.
+wxFileConfig* rewriteReadable(wxFileConfig* damaged, const wxString& appName, const wxString& path)
+{
+    damaged->SetExpandEnvVars(false);
+    wxRemoveFile(path);
+    wxFileConfig* fresh = openStore(appName, path);
+    copyGroup(*damaged, *fresh, "/");
+    fresh->SetPath("/");
+    if (!fresh->Flush())
+        wxLogError(_("The settings could not be written to %s."), path);
+    delete damaged;
+    return fresh;
+}
+
+} // namespace
+
+ConfigStore::Result ConfigStore::Install(const wxString& appName)
+{
+    Result result;
+    result.path = wxFileConfig::GetLocalFileName(appName);
+    try {
+        // A new profile has no configuration folder yet; without it no
+        // setting could ever be saved.
+        Platform::createPrivateFolder(StdFromWxStr(wxFileName(result.path).GetPath()));
+    } catch (const Poco::Exception& error) {
+        wxLogError(_("The folder of the settings file %s cannot be created: %s"), result.path,
+                   wxStrFromStd(error.displayText()));
+    }
+    const bool exists = wxFileName::FileExists(result.path);
+    if (exists)
+        ::chmod(result.path.fn_str(), S_IRUSR | S_IWUSR);
+
+    wxFileConfig* config;
+    int errors;
+    {
+        ReadErrorCounter counter;
+        config = openStore(appName, result.path);
+        errors = counter.errors();
+    }
+
+    if (exists && errors > 0) {
+        result.damagedCopy = result.path + ".damaged-" + wxDateTime::Now().Format("%Y%m%d%H%M%S");
+        if (!wxCopyFile(result.path, result.damagedCopy)) {
+            result.damagedCopy.clear();
+        } else {
+            ::chmod(result.damagedCopy.fn_str(), S_IRUSR | S_IWUSR);
+            // Only once the damaged file is safe aside.
+            config = rewriteReadable(config, appName, result.path);
+        }
+    }
+    delete wxConfigBase::Set(config);
+    return result;
+}

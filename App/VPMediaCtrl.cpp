@@ -1,3 +1,0 @@
-#include "VPMediaCtrl.h"
-
-VPMediaCtrl::~VPMediaCtrl() = default;

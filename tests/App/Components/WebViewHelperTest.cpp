@@ -1,0 +1,85 @@
+// Markup from outside in a web view: the page's scripts do not run in a view
+// whose scripts are switched off.
+
+#include "ViewerFixture.h"
+#include "Components/WebViewHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include <string>
+
+namespace {
+
+using ViewerTest::evaluate;
+using ViewerTest::pumpUntil;
+
+// Every way a page could run a script of its own changes the title.
+const char* const HostilePage =
+    "<html><head><title>kept</title></head><body>"
+    "<script>document.title = 'script';</script>"
+    "<img src='missing.png' onerror=\"document.title = 'attribute'\">"
+    "<p id='text'>text</p></body></html>";
+
+class WebViewHelperTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (frame != nullptr)
+            frame->Destroy();
+    }
+
+    wxWebView* shownView()
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "web view", wxDefaultPosition, wxSize(300, 200));
+        wxWebView* view = WebViewHelper::NewWebView(frame, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition,
+                                                    wxDefaultSize, wxWebViewBackendDefault, 0, wxWebViewNameStr,
+                                                    false);
+        frame->Show();
+        return view;
+    }
+
+    // The page's title once its text is there.
+    static std::string titleAfterLoading(wxWebView* view)
+    {
+        view->SetPage(HostilePage, wxEmptyString);
+        if (!pumpUntil([&] { return evaluate(view, "document.getElementById('text') !== null") == "true"; }))
+            return std::string();
+        // Give the picture's error a chance to fire.
+        pumpUntil([&] { return evaluate(view, "document.images[0].complete") == "true"; }, 5);
+        pumpUntil([] { return false; }, 0.3);
+        return evaluate(view, "document.title");
+    }
+
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(WebViewHelperTest, APageRunsNoScriptOfItsOwnOnceScriptsAreOff)
+{
+    wxWebView* view = shownView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_TRUE(WebViewHelper::ScriptsEnabled(view));
+    ASSERT_TRUE(WebViewHelper::DisableScripts(view));
+    EXPECT_FALSE(WebViewHelper::ScriptsEnabled(view));
+    EXPECT_EQ("kept", titleAfterLoading(view));
+}
+
+TEST_F(WebViewHelperTest, WithScriptsOnTheSamePageChangesItsTitle)
+{
+    // The counter-proof of the case above: the page does try.
+    wxWebView* view = shownView();
+    ASSERT_NE(nullptr, view);
+    const std::string title = titleAfterLoading(view);
+    EXPECT_TRUE(title == "script" || title == "attribute") << title;
+}
+
+TEST_F(WebViewHelperTest, ANullViewIsNotAWebKitView)
+{
+    EXPECT_FALSE(WebViewHelper::DisableScripts(nullptr));
+    EXPECT_FALSE(WebViewHelper::ScriptsEnabled(nullptr));
+}
+
+} // namespace
