@@ -401,9 +401,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Exception", Ending::Throw, "", "Unknown error during export"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ActionProgressTest, AWorkerThatCannotBeCreatedLeavesNothingBehind)
+// A worker that cannot be made, or that is made but will not run: the
+// helper deletes itself, whatever step failed, so that no owner keeps it,
+// and leaves nothing shown behind.
+struct WorkerStartCase {
+    const char* name;
+    bool createFails;
+    bool runFails;
+};
+
+class WorkerStartTest : public ActionProgressTest, public ::testing::WithParamInterface<WorkerStartCase> {};
+
+TEST_P(WorkerStartTest, AWorkerThatDoesNotStartLeavesNothingBehind)
 {
-    script.createFails = true;
+    script.createFails = GetParam().createFails;
+    script.runFails = GetParam().runFails;
     const int shownBefore = otherShownWindows(parent);
     EXPECT_FALSE(start());
     EXPECT_TRUE(script.destroyed);
@@ -412,16 +424,9 @@ TEST_F(ActionProgressTest, AWorkerThatCannotBeCreatedLeavesNothingBehind)
     EXPECT_FALSE(script.workRan);
 }
 
-// The owners let go of a helper whose start failed, whatever step failed.
-TEST_F(ActionProgressTest, AWorkerThatWillNotRunIsTakenBackAndTheActionDeletesItself)
-{
-    script.runFails = true;
-    const int shownBefore = otherShownWindows(parent);
-    EXPECT_FALSE(start());
-    EXPECT_TRUE(script.destroyed);
-    EXPECT_TRUE(parent->IsShown());
-    EXPECT_EQ(otherShownWindows(parent), shownBefore);
-    EXPECT_FALSE(script.workRan);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Workers, WorkerStartTest,
+    ::testing::Values(WorkerStartCase{"CannotBeCreated", true, false}, WorkerStartCase{"WillNotRun", false, true}),
+    [](const ::testing::TestParamInfo<WorkerStartCase>& info) { return std::string(info.param.name); });
 
 } // namespace
