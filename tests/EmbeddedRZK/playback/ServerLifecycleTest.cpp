@@ -3,6 +3,7 @@
 #include "net/URI.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -156,6 +157,16 @@ TEST(PlaybackServerAddressTest, OnlyLoopbackAddressesAreBound)
     Zida::PlaybackHTTPServer server("127.0.0.1", 0);
     EXPECT_NE(0, server.port());
     EXPECT_FALSE(server.isRunning());
+}
+
+// A second program on the same port would otherwise be handed part of the
+// first one's connections by the kernel, and answer them with its own items.
+TEST(PlaybackServerAddressTest, APortInUseIsRefusedNotShared)
+{
+    Zida::PlaybackHTTPServer first("127.0.0.1", 0);
+    first.start();
+    EXPECT_THROW(Zida::PlaybackHTTPServer("127.0.0.1", first.port()), Poco::Net::NetException);
+    first.stop();
 }
 
 } // namespace

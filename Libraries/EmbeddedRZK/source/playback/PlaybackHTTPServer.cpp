@@ -35,6 +35,17 @@ Poco::Net::SocketAddress loopbackAddress(const std::string& address, unsigned sh
     return socketAddress;
 }
 
+// Bound without SO_REUSEPORT (which Poco's address constructor sets): with
+// it a second program binding the same port would be handed part of this
+// one's connections by the kernel. A port in use is refused instead.
+Poco::Net::ServerSocket listeningSocket(const Poco::Net::SocketAddress& address)
+{
+    Poco::Net::ServerSocket socket;
+    socket.bind(address, true, false);
+    socket.listen(listenBacklog);
+    return socket;
+}
+
 // Linux has no socket option that keeps a write to a closed connection from
 // raising SIGPIPE; unless the program already handles the signal, it is
 // ignored, so that such a write fails with an error the copy loop sees.
@@ -62,7 +73,7 @@ bool queryFlag(const Poco::Net::HTMLForm& form, const std::string& name)
 } // namespace
 
 PlaybackHTTPServer::PlaybackHTTPServer(const std::string& address, unsigned short port)
-    : _socket(loopbackAddress(address, port), listenBacklog)
+    : _socket(listeningSocket(loopbackAddress(address, port)))
     , _port(_socket.address().port())
     , _interfaceToken(Poco::UUIDGenerator::defaultGenerator().createRandom().toString())
 {
