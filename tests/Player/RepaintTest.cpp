@@ -172,6 +172,11 @@ TEST_F(RepaintTest, APausedPictureIsFittedIntoTheResizedWindowAndIntoFullScreen)
                window->GetSize() == wxGetDisplaySize();
     }));
     EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_full_screen.png"); }, 5)) << mismatch;
+
+    // Back in the window, the bar takes its place below a smaller picture.
+    window->Command(ID_FULL_SCREEN);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !window->IsFullScreen(); }));
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_window.png"); }, 5)) << mismatch;
 }
 
 TEST_F(RepaintTest, APlayingPictureIsFittedIntoTheResizedWindow)
