@@ -121,10 +121,16 @@ private:
     void Init();
     void OnRightDown(wxMouseEvent& event);
     void ContentItemChanged(ContentItemEvent& event);
+    // A change queued by a library thread, handed on with the item the
+    // library still holds; dropped when it meant only the item, now gone.
+    void HandOnChange(const ContentItemEvent& queued);
     // Library thread: a download's progress, of which the main thread hears
     // once for however many arrived since it last did.
-    void QueueDownloadProgress(Zida::ContentItem* item);
+    void QueueDownloadProgress(const Zida::ContentItem& item);
     void DeliverDownloadProgress();
+    // A cover asked for the item arrived: its row, if the item still has
+    // one, is drawn anew.
+    void CoverArrived(const Zida::ContentItem* requestedFor);
     void OnListBoxSelected(wxCommandEvent& event);
     void RequestVisibleCovers();
     // The rows for the main thread's readers: empty while a library change
@@ -160,10 +166,10 @@ private:
     wxStopWatch m_typeAheadWatch;
     wxLongLong m_typeAheadPause;
 
-    // Items whose download progressed since the main thread last heard of
-    // it, and whether it is to hear of them.
+    // The content ids of items whose download progressed since the main
+    // thread last heard of it, and whether it is to hear of them.
     std::mutex m_progressLock;
-    std::vector<Zida::ContentItem*> m_progressItems;
+    std::vector<std::string> m_progressItems;
     bool m_progressDeliveryQueued = false;
 
     int m_rowHeight = 16;

@@ -4,10 +4,14 @@
 
 #include "PlayerFixture.h"
 
+#include "Controls/ContentItemsListBox.h"
+
 #include "item/ContentItemList.h"
 #include "support/Polling.h"
 
 #include <Poco/File.h>
+
+#include <wx/app.h>
 
 namespace PlayerTest {
 namespace {
@@ -56,6 +60,25 @@ TEST_F(ActionLifetimeTest, AnItemWhoseFileGoesStaysWhileItsActionRuns)
     // Once its action has ended, the item goes with the next list.
     manager->getItemList(std::string(), 0, list);
     EXPECT_EQ(nullptr, manager->findItem(path));
+}
+
+TEST_F(ActionLifetimeTest, AFileHandedOverWhoseItemGoesBeforeItsTurnStartsNothing)
+{
+    OpenWindow();
+    Zida::ContentItem* gone = AddFilm();
+    const Zida::ContentItem* const goneAddress = gone;
+    const std::string path = gone->localFileName();
+    // The request waits for the window's turn; meanwhile the file goes and
+    // the library's clean-up deletes its item.
+    window->localFileAction("play", gone);
+    Poco::File(path).remove();
+    ASSERT_TRUE(manager->clean());
+    while (window->HasQueuedEvents())
+        wxTheApp->ProcessPendingEvents();
+
+    EXPECT_EQ(nullptr, window->m_itemData);
+    EXPECT_NE(goneAddress, window->m_contentItemsListBox->getSelectedItem());
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "manager/DBTransaction.h"
+#include "net/URI.h"
 #include "net/WebCacheData.h"
 #include "support/Polling.h"
 #include "support/TempDir.h"
@@ -539,6 +540,47 @@ TEST_F(ItemList, DownloadProgressReachesTheMainThreadOncePerItemHoweverOftenItCa
     EXPECT_EQ(ContentItemChange::DownloadProgress, changes[1].type);
     EXPECT_EQ(ContentItemChange::DownloadStateChanged, changes[2].type);
     EXPECT_EQ(first, changes[2].item);
+}
+
+TEST_F(ItemList, ChangesOfAnItemDeletedBeforeTheMainThreadGetsToThemNameNoItem)
+{
+    fill(2);
+    // A stored item whose file goes: the library's next clean-up deletes it.
+    const std::string path = dir.write("Downloads/gone.vornvideo", "bytes");
+    auto* gone = new ContentItem(&manager, Zida::URI::forFile(path), ContentItem::VideoArchive, false);
+    gone->Title = "Gone";
+    manager.addItem(gone, true);
+    // The other rows' covers bring changes of their own: they come first.
+    ASSERT_TRUE(pumpUntil([&] { return list->GetItemPosition(gone) >= 0 && list->GetCovers().Count() == 2; }));
+    pump();
+    const ContentItem* const goneAddress = gone;
+    ItemListHandOver handedOn(list);
+
+    // Changes of the item wait for the main thread while the clean-up runs.
+    bool cleaned = false;
+    std::thread library([&] {
+        for (const ContentItemChange::ChangeType type :
+             {ContentItemChange::DownloadProgress, ContentItemChange::Changed, ContentItemChange::DownloadStarted,
+              ContentItemChange::DownloadStateChanged, ContentItemChange::DownloadError})
+            list->onContentItemChanged(ContentItemChange(gone, type, "The server went away."));
+        Poco::File(path).remove();
+        cleaned = manager.clean();
+    });
+    library.join();
+    ASSERT_TRUE(cleaned);
+    pump();
+
+    // None of them names the deleted item; the error is still told, the
+    // list shows what is left.
+    std::vector<ContentItemChange::ChangeType> told;
+    for (const ItemListHandOver::Change& heard : handedOn.changes) {
+        EXPECT_NE(goneAddress, heard.item) << "change " << heard.type;
+        told.push_back(heard.type);
+    }
+    EXPECT_EQ((std::vector<ContentItemChange::ChangeType>{ContentItemChange::DownloadError, ContentItemChange::Removed}),
+              told);
+    EXPECT_EQ(2u, list->GetItemCount());
+    EXPECT_EQ(0, handedOn.offMainThread());
 }
 
 TEST_F(ItemList, TypedLettersSelectTheFirstMatchingTitleAndAPauseStartsAfresh)
