@@ -7,6 +7,7 @@
 #include "Controls/ContentItemsListBox.h"
 
 #include "item/ContentItemList.h"
+#include "net/NetworkSettings.h"
 #include "support/Polling.h"
 
 #include <Poco/File.h>
@@ -38,6 +39,36 @@ TEST_F(ActionLifetimeTest, AStatusLeftByAnEndedPreparationNeverEndsItsSuccessor)
     EXPECT_EQ(film, window->m_itemData->item);
     EXPECT_TRUE(log.errors().empty()) << log.errors().front();
 }
+
+// The answers to "Network Error ... retry.": Retry and Cancel.
+class NetworkErrorAnswerTest : public PlayerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NetworkErrorAnswerTest, TheAnswerNeverReachesTheActionThatTookTheAskingOnesPlace)
+{
+    OpenWindow();
+    Zida::ContentItem* film = AddFilm();
+    // An item of the account not stored here: offline, its preparation
+    // fails with a network error, and the window asks whether to retry.
+    Zida::ContentItem* remote = AddItem(FilmArchive(MediaTest::testMedia().video()), "remote.vornvideo",
+                                        Zida::ContentItem::VideoArchive);
+    remote->StorageStatus = Zida::ContentItem::CloudOnly;
+    Zida::NetworkSettings::defaultSettings().holdNetworkType(Zida::NetworkSettings::Offline);
+    dialogs.answers.push_back(GetParam());
+    // While asked, the film (stored here, so offline is no matter) is
+    // handed over.
+    PlayFromOutsideWhileAsked(film);
+    window->startItemAction(Zida::ContentItemData::AccessPlay, remote);
+
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    EXPECT_EQ(film, window->m_itemData->item);
+    ASSERT_EQ(1u, dialogs.messages.size());
+    EXPECT_TRUE(dialogs.messages.front().StartsWith("Network Error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NetworkErrorAnswerTest, ::testing::Values(wxID_OK, wxID_CANCEL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == wxID_OK ? "Retry" : "Cancel";
+                         });
 
 TEST_F(ActionLifetimeTest, AnItemWhoseFileGoesStaysWhileItsActionRuns)
 {

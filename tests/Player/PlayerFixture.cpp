@@ -19,6 +19,7 @@
 #include <wx/msgdlg.h>
 
 #include <sstream>
+#include <utility>
 
 namespace PlayerTest {
 
@@ -39,6 +40,8 @@ int DialogAnswers::Enter(wxDialog* dialog)
 {
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
         messages.push_back(box->GetMessage());
+    if (const std::function<void()> task = std::exchange(whileNextShows, nullptr))
+        task();
     if (answers.empty())
         return wxID_CANCEL;
     const int answer = answers.front();
@@ -184,6 +187,15 @@ bool PlayerTest::PlayUntilPlaying(Zida::ContentItem* item)
 {
     window->startItemAction(Zida::ContentItemData::AccessPlay, item);
     return WaitOrExplain([&] { return Playing(); });
+}
+
+void PlayerTest::PlayFromOutsideWhileAsked(Zida::ContentItem* item)
+{
+    dialogs.whileNextShows = [this, item] {
+        window->localFileAction("play", item);
+        // The dialog's own loop would run the request.
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return window->m_itemData && window->m_itemData->item == item; }));
+    };
 }
 
 bool PlayerTest::WaitOrExplain(const std::function<bool()>& condition)
