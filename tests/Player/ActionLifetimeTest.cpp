@@ -13,6 +13,7 @@
 #include <Poco/File.h>
 
 #include <wx/app.h>
+#include <wx/mediactrl.h>
 
 namespace PlayerTest {
 namespace {
@@ -38,6 +39,32 @@ TEST_F(ActionLifetimeTest, AStatusLeftByAnEndedPreparationNeverEndsItsSuccessor)
     ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
     EXPECT_EQ(film, window->m_itemData->item);
     EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+}
+
+TEST_F(ActionLifetimeTest, AFailureLeftByAReplacedMediaControlNeverEndsItsSuccessor)
+{
+    OpenWindow();
+    Zida::ContentItem* first = AddFilm();
+    Zida::ContentItem* second = AddItem(FilmArchive(MediaTest::testMedia().video()), "second.vornvideo",
+                                        Zida::ContentItem::VideoArchive);
+    ASSERT_TRUE(PlayUntilPlaying(first));
+    // The first film's control fails; its end waits for the main thread.
+    wxCommandEvent failed(wxEVT_MEDIA_LOAD_FAILED);
+    failed.SetString("The first film broke.");
+    window->m_mediaCtrl->GetEventHandler()->ProcessEvent(failed);
+    // A busy main thread gets to it only after the user has played the
+    // second film, in a control of its own.
+    const std::vector<wxEvent*> late = window->TakeQueuedEvents();
+    ASSERT_FALSE(late.empty());
+    ASSERT_TRUE(PlayUntilPlaying(second));
+    window->Requeue(late);
+    bool lateOnesRan = false;
+    window->CallAfter([&] { lateOnesRan = true; });
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return lateOnesRan; }));
+
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    EXPECT_EQ(second, window->m_itemData->item);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
 }
 
 // The answers to "Network Error ... retry.": Retry and Cancel.

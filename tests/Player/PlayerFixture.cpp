@@ -13,6 +13,7 @@
 
 #include <Poco/File.h>
 
+#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
@@ -34,6 +35,27 @@ bool PlayerWindow::HasQueuedEvents()
 {
     wxCriticalSectionLocker queue(m_pendingEventsLock);
     return m_pendingEvents && !m_pendingEvents->IsEmpty();
+}
+
+std::vector<wxEvent*> PlayerWindow::TakeQueuedEvents()
+{
+    std::vector<wxEvent*> taken;
+    {
+        wxCriticalSectionLocker queue(m_pendingEventsLock);
+        if (m_pendingEvents) {
+            for (wxList::compatibility_iterator node = m_pendingEvents->GetFirst(); node; node = node->GetNext())
+                taken.push_back(static_cast<wxEvent*>(node->GetData()));
+            m_pendingEvents->Clear();
+        }
+    }
+    wxTheApp->RemovePendingEventHandler(this);
+    return taken;
+}
+
+void PlayerWindow::Requeue(const std::vector<wxEvent*>& events)
+{
+    for (wxEvent* event : events)
+        QueueEvent(event);
 }
 
 int DialogAnswers::Enter(wxDialog* dialog)

@@ -66,6 +66,11 @@ public:
     void Command(int id);
     // Whether events queued from other threads wait for the event loop.
     bool HasQueuedEvents();
+    // The events waiting in the window's queue, taken out of it as a busy
+    // main thread leaves them waiting; Requeue puts them back behind what
+    // came meanwhile.
+    std::vector<wxEvent*> TakeQueuedEvents();
+    void Requeue(const std::vector<wxEvent*>& events);
 };
 
 // Answers every modal dialog with the next answer given (Cancel when none
