@@ -116,6 +116,7 @@ void ContentItemsListBox::SetCategory(const std::string& path)
 {
     m_category = path;
     m_selectedItem = nullptr;
+    m_selectedContentId.clear();
     updateView();
 }
 
@@ -240,8 +241,11 @@ void ContentItemsListBox::updateView()
             m_emptyPanel->Hide();
             Layout();
         }
-        const bool selectedListed = GetItemPosition(m_selectedItem) >= 0;
-        setSelectedItem(selectedListed ? m_selectedItem : m_rows.front().second, true);
+        // The selection follows its item by id: the list change may have
+        // deleted the item it named.
+        Zida::ContentItem* const selected = m_contentManager->findItemByID(m_selectedContentId);
+        const bool selectedListed = GetItemPosition(selected) >= 0;
+        setSelectedItem(selectedListed ? selected : m_rows.front().second, true);
     }
     wxLogDebug("<- ContentItemsListBox::updateView");
 }
@@ -306,6 +310,7 @@ void ContentItemsListBox::setSelectedItem(Zida::ContentItem* item, bool notify)
 {
     Zida::ContentItem* const previous = m_selectedItem;
     m_selectedItem = item;
+    m_selectedContentId = item != nullptr ? item->ContentId : std::string();
     if (m_contentManager == nullptr)
         return;
     const int row = GetItemPosition(item);
@@ -317,6 +322,16 @@ void ContentItemsListBox::setSelectedItem(Zida::ContentItem* item, bool notify)
         selected.SetEventObject(this);
         GetEventHandler()->ProcessEvent(selected);
     }
+}
+
+Zida::ContentItem* ContentItemsListBox::getSelectedItem() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_rowsLock);
+        if (!m_rowsStale && m_contentManager != nullptr)
+            return m_selectedItem;
+    }
+    return m_contentManager != nullptr ? m_contentManager->findItemByID(m_selectedContentId) : nullptr;
 }
 
 void ContentItemsListBox::OnListBoxSelected(wxCommandEvent& event)

@@ -67,7 +67,12 @@ public:
     // Notifies wxEVT_CONTENTITEM_SELECTED when the item differs from the
     // selected one and notify is set, and always for null.
     void setSelectedItem(Zida::ContentItem* item, bool notify);
-    Zida::ContentItem* getSelectedItem() const { return m_selectedItem; }
+    // The selected item. While a list change waits for the reload, the
+    // change may have deleted it: then it is the library's item under the
+    // selection's content id, null once that has gone.
+    Zida::ContentItem* getSelectedItem() const;
+    // The selected item's content id, kept however the item fares.
+    const std::string& GetSelectedContentId() const { return m_selectedContentId; }
     // The row of the item; -1 when it is not listed.
     int GetItemPosition(const Zida::ContentItem* item) const;
     // The item of a row; null beyond the rows.
@@ -145,6 +150,7 @@ private:
     wxWindow* m_overlayWindow = nullptr;
     Zida::ContentManager* m_contentManager = nullptr;
     Zida::ContentItem* m_selectedItem = nullptr;
+    std::string m_selectedContentId;
     Zida::WebCache* m_webCache = nullptr;
 
     // Rebuilt on the main thread only. A library thread that adds, removes

@@ -214,8 +214,8 @@ VornMoviesContentList::~VornMoviesContentList()
     Subscribe(false);
     m_contentItemsListBox->setContentManager(nullptr);
     wxTheApp->Unbind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
-    if (const Zida::ContentItem* selected = m_contentItemsListBox->getSelectedItem())
-        wxConfigBase::Get()->Write("LastItem", wxStrFromStd(selected->ContentId));
+    if (!m_contentItemsListBox->GetSelectedContentId().empty())
+        wxConfigBase::Get()->Write("LastItem", wxStrFromStd(m_contentItemsListBox->GetSelectedContentId()));
     wxConfigBase::Get()->Write("LastCategory", wxStrFromStd(m_contentItemsListBox->GetCategory()));
     wxConfigBase::Get()->Write("CategoryWidth", static_cast<long>(m_contentListSplitter->GetSashPosition()));
     if (m_updateChecker)

@@ -231,6 +231,16 @@ protected:
         selections.clear();
     }
 
+    // An item of the library stored in the file at the path (written here).
+    ContentItem* addStoredFilm(const std::string& path, const std::string& title)
+    {
+        Poco::File(path).createFile();
+        auto* item = new ContentItem(&manager, Zida::URI::forFile(path), ContentItem::VideoArchive, false);
+        item->Title = title;
+        manager.addItem(item, true);
+        return item;
+    }
+
     std::set<std::string> fetchedPictures() const
     {
         std::set<std::string> fetched;
@@ -546,10 +556,8 @@ TEST_F(ItemList, ChangesOfAnItemDeletedBeforeTheMainThreadGetsToThemNameNoItem)
 {
     fill(2);
     // A stored item whose file goes: the library's next clean-up deletes it.
-    const std::string path = dir.write("Downloads/gone.vornvideo", "bytes");
-    auto* gone = new ContentItem(&manager, Zida::URI::forFile(path), ContentItem::VideoArchive, false);
-    gone->Title = "Gone";
-    manager.addItem(gone, true);
+    const std::string path = dir.file("Downloads/gone.vornvideo");
+    ContentItem* gone = addStoredFilm(path, "Gone");
     // The other rows' covers bring changes of their own: they come first.
     ASSERT_TRUE(pumpUntil([&] { return list->GetItemPosition(gone) >= 0 && list->GetCovers().Count() == 2; }));
     pump();
@@ -581,6 +589,26 @@ TEST_F(ItemList, ChangesOfAnItemDeletedBeforeTheMainThreadGetsToThemNameNoItem)
               told);
     EXPECT_EQ(2u, list->GetItemCount());
     EXPECT_EQ(0, handedOn.offMainThread());
+}
+
+TEST_F(ItemList, TheSelectionOfAnItemDeletedBeforeTheReloadIsNoItem)
+{
+    fill(2);
+    const std::string path = dir.file("Downloads/gone.vornvideo");
+    ContentItem* gone = addStoredFilm(path, "A Gone Film");
+    ASSERT_TRUE(pumpUntil([&] { return list->GetItemPosition(gone) >= 0; }));
+    list->setSelectedItem(gone, false);
+    const std::string goneId = gone->ContentId;
+
+    // The clean-up deletes the item; the reload has not run yet.
+    Poco::File(path).remove();
+    ASSERT_TRUE(manager.clean());
+    EXPECT_EQ(nullptr, list->getSelectedItem());
+    EXPECT_EQ(goneId, list->GetSelectedContentId());
+    // The reload selects a listed item instead.
+    pump();
+    ASSERT_NE(nullptr, list->getSelectedItem());
+    EXPECT_EQ(list->GetRowItem(0), list->getSelectedItem());
 }
 
 TEST_F(ItemList, TypedLettersSelectTheFirstMatchingTitleAndAPauseStartsAfresh)
