@@ -449,8 +449,8 @@ void ContentItemsListBox::QueueDownloadProgress(const Zida::ContentItem& item)
     // reports of the same item add nothing to the one still waiting. The
     // item waits by its id: the library may delete it before then.
     std::lock_guard<std::mutex> lock(m_progressLock);
-    if (std::find(m_progressItems.begin(), m_progressItems.end(), item.ContentId) == m_progressItems.end())
-        m_progressItems.push_back(item.ContentId);
+    if (std::find(m_progressContentIds.begin(), m_progressContentIds.end(), item.ContentId) == m_progressContentIds.end())
+        m_progressContentIds.push_back(item.ContentId);
     if (m_progressDeliveryQueued)
         return;
     m_progressDeliveryQueued = true;
@@ -462,7 +462,7 @@ void ContentItemsListBox::DeliverDownloadProgress()
     std::vector<std::string> contentIds;
     {
         std::lock_guard<std::mutex> lock(m_progressLock);
-        contentIds.swap(m_progressItems);
+        contentIds.swap(m_progressContentIds);
         m_progressDeliveryQueued = false;
     }
     for (const std::string& contentId : contentIds) {

@@ -175,7 +175,7 @@ private:
     // The content ids of items whose download progressed since the main
     // thread last heard of it, and whether it is to hear of them.
     std::mutex m_progressLock;
-    std::vector<std::string> m_progressItems;
+    std::vector<std::string> m_progressContentIds;
     bool m_progressDeliveryQueued = false;
 
     int m_rowHeight = 16;
