@@ -292,7 +292,7 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
         switch (m_itemData->accessType) {
         case Zida::ContentItemData::AccessExport:
             // The export takes the action over and ends it when it is done.
-            startItemExportAsync(m_itemData->item);
+            startItemExportAsync();
             break;
         case Zida::ContentItemData::AccessBurn:
             stopPlayback();

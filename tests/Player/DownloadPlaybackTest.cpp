@@ -55,13 +55,20 @@ protected:
             account.downloadURL = server->url();
             account.downloadFileType = "lutMobileMovie";
         });
-        film = new Zida::ContentItem(manager.get());
-        film->ContentId = "slow-film";
-        film->ProjectId = 4711;
-        film->Title = "Slow Film";
-        film->Type = Zida::ContentItem::VideoArchive;
-        film->StorageStatus = Zida::ContentItem::CloudOnly;
-        manager->addItem(film, true);
+        film = AccountFilm("slow-film", 4711);
+    }
+
+    // A film of the account, loaded from the slow server when played.
+    Zida::ContentItem* AccountFilm(const std::string& contentId, std::uint64_t projectId)
+    {
+        auto* item = new Zida::ContentItem(manager.get());
+        item->ContentId = contentId;
+        item->ProjectId = projectId;
+        item->Title = "Slow Film";
+        item->Type = Zida::ContentItem::VideoArchive;
+        item->StorageStatus = Zida::ContentItem::CloudOnly;
+        manager->addItem(item, true);
+        return item;
     }
 
     std::unique_ptr<VornTest::RangeServer> server;
@@ -124,6 +131,24 @@ TEST_F(DownloadPlaybackTest, ARequestForANewerPlayerEndsThePreparationAndSaysWhy
     EXPECT_TRUE(window->IsInfoBarShown());
     for (const wxString& message : dialogs.messages)
         EXPECT_FALSE(message.StartsWith("Your internet connection speed")) << "the preparation went on";
+}
+
+TEST_F(SlowFilmTest, TheAnswerNeverReachesTheActionThatTookTheAskingOnesPlace)
+{
+    OpenWindow();
+    ServeSlowFilm();
+    Zida::ContentItem* other = AccountFilm("other-slow-film", 4712);
+    // "Download first" to the first film's question, asked again for the
+    // second film, which plays on.
+    dialogs.answers = {wxID_YES, wxID_NO};
+    PlayFromOutsideWhileAsked(other);
+    window->startItemAction(Zida::ContentItemData::AccessPlay, film);
+
+    // The second film's speed check takes as long as the first's.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return dialogs.messages.size() == 2; }, 40));
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    EXPECT_EQ(other, window->m_itemData->item);
+    EXPECT_FALSE(other->isComplete());
 }
 
 // "Start download", then Play: the first picture comes once the film's
