@@ -345,6 +345,25 @@ TEST_F(DownloadEngine, AReaderFarAheadIsServedBeforeTheRest)
     expectWholeContent(*download);
 }
 
+// Over a slow line: the reader of the file's last bytes (where an archive
+// keeps its directory) gets them at once, not after the chunk being loaded;
+// that chunk goes on later from where it stopped.
+TEST_F(DownloadEngine, AReaderElsewhereDoesNotWaitForTheChunkBeingLoaded)
+{
+    serve(2 * chunk + 4096);
+    // The first chunk alone takes eight seconds.
+    server->bytesPerSecond = 64 * 1024;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() > 0; }));
+    const Poco::UInt64 tail = content->size() - 100;
+    EXPECT_EQ(readThroughStream(*download, tail, 100), content->bytes(tail, 100));
+    EXPECT_FALSE(download->isRangeFilled(0, chunk)) << "the reader waited for the first chunk";
+    server->bytesPerSecond = 0;
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+}
+
 TEST_F(DownloadEngine, ReadersAtRandomPlacesGetExactlyTheSourceBytesWhileItLoads)
 {
     serve(16 * chunk + 4321);

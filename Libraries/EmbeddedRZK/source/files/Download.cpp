@@ -867,6 +867,11 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
         remaining -= static_cast<Poco::UInt64>(got);
         stop = writeBlock(chunkIndex, slot, fileIndex, position, block.data(), static_cast<std::size_t>(got),
                           remaining > 0);
+        // Over a slow line a chunk takes long: a reader elsewhere (the
+        // archive's directory at the end of the file, say) must not wait
+        // for it. The chunk keeps what it has and goes on from there later.
+        if (!stop && remaining > 0 && readerWaitsElsewhere(chunkIndex))
+            stop = true;
         notifyProgress(false);
         sampleRate();
     }
@@ -948,6 +953,21 @@ bool Download::findNextOpenRequest()
         currentRequest = next.cast<RequestNotification>();
         if (currentRequest && !isCurrentRequestFilled())
             return true;
+    }
+    return false;
+}
+
+bool Download::readerWaitsElsewhere(std::size_t fillingChunk)
+{
+    findNextOpenRequest();
+    if (!currentRequest)
+        return false;
+    const Poco::UInt64 last = currentRequest->offset + std::max<Poco::UInt64>(currentRequest->size, 1) - 1;
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
+    const std::size_t end = std::min(static_cast<std::size_t>(last / chunkSize) + 1, chunks.size());
+    for (std::size_t i = static_cast<std::size_t>(currentRequest->offset / chunkSize); i < end; ++i) {
+        if (!chunks[i].loaded)
+            return i != fillingChunk;
     }
     return false;
 }
