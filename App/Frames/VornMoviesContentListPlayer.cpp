@@ -78,6 +78,13 @@ const wxFileOffset ArrowSeekStep = 10000;
 // The DVD navigation's domain of a title; every other one is a menu.
 const int TitleDomain = 3;
 
+// A VR film is an MP4 in its archive as a video archive's is, and plays
+// in the same view: the player shows its whole picture.
+bool isArchivedFilm(Zida::ContentItem::ContentType type)
+{
+    return type == Zida::ContentItem::VideoArchive || type == Zida::ContentItem::VRVideo;
+}
+
 bool isMusic(const Zida::ContentItem& item)
 {
     return item.Type == Zida::ContentItem::AudioCollection && item.fileKind == 2;
@@ -230,6 +237,7 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
     if (access == Zida::ContentItemData::AccessPlay) {
         switch (item->Type) {
         case Zida::ContentItem::VideoArchive:
+        case Zida::ContentItem::VRVideo:
         case Zida::ContentItem::DVDVideo:
             if (preparePlaybackUI() && !item->isComplete())
                 AddPrepareItemStatusCtrls(m_videoPanel, item);
@@ -483,7 +491,7 @@ bool VornMoviesContentList::showResumePrompt()
     Zida::ContentItem* item = actionItem();
     if (!item)
         return true;
-    if (item->Type != Zida::ContentItem::VideoArchive && item->Type != Zida::ContentItem::DVDVideo)
+    if (!isArchivedFilm(item->Type) && item->Type != Zida::ContentItem::DVDVideo)
         return true;
     const Zida::Bookmark resume = item->getResumeBookmark();
     if (resume.chapter <= 0 && resume.position <= 0 && resume.data.size() == 0)
@@ -573,6 +581,7 @@ bool VornMoviesContentList::preparePlaybackUI()
 
     switch (item->Type) {
     case Zida::ContentItem::VideoArchive:
+    case Zida::ContentItem::VRVideo:
     case Zida::ContentItem::DVDVideo:
         ShowContentView(VideoView);
         if (item->Type == Zida::ContentItem::DVDVideo) {
@@ -736,7 +745,7 @@ void VornMoviesContentList::startItemPlayback()
             focusControl(m_mediaCtrl);
             m_menubar->Enable(ID_FULL_SCREEN, true);
             m_fullscreenButton->Enable();
-            if (backend && item->Type == Zida::ContentItem::VideoArchive)
+            if (backend && isArchivedFilm(item->Type))
                 backend->m_contentItem = item;
         } else {
             // Audio plays without a picture: the control stays out of sight.

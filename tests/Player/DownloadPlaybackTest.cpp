@@ -41,8 +41,9 @@ protected:
     }
 
     // The account's film, sent at a rate too slow to stream: the film's
-    // entry first, then padding that keeps the download running.
-    void ServeSlowFilm()
+    // entry first, then padding that keeps the download running. A VR film
+    // is the same archive under the service's VR kind.
+    void ServeSlowFilm(Zida::ContentItem::ContentType type = Zida::ContentItem::VideoArchive)
     {
         const std::string archive =
             Mp4Test::zipStored({{"Version.xml", "<?xml version=\"1.0\"?>\n<versioninfo><videoformat>QT</videoformat>"
@@ -53,13 +54,13 @@ protected:
         server->bytesPerSecond = 300 * 1024;
         standIn.editAccount([&](VornTest::ServiceAccount& account) {
             account.downloadURL = server->url();
-            account.downloadFileType = "lutMobileMovie";
+            account.downloadFileType = Zida::ContentItem::contentTypeToLocalUploadType(type);
         });
         film = new Zida::ContentItem(manager.get());
         film->ContentId = "slow-film";
         film->ProjectId = 4711;
         film->Title = "Slow Film";
-        film->Type = Zida::ContentItem::VideoArchive;
+        film->Type = type;
         film->StorageStatus = Zida::ContentItem::CloudOnly;
         manager->addItem(film, true);
     }
@@ -127,15 +128,18 @@ TEST_F(DownloadPlaybackTest, ARequestForANewerPlayerEndsThePreparationAndSaysWhy
 }
 
 // "Start download", then Play: the first picture comes once the film's
-// entry is there, long before the download ends.
+// entry is there, long before the download ends, for either kind of film.
 struct StartedFirst {
     const char* name;
     bool playAtOnce;  // Play while the download action still prepares
+    Zida::ContentItem::ContentType type;
 };
 
 const StartedFirst kStartedFirst[] = {
-    {"PlayAtOnce", true},
-    {"PlayWhileItLoads", false},
+    {"PlayAtOnce", true, Zida::ContentItem::VideoArchive},
+    {"PlayWhileItLoads", false, Zida::ContentItem::VideoArchive},
+    {"VRPlayAtOnce", true, Zida::ContentItem::VRVideo},
+    {"VRPlayWhileItLoads", false, Zida::ContentItem::VRVideo},
 };
 
 class DownloadStartedFirstTest : public SlowFilmTest, public ::testing::WithParamInterface<StartedFirst> {};
@@ -143,7 +147,7 @@ class DownloadStartedFirstTest : public SlowFilmTest, public ::testing::WithPara
 TEST_P(DownloadStartedFirstTest, TheFirstFrameComesWhileTheDownloadRuns)
 {
     OpenWindow();
-    ServeSlowFilm();
+    ServeSlowFilm(GetParam().type);
     window->startItemAction(Zida::ContentItemData::AccessDownload, film);
     if (!GetParam().playAtOnce) {
         ASSERT_TRUE(MediaTest::RunUntil([&] {
