@@ -7,6 +7,7 @@
 #include "Frames/VornMoviesContentList.h"
 
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/PreparationGauge.h"
 #include "Components/CoverBackground.h"
 #include "Components/PowerHelper.h"
 #include "Player/wxMediaCtrlNavigation.h"
@@ -34,7 +35,6 @@
 #include <wx/button.h>
 #include <wx/config.h>
 #include <wx/dcclient.h>
-#include <wx/gauge.h>
 #include <wx/graphics.h>
 #include <wx/infobar.h>
 #include <wx/listctrl.h>
@@ -292,8 +292,6 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
         break;
     case Zida::ContentItemData::StatusPreparing:
         text = _("Preparing data...");
-        if (!m_itemData->item->isComplete() && m_prepareGauge)
-            m_preparingDataTimer.Start(PreparingProgressInterval, wxTIMER_CONTINUOUS);
         break;
     case Zida::ContentItemData::StatusReady:
         m_preparingDataTimer.Stop();
@@ -434,8 +432,7 @@ void VornMoviesContentList::AddPrepareItemStatusCtrls(wxWindow* parent, const Zi
     title->SetFont(title->GetFont().Scaled(1.2f).Scaled(1.2f));
     column->Add(title, 0, wxALL, 5);
     column->AddStretchSpacer(1);
-    auto* gauge = new wxGauge(parent, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
-                              wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "gauge");
+    auto* gauge = new PreparationGauge(parent, "gauge");
     gauge->Pulse();
     column->Add(gauge, 0, wxEXPAND | wxALL, 5);
     auto* status = new wxStaticText(parent, wxID_ANY, _("Preparing..."), wxDefaultPosition,
@@ -451,19 +448,23 @@ void VornMoviesContentList::AddPrepareItemStatusCtrls(wxWindow* parent, const Zi
     parent->Layout();
     m_prepareStatusText = status;
     m_prepareGauge = gauge;
+    m_preparingDataTimer.Start(PreparingProgressInterval, wxTIMER_CONTINUOUS);
 }
 
 void VornMoviesContentList::OnPreparingDataProgressTimer(wxTimerEvent&)
 {
-    if (m_itemData && m_itemData->item->download && m_prepareGauge) {
-        const int progress = m_itemData->progress;
-        if (progress != -1) {
-            m_prepareGauge->SetValue(std::clamp(progress, 0, 100));
-            return;
-        }
-        m_prepareGauge->Pulse();
+    // As long as the preparation row shows, its gauge moves: the share the
+    // preparation measured, else a pulse. A bar that stands still while the
+    // film's first bytes load over a slow line looks like a hang.
+    if (!m_itemData || !m_prepareGauge) {
+        m_preparingDataTimer.Stop();
+        return;
     }
-    m_preparingDataTimer.Stop();
+    const int progress = m_itemData->progress;
+    if (progress == -1)
+        m_prepareGauge->Pulse();
+    else
+        m_prepareGauge->SetValue(progress);
 }
 
 void VornMoviesContentList::PrepareBrowserFrame()

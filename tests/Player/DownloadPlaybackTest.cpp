@@ -4,13 +4,13 @@
 // film to load in the queue.
 
 #include "PlayerFixture.h"
+#include "Screenshot.h"
 
 #include "dvd_mp4/DvdPackage.h"
 #include "files/Download.h"
 #include "support/range/RangeServer.h"
 #include "support/service/ServiceAccount.h"
 
-#include <wx/gauge.h>
 #include <wx/stattext.h>
 
 #include <memory>
@@ -125,6 +125,32 @@ TEST_F(DownloadPlaybackTest, ARequestForANewerPlayerEndsThePreparationAndSaysWhy
     EXPECT_TRUE(window->IsInfoBarShown());
     for (const wxString& message : dialogs.messages)
         EXPECT_FALSE(message.StartsWith("Your internet connection speed")) << "the preparation went on";
+}
+
+// Play on a film whose first bytes do not come: while the preparation waits
+// for them, with the window disabled, the gauge moves instead of standing
+// still.
+TEST_F(DownloadPlaybackTest, TheGaugeMovesWhileTheFilmsFirstBytesWait)
+{
+    OpenWindow();
+    ServeSlowFilm();
+    server->holdAt = 1024;
+    window->startItemAction(Zida::ContentItemData::AccessPlay, film);
+    wxWindow* gauge = wxWindow::FindWindowByName("gauge", window->m_videoPanel);
+    ASSERT_NE(nullptr, gauge);
+    std::set<std::string> pictures;
+    EXPECT_TRUE(MediaTest::RunUntil([&] {
+        const wxImage picture = VornTest::screenshot(*gauge);
+        pictures.insert(std::string(reinterpret_cast<const char*>(picture.GetData()),
+                                    static_cast<std::size_t>(picture.GetWidth() * picture.GetHeight() * 3)));
+        return pictures.size() >= 3;
+    }, 10)) << "the gauge showed " << pictures.size() << " picture(s)";
+    EXPECT_EQ(Zida::ContentItemData::StatusStartingDownload, window->m_itemData->status.load())
+        << "the wait was not for the film's bytes";
+    // The bytes come after all; the question is answered by loading first.
+    dialogs.answers.push_back(wxID_YES);
+    server->holdAt = ~Poco::UInt64(0);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return InLibraryView(); }, 40));
 }
 
 // "Start download", then Play: the first picture comes once the film's
