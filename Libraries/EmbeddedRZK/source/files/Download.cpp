@@ -984,8 +984,11 @@ bool Download::isRangeFilled(Poco::UInt64 offset, Poco::UInt64 size) const
     const std::size_t end = static_cast<std::size_t>(last / chunkSize);
     if (end >= chunks.size())
         return false;
+    // A chunk fills from its start, and its count of filled bytes grows
+    // only once they are in the data file: a reader of a few KiB needs not
+    // wait for the rest of a chunk that loads slowly.
     for (std::size_t i = first; i <= end; ++i) {
-        if (!chunks[i].loaded)
+        if (!chunks[i].loaded && last >= chunks[i].offset + static_cast<Poco::UInt64>(chunks[i].filled))
             return false;
     }
     return true;

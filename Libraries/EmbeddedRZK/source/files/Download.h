@@ -45,7 +45,8 @@ Poco::Path buildUniqueCacheName(const Poco::Path& path, const std::string& exten
 // survives restarts through the resume information at the start of the
 // first data file, and lets readers use the content while it loads: a
 // reader that needs missing bytes queues a request, and the transfer breaks
-// off its running range, whole chunk or not, to fetch those first. A chunk counts as stored only after its bytes are flushed;
+// off its running range, whole chunk or not, to fetch those first; bytes of
+// a chunk still loading can be read as soon as they are stored. A chunk counts as stored only after its bytes are flushed;
 // whatever happens to the process, the network or the disk, a chunk marked
 // complete holds exactly the server's bytes.
 class Download : public Poco::Runnable {
