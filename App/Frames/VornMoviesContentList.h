@@ -28,6 +28,7 @@
 #include <mutex>
 
 class ContentBrowserFrame;
+class PreparationGauge;
 class LoadingPanel;
 class wxDataViewEvent;
 class SUUpdateChecker;
@@ -474,7 +475,7 @@ protected:
     wxWeakRef<wxWindow> m_focusedControl;        // the control the view gives the focus
     bool m_closing = false;                      // the window is being destroyed
     wxStaticText* m_prepareStatusText = nullptr;
-    wxGauge* m_prepareGauge = nullptr;
+    PreparationGauge* m_prepareGauge = nullptr;
     wxTimer m_preparingDataTimer;
     ContentBrowserFrame* m_browserFrame = nullptr;
     // A disc asked to keep the application out of sight for its action.

@@ -7,6 +7,7 @@
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
@@ -151,22 +152,20 @@ TEST_F(RegistryTest, StopDuringLongCopiesEndsThem)
     }
 }
 
+// A port another server holds is refused, never shared: a shared port would
+// hand some of the player's connections to the other server.
+TEST(PlaybackServerAddressTest, APortInUseIsRefused)
+{
+    Zida::PlaybackHTTPServer first("127.0.0.1", 0);
+    EXPECT_THROW(Zida::PlaybackHTTPServer("127.0.0.1", first.port()), Poco::Net::NetException);
+}
+
 TEST(PlaybackServerAddressTest, OnlyLoopbackAddressesAreBound)
 {
     EXPECT_THROW(Zida::PlaybackHTTPServer("0.0.0.0", 0), Poco::InvalidArgumentException);
     Zida::PlaybackHTTPServer server("127.0.0.1", 0);
     EXPECT_NE(0, server.port());
     EXPECT_FALSE(server.isRunning());
-}
-
-// A second program on the same port would otherwise be handed part of the
-// first one's connections by the kernel, and answer them with its own items.
-TEST(PlaybackServerAddressTest, APortInUseIsRefusedNotShared)
-{
-    Zida::PlaybackHTTPServer first("127.0.0.1", 0);
-    first.start();
-    EXPECT_THROW(Zida::PlaybackHTTPServer("127.0.0.1", first.port()), Poco::Net::NetException);
-    first.stop();
 }
 
 } // namespace

@@ -35,14 +35,17 @@ Poco::Net::SocketAddress loopbackAddress(const std::string& address, unsigned sh
     return socketAddress;
 }
 
-// Bound without SO_REUSEPORT (which Poco's address constructor sets): with
-// it a second program binding the same port would be handed part of this
-// one's connections by the kernel. A port in use is refused instead.
-Poco::Net::ServerSocket listeningSocket(const Poco::Net::SocketAddress& address)
+// The port is this server's alone. Poco's ServerSocket(address, backlog)
+// also sets SO_REUSEPORT, and a second program bound to the port (another
+// instance, another user's player) would then take some of the player's
+// connections and answer them 404: a port in use must fail the bind.
+Poco::Net::ServerSocket listeningSocket(const Poco::Net::SocketAddress& address, int backlog)
 {
     Poco::Net::ServerSocket socket;
-    socket.bind(address, true, false);
-    socket.listen(listenBacklog);
+    const bool reuseAddress = true;
+    const bool reusePort = false;
+    socket.bind(address, reuseAddress, reusePort);
+    socket.listen(backlog);
     return socket;
 }
 
@@ -73,7 +76,7 @@ bool queryFlag(const Poco::Net::HTMLForm& form, const std::string& name)
 } // namespace
 
 PlaybackHTTPServer::PlaybackHTTPServer(const std::string& address, unsigned short port)
-    : _socket(listeningSocket(loopbackAddress(address, port)))
+    : _socket(listeningSocket(loopbackAddress(address, port), listenBacklog))
     , _port(_socket.address().port())
     , _interfaceToken(Poco::UUIDGenerator::defaultGenerator().createRandom().toString())
 {
