@@ -2,6 +2,7 @@
 
 #include "dvd/LanguageCodes.h"
 
+#include <algorithm>
 #include <string.h>
 
 namespace {
@@ -446,9 +447,29 @@ int CAtomELST::GetEdits(Edit* edits) const
         const uint32_t delay = parameters->audioDelay[streamIndex];
         if (delay > 0)
             edits[count++] = {delay, 0xFFFFFFFFu, 1};
-        edits[count++] = {parameters->trackDuration[kTrackAudio][streamIndex], 0, 1};
+        edits[count++] = {AudioEditDuration(), 0, 1};
     }
     return count;
+}
+
+// Under a held picture the sound's edit runs on to the end of the picture's
+// own data, so that every position up to the hold has a place on the track.
+// A streaming demuxer places a seek on a track only inside that track's edit:
+// a seek into the last picture after the sound has ended (a still menu drawn
+// again with a new highlight) would otherwise send the sound's samples on
+// without the segment they belong to. That demuxer also ignores the video's
+// edits, so its pictures end a first composition offset later; the edit
+// reaches that end. Beyond the picture's data the hold stays silent: an edit
+// as long as the hold would make the sound end only with the movie.
+unsigned CAtomELST::AudioEditDuration() const
+{
+    const uint64_t samples = parameters->trackDuration[kTrackAudio][streamIndex];
+    unsigned picturesEnd = 0;
+    if (GetVideoExtension(&picturesEnd) == 0)
+        return static_cast<unsigned>(samples);
+    const uint64_t heldFrom = uint64_t(parameters->videoDelay) + FirstCompositionOffset() + picturesEnd;
+    const uint64_t soundFrom = parameters->audioDelay[streamIndex];
+    return static_cast<unsigned>(std::max(samples, heldFrom > soundFrom ? heldFrom - soundFrom : 0));
 }
 
 unsigned CAtomELST::GetAtomLength()

@@ -9,9 +9,11 @@
 
 #include "Player/wxMediaCtrlNavigation.h"
 #include "playback/RemuxNavHelper.h"
+#include "support/toolkit/XInput.h"
 
 #include <wx/menu.h>
 
+#include <X11/keysym.h>
 #include <glib-object.h>
 
 #include <atomic>
@@ -19,6 +21,8 @@
 
 namespace PlayerTest {
 namespace {
+
+namespace XInput = VornTest::XInput;
 
 class MenusTest : public PlayerTest {
 protected:
@@ -160,17 +164,37 @@ private:
     std::string m_first;
 };
 
+// A person's keys through the X server: in the menu the arrows move the
+// highlight once the menu's two seconds of sound have ended and its picture
+// is held, which draws the held picture again; Return plays the highlighted
+// title and Ctrl+M brings the menu back.
 TEST_F(MenusTest, SwitchingBetweenMenuAndTitlesLogsNoGStreamerCritical)
 {
+    if (!XInput::available())
+        GTEST_SKIP() << "the display has no test extension";
     GStreamerCriticals criticals;
     OpenWindow(Platform::MediaOutput());
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
     Zida::ContentItem* disc = AddDisc();
     window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
     ASSERT_TRUE(WaitOrExplain([&] { return window->m_navigation && window->m_seekingBlocked && Playing(); }));
+    // Down highlights button 2 and Up button 1; the menu comes back with
+    // the last button highlighted.
+    const auto highlight = [&](int button) {
+        XInput::key(button == 2 ? XK_Down : XK_Up);
+        return MediaTest::RunUntil([&] { return NavHelper()->currentButton() == button; }, 5);
+    };
     for (int title : {1, 2, 1}) {
-        window->Command(10000 + 100 * title);
+        ASSERT_TRUE(MediaTest::RunUntil([&] {
+            return NavHelper()->isInMenu() && NavHelper()->currentButton() > 0 && window->m_mediaCtrl->Tell() > 2500;
+        }));
+        const int other = 3 - NavHelper()->currentButton();
+        ASSERT_TRUE(highlight(other));
+        if (other != title)
+            ASSERT_TRUE(highlight(title));
+        XInput::key(XK_Return);
         ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(title, 1) && window->m_mediaCtrl->Tell() > 300; }));
-        window->Command(ID_MENU);
+        XInput::key(XK_m, {XK_Control_L});
         ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_seekingBlocked && NavHelper()->isInMenu() && Playing(); }));
     }
     window->Command(ID_STOP);
