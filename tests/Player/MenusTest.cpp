@@ -3,6 +3,8 @@
 
 #include "PlayerFixture.h"
 
+#include "GStreamerCriticals.h"
+
 #include "Player/VPMediaCtrl.h"
 #include "Controls/wxCustomSlider.h"
 #include "Player/wxVornMediaBackend.h"
@@ -15,9 +17,6 @@
 
 #include <X11/keysym.h>
 #include <glib-object.h>
-
-#include <atomic>
-#include <mutex>
 
 namespace PlayerTest {
 namespace {
@@ -131,39 +130,6 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
     EXPECT_FALSE(window->m_playMenu->IsEnabled(1800));
 }
 
-// Counts GStreamer's critical messages (failed assertions) for as long as
-// it lives, whichever thread logs them.
-class GStreamerCriticals {
-public:
-    GStreamerCriticals()
-        : m_handler(g_log_set_handler("GStreamer", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
-                                      &GStreamerCriticals::Log, this))
-    {
-    }
-    ~GStreamerCriticals() { g_log_remove_handler("GStreamer", m_handler); }
-
-    int count() const { return m_count; }
-    std::string first() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_first;
-    }
-
-private:
-    static void Log(const gchar*, GLogLevelFlags, const gchar* message, gpointer self)
-    {
-        auto* criticals = static_cast<GStreamerCriticals*>(self);
-        std::lock_guard<std::mutex> lock(criticals->m_lock);
-        if (criticals->m_count++ == 0)
-            criticals->m_first = message;
-    }
-
-    guint m_handler;
-    mutable std::mutex m_lock;
-    std::atomic<int> m_count{0};
-    std::string m_first;
-};
-
 // A person's keys through the X server: in the menu the arrows move the
 // highlight once the menu's two seconds of sound have ended and its picture
 // is held, which draws the held picture again; Return plays the highlighted
@@ -172,7 +138,7 @@ TEST_F(MenusTest, SwitchingBetweenMenuAndTitlesLogsNoGStreamerCritical)
 {
     if (!XInput::available())
         GTEST_SKIP() << "the display has no test extension";
-    GStreamerCriticals criticals;
+    MediaTest::GStreamerCriticals criticals;
     OpenWindow(Platform::MediaOutput());
     ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
     Zida::ContentItem* disc = AddDisc();
