@@ -2,6 +2,7 @@
 
 #include "dvd/LanguageCodes.h"
 
+#include <algorithm>
 #include <string.h>
 
 namespace {
@@ -148,10 +149,10 @@ unsigned CBaseAtom::VideoMediaDuration() const
 }
 
 // A still's sound belongs to the held picture, so its media is declared as
-// long as the picture's. Its samples and its edit stay as they are: the sound
-// plays once and the still goes on silently, as on a disc player. Demuxers
-// drop a track much shorter than the movie as a preview picture, which would
-// leave a still menu without its sound.
+// long as the picture's. Its samples stay as they are and its edit ends with
+// the pictures' data: the sound plays once and the still goes on silently, as
+// on a disc player. Demuxers drop a track much shorter than the movie as a
+// preview picture, which would leave a still menu without its sound.
 unsigned CBaseAtom::AudioMediaDuration() const
 {
     return MaxUnsigned(parameters->trackDuration[kTrackAudio][streamIndex], parameters->minimumVideoDuration);
@@ -446,9 +447,30 @@ int CAtomELST::GetEdits(Edit* edits) const
         const uint32_t delay = parameters->audioDelay[streamIndex];
         if (delay > 0)
             edits[count++] = {delay, 0xFFFFFFFFu, 1};
-        edits[count++] = {parameters->trackDuration[kTrackAudio][streamIndex], 0, 1};
+        edits[count++] = {AudioEditDuration(), 0, 1};
     }
     return count;
+}
+
+// A sound shorter than the pictures is edited on to the end of the
+// pictures' data, so that every picture's position has a place on the sound
+// track too. A streaming demuxer places a seek on a track only inside that
+// track's edit: a seek to a picture after the sound has ended (a still menu
+// drawn again with a new highlight, a paused menu, a seek near a title's
+// end) would otherwise send the sound's samples on without the segment they
+// belong to. That demuxer also ignores the video's edits, so its pictures end
+// a first composition offset later; the edit reaches that end. A held last
+// picture (a still) stays silent beyond its data: a sound edited to the end
+// of the hold would report the movie as played to its end once it ends.
+unsigned CAtomELST::AudioEditDuration() const
+{
+    const uint64_t samples = parameters->trackDuration[kTrackAudio][streamIndex];
+    if (parameters->blockCount[kTrackVideo][0] == 0)
+        return static_cast<unsigned>(samples);
+    const uint64_t picturesEnd =
+        uint64_t(parameters->videoDelay) + FirstCompositionOffset() + SampleDurationSum(kTrackVideo, 0);
+    const uint64_t soundStart = parameters->audioDelay[streamIndex];
+    return static_cast<unsigned>(std::max(samples, picturesEnd > soundStart ? picturesEnd - soundStart : 0));
 }
 
 unsigned CAtomELST::GetAtomLength()

@@ -111,6 +111,7 @@ private:
         int rate;
     };
     int GetEdits(Edit* edits) const;
+    unsigned AudioEditDuration() const;
 };
 
 class CAtomEDTS : public CBaseAtom {

@@ -2,6 +2,7 @@
 // synthetic disc's menu and titles on the playback server, the backend plays
 // them and composes the menu's sub-picture into the frames an appsink takes.
 
+#include "GStreamerCriticals.h"
 #include "MediaTestSupport.h"
 
 #include "Player/NavHelperOverlayControl.h"
@@ -169,6 +170,26 @@ TEST_F(DvdPlaybackTest, MenuHighlightIsInTheFramesAndAButtonPlaysItsTitle)
     const int menus = log.Count(wxEVT_MEDIA_DVD_DOMAIN_CHANGE);
     ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_DVD_DOMAIN_CHANGE) > menus; }));
     EXPECT_EQ(2, log.Last(wxEVT_MEDIA_DVD_DOMAIN_CHANGE));
+}
+
+// Drawn again, the held picture is sought to where its data ends, past the
+// end of the menu's sound.
+TEST_F(DvdPlaybackTest, APausedHeldMenuIsDrawnAgainWithTheNewHighlight)
+{
+    GStreamerCriticals criticals;
+    ASSERT_TRUE(LoadMenu());
+    unsigned char highlight[3];
+    ASSERT_TRUE(RunUntil([&] { return HighlightColour(highlight); }));
+    ASSERT_TRUE(RunUntil([&] { return ButtonLit(highlight, RemuxTest::kPlayButton); }));
+    // The menu's sound and pictures are over, its last picture held.
+    ASSERT_TRUE(RunUntil([&] { return ctrl->Tell() > 2500; }));
+    ctrl->Pause();
+    ASSERT_TRUE(RunUntil([&] { return ctrl->GetState() == wxMEDIASTATE_PAUSED; }));
+    SendKey(WXK_DOWN);
+    ASSERT_TRUE(RunUntil([&] { return ButtonLit(highlight, RemuxTest::kSecondButton); }));
+    EXPECT_EQ(0, log.Count(wxEVT_MEDIA_LOAD_FAILED));
+    EXPECT_EQ(Zida::RemuxNavHelper::Playing, backend->GetNavHelper()->navigationState());
+    EXPECT_EQ(0, criticals.count()) << criticals.first();
 }
 
 TEST_F(DvdPlaybackTest, NavigationAnswersForTheDisc)

@@ -3,22 +3,25 @@
 
 #include "PlayerFixture.h"
 
+#include "GStreamerCriticals.h"
+
 #include "Player/VPMediaCtrl.h"
 #include "Controls/wxCustomSlider.h"
 #include "Player/wxVornMediaBackend.h"
 
 #include "Player/wxMediaCtrlNavigation.h"
 #include "playback/RemuxNavHelper.h"
+#include "support/toolkit/XInput.h"
 
 #include <wx/menu.h>
 
+#include <X11/keysym.h>
 #include <glib-object.h>
-
-#include <atomic>
-#include <mutex>
 
 namespace PlayerTest {
 namespace {
+
+namespace XInput = VornTest::XInput;
 
 class MenusTest : public PlayerTest {
 protected:
@@ -127,50 +130,37 @@ TEST_F(MenusTest, TitlesChaptersAndAudioTracksChangeWhatTheDiscPlays)
     EXPECT_FALSE(window->m_playMenu->IsEnabled(1800));
 }
 
-// Counts GStreamer's critical messages (failed assertions) for as long as
-// it lives, whichever thread logs them.
-class GStreamerCriticals {
-public:
-    GStreamerCriticals()
-        : m_handler(g_log_set_handler("GStreamer", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
-                                      &GStreamerCriticals::Log, this))
-    {
-    }
-    ~GStreamerCriticals() { g_log_remove_handler("GStreamer", m_handler); }
-
-    int count() const { return m_count; }
-    std::string first() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_first;
-    }
-
-private:
-    static void Log(const gchar*, GLogLevelFlags, const gchar* message, gpointer self)
-    {
-        auto* criticals = static_cast<GStreamerCriticals*>(self);
-        std::lock_guard<std::mutex> lock(criticals->m_lock);
-        if (criticals->m_count++ == 0)
-            criticals->m_first = message;
-    }
-
-    guint m_handler;
-    mutable std::mutex m_lock;
-    std::atomic<int> m_count{0};
-    std::string m_first;
-};
-
+// A person's keys through the X server: in the menu the arrows move the
+// highlight once the menu's two seconds of sound have ended and its picture
+// is held, which draws the held picture again; Return plays the highlighted
+// title and Ctrl+M brings the menu back.
 TEST_F(MenusTest, SwitchingBetweenMenuAndTitlesLogsNoGStreamerCritical)
 {
-    GStreamerCriticals criticals;
+    if (!XInput::available())
+        GTEST_SKIP() << "the display has no test extension";
+    MediaTest::GStreamerCriticals criticals;
     OpenWindow(Platform::MediaOutput());
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
     Zida::ContentItem* disc = AddDisc();
     window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
     ASSERT_TRUE(WaitOrExplain([&] { return window->m_navigation && window->m_seekingBlocked && Playing(); }));
+    // Down highlights button 2 and Up button 1; the menu comes back with
+    // the last button highlighted.
+    const auto highlight = [&](int button) {
+        XInput::key(button == 2 ? XK_Down : XK_Up);
+        return MediaTest::RunUntil([&] { return NavHelper()->currentButton() == button; }, 5);
+    };
     for (int title : {1, 2, 1}) {
-        window->Command(10000 + 100 * title);
+        ASSERT_TRUE(MediaTest::RunUntil([&] {
+            return NavHelper()->isInMenu() && NavHelper()->currentButton() > 0 && window->m_mediaCtrl->Tell() > 2500;
+        }));
+        const int other = 3 - NavHelper()->currentButton();
+        ASSERT_TRUE(highlight(other));
+        if (other != title)
+            ASSERT_TRUE(highlight(title));
+        XInput::key(XK_Return);
         ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(title, 1) && window->m_mediaCtrl->Tell() > 300; }));
-        window->Command(ID_MENU);
+        XInput::key(XK_m, {XK_Control_L});
         ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_seekingBlocked && NavHelper()->isInMenu() && Playing(); }));
     }
     window->Command(ID_STOP);

@@ -336,6 +336,28 @@ TEST(StreamReader, stillTimeAndCompositionOffsetsShapeTheTiming)
     const auto edits = editLists(package.whole());
     ASSERT_EQ(edits.size(), 2u);
     EXPECT_EQ(edits[0], (std::vector<uint32_t>{12u * 4800, 6000u, 1u, 7200u * 120000 - 12 * 4800, 6000u + 11 * 4800, 0u}));
+    // The shorter sound's edit reaches the end of the pictures' data as a
+    // streaming demuxer times them, without their edit: one composition
+    // offset after their durations' sum.
+    ASSERT_LT(p.trackDuration[kTrackAudio][0], 6000u + 12 * 4800);
+    EXPECT_EQ(edits[1], (std::vector<uint32_t>{6000u + 12 * 4800, 0u, 1u}));
+}
+
+TEST(StreamReader, aSoundShorterThanThePicturesIsEditedOnToTheirEnd)
+{
+    TitleSpec title;
+    title.cells.push_back(syntheticCell(1, 1, 24, {0}, 12));
+    StreamCell& audio = title.cells[0].audio[0];
+    audio.samples.resize(30);
+    audio.durations.resize(30);
+    Package package(title);
+    ASSERT_TRUE(package.remux(title));
+    const CMP4Parameters& p = package.reader->GetParameters();
+    // The samples stay as they are; the edit reaches the last picture's end.
+    ASSERT_LT(p.trackDuration[kTrackAudio][0], 24u * 4800);
+    const auto edits = editLists(package.whole());
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[1], (std::vector<uint32_t>{24u * 4800, 0u, 1u}));
 }
 
 TEST(StreamReader, samplesMissingFromAShortSampleFileReadAsZerosInPlace)

@@ -327,8 +327,11 @@ TEST_F(HeaderFixture, delaysBecomeEmptyEditsAndAStillTimeADwellEdit)
               "00001770" "FFFFFFFF" "00010000" +
               word(samples) + "00001F48" "00010000" +
               word(extension) + word(20020) + "00000000");
+    // The sound (0x1400 long) is edited on to where the pictures' data ends
+    // without their edits: at 6000 + 8008 + samples, from its own delay on.
     EXPECT_EQ(hex(Mp4Test::boxBytes(bytes, elsts[1]).substr(8)),
-              "00000000" "00000002" "00000BB8" "FFFFFFFF" "00010000" "00001400" "00000000" "00010000");
+              "00000000" "00000002" "00000BB8" "FFFFFFFF" "00010000" + word(6000 + 8008 + samples - 3000) +
+                  "00000000" "00010000");
     const auto tkhd = find(bytes, "moov/trak/tkhd")[0];
     EXPECT_EQ(be32(bytes, tkhd.payload() + 20), 1200000u);
     const auto mdhd = find(bytes, "moov/trak/mdia/mdhd")[0];

@@ -100,6 +100,9 @@ TEST_F(SampleDiscMenu, BothTitlesHaveChaptersTwoAudioStreamsAndSubtitles)
     EXPECT_EQ(2, helper->titleCount());
     for (int title : {1, 2}) {
         SCOPED_TRACE(title);
+        // Go To lists what the disc's title table says, Next what the
+        // title's own chapter table holds: the two agree.
+        EXPECT_EQ(2, helper->chapterCount(title));
         player.clear();
         helper->gotoTitle(title);
         ASSERT_TRUE(player.waitForState(State::ContentReady));

@@ -224,6 +224,7 @@ std::string buildDisc(const DiscOptions& options)
     if (sample) {
         // Title 2 plays through both its chapters; every title shows a
         // caption on its subtitle stream in white.
+        disc.vmg.titles[1].chapters = 2;
         single.programs = {1, 2};
         single.cells[0].cellCommand = 0;
         single.cellCommands.clear();
