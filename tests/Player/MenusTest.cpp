@@ -156,8 +156,9 @@ TEST_F(MenusTest, SwitchingBetweenMenuAndTitlesLogsNoGStreamerCritical)
         }));
         const int other = 3 - NavHelper()->currentButton();
         ASSERT_TRUE(highlight(other));
-        if (other != title)
+        if (other != title) {
             ASSERT_TRUE(highlight(title));
+        }
         XInput::key(XK_Return);
         ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(title, 1) && window->m_mediaCtrl->Tell() > 300; }));
         XInput::key(XK_m, {XK_Control_L});
