@@ -42,15 +42,17 @@ protected:
         return view;
     }
 
-    // The page's title once its text is there.
+    // The page's title once its picture's error event has been handled.
+    // The application's own listener, on the document in the capture phase,
+    // counts the event before the element's attribute sees it, in the same
+    // dispatch; a later question finds that dispatch finished.
     static std::string titleAfterLoading(wxWebView* view)
     {
+        view->AddUserScript("window.pictureErrors = 0;"
+                            "document.addEventListener('error', function () { window.pictureErrors++; }, true);");
         view->SetPage(HostilePage, wxEmptyString);
-        if (!pumpUntil([&] { return evaluate(view, "document.getElementById('text') !== null") == "true"; }))
-            return std::string();
-        // Give the picture's error a chance to fire.
-        pumpUntil([&] { return evaluate(view, "document.images[0].complete") == "true"; }, 5);
-        pumpUntil([] { return false; }, 0.3);
+        if (!pumpUntil([&] { return evaluate(view, "window.pictureErrors") == "1"; }))
+            return "no error event";
         return evaluate(view, "document.title");
     }
 
