@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
@@ -82,6 +84,34 @@ TEST_F(WebViewHelperTest, ANullViewIsNotAWebKitView)
 {
     EXPECT_FALSE(WebViewHelper::DisableScripts(nullptr));
     EXPECT_FALSE(WebViewHelper::ScriptsEnabled(nullptr));
+}
+
+TEST_F(WebViewHelperTest, ViewsAreMadeWithoutCompositingUnlessTheUserChose)
+{
+    // The variable as the user's environment has it, and as the view's
+    // making leaves it for WebKitGTK to read.
+    const struct {
+        const char* set;
+        const char* read;
+    } cases[] = {{nullptr, "1"}, {"0", "0"}};
+    const char* before = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+    const std::string kept = before ? before : "";
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.set ? example.set : "unset");
+        if (example.set)
+            g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", example.set, TRUE);
+        else
+            g_unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+        ASSERT_NE(nullptr, shownView());
+        const char* read = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+        EXPECT_STREQ(example.read, read);
+        frame->Destroy();
+        frame = nullptr;
+    }
+    if (before)
+        g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", kept.c_str(), TRUE);
+    else
+        g_unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
 }
 
 } // namespace
