@@ -3,6 +3,10 @@
 
 #include "ViewerFixture.h"
 #include "Components/WebViewHelper.h"
+#include "Screenshot.h"
+
+#include "support/toolkit/WindowManager.h"
+#include "support/toolkit/XInput.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,44 @@ TEST_F(WebViewHelperTest, ViewsAreMadeWithoutCompositingUnlessTheUserChose)
         g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", kept.c_str(), TRUE);
     else
         g_unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+}
+
+// Whether the picture is all of the colour.
+bool allOf(const wxImage& image, const wxColour& colour)
+{
+    const unsigned char* rgb = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3) {
+        if (rgb[0] != colour.Red() || rgb[1] != colour.Green() || rgb[2] != colour.Blue())
+            return false;
+    }
+    return image.IsOk();
+}
+
+TEST_F(WebViewHelperTest, ATooltipThatWentLeavesNoRectangleBehind)
+{
+    // On a desktop with a window manager, as the user has one: what the
+    // tooltip uncovers must be drawn again.
+    VornTest::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.managing());
+    ASSERT_TRUE(VornTest::XInput::available());
+    wxWebView* view = shownView();
+    ASSERT_NE(nullptr, view);
+    const wxColour page(32, 192, 64);
+    view->SetPage("<html><body style='margin:0;background:#20c040'>"
+                  "<div title='A tooltip over the page' style='height:100vh'></div></body></html>",
+                  wxEmptyString);
+    const auto shown = [&] { return VornTest::screenArea(view->GetScreenRect()); };
+    ASSERT_TRUE(pumpUntil([&] { return allOf(shown(), page); }));
+
+    VornTest::XInput::move(view, wxPoint(40, 40));
+    ASSERT_TRUE(pumpUntil([&] { return !allOf(shown(), page); })) << "no tooltip came";
+    // The pointer leaves the window; the tooltip goes.
+    const wxSize size = frame->GetClientSize();
+    VornTest::XInput::move(frame, wxPoint(size.x + 100, size.y + 100));
+    const bool drawnAgain = pumpUntil([&] { return allOf(shown(), page); });
+    if (!drawnAgain)
+        VornTest::keepScreenshot(shown(), "tooltip-left-behind");
+    EXPECT_TRUE(drawnAgain) << "the tooltip's rectangle stays";
 }
 
 } // namespace
