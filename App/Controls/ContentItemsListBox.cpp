@@ -116,6 +116,7 @@ void ContentItemsListBox::SetCategory(const std::string& path)
 {
     m_category = path;
     m_selectedItem = nullptr;
+    m_selectedContentId.clear();
     updateView();
 }
 
@@ -240,8 +241,11 @@ void ContentItemsListBox::updateView()
             m_emptyPanel->Hide();
             Layout();
         }
-        const bool selectedListed = GetItemPosition(m_selectedItem) >= 0;
-        setSelectedItem(selectedListed ? m_selectedItem : m_rows.front().second, true);
+        // The selection follows its item by id: the list change may have
+        // deleted the item it named.
+        Zida::ContentItem* const selected = m_contentManager->findItemByID(m_selectedContentId);
+        const bool selectedListed = GetItemPosition(selected) >= 0;
+        setSelectedItem(selectedListed ? selected : m_rows.front().second, true);
     }
     wxLogDebug("<- ContentItemsListBox::updateView");
 }
@@ -306,6 +310,7 @@ void ContentItemsListBox::setSelectedItem(Zida::ContentItem* item, bool notify)
 {
     Zida::ContentItem* const previous = m_selectedItem;
     m_selectedItem = item;
+    m_selectedContentId = item != nullptr ? item->ContentId : std::string();
     if (m_contentManager == nullptr)
         return;
     const int row = GetItemPosition(item);
@@ -317,6 +322,16 @@ void ContentItemsListBox::setSelectedItem(Zida::ContentItem* item, bool notify)
         selected.SetEventObject(this);
         GetEventHandler()->ProcessEvent(selected);
     }
+}
+
+Zida::ContentItem* ContentItemsListBox::getSelectedItem() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_rowsLock);
+        if (!m_rowsStale && m_contentManager != nullptr)
+            return m_selectedItem;
+    }
+    return m_contentManager != nullptr ? m_contentManager->findItemByID(m_selectedContentId) : nullptr;
 }
 
 void ContentItemsListBox::OnListBoxSelected(wxCommandEvent& event)
@@ -389,7 +404,8 @@ void ContentItemsListBox::OnChar(wxKeyEvent& event)
 void ContentItemsListBox::onContentItemChanged(const Zida::ContentItemChange& change)
 {
     if (change.type == Zida::ContentItemChange::DownloadProgress) {
-        QueueDownloadProgress(change.item);
+        if (change.item != nullptr)
+            QueueDownloadProgress(*change.item);
         return;
     }
     if (change.type <= Zida::ContentItemChange::Removed) {
@@ -397,7 +413,7 @@ void ContentItemsListBox::onContentItemChanged(const Zida::ContentItemChange& ch
         m_rowsStale = true;
         ++m_listChanges;
     }
-    wxQueueEvent(this, new ContentItemEvent(wxEVT_CONTENTITEM_CHANGED, -1, change));
+    CallAfter(&ContentItemsListBox::HandOnChange, ContentItemEvent(wxEVT_CONTENTITEM_CHANGED, -1, change));
 
     switch (change.type) {
     case Zida::ContentItemChange::DownloadStarted: {
@@ -417,14 +433,24 @@ void ContentItemsListBox::onContentItemChanged(const Zida::ContentItemChange& ch
     }
 }
 
-void ContentItemsListBox::QueueDownloadProgress(Zida::ContentItem* item)
+void ContentItemsListBox::HandOnChange(const ContentItemEvent& queued)
+{
+    ContentItemEvent change(queued);
+    if (m_contentManager == nullptr || !change.LookUpItem(*m_contentManager))
+        return;
+    change.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(change);
+}
+
+void ContentItemsListBox::QueueDownloadProgress(const Zida::ContentItem& item)
 {
     // Progress may come faster than the window can draw it; what is drawn
     // is read from the download when the main thread gets to it, so later
-    // reports of the same item add nothing to the one still waiting.
+    // reports of the same item add nothing to the one still waiting. The
+    // item waits by its id: the library may delete it before then.
     std::lock_guard<std::mutex> lock(m_progressLock);
-    if (std::find(m_progressItems.begin(), m_progressItems.end(), item) == m_progressItems.end())
-        m_progressItems.push_back(item);
+    if (std::find(m_progressContentIds.begin(), m_progressContentIds.end(), item.ContentId) == m_progressContentIds.end())
+        m_progressContentIds.push_back(item.ContentId);
     if (m_progressDeliveryQueued)
         return;
     m_progressDeliveryQueued = true;
@@ -433,20 +459,22 @@ void ContentItemsListBox::QueueDownloadProgress(Zida::ContentItem* item)
 
 void ContentItemsListBox::DeliverDownloadProgress()
 {
-    std::vector<Zida::ContentItem*> items;
+    std::vector<std::string> contentIds;
     {
         std::lock_guard<std::mutex> lock(m_progressLock);
-        items.swap(m_progressItems);
+        contentIds.swap(m_progressContentIds);
         m_progressDeliveryQueued = false;
     }
-    for (Zida::ContentItem* item : items) {
+    for (const std::string& contentId : contentIds) {
+        Zida::ContentItem* item = m_contentManager != nullptr ? m_contentManager->findItemByID(contentId) : nullptr;
+        if (item == nullptr)
+            continue;
         ContentItemEvent changed(wxEVT_CONTENTITEM_CHANGED, -1,
                                  Zida::ContentItemChange(item, Zida::ContentItemChange::DownloadProgress, std::string()));
         changed.SetEventObject(this);
         GetEventHandler()->ProcessEvent(changed);
 
-        const Poco::SharedPtr<Zida::Download> download =
-            item != nullptr ? item->download : Poco::SharedPtr<Zida::Download>();
+        const Poco::SharedPtr<Zida::Download> download = item->download;
         ContentDownloadEvent status(wxEVT_CONTENT_DOWNLOAD_STATUS, GetId(), static_cast<bool>(download),
                                     download ? download->progress() : 0, download ? download->getSpeed() : 0);
         status.SetEventObject(this);
@@ -512,10 +540,28 @@ void ContentItemsListBox::WebDataAvailable(const Zida::WebCacheData& data)
         return;
     }
     m_covers.Deliver(data.url, image);
-    auto* item = static_cast<Zida::ContentItem*>(data.context);
-    wxQueueEvent(this, new ContentItemEvent(wxEVT_CONTENTITEM_CHANGED, -1,
-                                            Zida::ContentItemChange(item, Zida::ContentItemChange::Changed,
-                                                                    std::string())));
+    // The item the cover was asked for may be deleted by now: only its
+    // address travels, and only a row that still lists it hears of the cover.
+    CallAfter(&ContentItemsListBox::CoverArrived, static_cast<const Zida::ContentItem*>(data.context));
+}
+
+void ContentItemsListBox::CoverArrived(const Zida::ContentItem* requestedFor)
+{
+    Zida::ContentItem* item = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_rowsLock);
+        const int row = GetItemPositionLocked(requestedFor);
+        if (row >= 0)
+            item = UsableRows()[static_cast<size_t>(row)].second;
+    }
+    if (item == nullptr) {
+        m_covers.TakeDeliveries(m_scaleFactor);
+        return;
+    }
+    ContentItemEvent changed(wxEVT_CONTENTITEM_CHANGED, -1,
+                             Zida::ContentItemChange(item, Zida::ContentItemChange::Changed, std::string()));
+    changed.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(changed);
 }
 
 ContentItemsListBox::ImageType ContentItemsListBox::GetDefaultImageType(const Zida::ContentItem& item)

@@ -67,7 +67,12 @@ public:
     // Notifies wxEVT_CONTENTITEM_SELECTED when the item differs from the
     // selected one and notify is set, and always for null.
     void setSelectedItem(Zida::ContentItem* item, bool notify);
-    Zida::ContentItem* getSelectedItem() const { return m_selectedItem; }
+    // The selected item. While a list change waits for the reload, the
+    // change may have deleted it: then it is the library's item under the
+    // selection's content id, null once that has gone.
+    Zida::ContentItem* getSelectedItem() const;
+    // The selected item's content id, kept however the item fares.
+    const std::string& GetSelectedContentId() const { return m_selectedContentId; }
     // The row of the item; -1 when it is not listed.
     int GetItemPosition(const Zida::ContentItem* item) const;
     // The item of a row; null beyond the rows.
@@ -121,10 +126,16 @@ private:
     void Init();
     void OnRightDown(wxMouseEvent& event);
     void ContentItemChanged(ContentItemEvent& event);
+    // A change queued by a library thread, handed on with the item the
+    // library still holds; dropped when it meant only the item, now gone.
+    void HandOnChange(const ContentItemEvent& queued);
     // Library thread: a download's progress, of which the main thread hears
     // once for however many arrived since it last did.
-    void QueueDownloadProgress(Zida::ContentItem* item);
+    void QueueDownloadProgress(const Zida::ContentItem& item);
     void DeliverDownloadProgress();
+    // A cover asked for the item arrived: its row, if the item still has
+    // one, is drawn anew.
+    void CoverArrived(const Zida::ContentItem* requestedFor);
     void OnListBoxSelected(wxCommandEvent& event);
     void RequestVisibleCovers();
     // The rows for the main thread's readers: empty while a library change
@@ -139,6 +150,7 @@ private:
     wxWindow* m_overlayWindow = nullptr;
     Zida::ContentManager* m_contentManager = nullptr;
     Zida::ContentItem* m_selectedItem = nullptr;
+    std::string m_selectedContentId;
     Zida::WebCache* m_webCache = nullptr;
 
     // Rebuilt on the main thread only. A library thread that adds, removes
@@ -160,10 +172,10 @@ private:
     wxStopWatch m_typeAheadWatch;
     wxLongLong m_typeAheadPause;
 
-    // Items whose download progressed since the main thread last heard of
-    // it, and whether it is to hear of them.
+    // The content ids of items whose download progressed since the main
+    // thread last heard of it, and whether it is to hear of them.
     std::mutex m_progressLock;
-    std::vector<Zida::ContentItem*> m_progressItems;
+    std::vector<std::string> m_progressContentIds;
     bool m_progressDeliveryQueued = false;
 
     int m_rowHeight = 16;

@@ -69,7 +69,6 @@ wxDEFINE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
-wxDEFINE_EVENT(wxEVT_START_ITEM_EXPORT, ContentItemEvent);
 
 namespace {
 
@@ -215,8 +214,8 @@ VornMoviesContentList::~VornMoviesContentList()
     Subscribe(false);
     m_contentItemsListBox->setContentManager(nullptr);
     wxTheApp->Unbind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
-    if (const Zida::ContentItem* selected = m_contentItemsListBox->getSelectedItem())
-        wxConfigBase::Get()->Write("LastItem", wxStrFromStd(selected->ContentId));
+    if (!m_contentItemsListBox->GetSelectedContentId().empty())
+        wxConfigBase::Get()->Write("LastItem", wxStrFromStd(m_contentItemsListBox->GetSelectedContentId()));
     wxConfigBase::Get()->Write("LastCategory", wxStrFromStd(m_contentItemsListBox->GetCategory()));
     wxConfigBase::Get()->Write("CategoryWidth", static_cast<long>(m_contentListSplitter->GetSashPosition()));
     if (m_updateChecker)
@@ -1223,15 +1222,14 @@ void VornMoviesContentList::DownloadStatus(ContentDownloadEvent& event)
     event.Skip();
 }
 
-void VornMoviesContentList::startItemExportAsync(Zida::ContentItem* item)
+void VornMoviesContentList::startItemExportAsync()
 {
-    AddPendingEvent(ContentItemEvent(wxEVT_START_ITEM_EXPORT, wxID_ANY,
-                                     Zida::ContentItemChange(item, Zida::ContentItemChange::Changed, std::string())));
-}
-
-void VornMoviesContentList::OnStartItemExport(ContentItemEvent& event)
-{
-    startItemExport(event.GetItem());
+    // The action holds its item; one that has ended meanwhile holds it no
+    // longer, and the library may have deleted it.
+    CallAfter([this, generation = m_itemDataGeneration] {
+        if (isCurrentAction(generation))
+            startItemExport(m_itemData->item);
+    });
 }
 
 void VornMoviesContentList::startItemExport(Zida::ContentItem* item)

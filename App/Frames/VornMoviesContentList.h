@@ -28,6 +28,7 @@
 #include <mutex>
 
 class ContentBrowserFrame;
+class PreparationGauge;
 class LoadingPanel;
 class wxDataViewEvent;
 class SUUpdateChecker;
@@ -61,8 +62,6 @@ wxDECLARE_EVENT(wxEVT_IMPORT_TO_LIBRARY, wxCommandEvent);
 // An item action requested from outside the window (the item and the
 // access type), started once the current event is done.
 wxDECLARE_EVENT(wxEVT_START_ITEM_ACTION, ContentItemEvent);
-// The export of the item the event names, once the current event is done.
-wxDECLARE_EVENT(wxEVT_START_ITEM_EXPORT, ContentItemEvent);
 // A status of the running item action's preparation (int: the status; the
 // event's object: the preparation that published it).
 wxDECLARE_EVENT(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxThreadEvent);
@@ -153,9 +152,10 @@ public:
     void DoSoftwareUpdate(bool forceInstall);
     void ShowUpdateNotification();
 
-    // The export (or burn) of an item whose preparation is ready: started
-    // after the running handler has returned.
-    void startItemExportAsync(Zida::ContentItem* item);
+    // The export of the running action's item, its preparation ready:
+    // started after the running handler has returned, and only while that
+    // action still runs.
+    void startItemExportAsync();
     // Asks where the item shall go and starts its export; the item action
     // ends here when the export cannot run, else when the run is over.
     void startItemExport(Zida::ContentItem* item);
@@ -245,7 +245,6 @@ protected:
     void OnRecommendationsCloseClicked(wxCommandEvent& event);
     void OnImportToLibrary(wxCommandEvent& event);
     void OnStartItemAction(ContentItemEvent& event);
-    void OnStartItemExport(ContentItemEvent& event);
     // The exporter's end: ends the item action, then lets the exporter finish.
     void OnExportFinished(wxThreadEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);
@@ -476,7 +475,7 @@ protected:
     wxWeakRef<wxWindow> m_focusedControl;        // the control the view gives the focus
     bool m_closing = false;                      // the window is being destroyed
     wxStaticText* m_prepareStatusText = nullptr;
-    wxGauge* m_prepareGauge = nullptr;
+    PreparationGauge* m_prepareGauge = nullptr;
     wxTimer m_preparingDataTimer;
     ContentBrowserFrame* m_browserFrame = nullptr;
     // A disc asked to keep the application out of sight for its action.

@@ -117,9 +117,11 @@ void VornMoviesContentList::localFileAction(const wxString& action, const Zida::
 
 void VornMoviesContentList::OnStartItemAction(ContentItemEvent& event)
 {
-    Zida::ContentItem* item = event.GetItem();
-    if (item == nullptr)
+    // The item may have been deleted while the request waited (its file
+    // went and the library cleaned up): then there is nothing to start.
+    if (!event.LookUpItem(m_contentManager) || event.GetItem() == nullptr)
         return;
+    Zida::ContentItem* item = event.GetItem();
     // A running action keeps the window where the user put it.
     if (!m_hideApplication && !m_itemData)
         makeWindowVisible();

@@ -7,6 +7,7 @@
 #include "Frames/VornMoviesContentList.h"
 
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/PreparationGauge.h"
 #include "Components/CoverBackground.h"
 #include "Components/PowerHelper.h"
 #include "Player/wxMediaCtrlNavigation.h"
@@ -34,7 +35,6 @@
 #include <wx/button.h>
 #include <wx/config.h>
 #include <wx/dcclient.h>
-#include <wx/gauge.h>
 #include <wx/graphics.h>
 #include <wx/infobar.h>
 #include <wx/listctrl.h>
@@ -77,6 +77,13 @@ const int FullScreenControlsDelay = 4000;
 const wxFileOffset ArrowSeekStep = 10000;
 // The DVD navigation's domain of a title; every other one is a menu.
 const int TitleDomain = 3;
+
+// A VR film is an MP4 in its archive as a video archive's is, and plays
+// in the same view: the player shows its whole picture.
+bool isArchivedFilm(Zida::ContentItem::ContentType type)
+{
+    return type == Zida::ContentItem::VideoArchive || type == Zida::ContentItem::VRVideo;
+}
 
 bool isMusic(const Zida::ContentItem& item)
 {
@@ -230,6 +237,7 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
     if (access == Zida::ContentItemData::AccessPlay) {
         switch (item->Type) {
         case Zida::ContentItem::VideoArchive:
+        case Zida::ContentItem::VRVideo:
         case Zida::ContentItem::DVDVideo:
             if (preparePlaybackUI() && !item->isComplete())
                 AddPrepareItemStatusCtrls(m_videoPanel, item);
@@ -284,15 +292,13 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
         break;
     case Zida::ContentItemData::StatusPreparing:
         text = _("Preparing data...");
-        if (!m_itemData->item->isComplete() && m_prepareGauge)
-            m_preparingDataTimer.Start(PreparingProgressInterval, wxTIMER_CONTINUOUS);
         break;
     case Zida::ContentItemData::StatusReady:
         m_preparingDataTimer.Stop();
         switch (m_itemData->accessType) {
         case Zida::ContentItemData::AccessExport:
             // The export takes the action over and ends it when it is done.
-            startItemExportAsync(m_itemData->item);
+            startItemExportAsync();
             break;
         case Zida::ContentItemData::AccessBurn:
             stopPlayback();
@@ -426,8 +432,7 @@ void VornMoviesContentList::AddPrepareItemStatusCtrls(wxWindow* parent, const Zi
     title->SetFont(title->GetFont().Scaled(1.2f).Scaled(1.2f));
     column->Add(title, 0, wxALL, 5);
     column->AddStretchSpacer(1);
-    auto* gauge = new wxGauge(parent, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
-                              wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "gauge");
+    auto* gauge = new PreparationGauge(parent, "gauge");
     gauge->Pulse();
     column->Add(gauge, 0, wxEXPAND | wxALL, 5);
     auto* status = new wxStaticText(parent, wxID_ANY, _("Preparing..."), wxDefaultPosition,
@@ -443,19 +448,23 @@ void VornMoviesContentList::AddPrepareItemStatusCtrls(wxWindow* parent, const Zi
     parent->Layout();
     m_prepareStatusText = status;
     m_prepareGauge = gauge;
+    m_preparingDataTimer.Start(PreparingProgressInterval, wxTIMER_CONTINUOUS);
 }
 
 void VornMoviesContentList::OnPreparingDataProgressTimer(wxTimerEvent&)
 {
-    if (m_itemData && m_itemData->item->download && m_prepareGauge) {
-        const int progress = m_itemData->progress;
-        if (progress != -1) {
-            m_prepareGauge->SetValue(std::clamp(progress, 0, 100));
-            return;
-        }
-        m_prepareGauge->Pulse();
+    // As long as the preparation row shows, its gauge moves: the share the
+    // preparation measured, else a pulse. A bar that stands still while the
+    // film's first bytes load over a slow line looks like a hang.
+    if (!m_itemData || !m_prepareGauge) {
+        m_preparingDataTimer.Stop();
+        return;
     }
-    m_preparingDataTimer.Stop();
+    const int progress = m_itemData->progress;
+    if (progress == -1)
+        m_prepareGauge->Pulse();
+    else
+        m_prepareGauge->SetValue(progress);
 }
 
 void VornMoviesContentList::PrepareBrowserFrame()
@@ -483,7 +492,7 @@ bool VornMoviesContentList::showResumePrompt()
     Zida::ContentItem* item = actionItem();
     if (!item)
         return true;
-    if (item->Type != Zida::ContentItem::VideoArchive && item->Type != Zida::ContentItem::DVDVideo)
+    if (!isArchivedFilm(item->Type) && item->Type != Zida::ContentItem::DVDVideo)
         return true;
     const Zida::Bookmark resume = item->getResumeBookmark();
     if (resume.chapter <= 0 && resume.position <= 0 && resume.data.size() == 0)
@@ -573,6 +582,7 @@ bool VornMoviesContentList::preparePlaybackUI()
 
     switch (item->Type) {
     case Zida::ContentItem::VideoArchive:
+    case Zida::ContentItem::VRVideo:
     case Zida::ContentItem::DVDVideo:
         ShowContentView(VideoView);
         if (item->Type == Zida::ContentItem::DVDVideo) {
@@ -736,7 +746,7 @@ void VornMoviesContentList::startItemPlayback()
             focusControl(m_mediaCtrl);
             m_menubar->Enable(ID_FULL_SCREEN, true);
             m_fullscreenButton->Enable();
-            if (backend && item->Type == Zida::ContentItem::VideoArchive)
+            if (backend && isArchivedFilm(item->Type))
                 backend->m_contentItem = item;
         } else {
             // Audio plays without a picture: the control stays out of sight.

@@ -21,6 +21,8 @@ const GstClockTime stillDuration = GST_SECOND;
 // Streams that end this much (milliseconds) before the movie's duration
 // leave their last picture standing for the rest.
 const std::int64_t stillTolerance = 500;
+// playbin's flag that leaves the decoded video unconverted up to the sink.
+const guint playNativeVideo = 0x40;
 
 void initialiseGStreamer()
 {
@@ -61,11 +63,18 @@ MediaPlayer::MediaPlayer(MediaPlayerListener& listener, const MediaOutput& outpu
         throw std::runtime_error("GStreamer's playbin is not installed");
     gst_object_ref_sink(_playbin);
 
-    GstElement* video = output.videoSink.empty() ? chooseDesktopVideoSink() : sinkFromDescription(output.videoSink);
-    GstElement* audio = sinkFromDescription(output.audioSink.empty() ? "autoaudiosink" : output.audioSink);
-    gst_object_ref_sink(video);
-    gst_object_ref_sink(audio);
+    GstElement* video = createVideoSink(output);
+    auto* audio = static_cast<GstElement*>(gst_object_ref_sink(
+        sinkFromDescription(output.audioSink.empty() ? "autoaudiosink" : output.audioSink)));
     g_object_set(_playbin, "video-sink", video, "audio-sink", audio, nullptr);
+    if (_scaler) {
+        // The scaler alone sizes the frames: playbin's own converter would
+        // fix them at the first size asked for, and the scaler would only
+        // enlarge that picture with its borders.
+        guint flags = 0;
+        g_object_get(_playbin, "flags", &flags, nullptr);
+        g_object_set(_playbin, "flags", flags | playNativeVideo, nullptr);
+    }
     gst_object_unref(video);
     gst_object_unref(audio);
 
@@ -83,6 +92,18 @@ MediaPlayer::~MediaPlayer()
     gst_bus_set_sync_handler(_bus, nullptr, nullptr, nullptr);
     gst_object_unref(_bus);
     gst_object_unref(_playbin);
+}
+
+GstElement* MediaPlayer::createVideoSink(const MediaOutput& output)
+{
+    // A full reference, whichever sink it is.
+    if (!output.videoSink.empty())
+        return static_cast<GstElement*>(gst_object_ref_sink(sinkFromDescription(output.videoSink)));
+    GstElement* sink = chooseDesktopVideoSink();
+    if (scalesPicture(sink))
+        return sink;
+    _scaler = std::make_unique<PictureScaler>(sink);
+    return static_cast<GstElement*>(gst_object_ref(_scaler->element()));
 }
 
 // --- window and overlay ------------------------------------------------------
@@ -104,6 +125,10 @@ void MediaPlayer::fitInto(int width, int height)
 {
     _windowWidth = width;
     _windowHeight = height;
+    // Scaled frames at the new size follow the next decoded one; a picture
+    // that stands (paused, at the end, a still) is decoded again for it.
+    if (_scaler && _scaler->scaleTo(width, height))
+        redrawStill();
     GstElement* sink = _overlaySink.load();
     if (!sink)
         return;

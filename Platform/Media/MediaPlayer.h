@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Media/OverlayPicture.h"
+#include "Platform/Media/PictureScaler.h"
 #include "Platform/Media/PipelineHandOver.h"
 
 #include <atomic>
@@ -42,7 +43,8 @@ public:
 // descriptions ("xvimagesink", "appsink name=frames sync=true").
 struct MediaOutput {
     // Empty: the first of the desktop's sinks that opens (xvimagesink,
-    // glimagesink, ximagesink).
+    // glimagesink, ximagesink); the player scales the picture for a sink
+    // that cannot.
     std::string videoSink;
     // Empty: autoaudiosink.
     std::string audioSink;
@@ -147,9 +149,12 @@ private:
     void readVideoSize(int& width, int& height) const;
     void applyRenderArea(GstElement* sink) const;
     GstElement* createOverlayStage();
+    GstElement* createVideoSink(const MediaOutput& output);
 
     MediaPlayerListener& _listener;
     PipelineHandOver _handOver;
+    // Only for a sink that draws frames at their own size.
+    std::unique_ptr<PictureScaler> _scaler;
     GstElement* _playbin = nullptr;
     GstBus* _bus = nullptr;
     unsigned _watch = 0;

@@ -26,4 +26,10 @@ GstElement* chooseDesktopVideoSink()
     throw std::runtime_error("No video output opens on this display");
 }
 
+bool scalesPicture(GstElement* sink)
+{
+    GstElementFactory* factory = gst_element_get_factory(sink);
+    return !factory || g_strcmp0(gst_plugin_feature_get_name(factory), "ximagesink") != 0;
+}
+
 } // namespace Platform

@@ -2,13 +2,12 @@
 
 #include "dvd_mp4/DvdPackage.h"
 #include "net/URI.h"
+#include "support/toolkit/ScreenGrab.h"
 
 #include <Poco/UUIDGenerator.h>
 
 #include <gst/gst.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
@@ -70,6 +69,17 @@ const std::string& TestMedia::greenVideo()
                     "-movflags +faststart ");
 }
 
+const std::string& TestMedia::patternVideo()
+{
+    const std::string quadrants = "drawbox=x=120:y=120:w=480:h=480:color=0xff0000:t=fill,"
+                                  "drawbox=x=600:y=120:w=480:h=480:color=0x00ff00:t=fill,"
+                                  "drawbox=x=120:y=600:w=480:h=480:color=0x0000ff:t=fill,"
+                                  "drawbox=x=600:y=600:w=480:h=480:color=0xffff00:t=fill";
+    return make(m_patternVideo, "pattern-video.mp4",
+                "-f lavfi -i color=c=0xff00ff:size=1200x1200:rate=5," + quadrants + ",setsar=4/3 " + tone +
+                    "-t 20 " + videoCodec + soundCodec + "-movflags +faststart ");
+}
+
 const std::string& TestMedia::twoAudio()
 {
     return make(m_twoAudio, "two-audio.mp4",
@@ -113,12 +123,7 @@ bool RunUntil(const std::function<bool()>& condition, int seconds)
 
 wxImage Screenshot(const wxRect& area, const wxString& name)
 {
-    wxScreenDC screen;
-    wxBitmap shot(area.width, area.height, 24);
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
-    memory.SelectObject(wxNullBitmap);
-    const wxImage image = shot.ConvertToImage();
+    const wxImage image = VornTest::grabScreen(area);
     image.SaveFile(wxFileName(wxFileName::GetTempDir(), name).GetFullPath(), wxBITMAP_TYPE_PNG);
     return image;
 }

@@ -37,6 +37,12 @@ public:
     // as large as the test display, so that every pixel of the video's
     // window shows it whether the sink scales the picture or crops it.
     const std::string& greenVideo();
+    // 20 s of one picture larger than the test display, 1200 × 1200 with
+    // pixels 4 : 3 wide (1600 × 1200 on the screen): a magenta frame a tenth
+    // of the picture wide around four quadrants, red and green above, blue
+    // and yellow below. Only a picture fitted whole into its window shows
+    // the frame on all four sides.
+    const std::string& patternVideo();
     // 2 s of video with two audio tracks, "eng" then "deu".
     const std::string& twoAudio();
     // 2 s of AAC only.
@@ -50,7 +56,7 @@ private:
     const std::string& make(std::string& path, const std::string& name, const std::string& arguments);
 
     VornTest::TempDir m_dir;
-    std::string m_video, m_longVideo, m_greenVideo, m_twoAudio, m_audio, m_track, m_broken;
+    std::string m_video, m_longVideo, m_greenVideo, m_patternVideo, m_twoAudio, m_audio, m_track, m_broken;
 };
 TestMedia& testMedia();
 

@@ -4,13 +4,13 @@
 // film to load in the queue.
 
 #include "PlayerFixture.h"
+#include "Screenshot.h"
 
 #include "dvd_mp4/DvdPackage.h"
 #include "files/Download.h"
 #include "support/range/RangeServer.h"
 #include "support/service/ServiceAccount.h"
 
-#include <wx/gauge.h>
 #include <wx/stattext.h>
 
 #include <memory>
@@ -41,8 +41,9 @@ protected:
     }
 
     // The account's film, sent at a rate too slow to stream: the film's
-    // entry first, then padding that keeps the download running.
-    void ServeSlowFilm()
+    // entry first, then padding that keeps the download running. A VR film
+    // is the same archive under the service's VR kind.
+    void ServeSlowFilm(Zida::ContentItem::ContentType type = Zida::ContentItem::VideoArchive)
     {
         const std::string archive =
             Mp4Test::zipStored({{"Version.xml", "<?xml version=\"1.0\"?>\n<versioninfo><videoformat>QT</videoformat>"
@@ -53,15 +54,23 @@ protected:
         server->bytesPerSecond = 300 * 1024;
         standIn.editAccount([&](VornTest::ServiceAccount& account) {
             account.downloadURL = server->url();
-            account.downloadFileType = "lutMobileMovie";
+            account.downloadFileType = Zida::ContentItem::contentTypeToLocalUploadType(type);
         });
-        film = new Zida::ContentItem(manager.get());
-        film->ContentId = "slow-film";
-        film->ProjectId = 4711;
-        film->Title = "Slow Film";
-        film->Type = Zida::ContentItem::VideoArchive;
-        film->StorageStatus = Zida::ContentItem::CloudOnly;
-        manager->addItem(film, true);
+        film = AccountFilm("slow-film", 4711, type);
+    }
+
+    // A film of the account, loaded from the slow server when played.
+    Zida::ContentItem* AccountFilm(const std::string& contentId, std::uint64_t projectId,
+                                   Zida::ContentItem::ContentType type = Zida::ContentItem::VideoArchive)
+    {
+        auto* item = new Zida::ContentItem(manager.get());
+        item->ContentId = contentId;
+        item->ProjectId = projectId;
+        item->Title = "Slow Film";
+        item->Type = type;
+        item->StorageStatus = Zida::ContentItem::CloudOnly;
+        manager->addItem(item, true);
+        return item;
     }
 
     std::unique_ptr<VornTest::RangeServer> server;
@@ -126,16 +135,63 @@ TEST_F(DownloadPlaybackTest, ARequestForANewerPlayerEndsThePreparationAndSaysWhy
         EXPECT_FALSE(message.StartsWith("Your internet connection speed")) << "the preparation went on";
 }
 
+TEST_F(SlowFilmTest, TheAnswerNeverReachesTheActionThatTookTheAskingOnesPlace)
+{
+    OpenWindow();
+    ServeSlowFilm();
+    Zida::ContentItem* other = AccountFilm("other-slow-film", 4712);
+    // "Download first" to the first film's question, asked again for the
+    // second film, which plays on.
+    dialogs.answers = {wxID_YES, wxID_NO};
+    PlayFromOutsideWhileAsked(other);
+    window->startItemAction(Zida::ContentItemData::AccessPlay, film);
+
+    // The second film's speed check takes as long as the first's.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return dialogs.messages.size() == 2; }, 40));
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    EXPECT_EQ(other, window->m_itemData->item);
+    EXPECT_FALSE(other->isComplete());
+}
+
+// Play on a film whose first bytes do not come: while the preparation waits
+// for them, with the window disabled, the gauge moves instead of standing
+// still.
+TEST_F(DownloadPlaybackTest, TheGaugeMovesWhileTheFilmsFirstBytesWait)
+{
+    OpenWindow();
+    ServeSlowFilm();
+    server->holdAt = 1024;
+    window->startItemAction(Zida::ContentItemData::AccessPlay, film);
+    wxWindow* gauge = wxWindow::FindWindowByName("gauge", window->m_videoPanel);
+    ASSERT_NE(nullptr, gauge);
+    std::set<std::string> pictures;
+    EXPECT_TRUE(MediaTest::RunUntil([&] {
+        const wxImage picture = VornTest::screenshot(*gauge);
+        pictures.insert(std::string(reinterpret_cast<const char*>(picture.GetData()),
+                                    static_cast<std::size_t>(picture.GetWidth() * picture.GetHeight() * 3)));
+        return pictures.size() >= 3;
+    }, 10)) << "the gauge showed " << pictures.size() << " picture(s)";
+    EXPECT_EQ(Zida::ContentItemData::StatusStartingDownload, window->m_itemData->status.load())
+        << "the wait was not for the film's bytes";
+    // The bytes come after all; the question is answered by loading first.
+    dialogs.answers.push_back(wxID_YES);
+    server->holdAt = ~Poco::UInt64(0);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return InLibraryView(); }, 40));
+}
+
 // "Start download", then Play: the first picture comes once the film's
-// entry is there, long before the download ends.
+// entry is there, long before the download ends, for either kind of film.
 struct StartedFirst {
     const char* name;
     bool playAtOnce;  // Play while the download action still prepares
+    Zida::ContentItem::ContentType type;
 };
 
 const StartedFirst kStartedFirst[] = {
-    {"PlayAtOnce", true},
-    {"PlayWhileItLoads", false},
+    {"PlayAtOnce", true, Zida::ContentItem::VideoArchive},
+    {"PlayWhileItLoads", false, Zida::ContentItem::VideoArchive},
+    {"VRPlayAtOnce", true, Zida::ContentItem::VRVideo},
+    {"VRPlayWhileItLoads", false, Zida::ContentItem::VRVideo},
 };
 
 class DownloadStartedFirstTest : public SlowFilmTest, public ::testing::WithParamInterface<StartedFirst> {};
@@ -143,7 +199,7 @@ class DownloadStartedFirstTest : public SlowFilmTest, public ::testing::WithPara
 TEST_P(DownloadStartedFirstTest, TheFirstFrameComesWhileTheDownloadRuns)
 {
     OpenWindow();
-    ServeSlowFilm();
+    ServeSlowFilm(GetParam().type);
     window->startItemAction(Zida::ContentItemData::AccessDownload, film);
     if (!GetParam().playAtOnce) {
         ASSERT_TRUE(MediaTest::RunUntil([&] {

@@ -13,12 +13,14 @@
 
 #include <Poco/File.h>
 
+#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
 #include <wx/msgdlg.h>
 
 #include <sstream>
+#include <utility>
 
 namespace PlayerTest {
 
@@ -35,10 +37,33 @@ bool PlayerWindow::HasQueuedEvents()
     return m_pendingEvents && !m_pendingEvents->IsEmpty();
 }
 
+std::vector<wxEvent*> PlayerWindow::TakeQueuedEvents()
+{
+    std::vector<wxEvent*> taken;
+    {
+        wxCriticalSectionLocker queue(m_pendingEventsLock);
+        if (m_pendingEvents) {
+            for (wxList::compatibility_iterator node = m_pendingEvents->GetFirst(); node; node = node->GetNext())
+                taken.push_back(static_cast<wxEvent*>(node->GetData()));
+            m_pendingEvents->Clear();
+        }
+    }
+    wxTheApp->RemovePendingEventHandler(this);
+    return taken;
+}
+
+void PlayerWindow::Requeue(const std::vector<wxEvent*>& events)
+{
+    for (wxEvent* event : events)
+        QueueEvent(event);
+}
+
 int DialogAnswers::Enter(wxDialog* dialog)
 {
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
         messages.push_back(box->GetMessage());
+    if (const std::function<void()> task = std::exchange(whileNextShows, nullptr))
+        task();
     if (answers.empty())
         return wxID_CANCEL;
     const int answer = answers.front();
@@ -184,6 +209,15 @@ bool PlayerTest::PlayUntilPlaying(Zida::ContentItem* item)
 {
     window->startItemAction(Zida::ContentItemData::AccessPlay, item);
     return WaitOrExplain([&] { return Playing(); });
+}
+
+void PlayerTest::PlayFromOutsideWhileAsked(Zida::ContentItem* item)
+{
+    dialogs.whileNextShows = [this, item] {
+        window->localFileAction("play", item);
+        // The dialog's own loop would run the request.
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return window->m_itemData && window->m_itemData->item == item; }));
+    };
 }
 
 bool PlayerTest::WaitOrExplain(const std::function<bool()>& condition)

@@ -66,6 +66,11 @@ public:
     void Command(int id);
     // Whether events queued from other threads wait for the event loop.
     bool HasQueuedEvents();
+    // The events waiting in the window's queue, taken out of it as a busy
+    // main thread leaves them waiting; Requeue puts them back behind what
+    // came meanwhile.
+    std::vector<wxEvent*> TakeQueuedEvents();
+    void Requeue(const std::vector<wxEvent*>& events);
 };
 
 // Answers every modal dialog with the next answer given (Cancel when none
@@ -77,6 +82,8 @@ public:
 
     std::deque<int> answers;
     std::vector<wxString> messages;
+    // Runs once, while the next dialog shows, before its answer.
+    std::function<void()> whileNextShows;
 
 protected:
     int Enter(wxDialog* dialog) override;
@@ -107,6 +114,9 @@ protected:
 
     // Starts the play action and runs until the media control plays.
     bool PlayUntilPlaying(Zida::ContentItem* item);
+    // While the next dialog shows, the item is handed over from outside to
+    // be played, and its action takes the running one's place.
+    void PlayFromOutsideWhileAsked(Zida::ContentItem* item);
     // Runs until the condition holds; when it never does, the errors logged,
     // the messages shown and the action's state fail the test.
     bool WaitOrExplain(const std::function<bool()>& condition);

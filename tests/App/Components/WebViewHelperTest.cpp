@@ -5,6 +5,7 @@
 #include "Components/WebViewHelper.h"
 #include "Screenshot.h"
 
+#include "support/toolkit/ScreenGrab.h"
 #include "support/toolkit/WindowManager.h"
 #include "support/toolkit/XInput.h"
 
@@ -142,7 +143,7 @@ TEST_F(WebViewHelperTest, ATooltipThatWentLeavesNoRectangleBehind)
     view->SetPage("<html><body style='margin:0;background:#20c040'>"
                   "<div title='A tooltip over the page' style='height:100vh'></div></body></html>",
                   wxEmptyString);
-    const auto shown = [&] { return VornTest::screenArea(view->GetScreenRect()); };
+    const auto shown = [&] { return VornTest::grabScreen(view->GetScreenRect()); };
     ASSERT_TRUE(pumpUntil([&] { return allOf(shown(), page); }));
 
     VornTest::XInput::move(view, wxPoint(40, 40));

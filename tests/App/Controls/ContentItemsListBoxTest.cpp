@@ -14,6 +14,7 @@
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "manager/DBTransaction.h"
+#include "net/URI.h"
 #include "net/WebCacheData.h"
 #include "support/Polling.h"
 #include "support/TempDir.h"
@@ -228,6 +229,16 @@ protected:
         list->SetCategory("/titles");
         list->setContentManager(&manager);
         selections.clear();
+    }
+
+    // An item of the library stored in the file at the path (written here).
+    ContentItem* addStoredFilm(const std::string& path, const std::string& title)
+    {
+        Poco::File(path).createFile();
+        auto* item = new ContentItem(&manager, Zida::URI::forFile(path), ContentItem::VideoArchive, false);
+        item->Title = title;
+        manager.addItem(item, true);
+        return item;
     }
 
     std::set<std::string> fetchedPictures() const
@@ -539,6 +550,65 @@ TEST_F(ItemList, DownloadProgressReachesTheMainThreadOncePerItemHoweverOftenItCa
     EXPECT_EQ(ContentItemChange::DownloadProgress, changes[1].type);
     EXPECT_EQ(ContentItemChange::DownloadStateChanged, changes[2].type);
     EXPECT_EQ(first, changes[2].item);
+}
+
+TEST_F(ItemList, ChangesOfAnItemDeletedBeforeTheMainThreadGetsToThemNameNoItem)
+{
+    fill(2);
+    // A stored item whose file goes: the library's next clean-up deletes it.
+    const std::string path = dir.file("Downloads/gone.vornvideo");
+    ContentItem* gone = addStoredFilm(path, "Gone");
+    // The other rows' covers bring changes of their own: they come first.
+    ASSERT_TRUE(pumpUntil([&] { return list->GetItemPosition(gone) >= 0 && list->GetCovers().Count() == 2; }));
+    pump();
+    const ContentItem* const goneAddress = gone;
+    ItemListHandOver handedOn(list);
+
+    // Changes of the item wait for the main thread while the clean-up runs.
+    bool cleaned = false;
+    std::thread library([&] {
+        for (const ContentItemChange::ChangeType type :
+             {ContentItemChange::DownloadProgress, ContentItemChange::Changed, ContentItemChange::DownloadStarted,
+              ContentItemChange::DownloadStateChanged, ContentItemChange::DownloadError})
+            list->onContentItemChanged(ContentItemChange(gone, type, "The server went away."));
+        Poco::File(path).remove();
+        cleaned = manager.clean();
+    });
+    library.join();
+    ASSERT_TRUE(cleaned);
+    pump();
+
+    // None of them names the deleted item; the error is still told, the
+    // list shows what is left.
+    std::vector<ContentItemChange::ChangeType> told;
+    for (const ItemListHandOver::Change& heard : handedOn.changes) {
+        EXPECT_NE(goneAddress, heard.item) << "change " << heard.type;
+        told.push_back(heard.type);
+    }
+    EXPECT_EQ((std::vector<ContentItemChange::ChangeType>{ContentItemChange::DownloadError, ContentItemChange::Removed}),
+              told);
+    EXPECT_EQ(2u, list->GetItemCount());
+    EXPECT_EQ(0, handedOn.offMainThread());
+}
+
+TEST_F(ItemList, TheSelectionOfAnItemDeletedBeforeTheReloadIsNoItem)
+{
+    fill(2);
+    const std::string path = dir.file("Downloads/gone.vornvideo");
+    ContentItem* gone = addStoredFilm(path, "A Gone Film");
+    ASSERT_TRUE(pumpUntil([&] { return list->GetItemPosition(gone) >= 0; }));
+    list->setSelectedItem(gone, false);
+    const std::string goneId = gone->ContentId;
+
+    // The clean-up deletes the item; the reload has not run yet.
+    Poco::File(path).remove();
+    ASSERT_TRUE(manager.clean());
+    EXPECT_EQ(nullptr, list->getSelectedItem());
+    EXPECT_EQ(goneId, list->GetSelectedContentId());
+    // The reload selects a listed item instead.
+    pump();
+    ASSERT_NE(nullptr, list->getSelectedItem());
+    EXPECT_EQ(list->GetRowItem(0), list->getSelectedItem());
 }
 
 TEST_F(ItemList, TypedLettersSelectTheFirstMatchingTitleAndAPauseStartsAfresh)

@@ -2,6 +2,7 @@
 
 #include "FileActionFixture.h"
 #include "LogCapture.h"
+#include "ViewerFixture.h"
 
 #include "Frames/VornMoviesContentList.h"
 
@@ -40,7 +41,7 @@ TEST_F(MainWindowExport, refusesWhatCannotBeExportedAndExportsABookAfterTheCurre
         EXPECT_TRUE(prompts.questions.empty());
     }
 
-    auto book = item(ContentItem::EBook, "content/book.epub", pattern(70000, 5), "Book: One");
+    auto book = item(ContentItem::EBook, "content/book.epub", ViewerTest::buildEPub(), "Book: One");
     prompts.answer = wxString::FromUTF8(dir.file("shelf/book.epub"));
     std::vector<bool> windowShownAtResult;
     ModalAnswers answers([&](wxDialog&) {
@@ -48,26 +49,38 @@ TEST_F(MainWindowExport, refusesWhatCannotBeExportedAndExportsABookAfterTheCurre
         return wxID_OK;
     });
     VornTest::LogCapture log;
-    // The start comes as the window's own export event, naming the item.
-    std::vector<ContentItem*> exportEvents;
-    window->Bind(wxEVT_START_ITEM_EXPORT, [&](ContentItemEvent& event) {
-        exportEvents.push_back(event.GetItem());
-        event.Skip();
-    });
-    window->startItemExportAsync(book.get());
-    EXPECT_TRUE(prompts.questions.empty()) << "the export starts once the current handler has returned";
-    EXPECT_TRUE(exportEvents.empty());
+    // The export action: its item is prepared, then exported.
+    window->startItemAction(Zida::ContentItemData::AccessExport, book.get());
+    EXPECT_TRUE(prompts.questions.empty()) << "the export starts once the preparation is ready";
     ASSERT_TRUE(pumpUntil([&] { return !answers.shown.empty(); }));
-    EXPECT_EQ(exportEvents, std::vector<ContentItem*>{book.get()});
 
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0].parent, window);
-    EXPECT_EQ(prompts.questions[0].defaultFile, "Book One.epub");
+    EXPECT_EQ(prompts.questions[0].defaultFile, "Two Chapters.epub") << "the book's own title";
     EXPECT_EQ(hashOf(dir.file("shelf/book.epub")), hashOf(dir.file("content/book.epub")));
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].message, "Export finished");
     EXPECT_EQ(windowShownAtResult, std::vector<bool>{true});
     EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(MainWindowExport, anExportLeftByAnEndedActionNeverExportsItsSuccessorsItem)
+{
+    auto first = item(ContentItem::EBook, "content/first.epub", ViewerTest::buildEPub(), "First");
+    auto second = item(ContentItem::EBook, "content/second.epub", ViewerTest::buildEPub(), "Second");
+    prompts.answer = wxString::FromUTF8(dir.file("shelf/second.epub"));
+    ModalAnswers answers([](wxDialog&) { return wxID_OK; });
+    // The first export's start waits for the current handler to return, as
+    // after its ready status; its action ends before that, and the second
+    // export's action takes its place.
+    window->startItemAction(Zida::ContentItemData::AccessExport, first.get());
+    window->startItemExportAsync();
+    window->stopPlayback();
+    window->startItemAction(Zida::ContentItemData::AccessExport, second.get());
+
+    ASSERT_TRUE(pumpUntil([&] { return !answers.shown.empty(); }));
+    EXPECT_EQ("Export finished", answers.shown[0].message);
+    EXPECT_EQ(1u, prompts.questions.size()) << "one export, the second action's";
 }
 
 TEST_F(MainWindowExport, aRunningExportRefusesEveryOtherActionAndADiscNamingBothActions)

@@ -345,6 +345,37 @@ TEST_F(DownloadEngine, AReaderFarAheadIsServedBeforeTheRest)
     expectWholeContent(*download);
 }
 
+// Over a slow line a reader gets its bytes without waiting for the chunk
+// being loaded to end: the first bytes as soon as they are stored, the last
+// ones (where an archive keeps its directory) at once, the chunk being
+// loaded going on later from where it stopped.
+struct SlowLineRead {
+    const char* name;
+    bool atTheEnd;
+};
+
+class ReadOverASlowLine : public DownloadEngine, public testing::WithParamInterface<SlowLineRead> {};
+
+TEST_P(ReadOverASlowLine, DoesNotWaitForTheChunkBeingLoaded)
+{
+    serve(2 * chunk + 4096);
+    // The first chunk alone takes eight seconds.
+    server->bytesPerSecond = 64 * 1024;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() > 0; }));
+    const Poco::UInt64 offset = GetParam().atTheEnd ? content->size() - 100 : 1000;
+    EXPECT_EQ(readThroughStream(*download, offset, 100), content->bytes(offset, 100));
+    EXPECT_FALSE(download->isRangeFilled(0, chunk)) << "the reader waited for the first chunk";
+    server->bytesPerSecond = 0;
+    ASSERT_TRUE(waitUntilDone(*download));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ReadOverASlowLine,
+    testing::Values(SlowLineRead{"TheFirstBytes", false}, SlowLineRead{"TheLastBytes", true}),
+    [](const testing::TestParamInfo<SlowLineRead>& info) { return std::string(info.param.name); });
+
 TEST_F(DownloadEngine, ReadersAtRandomPlacesGetExactlyTheSourceBytesWhileItLoads)
 {
     serve(16 * chunk + 4321);

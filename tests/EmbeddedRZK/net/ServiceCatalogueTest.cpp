@@ -81,8 +81,12 @@ TEST_F(StandInCatalogue, listsEachItemWithItsTypeTitleAndPicture)
     EXPECT_EQ(book->getObject("Tagging")->getArray("Entries")->size(), 0u);
 }
 
-TEST_F(StandInCatalogue, servesFilesAndPicturesWithByteRanges)
+// Content files come alike at once and at a set rate, as over a slow line.
+class StandInCatalogueRates : public StandInCatalogue, public ::testing::WithParamInterface<Poco::UInt64> {};
+
+TEST_P(StandInCatalogueRates, servesFilesAndPicturesWithByteRanges)
 {
+    standIn.setFileRate(GetParam());
     const std::string url = standIn.url("files/1/lutMovieHD");
     const Answer whole = get(url);
     EXPECT_EQ(whole.status, 200);
@@ -111,6 +115,11 @@ TEST_F(StandInCatalogue, servesFilesAndPicturesWithByteRanges)
     EXPECT_EQ(get(standIn.url("pictures/other.png")).status, 404);
     EXPECT_EQ(get(standIn.url("files/99/lutMovieHD")).status, 404);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileRates, StandInCatalogueRates, ::testing::Values(Poco::UInt64(0), Poco::UInt64(100000)),
+    [](const ::testing::TestParamInfo<Poco::UInt64>& info) {
+        return info.param == 0 ? std::string("AtOnce") : std::string("OverASlowLine");
+    });
 
 TEST_F(StandInCatalogue, downloadAnswerNamesTheItemsFileType)
 {

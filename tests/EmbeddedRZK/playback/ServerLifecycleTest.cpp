@@ -3,9 +3,11 @@
 #include "net/URI.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
@@ -148,6 +150,14 @@ TEST_F(RegistryTest, StopDuringLongCopiesEndsThem)
             received += static_cast<std::size_t>(n);
         EXPECT_LT(received, longMovie.size());
     }
+}
+
+// A port another server holds is refused, never shared: a shared port would
+// hand some of the player's connections to the other server.
+TEST(PlaybackServerAddressTest, APortInUseIsRefused)
+{
+    Zida::PlaybackHTTPServer first("127.0.0.1", 0);
+    EXPECT_THROW(Zida::PlaybackHTTPServer("127.0.0.1", first.port()), Poco::Net::NetException);
 }
 
 TEST(PlaybackServerAddressTest, OnlyLoopbackAddressesAreBound)

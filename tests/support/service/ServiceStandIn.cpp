@@ -27,6 +27,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace VornTest {
 
@@ -267,6 +268,11 @@ public:
             body = compress(body, switches.compression);
             response.set("Content-Encoding", switches.compression == StandInCompression::Gzip ? "gzip" : "deflate");
         }
+        if (reply.paced && switches.fileRate > 0) {
+            response.setContentLength(static_cast<std::streamsize>(body.size()));
+            sendPaced(response.send(), body, switches.fileRate);
+            return;
+        }
         if (reply.chunked) {
             response.setChunkedTransferEncoding(true);
         } else if (reply.announcedLength >= 0) {
@@ -281,6 +287,20 @@ public:
     }
 
 private:
+    // Each block waits its own share of the second, so the rate is never
+    // exceeded; a client that hangs up, or the server's stop, which shuts
+    // the connection, ends the send.
+    void sendPaced(std::ostream& out, const std::string& body, Poco::UInt64 bytesPerSecond)
+    {
+        const std::size_t block = 4096;
+        for (std::size_t position = 0; position < body.size() && out; position += block) {
+            const std::size_t n = std::min(block, body.size() - position);
+            out.write(body.data() + position, static_cast<std::streamsize>(n));
+            out.flush();
+            std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000 / bytesPerSecond));
+        }
+    }
+
     ServiceStandIn& owner;
 };
 
@@ -500,6 +520,12 @@ void ServiceStandIn::setDelay(const Poco::Timespan& delay)
     current.delay = delay;
 }
 
+void ServiceStandIn::setFileRate(Poco::UInt64 bytesPerSecond)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    current.fileRate = bytesPerSecond;
+}
+
 void ServiceStandIn::holdOperation(const std::string& operation)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -662,7 +688,9 @@ StandInReply ServiceStandIn::answerFile(const StandInRequest& request)
     }
     if (file.empty())
         return serviceError(404, "No such file");
-    return fileReply(file, request);
+    StandInReply reply = fileReply(file, request);
+    reply.paced = request.path.compare(0, 7, "/files/") == 0;
+    return reply;
 }
 
 StandInReply ServiceStandIn::answerRedirect(const StandInRequest& request)

@@ -37,6 +37,8 @@ struct StandInReply {
     // When not negative, the Content-Length sent instead of the body's; the
     // connection closes after the body.
     std::streamsize announcedLength = -1;
+    // A content file's bytes, sent no faster than the file rate allows.
+    bool paced = false;
 };
 
 StandInReply standInReply(int status, const std::string& body, const std::string& contentType = "application/json",
@@ -98,6 +100,9 @@ public:
     void setCompression(StandInCompression compression);
     void setOmitDate(bool omit);
     void setDelay(const Poco::Timespan& delay);
+    // Content files go out at most this many bytes a second (0: at once),
+    // as over a slow line.
+    void setFileRate(Poco::UInt64 bytesPerSecond);
     void setCookie(const std::string& setCookieValue);  // added to every reply as Set-Cookie
     // Every call of the operation (or of a route path) gets this reply.
     void failOperation(const std::string& operation, const StandInReply& reply);
@@ -133,6 +138,7 @@ private:
         StandInCompression compression = StandInCompression::None;
         bool omitDate = false;
         Poco::Timespan delay;
+        Poco::UInt64 fileRate = 0;
         std::string cookie;
         std::map<std::string, StandInReply> failures;
         std::map<std::string, StandInReply> routes;

@@ -1,9 +1,11 @@
 // Runs the service stand-in by hand:
-//   vorn-service-standin [--port N] [--records N] [--catalogue FILE] [--version V] [--exit-with-parent 1]
+//   vorn-service-standin [--port N] [--records N] [--catalogue FILE] [--version V] [--file-rate B]
+//                        [--exit-with-parent 1]
 // and serves a sample account until interrupted: N generated records, or
 // the real content files a catalogue file describes (see ServiceCatalogue.h).
 // --port 0 takes any free port; the URLs printed name the one in use.
 // --version V makes its update-information document offer version V.
+// --file-rate B sends content files at most B bytes a second, as over a slow line.
 // --exit-with-parent 1 ends it when the process that started it ends, so a
 // script killed without a chance to clean up leaves no stand-in behind.
 #include "support/service/ServiceCatalogue.h"
@@ -28,6 +30,7 @@ int main(int argc, char** argv)
     std::string catalogue;
     bool exitWithParent = false;
     std::string offeredVersion;
+    Poco::UInt64 fileRate = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--port")
@@ -38,10 +41,12 @@ int main(int argc, char** argv)
             catalogue = argv[i + 1];
         else if (option == "--version")
             offeredVersion = argv[i + 1];
+        else if (option == "--file-rate")
+            fileRate = Poco::NumberParser::parseUnsigned64(argv[i + 1]);
         else if (option == "--exit-with-parent")
             exitWithParent = std::string(argv[i + 1]) == "1";
         else {
-            std::cerr << "usage: " << argv[0] << " [--port N] [--records N] [--catalogue FILE] [--version V] [--exit-with-parent 1]\n";
+            std::cerr << "usage: " << argv[0] << " [--port N] [--records N] [--catalogue FILE] [--version V] [--file-rate B] [--exit-with-parent 1]\n";
             return 2;
         }
     }
@@ -64,6 +69,7 @@ int main(int argc, char** argv)
             account.requireAuthorization = true;
             account.offeredAppVersion = offeredVersion;
         });
+        standIn.setFileRate(fileRate);
         const VornTest::ServiceAccount account = standIn.accountCopy();
         std::cout << "Service stand-in\n  API:   " << standIn.baseURL() << "\n  token: " << standIn.tokenURL();
         if (!offeredVersion.empty())

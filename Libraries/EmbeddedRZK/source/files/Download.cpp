@@ -867,6 +867,11 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
         remaining -= static_cast<Poco::UInt64>(got);
         stop = writeBlock(chunkIndex, slot, fileIndex, position, block.data(), static_cast<std::size_t>(got),
                           remaining > 0);
+        // Over a slow line a chunk takes long: a reader elsewhere (the
+        // archive's directory at the end of the file, say) must not wait
+        // for it. The chunk keeps what it has and goes on from there later.
+        if (!stop && remaining > 0 && readerWaitsElsewhere(chunkIndex))
+            stop = true;
         notifyProgress(false);
         sampleRate();
     }
@@ -952,6 +957,21 @@ bool Download::findNextOpenRequest()
     return false;
 }
 
+bool Download::readerWaitsElsewhere(std::size_t fillingChunk)
+{
+    findNextOpenRequest();
+    if (!currentRequest)
+        return false;
+    const Poco::UInt64 last = currentRequest->offset + std::max<Poco::UInt64>(currentRequest->size, 1) - 1;
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
+    const std::size_t end = std::min(static_cast<std::size_t>(last / chunkSize) + 1, chunks.size());
+    for (std::size_t i = static_cast<std::size_t>(currentRequest->offset / chunkSize); i < end; ++i) {
+        if (!chunks[i].loaded)
+            return i != fillingChunk;
+    }
+    return false;
+}
+
 bool Download::isRangeFilled(Poco::UInt64 offset, Poco::UInt64 size) const
 {
     if (status == STATUS_INITIALIZING)
@@ -964,8 +984,11 @@ bool Download::isRangeFilled(Poco::UInt64 offset, Poco::UInt64 size) const
     const std::size_t end = static_cast<std::size_t>(last / chunkSize);
     if (end >= chunks.size())
         return false;
+    // A chunk fills from its start, and its count of filled bytes grows
+    // only once they are in the data file: a reader of a few KiB needs not
+    // wait for the rest of a chunk that loads slowly.
     for (std::size_t i = first; i <= end; ++i) {
-        if (!chunks[i].loaded)
+        if (!chunks[i].loaded && last >= chunks[i].offset + static_cast<Poco::UInt64>(chunks[i].filled))
             return false;
     }
     return true;

@@ -44,8 +44,9 @@ Poco::Path buildUniqueCacheName(const Poco::Path& path, const std::string& exten
 // on where the volume limits file sizes). It runs on a thread of its own,
 // survives restarts through the resume information at the start of the
 // first data file, and lets readers use the content while it loads: a
-// reader that needs missing bytes queues a request, and the transfer fetches
-// those first. A chunk counts as stored only after its bytes are flushed;
+// reader that needs missing bytes queues a request, and the transfer breaks
+// off its running range, whole chunk or not, to fetch those first; bytes of
+// a chunk still loading can be read as soon as they are stored. A chunk counts as stored only after its bytes are flushed;
 // whatever happens to the process, the network or the disk, a chunk marked
 // complete holds exactly the server's bytes.
 class Download : public Poco::Runnable {
@@ -179,6 +180,9 @@ private:
     bool findRange(Range& range);
     int slotForRange(Range& range) const;
     bool findNextOpenRequest();
+    // Whether a reader waits for bytes whose first missing chunk is not the
+    // one being filled: the running range then gives way at once.
+    bool readerWaitsElsewhere(std::size_t fillingChunk);
     bool isCurrentRequestFilled();
     void handleTransferError(const std::string& text, int code, int& errorCount);
     void finishChunks();

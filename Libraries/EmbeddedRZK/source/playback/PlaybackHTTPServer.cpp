@@ -35,6 +35,20 @@ Poco::Net::SocketAddress loopbackAddress(const std::string& address, unsigned sh
     return socketAddress;
 }
 
+// The port is this server's alone. Poco's ServerSocket(address, backlog)
+// also sets SO_REUSEPORT, and a second program bound to the port (another
+// instance, another user's player) would then take some of the player's
+// connections and answer them 404: a port in use must fail the bind.
+Poco::Net::ServerSocket listeningSocket(const Poco::Net::SocketAddress& address, int backlog)
+{
+    Poco::Net::ServerSocket socket;
+    const bool reuseAddress = true;
+    const bool reusePort = false;
+    socket.bind(address, reuseAddress, reusePort);
+    socket.listen(backlog);
+    return socket;
+}
+
 // Linux has no socket option that keeps a write to a closed connection from
 // raising SIGPIPE; unless the program already handles the signal, it is
 // ignored, so that such a write fails with an error the copy loop sees.
@@ -62,7 +76,7 @@ bool queryFlag(const Poco::Net::HTMLForm& form, const std::string& name)
 } // namespace
 
 PlaybackHTTPServer::PlaybackHTTPServer(const std::string& address, unsigned short port)
-    : _socket(loopbackAddress(address, port), listenBacklog)
+    : _socket(listeningSocket(loopbackAddress(address, port), listenBacklog))
     , _port(_socket.address().port())
     , _interfaceToken(Poco::UUIDGenerator::defaultGenerator().createRandom().toString())
 {
