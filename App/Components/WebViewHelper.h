@@ -11,7 +11,10 @@ class wxWindow;
 class WebViewHelper {
 public:
     // The toolkit's web view for the backend; null when the toolkit has none.
-    // The flag has no effect.
+    // Views draw without accelerated compositing, unless the user's
+    // environment says otherwise (WEBKIT_DISABLE_COMPOSITING_MODE), so that
+    // what another window uncovers is drawn again. Every web view of the
+    // application is made here. The flag has no effect.
     static wxWebView* NewWebView(wxWindow* parent, int id, const wxString& url, const wxPoint& pos,
                                  const wxSize& size, const wxString& backend, long style, const wxString& name,
                                  bool flag);

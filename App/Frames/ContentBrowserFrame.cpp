@@ -3,6 +3,7 @@
 #include "Frames/ViewerAddress.h"
 
 #include "Components/PDFPrintHelper.h"
+#include "Components/WebViewHelper.h"
 #include "Components/ResourceUtil.h"
 
 #include "files/ContentItemData.h"
@@ -87,8 +88,8 @@ void ContentBrowserFrame::StartPresentation()
             m_startURL = wxStrFromStd(information.viewerURL);
     }
 
-    m_webView = wxWebView::New(m_pageBook, wxID_ANY, m_startURL, wxDefaultPosition, wxDefaultSize,
-                               wxWebViewBackendWebKit, 0, "wxWebView");
+    m_webView = WebViewHelper::NewWebView(m_pageBook, wxID_ANY, m_startURL, wxDefaultPosition, wxDefaultSize,
+                                          wxWebViewBackendWebKit, 0, "wxWebView", false);
     m_webView->AddScriptMessageHandler("vornplayer");
     m_webView->EnableHistory(m_backButtonType != BackNever);
 

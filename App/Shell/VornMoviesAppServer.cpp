@@ -55,11 +55,17 @@ LocalReply VornMoviesAppServer::Answer(const LocalMessage& message)
 {
     const wxString topic = wxString::FromUTF8(message.topic.data(), message.topic.size());
     std::unique_ptr<VornMoviesAppConnection> connection = OnAcceptConnection(topic);
-    if (!connection)
-        return LocalReply::Refused;
-    const bool executed = connection->OnExecute(topic, message.data.data(), message.data.size(),
-                                                VornMoviesAppConnection::FormatFromNumber(message.format));
-    return executed ? LocalReply::Executed : LocalReply::NotExecuted;
+    LocalReply reply = LocalReply::Refused;
+    if (connection) {
+        const bool executed = connection->OnExecute(topic, message.data.data(), message.data.size(),
+                                                    VornMoviesAppConnection::FormatFromNumber(message.format));
+        reply = executed ? LocalReply::Executed : LocalReply::NotExecuted;
+    }
+    // Logged on the server's thread; the log hands the line to the main
+    // thread.
+    if (reply != LocalReply::Executed)
+        wxLogDebug("Refused a request of another instance on \"%s\"", topic);
+    return reply;
 }
 
 bool VornMoviesAppServer::IsServing() const

@@ -39,7 +39,8 @@ public:
     virtual std::unique_ptr<VornMoviesAppConnection> OnAcceptConnection(const wxString& topic);
 
     // The answer to one message a second instance sent: its request is
-    // checked here and, when taken, delivered on the main thread.
+    // checked here and, when taken, delivered on the main thread; a request
+    // not taken is logged at debug level.
     Platform::LocalReply Answer(const Platform::LocalMessage& message);
 
     // Hears only processes of this user; the tests name another user.

@@ -73,7 +73,10 @@ TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
     // An action the main window does not know is not taken from another process.
     run.log->messages.clear();
     EXPECT_EQ(runSecondInstance(run, {"-a", "format", "/films/c.mp4"}), 0);
-    run.runUntil([] { return false; }, 1);
+    EXPECT_TRUE(run.runUntil(
+        [&] { return run.log->contains(wxLOG_Debug, "Refused a request of another instance on \"LocalFileAction\""); },
+        30));
+    ASSERT_TRUE(run.runQueuedEvents());
     EXPECT_FALSE(run.log->contains(wxLOG_Error, "/films/c.mp4"));
 
     EXPECT_TRUE(run.quit());

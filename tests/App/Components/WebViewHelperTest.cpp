@@ -3,8 +3,15 @@
 
 #include "ViewerFixture.h"
 #include "Components/WebViewHelper.h"
+#include "Screenshot.h"
+
+#include "support/toolkit/ScreenGrab.h"
+#include "support/toolkit/WindowManager.h"
+#include "support/toolkit/XInput.h"
 
 #include <gtest/gtest.h>
+
+#include <glib.h>
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -42,15 +49,17 @@ protected:
         return view;
     }
 
-    // The page's title once its text is there.
+    // The page's title once its picture's error event has been handled.
+    // The application's own listener, on the document in the capture phase,
+    // counts the event before the element's attribute sees it, in the same
+    // dispatch; a later question finds that dispatch finished.
     static std::string titleAfterLoading(wxWebView* view)
     {
+        view->AddUserScript("window.pictureErrors = 0;"
+                            "document.addEventListener('error', function () { window.pictureErrors++; }, true);");
         view->SetPage(HostilePage, wxEmptyString);
-        if (!pumpUntil([&] { return evaluate(view, "document.getElementById('text') !== null") == "true"; }))
-            return std::string();
-        // Give the picture's error a chance to fire.
-        pumpUntil([&] { return evaluate(view, "document.images[0].complete") == "true"; }, 5);
-        pumpUntil([] { return false; }, 0.3);
+        if (!pumpUntil([&] { return evaluate(view, "window.pictureErrors") == "1"; }))
+            return "no error event";
         return evaluate(view, "document.title");
     }
 
@@ -80,6 +89,72 @@ TEST_F(WebViewHelperTest, ANullViewIsNotAWebKitView)
 {
     EXPECT_FALSE(WebViewHelper::DisableScripts(nullptr));
     EXPECT_FALSE(WebViewHelper::ScriptsEnabled(nullptr));
+}
+
+TEST_F(WebViewHelperTest, ViewsAreMadeWithoutCompositingUnlessTheUserChose)
+{
+    // The variable as the user's environment has it, and as the view's
+    // making leaves it for WebKitGTK to read.
+    const struct {
+        const char* set;
+        const char* read;
+    } cases[] = {{nullptr, "1"}, {"0", "0"}};
+    const char* before = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+    const std::string kept = before ? before : "";
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.set ? example.set : "unset");
+        if (example.set)
+            g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", example.set, TRUE);
+        else
+            g_unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+        ASSERT_NE(nullptr, shownView());
+        const char* read = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+        EXPECT_STREQ(example.read, read);
+        frame->Destroy();
+        frame = nullptr;
+    }
+    if (before)
+        g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", kept.c_str(), TRUE);
+    else
+        g_unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+}
+
+// Whether the picture is all of the colour.
+bool allOf(const wxImage& image, const wxColour& colour)
+{
+    const unsigned char* rgb = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3) {
+        if (rgb[0] != colour.Red() || rgb[1] != colour.Green() || rgb[2] != colour.Blue())
+            return false;
+    }
+    return image.IsOk();
+}
+
+TEST_F(WebViewHelperTest, ATooltipThatWentLeavesNoRectangleBehind)
+{
+    // On a desktop with a window manager, as the user has one: what the
+    // tooltip uncovers must be drawn again.
+    VornTest::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.managing());
+    ASSERT_TRUE(VornTest::XInput::available());
+    wxWebView* view = shownView();
+    ASSERT_NE(nullptr, view);
+    const wxColour page(32, 192, 64);
+    view->SetPage("<html><body style='margin:0;background:#20c040'>"
+                  "<div title='A tooltip over the page' style='height:100vh'></div></body></html>",
+                  wxEmptyString);
+    const auto shown = [&] { return VornTest::grabScreen(view->GetScreenRect()); };
+    ASSERT_TRUE(pumpUntil([&] { return allOf(shown(), page); }));
+
+    VornTest::XInput::move(view, wxPoint(40, 40));
+    ASSERT_TRUE(pumpUntil([&] { return !allOf(shown(), page); })) << "no tooltip came";
+    // The pointer leaves the window; the tooltip goes.
+    const wxSize size = frame->GetClientSize();
+    VornTest::XInput::move(frame, wxPoint(size.x + 100, size.y + 100));
+    const bool drawnAgain = pumpUntil([&] { return allOf(shown(), page); });
+    if (!drawnAgain)
+        VornTest::keepScreenshot(shown(), "tooltip-left-behind");
+    EXPECT_TRUE(drawnAgain) << "the tooltip's rectangle stays";
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <X11/keysym.h>
 #include <glib-object.h>
+#include <glib.h>
 
 namespace ViewerTest {
 namespace {
@@ -122,6 +123,16 @@ TEST_F(ContentBrowserFrameTest, ShowsTheStartPanelUntilThePackagesPageHasLoaded)
     ASSERT_TRUE(pumpUntil([&] { return showsPage(frame); }));
     EXPECT_TRUE(pageSays(frame, "document.querySelector('h1').textContent", "Links"));
     EXPECT_FALSE(frame->m_toolBar->IsShown());
+}
+
+TEST_F(ContentBrowserFrameTest, ItsViewIsMadeLikeTheApplicationsOtherViews)
+{
+    // Made by the web view helper, the view draws without compositing, so
+    // that a tooltip that went leaves no rectangle behind.
+    g_unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+    TestFrame* frame = open(linksPackage());
+    ASSERT_NE(nullptr, frame->webView());
+    EXPECT_STREQ("1", g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE"));
 }
 
 TEST_F(ContentBrowserFrameTest, APageThatAsksForNavigationGetsTheBackButton)
