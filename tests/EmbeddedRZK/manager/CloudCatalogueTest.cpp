@@ -2,6 +2,7 @@
 
 #include "files/Download.h"
 #include "item/ContentItem.h"
+#include "item/ContentItemList.h"
 #include "manager/Preferences.h"
 #include "net/ContentHelperSOAP.h"
 #include "net/SOAPException.h"
@@ -11,14 +12,18 @@
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/File.h>
+#include <Poco/Delegate.h>
 #include <Poco/Path.h>
 
 #include "support/ParamNames.h"
+#include "support/Polling.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <mutex>
 
 using namespace Poco::Data::Keywords;
 
@@ -278,6 +283,38 @@ TEST_F(CloudCatalogue, withoutWithdrawnItemsNoListResetIsPublished)
     EXPECT_EQ(listResets(), 0);
 }
 
+// Runs a probe at every list reset the library announces, on the thread
+// that announces it, and keeps what it measured.
+class ResetListener {
+public:
+    ResetListener(ContentManager& manager, std::function<int()> probe)
+        : _manager(manager), _probe(std::move(probe))
+    {
+        _manager.itemChanged += Poco::delegate(this, &ResetListener::onChange);
+    }
+    ~ResetListener() { _manager.itemChanged -= Poco::delegate(this, &ResetListener::onChange); }
+
+    std::vector<int> heard() const
+    {
+        std::lock_guard<std::mutex> lock(_lock);
+        return _heard;
+    }
+
+private:
+    void onChange(const void*, const Zida::ContentItemChange& change)
+    {
+        if (change.type != Zida::ContentItemChange::ListReset)
+            return;
+        std::lock_guard<std::mutex> lock(_lock);
+        _heard.push_back(_probe());
+    }
+
+    ContentManager& _manager;
+    std::function<int()> _probe;
+    mutable std::mutex _lock;
+    std::vector<int> _heard;
+};
+
 struct FailureCase {
     const char* description;
     std::function<void(VornTest::ServiceStandIn&)> breakService;
@@ -368,6 +405,33 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailedLoad,
                 s.failOperation("invalid_content", VornTest::standInReply(200, "[7]"));
             }}),
     VornTest::DescriptionName());
+
+// A list asked for while a load waits for the service shows the items the
+// load made so far; when the load fails, whoever shows them hears of it
+// before they are deleted, even while the library updates.
+TEST_F(CloudCatalogue, aFailedLoadTellsOfTheResetBeforeItDeletesTheItemsItMade)
+{
+    addRecords(2);
+    standIn.failOperation("invalid_content", VornTest::ServiceStandIn::serviceError(500, "Down for repair"));
+    standIn.holdOperation("invalid_content");
+    auto loading = std::async(std::launch::async, [this] { load(true); });
+    ASSERT_TRUE(VornTest::waitUntil([&] { return standIn.heldReplies() == 1; }, 30));
+    Zida::ContentItemList shown;
+    manager().getItemList(std::string(), 0, shown);
+    ASSERT_EQ(shown.size(), 2u);
+    // The item lets go of this when it is deleted: the count of references
+    // tells whether it still lived when the reset was heard.
+    Poco::SharedPtr<Zida::Download> held(new Zida::Download(Zida::URI(), fixture.dir.file("film.part"), "FILM"));
+    shown.front()->setDownload(held);
+    ResetListener listener(manager(), [&] { return held.referenceCount(); });
+
+    standIn.releaseOperation("invalid_content");
+
+    EXPECT_THROW(loading.get(), Poco::Exception);
+    EXPECT_EQ(listener.heard(), std::vector<int>{2}) << "references to the item's download when the reset was heard";
+    EXPECT_EQ(held.referenceCount(), 1);
+    EXPECT_EQ(manager().findItemByID(contentId(0)), nullptr);
+}
 
 TEST_F(CloudCatalogue, aLoadThatCannotStoreItsTimeForgetsItsItemsEvenThoseItsCleanUpDeleted)
 {

@@ -1,4 +1,5 @@
 #include "manager/ContentManager.h"
+#include "manager/PublicationHold.h"
 
 #include "item/ContentItem.h"
 #include "item/DeferredRemovals.h"
@@ -149,22 +150,30 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
         updateSyncTime(ACCOUNT_ZIMBREL, version, syncTime);
         transaction.commit();
     } catch (...) {
+        auto dropped = std::make_shared<std::vector<std::unique_ptr<ContentItem>>>();
         {
-            // Declared before the lock, so deleted after it is released, as
-            // the clean-up deletes items.
-            std::vector<std::unique_ptr<ContentItem>> dropped;
             Poco::RWLock::ScopedWriteLock lock(_itemsLock);
             for (const std::string& contentId : created) {
                 const auto found = _items.find(contentId);
                 if (found == _items.end())
                     continue;
-                dropped.emplace_back(found->second);
+                dropped->emplace_back(found->second);
                 _items.erase(found);
             }
         }
         restoreAfterRollback(changedRows, removals);
-        if (!created.empty() || !changedRows.empty())
+        if (!dropped->empty()) {
+            // A list asked for during the load may show the items it made:
+            // whoever shows them hears of it at once, before they are
+            // deleted, as with the clean-up's deletions; a change held back
+            // until the update ends would reach a window drawing them.
+            PublicationHold::publish([this, dropped] {
+                itemChanged.notify(this, ContentItemChange(nullptr, ContentItemChange::ListReset, std::string()));
+                dropped->clear();
+            });
+        } else if (!changedRows.empty()) {
             notifyItemChange(nullptr, ContentItemChange::ListReset, std::string());
+        }
         throw;
     }
     removals.execute(*this);
