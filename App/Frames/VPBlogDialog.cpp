@@ -15,6 +15,14 @@ VPBlogDialog::VPBlogDialog(wxWindow* parent)
 {
     SetClientSize(ConvertDialogToPixels(wxSize(260, 300)));
     Centre(wxBOTH);
+    // The dialog has no Cancel button: Escape is its Close, also while the
+    // post's page has the keyboard.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE)
+            Close(false);
+        else
+            event.Skip();
+    });
     if (m_webView != nullptr) {
         m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &VPBlogDialog::OnWebViewNewWindow, this);
         m_webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &VPBlogDialog::OnWebViewNavigating, this);

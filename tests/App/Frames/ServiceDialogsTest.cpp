@@ -11,6 +11,7 @@
 #include "Frames/VPItemFeedbackDialog.h"
 #include "Frames/VPShopSelectDialog.h"
 #include "support/FakeBrowser.h"
+#include "support/toolkit/XInput.h"
 
 #include "item/ContentItem.h"
 #include "net/ShopList.h"
@@ -22,6 +23,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/webview.h>
+
+#include <X11/keysym.h>
 
 #include <string>
 #include <vector>
@@ -160,6 +163,29 @@ TEST_F(ServiceDialogs, NewsPageThroughThePostsAndAnEmptyListIsANote)
     EXPECT_TRUE(empty.GetDisplayedAddress().empty());
     EXPECT_FALSE(empty.m_nextButton->IsShown());
     EXPECT_EQ(empty.m_closeButton, empty.GetDefaultItem());
+}
+
+// Escape closes the news as it closes any dialog, also while the post's
+// page has the keyboard.
+TEST_F(ServiceDialogs, EscapeClosesTheNewsWhileThePostHasTheKeyboard)
+{
+    if (!VornTest::XInput::available())
+        GTEST_SKIP() << "the display has no test extension";
+    signIn();
+    storeNews({post("One", standIn.url("news/1")), post("Two", standIn.url("news/2"))});
+    VPBlogDialog dialog(nullptr);
+    dialog.SetPostList(&manager.blogPosts());
+    ASSERT_NE(nullptr, dialog.m_webView);
+
+    ModalScript script;
+    script.then("active", [&] { return dialog.IsModal() && dialog.IsActive(); },
+                [&] {
+                    VornTest::XInput::click(dialog.m_webView, wxPoint(2, 2));
+                    VornTest::XInput::key(XK_Escape);
+                });
+    script.start();
+    EXPECT_EQ(wxID_CANCEL, dialog.ShowModal());
+    EXPECT_TRUE(script.finished()) << script.stalledAt();
 }
 
 TEST_F(ServiceDialogs, NewsLinksForANewWindowGoToTheBrowserWhenTheyAreWebAddresses)
