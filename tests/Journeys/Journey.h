@@ -62,6 +62,16 @@ public:
     std::string filmToOpen() const;
     // Waits until the main window's title names the film being played.
     bool waitForFilmPlaying(int seconds = 60) const;
+    // Waits until the main window's title names the item being played
+    // ("Round Pattern - Vorn Player ..."); 0 when it did not come.
+    WindowId waitForItemPlaying(const std::string& itemTitle, int seconds = 60) const;
+    // Types the text into the search field above the categories, waits
+    // until the item list shows one row and clicks it, as a person picks an
+    // item wherever the list was scrolled to: the item is selected and the
+    // list has the keyboard. False when the list did not come to one row.
+    bool selectOnlyMatch(WindowId mainWindow, const std::string& searchText);
+    // Clicks "Start download" in the details of the selected cloud item.
+    void startDownloadOfSelected(WindowId mainWindow);
     // Saves the screen in the temporary folder, for a look after a failure;
     // returns where, with the windows listed and which one is active.
     std::string keepScreen(const std::string& name) const;
