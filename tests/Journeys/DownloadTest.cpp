@@ -59,7 +59,7 @@ TEST(Download, KilledPartWayGoesOnAfterARestartAndEndsWithTheServicesBytes)
     WindowId window = journey.startToLibrary();
     ASSERT_NE(0u, window);
     journey.input.clickIn(window, firstItemX, firstItemY);
-    journey.startDownloadOfSelected(window);
+    ASSERT_TRUE(journey.startDownloadOfSelected(window)) << journey.keepScreen("no-link");
     ASSERT_TRUE(VornTest::waitUntil([&] {
         for (const std::string& range : rangesAsked(standIn, path))
             if (Poco::startsWith(range, secondChunkRange))

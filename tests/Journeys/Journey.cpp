@@ -56,12 +56,19 @@ constexpr ClientRect firstRow{215, 30, 380, 60};
 constexpr ClientRect secondRow{215, 105, 380, 55};
 constexpr int startDownloadX = 645;
 constexpr int startDownloadY = 268;
+constexpr ClientRect startDownloadLink{620, 262, 120, 12};
 
 // The list's own background; a row with an item shows its cover and texts,
 // a selected one the selection's colour.
 bool isListBackground(const Rgb& colour)
 {
     return colour.red > 235 && colour.green > 235 && colour.blue > 235;
+}
+
+// A link's text, where the details panel is white.
+bool isLinkBlue(const Rgb& colour)
+{
+    return colour.blue > 200 && colour.red < 160 && colour.green < 160;
 }
 
 bool isSelectionBlue(const Rgb& colour)
@@ -138,11 +145,20 @@ WindowId Journey::waitForMainWindow(int seconds) const
 bool Journey::waitForLibrary(WindowId mainWindow, int seconds) const
 {
     return VornTest::waitUntil([&] {
-        ClientRect filter = filterAboveBottom;
-        filter.y = display.area(mainWindow).height - filterAboveBottom.y;
-        return display.shareOfPixels(mainWindow, covers, isCoverColour) > 0.1 &&
-               display.shareOfPixels(mainWindow, filter, isDarkText) > 0.02;
+        return display.shareOfPixels(mainWindow, covers, isCoverColour) > 0.1 && showsFilterEnabled(mainWindow);
     }, seconds);
+}
+
+bool Journey::waitForUsable(WindowId mainWindow, int seconds) const
+{
+    return VornTest::waitUntil([&] { return showsFilterEnabled(mainWindow); }, seconds);
+}
+
+bool Journey::showsFilterEnabled(WindowId mainWindow) const
+{
+    ClientRect filter = filterAboveBottom;
+    filter.y = display.area(mainWindow).height - filterAboveBottom.y;
+    return display.shareOfPixels(mainWindow, filter, isDarkText) > 0.02;
 }
 
 bool Journey::showsSignInOffer(WindowId mainWindow) const
@@ -240,9 +256,12 @@ bool Journey::selectOnlyMatch(WindowId mainWindow, const std::string& searchText
     return VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, firstRow, isSelectionBlue) > 0.3; });
 }
 
-void Journey::startDownloadOfSelected(WindowId mainWindow)
+bool Journey::startDownloadOfSelected(WindowId mainWindow)
 {
+    if (!VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, startDownloadLink, isLinkBlue) > 0.03; }))
+        return false;
     input.clickIn(mainWindow, startDownloadX, startDownloadY);
+    return true;
 }
 
 std::string Journey::keepScreen(const std::string& name) const

@@ -130,10 +130,13 @@ TEST_P(PlayWhileLoading, TheFirstPictureMovesWhileTheDownloadRuns)
     ASSERT_TRUE(journey.selectOnlyMatch(window, test.search))
         << "the search did not come to the one item; see " << journey.keepScreen("no-match");
     if (test.downloadFirst) {
-        journey.startDownloadOfSelected(window);
+        ASSERT_TRUE(journey.startDownloadOfSelected(window))
+            << "the details show no \"Start download\"; see " << journey.keepScreen("no-link");
         ASSERT_TRUE(VornTest::waitUntil([&] { return askedFor(standIn, project); }))
             << "the download did not start; see " << journey.keepScreen("no-download") << "\n"
             << journey.program->log();
+        // The window takes commands again once the download is under way.
+        ASSERT_TRUE(journey.waitForUsable(window)) << journey.keepScreen("busy");
     }
     // Play/Pause from the keyboard, as the Play menu names it.
     journey.input.press("ctrl+p");
