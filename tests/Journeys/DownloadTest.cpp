@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <Poco/DirectoryIterator.h>
 #include <Poco/File.h>
 #include <Poco/String.h>
 
@@ -21,23 +20,13 @@ namespace {
 using namespace VornJourney;
 
 const std::string itemFile = "Menu Disc.vorndvd";
-// The item is the first of the list, sorted by date; its details show
-// "Start download" below "Play". Both in the main window's client area.
+// The item is the first of the list, sorted by date, in the main window's
+// client area.
 constexpr int firstItemX = 320;
 constexpr int firstItemY = 40;
-constexpr int startDownloadX = 640;
-constexpr int startDownloadY = 268;
 // A request for the rest from the second chunk on (the library's chunk size
 // is 512 KiB): the first chunk was taken.
 const std::string secondChunkRange = "bytes=524288-";
-
-std::string projectServing(const VornTest::ServiceStandIn& standIn, const std::string& file)
-{
-    for (const auto& [project, download] : standIn.accountCopy().downloads)
-        if (Poco::endsWith(download.file, "/" + file))
-            return project;
-    return std::string();
-}
 
 // The ranges asked for the path, in the order they came.
 std::vector<std::string> rangesAsked(const VornTest::ServiceStandIn& standIn, const std::string& path)
@@ -49,34 +38,12 @@ std::vector<std::string> rangesAsked(const VornTest::ServiceStandIn& standIn, co
     return ranges;
 }
 
-std::string listing(const std::string& folder)
-{
-    std::string names;
-    for (Poco::DirectoryIterator file(folder), end; file != end; ++file)
-        names += file.name() + " (" + std::to_string(file->getSize()) + ")\n";
-    return names;
-}
-
-// A finished download is kept in its data file, the content after the
-// file's own header.
-bool holdsTheBytes(const std::string& folder, const std::string& bytes)
-{
-    for (Poco::DirectoryIterator file(folder), end; file != end; ++file) {
-        if (!file->isFile() || file->getSize() < bytes.size() || file->getSize() > bytes.size() + 4096)
-            continue;
-        const std::string content = VornTest::readFile(file->path());
-        if (content.find(bytes) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 TEST(Download, KilledPartWayGoesOnAfterARestartAndEndsWithTheServicesBytes)
 {
     Journey journey;
     ASSERT_TRUE(JourneyService::sampleLibraryMade());
     VornTest::ServiceStandIn& standIn = journey.service.standIn;
-    const std::string project = projectServing(standIn, itemFile);
+    const std::string project = journey.service.projectServing(itemFile);
     ASSERT_FALSE(project.empty());
     const std::string path = "/files/" + project + "/download";
     standIn.editAccount([&](VornTest::ServiceAccount& account) { account.downloadURL = standIn.url(path.substr(1)); });
@@ -92,7 +59,7 @@ TEST(Download, KilledPartWayGoesOnAfterARestartAndEndsWithTheServicesBytes)
     WindowId window = journey.startToLibrary();
     ASSERT_NE(0u, window);
     journey.input.clickIn(window, firstItemX, firstItemY);
-    journey.input.clickIn(window, startDownloadX, startDownloadY);
+    ASSERT_TRUE(journey.startDownloadOfSelected(window)) << journey.keepScreen("no-link");
     ASSERT_TRUE(VornTest::waitUntil([&] {
         for (const std::string& range : rangesAsked(standIn, path))
             if (Poco::startsWith(range, secondChunkRange))
@@ -107,9 +74,9 @@ TEST(Download, KilledPartWayGoesOnAfterARestartAndEndsWithTheServicesBytes)
     standIn.clearLog();
     window = journey.startToLibrary();
     ASSERT_NE(0u, window);
-    EXPECT_TRUE(VornTest::waitUntil([&] { return holdsTheBytes(journey.profile.defaultContentFolder(), bytes); }))
+    EXPECT_TRUE(VornTest::waitUntil([&] { return journey.profile.holdsDownload(bytes); }))
         << "the download did not finish with the service's bytes; see " << journey.keepScreen("unfinished") << "\n"
-        << listing(journey.profile.defaultContentFolder()) << journey.program->log();
+        << journey.profile.contentListing() << journey.program->log();
     // It went on by itself: the unfinished download was found again and asked for the rest.
     EXPECT_FALSE(rangesAsked(standIn, path).empty());
     ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");

@@ -1,5 +1,6 @@
 #include "FreshProfile.h"
 
+#include <Poco/DirectoryIterator.h>
 #include <Poco/File.h>
 
 namespace VornJourney {
@@ -15,6 +16,25 @@ std::map<std::string, std::string> FreshProfile::environment() const
             {"XDG_CONFIG_HOME", home() + "/.config"},
             {"XDG_DATA_HOME", home() + "/.local/share"},
             {"XDG_CACHE_HOME", home() + "/.cache"}};
+}
+
+bool FreshProfile::holdsDownload(const std::string& bytes) const
+{
+    for (Poco::DirectoryIterator file(defaultContentFolder()), end; file != end; ++file) {
+        if (!file->isFile() || file->getSize() < bytes.size() || file->getSize() > bytes.size() + 4096)
+            continue;
+        if (VornTest::readFile(file->path()).find(bytes) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::string FreshProfile::contentListing() const
+{
+    std::string names;
+    for (Poco::DirectoryIterator file(defaultContentFolder()), end; file != end; ++file)
+        names += file.name() + " (" + std::to_string(file->getSize()) + ")\n";
+    return names;
 }
 
 } // namespace VornJourney

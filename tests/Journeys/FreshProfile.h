@@ -21,6 +21,13 @@ public:
     // The application's own data: lock, socket, catalogue, crash marker.
     std::string dataFolder() const { return home() + "/.local/share/VornPlayer"; }
     std::string defaultContentFolder() const { return dataFolder() + "/Downloads"; }
+    // Whether a file of the default content folder holds the bytes whole: a
+    // finished download is kept in its data file, the content after the
+    // file's own header.
+    bool holdsDownload(const std::string& bytes) const;
+    // The default content folder's files and their sizes, for the failure
+    // messages.
+    std::string contentListing() const;
     std::string catalogueDatabase() const { return dataFolder() + "/.DownloadStatus/content.db"; }
     // A path outside the profile's folders, for files the journey brings.
     std::string outside(const std::string& name) const { return m_dir.file(name); }

@@ -44,7 +44,37 @@ bool isInfoBarGrey(const Rgb& colour)
     return colour.red > 20 && colour.red < 80 && colour.green < 80 && colour.blue < 80;
 }
 
-const std::string filmTitle = "Test Pattern - ";
+const std::string filmTitle = "Test Pattern";
+
+// The search field above the category tree, the item list's first two
+// rows (their cover, texts and the empty part right of them) and the
+// "Start download" link of the details panel of a cloud item, in the main
+// window's client area while no download shows above the list.
+constexpr int searchFieldX = 100;
+constexpr int searchFieldY = 37;
+constexpr ClientRect firstRow{215, 30, 380, 60};
+constexpr ClientRect secondRow{215, 105, 380, 55};
+constexpr int startDownloadX = 645;
+constexpr int startDownloadY = 268;
+constexpr ClientRect startDownloadLink{620, 262, 120, 12};
+
+// The list's own background; a row with an item shows its cover and texts,
+// a selected one the selection's colour.
+bool isListBackground(const Rgb& colour)
+{
+    return colour.red > 235 && colour.green > 235 && colour.blue > 235;
+}
+
+// A link's text, where the details panel is white.
+bool isLinkBlue(const Rgb& colour)
+{
+    return colour.blue > 200 && colour.red < 160 && colour.green < 160;
+}
+
+bool isSelectionBlue(const Rgb& colour)
+{
+    return colour.blue > 180 && colour.red < 100;
+}
 
 // Covers are coloured pictures; the blank list, its loading overlay and a
 // window not painted yet are white, grey or black.
@@ -115,11 +145,20 @@ WindowId Journey::waitForMainWindow(int seconds) const
 bool Journey::waitForLibrary(WindowId mainWindow, int seconds) const
 {
     return VornTest::waitUntil([&] {
-        ClientRect filter = filterAboveBottom;
-        filter.y = display.area(mainWindow).height - filterAboveBottom.y;
-        return display.shareOfPixels(mainWindow, covers, isCoverColour) > 0.1 &&
-               display.shareOfPixels(mainWindow, filter, isDarkText) > 0.02;
+        return display.shareOfPixels(mainWindow, covers, isCoverColour) > 0.1 && showsFilterEnabled(mainWindow);
     }, seconds);
+}
+
+bool Journey::waitForUsable(WindowId mainWindow, int seconds) const
+{
+    return VornTest::waitUntil([&] { return showsFilterEnabled(mainWindow); }, seconds);
+}
+
+bool Journey::showsFilterEnabled(WindowId mainWindow) const
+{
+    ClientRect filter = filterAboveBottom;
+    filter.y = display.area(mainWindow).height - filterAboveBottom.y;
+    return display.shareOfPixels(mainWindow, filter, isDarkText) > 0.02;
 }
 
 bool Journey::showsSignInOffer(WindowId mainWindow) const
@@ -181,11 +220,48 @@ std::string Journey::filmToOpen() const
 
 bool Journey::waitForFilmPlaying(int seconds) const
 {
+    return waitForItemPlaying(filmTitle, seconds) != 0;
+}
+
+WindowId Journey::waitForItemPlaying(const std::string& itemTitle, int seconds) const
+{
     // The title names the item while it plays; the playback server's port
     // is not looked at, since another program on this machine may share it.
     return display.waitForWindow(
-               [](const std::string& title) { return Poco::startsWith(title, filmTitle) && isMainWindowTitle(title); },
-               seconds) != 0;
+        [&](const std::string& title) { return Poco::startsWith(title, itemTitle + " - ") && isMainWindowTitle(title); },
+        seconds);
+}
+
+bool Journey::selectOnlyMatch(WindowId mainWindow, const std::string& searchText)
+{
+    const auto showsOneRow = [&] {
+        return display.shareOfPixels(mainWindow, firstRow, isListBackground) < 0.8 &&
+               display.shareOfPixels(mainWindow, secondRow, isListBackground) > 0.99;
+    };
+    // The search applies after a typing pause. Keys typed while the window
+    // is still taking the library in can be lost: as a person would, the
+    // text is typed again when the list did not change.
+    bool oneRow = false;
+    for (int attempt = 0; attempt < 4 && !oneRow; ++attempt) {
+        if (!input.focus(mainWindow))
+            return false;
+        input.clickIn(mainWindow, searchFieldX, searchFieldY);
+        input.press("ctrl+a");
+        input.type(searchText);
+        oneRow = VornTest::waitUntil(showsOneRow, 15);
+    }
+    if (!oneRow)
+        return false;
+    input.clickIn(mainWindow, firstRow.x + firstRow.width / 2, firstRow.y + firstRow.height / 2);
+    return VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, firstRow, isSelectionBlue) > 0.3; });
+}
+
+bool Journey::startDownloadOfSelected(WindowId mainWindow)
+{
+    if (!VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, startDownloadLink, isLinkBlue) > 0.03; }))
+        return false;
+    input.clickIn(mainWindow, startDownloadX, startDownloadY);
+    return true;
 }
 
 std::string Journey::keepScreen(const std::string& name) const

@@ -40,6 +40,10 @@ public:
     // below the categories is enabled, as it is only while the library is
     // ready and not updating.
     bool waitForLibrary(WindowId mainWindow, int seconds = 60) const;
+    // Waits until the main window takes input again, as after an item
+    // action's preparation (the busy cursor gone): keys and commands given
+    // while it is disabled go nowhere. Judged by the item filter's label.
+    bool waitForUsable(WindowId mainWindow, int seconds = 60) const;
     // Whether the main window's info bar shows (dark, below the menu), as it
     // does with the sign-in offer once a library nobody signed in to is ready.
     bool showsSignInOffer(WindowId mainWindow) const;
@@ -62,6 +66,17 @@ public:
     std::string filmToOpen() const;
     // Waits until the main window's title names the film being played.
     bool waitForFilmPlaying(int seconds = 60) const;
+    // Waits until the main window's title names the item being played
+    // ("Round Pattern - Vorn Player ..."); 0 when it did not come.
+    WindowId waitForItemPlaying(const std::string& itemTitle, int seconds = 60) const;
+    // Types the text into the search field above the categories, waits
+    // until the item list shows one row and clicks it, as a person picks an
+    // item wherever the list was scrolled to: the item is selected and the
+    // list has the keyboard. False when the list did not come to one row.
+    bool selectOnlyMatch(WindowId mainWindow, const std::string& searchText);
+    // Clicks "Start download" in the details of the selected cloud item once
+    // the link shows; false when it did not.
+    bool startDownloadOfSelected(WindowId mainWindow);
     // Saves the screen in the temporary folder, for a look after a failure;
     // returns where, with the windows listed and which one is active.
     std::string keepScreen(const std::string& name) const;
@@ -73,6 +88,10 @@ public:
     std::unique_ptr<JourneyProcess> program;
 
 private:
+    // The item filter below the categories is drawn enabled only while the
+    // window takes input and the library is ready, online and not updating.
+    bool showsFilterEnabled(WindowId mainWindow) const;
+
     int m_starts = 0;
 };
 

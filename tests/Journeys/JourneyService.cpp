@@ -55,6 +55,14 @@ JourneyService::JourneyService()
     });
 }
 
+std::string JourneyService::projectServing(const std::string& file) const
+{
+    for (const auto& [project, download] : standIn.accountCopy().downloads)
+        if (Poco::endsWith(download.file, "/" + file))
+            return project;
+    return std::string();
+}
+
 std::map<std::string, std::string> JourneyService::environment() const
 {
     return {{"VORN_CONTENT_URL", standIn.baseURL()},

@@ -24,6 +24,9 @@ public:
     // A file of the sample library ("Test Pattern.vornmobile").
     static std::string sampleFile(const std::string& name);
 
+    // The project whose download is the sample file ("Test Pattern.vornmobile");
+    // the stand-in serves it below "/files/<project>/". Empty when none is.
+    std::string projectServing(const std::string& file) const;
     // VORN_CONTENT_URL, VORN_TOKEN_URL and VORN_UPDATE_URL for the program.
     std::map<std::string, std::string> environment() const;
     // Signs the sample user in to the profile as scripts/run does, with

@@ -191,6 +191,17 @@ double XDisplay::shareOfPixels(WindowId window, const ClientRect& rect,
     return rect.width * rect.height == 0 ? 0.0 : static_cast<double>(count) / (rect.width * rect.height);
 }
 
+std::vector<Rgb> XDisplay::pixels(WindowId window, const ClientRect& rect) const
+{
+    const ScreenArea place = area(window);
+    std::vector<Rgb> colours;
+    countPixels(place.x + rect.x, place.y + rect.y, rect.width, rect.height, [&](const Rgb& colour) {
+        colours.push_back(colour);
+        return true;
+    });
+    return colours;
+}
+
 int XDisplay::countPixels(int x, int y, int width, int height, const std::function<bool(const Rgb&)>& test) const
 {
     std::unique_ptr<XImage, ImageDeleter> image(

@@ -72,6 +72,9 @@ public:
     // The share (0 to 1) of the pixels of a rectangle of the window, as the
     // screen shows it, that pass the test.
     double shareOfPixels(WindowId window, const ClientRect& rect, const std::function<bool(const Rgb&)>& test) const;
+    // The colours of a rectangle of the window as the screen shows it, row
+    // by row; empty when it could not be read.
+    std::vector<Rgb> pixels(WindowId window, const ClientRect& rect) const;
     // The whole screen as a binary PPM, for a look after a failure.
     void saveScreen(const std::string& path) const;
 
