@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -360,6 +361,9 @@ private:
     // whose events are paused touches them no more, not even their lock,
     // which may be held by a thread that waits for a handler.
     std::atomic<bool> followingDownload{false};
+    // One scan of the item's file at a time: a download's end scans it on
+    // the download's thread while a preparation may scan it for playback.
+    std::mutex scanLock;
     void readRow(Poco::Data::RecordSet& row);
     // afterCommit null deletes the local copy at once.
     void removeLocalCopy(bool hide, DeferredRemovals* afterCommit);

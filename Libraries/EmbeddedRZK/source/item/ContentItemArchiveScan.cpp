@@ -117,6 +117,7 @@ void ContentItem::refreshFileInformation(std::istream& data)
 {
     if (Type == PlainMediaFile || Type == Executable)
         return;
+    std::lock_guard<std::mutex> scanning(scanLock);
 
     data.clear();
     data.seekg(0);
