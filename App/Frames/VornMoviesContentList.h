@@ -453,7 +453,7 @@ protected:
     void endFailedPlayback(const wxString& text);
     // Ends the busy state of a preparing action (the common end).
     void endItemActionWait();
-    // Whether the running action is a download that is still starting.
+    // Whether the running action is a download whose start still runs.
     bool isDownloadStarting() const;
     // Starts the action that waited for a download's start, on the item
     // of that id.

@@ -294,7 +294,19 @@ bool VornMoviesContentList::isCurrentAction(unsigned generation) const
 
 bool VornMoviesContentList::isDownloadStarting() const
 {
-    return m_actionBusy && m_itemData && m_itemData->accessType == Zida::ContentItemData::AccessDownload;
+    if (!m_actionBusy || !m_itemData || m_itemData->accessType != Zida::ContentItemData::AccessDownload)
+        return false;
+    // A preparation that has come to its end (its status still on the way
+    // here) has nothing left to wait for: a new action takes its place.
+    switch (m_itemData->status) {
+    case Zida::ContentItemData::StatusReady:
+    case Zida::ContentItemData::StatusNotAccessible:
+    case Zida::ContentItemData::StatusNetworkError:
+    case Zida::ContentItemData::StatusCancelled:
+        return false;
+    default:
+        return true;
+    }
 }
 
 void VornMoviesContentList::startActionAfterDownloadStart(const std::string& contentId)
