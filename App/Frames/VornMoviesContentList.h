@@ -460,7 +460,8 @@ protected:
     void startActionAfterDownloadStart(const std::string& contentId);
     // Gives the control the keyboard focus, now and again when the window
     // takes input once more: the controls of a disabled window cannot take
-    // it, and the window is disabled while an item prepares.
+    // it, and the window is disabled while an item prepares (other than a
+    // download's start).
     void focusControl(wxWindow* control);
     void showPlayerStatusText(const wxString& text);
     void attachBufferingDelegate(bool attach);
