@@ -453,9 +453,15 @@ protected:
     void endFailedPlayback(const wxString& text);
     // Ends the busy state of a preparing action (the common end).
     void endItemActionWait();
+    // Whether the running action is a download whose start still runs.
+    bool isDownloadStarting() const;
+    // Starts the action that waited for a download's start, on the item
+    // of that id.
+    void startActionAfterDownloadStart(const std::string& contentId);
     // Gives the control the keyboard focus, now and again when the window
     // takes input once more: the controls of a disabled window cannot take
-    // it, and the window is disabled while an item prepares.
+    // it, and the window is disabled while an item prepares (other than a
+    // download's start).
     void focusControl(wxWindow* control);
     void showPlayerStatusText(const wxString& text);
     void attachBufferingDelegate(bool attach);
@@ -472,6 +478,12 @@ protected:
     // and while a library thread cancels the preparation or reads the number.
     std::mutex m_itemDataLock;
     bool m_actionBusy = false;                   // the action's busy cursor shows
+    // An action asked for while a download starts (Play pressed during
+    // "Initializing download..."): it follows once the download has
+    // started. The item goes by its id, as it may leave the library
+    // meanwhile; empty when nothing waits.
+    Zida::ContentItemData::AccessType m_actionAfterDownloadStart = Zida::ContentItemData::AccessPlay;
+    std::string m_itemAfterDownloadStart;
     wxWeakRef<wxWindow> m_focusedControl;        // the control the view gives the focus
     bool m_closing = false;                      // the window is being destroyed
     wxStaticText* m_prepareStatusText = nullptr;

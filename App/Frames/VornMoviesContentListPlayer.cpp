@@ -51,6 +51,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <utility>
 
 wxDEFINE_EVENT(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_BUFFERING_PROGRESS, wxCommandEvent);
@@ -219,12 +220,26 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
 {
     if (!item)
         item = selectedItem();
-    if (!item || !isNewActionAllowed(access))
+    if (!item)
+        return;
+    if (isDownloadStarting()) {
+        // Ending the download's start would wait for it on this thread:
+        // the new action follows it instead.
+        m_actionAfterDownloadStart = access;
+        m_itemAfterDownloadStart = item->ContentId;
+        setStatusMessage(StatusMessageActivity, _("Waiting for the download to start..."));
+        return;
+    }
+    if (!isNewActionAllowed(access))
         return;
 
     wxBeginBusyCursor();
     m_actionBusy = true;
-    Enable(false);
+    // A download only starts here and then loads in the queue: the window
+    // goes on taking commands, so that Play pressed meanwhile is not lost
+    // (a disabled window drops the keys).
+    if (access != Zida::ContentItemData::AccessDownload)
+        Enable(false);
     m_infoBar->Dismiss();
 
     {
@@ -277,6 +292,38 @@ bool VornMoviesContentList::isCurrentAction(unsigned generation) const
     return m_itemData && generation == m_itemDataGeneration;
 }
 
+bool VornMoviesContentList::isDownloadStarting() const
+{
+    if (!m_actionBusy || !m_itemData || m_itemData->accessType != Zida::ContentItemData::AccessDownload)
+        return false;
+    // A preparation that has come to its end (its status still on the way
+    // here) has nothing left to wait for: a new action takes its place.
+    switch (m_itemData->status) {
+    case Zida::ContentItemData::StatusReady:
+    case Zida::ContentItemData::StatusNotAccessible:
+    case Zida::ContentItemData::StatusNetworkError:
+    case Zida::ContentItemData::StatusCancelled:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void VornMoviesContentList::startActionAfterDownloadStart(const std::string& contentId)
+{
+    Zida::ContentItem* item = m_contentManager.findItemByID(contentId);
+    if (!item) {
+        wxLogError(_("The item to %s is no longer in the library."),
+                   actionToString(m_actionAfterDownloadStart).Lower());
+        return;
+    }
+    try {
+        startItemAction(m_actionAfterDownloadStart, item);
+    } catch (const Poco::Exception& error) {
+        wxLogError("%s", wxStrFromStd(error.message()));
+    }
+}
+
 void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
 {
     // A status of a preparation that has since been ended and deleted.
@@ -286,6 +333,8 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
     wxLogDebug("OnContentDataStatusChanged %d", event.GetInt());
     wxString text;
     bool ended = false;
+    // The item of an action that waited for this download's start.
+    std::string startNext;
     switch (event.GetInt()) {
     case Zida::ContentItemData::StatusStartingDownload:
         text = _("Initializing download...");
@@ -305,6 +354,7 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
             wxLogError(_("Discs cannot be burned in this version."));
             break;
         case Zida::ContentItemData::AccessDownload:
+            startNext = std::exchange(m_itemAfterDownloadStart, std::string());
             stopPlayback();
             break;
         case Zida::ContentItemData::AccessPlay:
@@ -389,6 +439,8 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
     if (ended)
         endItemActionWait();
     setStatusMessage(text.empty() ? StatusMessageClear : StatusMessageActivity, text);
+    if (!startNext.empty())
+        startActionAfterDownloadStart(startNext);
 }
 
 void VornMoviesContentList::endItemActionWait()
@@ -792,6 +844,8 @@ void VornMoviesContentList::stopPlayback()
 {
     Zida::ContentItem* item = actionItem();
     wxLogDebug("stopPlayback");
+    // An action that waited for a download's start goes with it.
+    m_itemAfterDownloadStart.clear();
     m_prepareGauge = nullptr;
     m_prepareStatusText = nullptr;
     m_preparingDataTimer.Stop();

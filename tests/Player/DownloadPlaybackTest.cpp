@@ -6,12 +6,17 @@
 #include "PlayerFixture.h"
 #include "Screenshot.h"
 
+#include "Controls/ContentItemsListBox.h"
+
 #include "dvd_mp4/DvdPackage.h"
 #include "files/Download.h"
 #include "support/range/RangeServer.h"
 #include "support/service/ServiceAccount.h"
+#include "support/toolkit/XInput.h"
 
 #include <wx/stattext.h>
+
+#include <X11/keysym.h>
 
 #include <memory>
 #include <set>
@@ -229,6 +234,59 @@ TEST_P(DownloadStartedFirstTest, TheFirstFrameComesWhileTheDownloadRuns)
     EXPECT_EQ(Zida::Download::STATUS_DOWNLOADING, download->getStatus()) << "the first frame waited for the download";
     EXPECT_LT(download->progress(), 90);
 }
+
+// "Start download", then Ctrl+P as a person presses it (through the X
+// server, which drops keys to a disabled window): while the download still
+// starts (the service's answer to the account's data held back, as over a
+// slow line) or once it has started. The key is never lost: the film plays
+// while it loads.
+struct KeyedPlay {
+    const char* name;
+    bool whileTheDownloadStarts;
+};
+
+const KeyedPlay kKeyedPlays[] = {
+    {"WhileTheDownloadStarts", true},
+    {"OnceTheDownloadStarted", false},
+};
+
+class PlayKeyAfterStartDownloadTest : public SlowFilmTest, public ::testing::WithParamInterface<KeyedPlay> {};
+
+TEST_P(PlayKeyAfterStartDownloadTest, TheFilmPlaysWhileItLoads)
+{
+    if (!VornTest::XInput::available())
+        GTEST_SKIP() << "the display has no test extension";
+    OpenWindow();
+    ServeSlowFilm();
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
+    window->m_contentItemsListBox->setSelectedItem(film, false);
+    if (GetParam().whileTheDownloadStarts)
+        standIn.holdOperation("cloud_data");
+    window->Command(PlayerWindow::ID_START_DOWNLOAD);
+    ASSERT_NE(nullptr, window->m_itemData);
+    ASSERT_EQ(Zida::ContentItemData::AccessDownload, window->m_itemData->accessType);
+    if (GetParam().whileTheDownloadStarts) {
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return standIn.heldReplies() > 0; }));
+        VornTest::XInput::key(XK_p, {XK_Control_L});
+        // Taken, and said to wait for the download's start.
+        ASSERT_TRUE(MediaTest::RunUntil([&] {
+            return window->m_statusText->GetLabel() == "Waiting for the download to start...";
+        }, 10)) << "the key was lost; the status says \"" << window->m_statusText->GetLabel() << "\"";
+        EXPECT_EQ(Zida::ContentItemData::AccessDownload, window->m_itemData->accessType);
+        standIn.releaseOperation("cloud_data");
+    } else {
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return !window->m_itemData && window->IsEnabled(); }, 40));
+        VornTest::XInput::key(XK_p, {XK_Control_L});
+    }
+    // Play on at the slow connection's question.
+    dialogs.answers.push_back(wxID_NO);
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    EXPECT_EQ(film, window->m_itemData->item);
+    EXPECT_FALSE(film->isComplete());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, PlayKeyAfterStartDownloadTest, ::testing::ValuesIn(kKeyedPlays),
+                         [](const ::testing::TestParamInfo<KeyedPlay>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Orders, DownloadStartedFirstTest, ::testing::ValuesIn(kStartedFirst),
                          [](const ::testing::TestParamInfo<StartedFirst>& info) { return std::string(info.param.name); });

@@ -55,6 +55,7 @@ public:
     using VornMoviesContentList::m_playbackServer;
     using VornMoviesContentList::m_playerControlPanel;
     using VornMoviesContentList::m_seekingBlocked;
+    using VornMoviesContentList::m_statusText;
     using VornMoviesContentList::m_stopButton;
     using VornMoviesContentList::m_taskbarHelper;
     using VornMoviesContentList::m_timeSlider;
