@@ -647,7 +647,6 @@ void VornMoviesContentList::UpdateContentCommands()
             m_contentItemSplitter->SplitVertically(
                 m_contentListPanel, m_itemDetailPanel,
                 m_contentItemSplitter->GetSize().x - ConvertDialogToPixels(wxSize(120, 0)).x);
-            UpdateItemCommands();
         }
     } else if (m_contentItemSplitter->IsSplit()) {
         m_contentItemSplitter->Unsplit(m_itemDetailPanel);

@@ -74,6 +74,7 @@ void VornMoviesContentList::BindItemPanel()
         m_descriptionWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &VornMoviesContentList::OnItemDescWebNavigating, this);
         m_descriptionWebView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &VornMoviesContentList::OnItemDescWebNewWindow, this);
     }
+    UpdateItemDetailPanel(nullptr);
 }
 
 void VornMoviesContentList::UpdateItemCommands()
@@ -83,24 +84,17 @@ void VornMoviesContentList::UpdateItemCommands()
 
 void VornMoviesContentList::UpdateItemCommands(Zida::ContentItem* item)
 {
-    const bool playOffered = Zida::ContentItemAction(item, Zida::ContentItemAction::Play).enabled;
-    m_playButton->Enable(playOffered && isItemCommandBuilt(ID_PLAY_PAUSE));
-    // Controls made in the panel while it is out of the window never get
-    // their place from the toolkit: they stay undrawn and take no clicks,
-    // even once the panel shows. The panel is filled when it joins the
-    // window instead.
-    if (!m_itemDetailPanel->IsShown())
-        return;
     m_itemDetailPanel->Freeze();
     UpdateItemDetailPanel(item);
     m_itemActionsSizer->Clear(true);
-    AddItemAction(item, ID_PLAY_PAUSE, Zida::ContentItemAction::Play, true);
+    const bool playOffered = AddItemAction(item, ID_PLAY_PAUSE, Zida::ContentItemAction::Play, true);
     AddItemAction(item, ID_ITEM_BURN, Zida::ContentItemAction::Burn, true);
     AddItemAction(item, ID_ITEM_EXPORT, Zida::ContentItemAction::Export, true);
     m_itemActionsSizer->AddSpacer(ConvertDialogToPixels(wxSize(0, 8)).y);
     AddItemAction(item, ID_START_DOWNLOAD, Zida::ContentItemAction::StartDownload, false);
     AddItemAction(item, ID_ITEM_FEEDBACK, Zida::ContentItemAction::RateAndShare, false);
     AddItemAction(item, wxID_DELETE, Zida::ContentItemAction::Remove, false);
+    m_playButton->Enable(playOffered && isItemCommandBuilt(ID_PLAY_PAUSE));
     m_itemDetailPanel->Layout();
     m_itemDetailPanel->Thaw();
 }

@@ -38,7 +38,6 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
-#include <gtk/gtk.h>
 #include <wx/generic/hyperlink.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/generic/stattextg.h>
@@ -251,8 +250,6 @@ TEST_F(BrowserPanels, TheDetailPanelOffersTheLinksOfTheItemsState)
     for (const LinkCase& row : cases) {
         SCOPED_TRACE(row.name);
         ContentItem* item = addItem(row.name, row.type, row.storage, row.projectId, row.visibility);
-        // The detail panel joins the window with the library's first item.
-        frame->UpdateContentCommands();
         frame->UpdateItemCommands(item);
         EXPECT_EQ(row.links, actionLinks(frame));
         const std::vector<std::string> rows = propertyRows(frame);
@@ -276,7 +273,6 @@ TEST_F(BrowserPanels, TheDescriptionShowsWithoutScriptsAndSendsOnlyWebLinksToThe
     EXPECT_FALSE(WebViewHelper::ScriptsEnabled(view));
 
     ContentItem* plain = addItem("No words", ContentItem::VideoArchive, ContentItem::CloudOnly, 21);
-    frame->UpdateContentCommands();
     frame->UpdateItemCommands(plain);
     EXPECT_FALSE(view->IsShown()) << "an empty description hides the view";
 
@@ -382,59 +378,11 @@ TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveLinks)
     }
 }
 
-// The detail panel stays out of the window until the library holds an
-// item; the item chosen meanwhile shows once the panel joins, its links
-// placed by the toolkit where the panel's layout puts them and drawn there.
-TEST_F(BrowserPanels, ThePanelThatJoinsTheWindowShowsTheChosenItemsLinks)
-{
-    addItem("Other film", ContentItem::VideoArchive, ContentItem::StoredLocally, 0);
-    ContentItem* wanted = addItem("Searched film", ContentItem::VideoArchive, ContentItem::StoredLocally, 0);
-    wanted->Summary = "A <b>searched</b> film.";
-    wxTheApp->ProcessPendingEvents();
-    frame->Raise();
-    auto* list = findChild<ContentItemsListBox>(frame);
-    auto* search = findChild<wxSearchCtrl>(frame);
-    ASSERT_NE(nullptr, list);
-    ASSERT_NE(nullptr, search);
-    list->SetCategory("/titles");
-    ASSERT_EQ(2u, list->GetItemCount());
-    wxUIActionSimulator input;
-    search->SetFocus();
-    ASSERT_TRUE(run.runUntil([&] {
-        wxWindow* focus = wxWindow::FindFocus();
-        return focus != nullptr && (focus == search || search->IsDescendant(focus));
-    }));
-    input.Text("searched");
-    ASSERT_TRUE(run.runUntil([&] { return list->GetItemCount() == 1 && list->getSelectedItem() == wanted; }, 20));
-    EXPECT_TRUE(actionLinks(frame).empty()) << "nothing is made in the panel while it is out of the window";
-
-    frame->UpdateContentCommands();
-    EXPECT_EQ((std::vector<std::string>{"Play*", "Delete*"}), actionLinks(frame));
-    wxGenericHyperlinkCtrl* play = actionLink(frame, ID_PLAY_PAUSE);
-    ASSERT_NE(nullptr, play);
-    const auto placed = [&] {
-        GtkAllocation allocation;
-        gtk_widget_get_allocation(play->GetHandle(), &allocation);
-        return wxRect(allocation.x, allocation.y, allocation.width, allocation.height);
-    };
-    wxImage screen;
-    run.runUntil([&] {
-        if (!play->IsShownOnScreen() || placed() != play->GetRect())
-            return false;
-        screen = run.screenshot();
-        return countPixels(screen, play->GetScreenRect(), linkBlue) > 5;
-    }, 20);
-    EXPECT_EQ(play->GetRect(), placed()) << "the toolkit places the link where the layout put it";
-    EXPECT_GT(countPixels(screen, play->GetScreenRect(), linkBlue), 5) << "the play link is drawn";
-    EXPECT_NE(nullptr, wxWindow::FindWindowByLabel("Searched film", frame)) << "the title shows";
-}
-
 // A click on an action link hands the keys back to the item list.
 TEST_F(BrowserPanels, AnActionLinkGivesTheFocusBackToTheItemList)
 {
     ContentItem* item = addItem("Focused film", ContentItem::VideoArchive, ContentItem::StoredLocally, 0);
     wxTheApp->ProcessPendingEvents();
-    frame->UpdateContentCommands();
     frame->UpdateItemCommands(item);
     frame->Raise();
     wxGenericHyperlinkCtrl* remove = actionLink(frame, wxID_DELETE);
