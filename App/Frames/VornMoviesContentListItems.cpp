@@ -56,9 +56,11 @@ void useWindowTextColour(wxWindow* panel)
 // takes in a search and a catalogue at once (the search field's clear icon
 // then stays unplaced too), the controls made since have no place: they are
 // not drawn and take no clicks. They are placed at once where the panel's
-// sizer put them.
+// sizer put them. A panel out of sight is placed whole when it shows.
 void placeChildrenNow(wxWindow* panel)
 {
+    if (!panel->IsShownOnScreen())
+        return;
     for (wxWindow* child : panel->GetChildren()) {
         if (!child->IsShown())
             continue;
