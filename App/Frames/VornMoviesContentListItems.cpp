@@ -23,6 +23,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/webview.h>
+#include <gtk/gtk.h>
 // After the native link, whose header it needs.
 #include <wx/generic/hyperlink.h>
 
@@ -47,6 +48,25 @@ void useWindowTextColour(wxWindow* panel)
             child->SetForegroundColour(text);
         else if (dynamic_cast<wxPanel*>(child) != nullptr)
             useWindowTextColour(child);
+    }
+}
+
+// wxGTK leaves the placing of a panel's controls to GTK's next layout pass.
+// While the window's layout pass is held up, as it can be while the window
+// takes in a search and a catalogue at once (the search field's clear icon
+// then stays unplaced too), the controls made since have no place: they are
+// not drawn and take no clicks. They are placed at once where the panel's
+// sizer put them. A panel out of sight is placed whole when it shows.
+void placeChildrenNow(wxWindow* panel)
+{
+    if (!panel->IsShownOnScreen())
+        return;
+    for (wxWindow* child : panel->GetChildren()) {
+        if (!child->IsShown())
+            continue;
+        const wxRect rect = child->GetRect();
+        GtkAllocation place{rect.x, rect.y, rect.width, rect.height};
+        gtk_widget_size_allocate(child->GetHandle(), &place);
     }
 }
 
@@ -97,6 +117,7 @@ void VornMoviesContentList::UpdateItemCommands(Zida::ContentItem* item)
     m_playButton->Enable(playOffered && isItemCommandBuilt(ID_PLAY_PAUSE));
     m_itemDetailPanel->Layout();
     m_itemDetailPanel->Thaw();
+    placeChildrenNow(m_itemDetailPanel);
 }
 
 bool VornMoviesContentList::AddItemAction(Zida::ContentItem* item, int id, Zida::ContentItemAction::ActionType type,

@@ -38,6 +38,7 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
+#include <gtk/gtk.h>
 #include <wx/generic/hyperlink.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/generic/stattextg.h>
@@ -375,6 +376,29 @@ TEST_F(BrowserPanels, TheDetailPanelIsDrawnReadableWithLiveLinks)
     wxWindow* status = wxWindow::FindWindowByLabel(wxString::FromUTF8(item->storageStatusDescription()), frame);
     if (status != nullptr && !item->storageStatusDescription().empty()) {
         EXPECT_GT(countPixels(screen, status->GetScreenRect(), dark), 5);
+    }
+}
+
+// The panel's new links and property texts have their place in the toolkit
+// as soon as the panel is filled, not only after a layout pass that the
+// window can hold up: an unplaced control is neither drawn nor clicked.
+TEST_F(BrowserPanels, TheDetailPanelsNewControlsArePlacedAtOnce)
+{
+    ContentItem* item = addItem("Placed film", ContentItem::VideoArchive, ContentItem::StoredLocally, 0);
+    wxTheApp->ProcessPendingEvents();
+    frame->UpdateContentCommands();
+    ASSERT_TRUE(run.runUntil([&] { return frame->GetDescriptionView()->GetParent()->IsShownOnScreen(); }));
+    frame->UpdateItemCommands(item);
+    std::vector<wxWindow*> made = {actionLink(frame, ID_PLAY_PAUSE), actionLink(frame, wxID_DELETE),
+                                   wxWindow::FindWindowByLabel("Status:", frame)};
+    for (wxWindow* control : made) {
+        ASSERT_NE(nullptr, control);
+        SCOPED_TRACE(utf8(control->GetLabel()));
+        GtkAllocation place;
+        gtk_widget_get_allocation(control->GetHandle(), &place);
+        const wxRect laidOut = control->GetRect();
+        EXPECT_EQ(utf8(wxString::Format("%d,%d %dx%d", laidOut.x, laidOut.y, laidOut.width, laidOut.height)),
+                  utf8(wxString::Format("%d,%d %dx%d", place.x, place.y, place.width, place.height)));
     }
 }
 
