@@ -113,8 +113,12 @@ bool RunUntil(const std::function<bool()>& condition, int seconds)
     wxGUIEventLoop loop;
     wxTimer check;
     check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (condition() || std::chrono::steady_clock::now() > deadline)
-            loop.Exit();
+        if (!condition() && std::chrono::steady_clock::now() <= deadline)
+            return;
+        // The timer also fires inside a modal dialog's loop that the wait
+        // runs into: this loop then ends once that one has.
+        check.Stop();
+        loop.ScheduleExit();
     });
     check.Start(10);
     loop.Run();
