@@ -52,8 +52,7 @@ VPSupportRequestDialog::VPSupportRequestDialog(wxWindow* parent, Zida::ContentMa
     }
     m_pulseTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &VPSupportRequestDialog::OnPulseTimer, this, m_pulseTimer.GetId());
-    Layout();
-    Fit();
+    FitShownFields();
     // Centred again at the size the hidden fields leave.
     CentreOnParent();
 }
@@ -89,6 +88,18 @@ wxString VPSupportRequestDialog::ValidationError() const
     return wxString();
 }
 
+void VPSupportRequestDialog::FitShownFields()
+{
+    // The panel keeps the size it last computed, with the fields shown then:
+    // without a fresh one the window kept their room as an empty band. A
+    // plain fit left the toolkit showing the window at its first, larger
+    // size, below the centre it had been put on; the sizer's hints make the
+    // fitted size the one it shows.
+    m_panel->InvalidateBestSize();
+    GetSizer()->SetSizeHints(this);
+    Layout();
+}
+
 void VPSupportRequestDialog::SetBusy(bool busy)
 {
     m_emailText->Enable(!busy);
@@ -98,8 +109,7 @@ void VPSupportRequestDialog::SetBusy(bool busy)
     m_statusText->Show(busy);
     m_progressGauge->Show(busy);
     // The window grows by the status line and the gauge, and shrinks back.
-    Layout();
-    Fit();
+    FitShownFields();
     if (busy) {
         m_progressGauge->Pulse();
         m_pulseTimer.Start(PULSE_INTERVAL_MS);

@@ -52,6 +52,8 @@ private:
 
     // The first input that keeps the request from going, or empty.
     wxString ValidationError() const;
+    // Fits the window to the fields that show.
+    void FitShownFields();
     void SetBusy(bool busy);
     void OnPulseTimer(wxTimerEvent& event);
     // The report in a fresh folder of its own; null, with the error

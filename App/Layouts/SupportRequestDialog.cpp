@@ -15,7 +15,9 @@ SupportRequestDialog::SupportRequestDialog(wxWindow* parent, wxWindowID id, cons
     : wxDialog(parent, id, title, pos, size, style)
 {
     auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
-    dialogSizer->SetMinSize(wxSize(400, 300));
+    // As tall as its fields, which the dialog shows or hides: a fixed
+    // height left an empty band below the consent.
+    dialogSizer->SetMinSize(wxSize(400, -1));
 
     m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_panel->SetBackgroundColour(wxColour(255, 255, 255));

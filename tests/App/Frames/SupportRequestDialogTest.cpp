@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -539,23 +541,89 @@ TEST_F(SupportRequest, RealClicksOnSendAndTheConsent)
     EXPECT_TRUE(standIn.accountCopy().supportRequests.empty());
 }
 
+// Where the X server really shows a top-level window: the toolkit's own
+// idea of a window's position is what it asked for, not what the server did.
+wxRect placedOnScreen(wxWindow& window)
+{
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window.GetHandle()), &x, &y);
+    return wxRect(wxPoint(x, y), window.GetSize());
+}
+
+wxPoint centreOf(const wxRect& rect)
+{
+    return wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
+}
+
+// Runs until the dialog shows with its centre near the point, within a
+// deadline; whether it came there.
+bool showsCentredAt(VPSupportRequestDialog& dialog, const std::function<wxPoint()>& centre)
+{
+    return VornTest::waitUntil([&] {
+        wxTheApp->Yield(true);
+        if (!dialog.IsShownOnScreen())
+            return false;
+        const wxPoint shown = centreOf(placedOnScreen(dialog));
+        const wxPoint meant = centre();
+        return std::abs(shown.x - meant.x) <= 2 && std::abs(shown.y - meant.y) <= 2;
+    }, 10);
+}
+
+// The test displays have no window manager to place a dialog: it shows
+// where the program puts it.
 TEST_F(SupportRequest, OpensCentredOverItsWindow)
 {
     wxFrame parent(nullptr, wxID_ANY, "Library", wxPoint(420, 260), wxSize(700, 500));
     parent.Show();
-    VPSupportRequestDialog dialog(&parent, manager, sources());
-    dialog.Show();
     ASSERT_TRUE(VornTest::waitUntil([&] {
         wxTheApp->Yield(true);
-        return dialog.IsShownOnScreen() && parent.IsShownOnScreen();
+        return parent.IsShownOnScreen() && placedOnScreen(parent).GetPosition() == wxPoint(420, 260);
     }));
-    const wxRect window = parent.GetScreenRect();
-    const wxRect shown = dialog.GetScreenRect();
-    const wxPoint windowCentre(window.x + window.width / 2, window.y + window.height / 2);
-    const wxPoint dialogCentre(shown.x + shown.width / 2, shown.y + shown.height / 2);
-    EXPECT_LE(std::abs(dialogCentre.x - windowCentre.x), 30) << "dialog at " << shown.x << "," << shown.y;
-    EXPECT_LE(std::abs(dialogCentre.y - windowCentre.y), 30) << "dialog at " << shown.x << "," << shown.y;
+    VPSupportRequestDialog dialog(&parent, manager, sources());
+    dialog.Show();
+    EXPECT_TRUE(showsCentredAt(dialog, [&] { return centreOf(placedOnScreen(parent)); }))
+        << "dialog at " << placedOnScreen(dialog).x << "," << placedOnScreen(dialog).y;
     dialog.Hide();
+}
+
+// After a crash there is no window yet: the dialog shows in the middle of
+// the screen.
+TEST_F(SupportRequest, WithoutAWindowOpensCentredOnTheScreen)
+{
+    VPSupportRequestDialog dialog(nullptr, manager, sources());
+    dialog.Show();
+    EXPECT_TRUE(showsCentredAt(dialog, [] { return centreOf(wxGetClientDisplayRect()); }))
+        << "dialog at " << placedOnScreen(dialog).x << "," << placedOnScreen(dialog).y;
+    dialog.Hide();
+}
+
+// The dialog is as tall as its fields: no empty band between the consent
+// and the buttons, whether the e-mail field shows or not.
+TEST_F(SupportRequest, FitsItsFieldsWithoutAGapBelowTheConsent)
+{
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        if (signedIn) {
+            const VornTest::ServiceAccount account = standIn.accountCopy();
+            manager.login(account.user, account.password);
+            manager.waitForTasks();
+        }
+        ASSERT_EQ(signedIn, manager.hasUserCredentials());
+        VPSupportRequestDialog dialog(nullptr, manager, sources());
+        dialog.Show();
+        ASSERT_TRUE(VornTest::waitUntil([&] {
+            wxTheApp->Yield(true);
+            return dialog.m_sdbSizerOK->IsShownOnScreen();
+        }));
+        const int consentBottom = dialog.m_consentCheck->GetScreenRect().GetBottom();
+        const int panelBottom = dialog.m_panel->GetScreenRect().GetBottom();
+        // The consent's own border, and a pixel's rounding.
+        EXPECT_LE(panelBottom - consentBottom, 6) << "consent ends at " << consentBottom << ", its panel at "
+                                                  << panelBottom;
+        EXPECT_GE(dialog.GetSize().x, 400);
+        dialog.Hide();
+    }
 }
 
 // Signed in, the account's address is known: no e-mail field, an empty
