@@ -111,6 +111,18 @@ protected:
 
     bool Selects(const Zida::ContentItem* item) const { return list->getSelectedItem() == item; }
 
+    // Clicks into the search field, then presses Tab past the tree and the
+    // filter until the list has the focus.
+    void TabFromTheSearchFieldToTheList()
+    {
+        auto* search = findChild<wxSearchCtrl>(window);
+        XInput::click(search, wxPoint(search->GetClientSize().x / 2, search->GetClientSize().y / 2));
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == search; }));
+        ASSERT_TRUE(PressUntil(XK_Tab, 4, [&] { return wxWindow::FindFocus() == list; }))
+            << "the focus went to "
+            << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
+    }
+
     long Position() const { return window->m_mediaCtrl ? static_cast<long>(window->m_mediaCtrl->Tell()) : -1; }
 
     ContentItemsListBox* list = nullptr;
@@ -171,12 +183,7 @@ TEST_F(KeyboardFocusTest, TabStopsAtTheListWhichTakesTheListKeys)
     const std::vector<Zida::ContentItem*> films = AddFilms({"Apple", "Banana", "Cherry", "Date", "Elder", "Fig",
                                                             "Grape", "Hazel", "Iris", "Juniper", "Kiwi", "Lime"});
     ASSERT_LT(list->GetVisibleRowsEnd(), list->GetItemCount());
-    auto* search = findChild<wxSearchCtrl>(window);
-    XInput::click(search, wxPoint(search->GetClientSize().x / 2, search->GetClientSize().y / 2));
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == search; }));
-
-    // Past the tree and the filter, to the list.
-    ASSERT_TRUE(PressUntil(XK_Tab, 4, [&] { return wxWindow::FindFocus() == list; }));
+    ASSERT_NO_FATAL_FAILURE(TabFromTheSearchFieldToTheList());
     Zida::ContentItem* const firstRow = list->GetRowItem(0);
     Zida::ContentItem* const lastRow = list->GetRowItem(list->GetItemCount() - 1);
     XInput::key(XK_End);
@@ -193,6 +200,36 @@ TEST_F(KeyboardFocusTest, TabStopsAtTheListWhichTakesTheListKeys)
     XInput::key(XK_Return);
     ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
     EXPECT_EQ(films[2], window->m_itemData->item);
+}
+
+// A search that found nothing empties the list, and its clear button fills
+// it again: the list is back in the tab order and takes the arrows.
+TEST_F(KeyboardFocusTest, TabStopsAtTheListAfterASearchForNothingIsCleared)
+{
+    AddFilms({"Apple", "Banana", "Cherry"});
+    auto* search = findChild<wxSearchCtrl>(window);
+    const wxSize field = search->GetClientSize();
+    XInput::click(search, wxPoint(field.x / 2, field.y / 2));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == search; }));
+    // Letters no title has: the list is empty once the typing pause ends.
+    for (unsigned long letter : {XK_q, XK_x, XK_z})
+        XInput::key(letter);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return search->GetValue() == "qxz" && list->GetItemCount() == 0; }));
+    // The balloon that says nothing was found takes the first click that
+    // comes while it shows, to close itself. The clear button sits at the
+    // field's right end.
+    const auto cleared = [&] { return search->GetValue().empty(); };
+    for (int click = 0; click < 2 && !cleared(); ++click) {
+        XInput::click(search, wxPoint(field.x - field.y / 2, field.y / 2));
+        MediaTest::RunUntil(cleared, 2);
+    }
+    ASSERT_TRUE(cleared());
+    ASSERT_TRUE(ShowsRows(3)) << list->GetItemCount() << " rows";
+
+    ASSERT_NO_FATAL_FAILURE(TabFromTheSearchFieldToTheList());
+    Zida::ContentItem* const second = list->GetRowItem(1);
+    XInput::key(XK_Down);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Selects(second); }, 5));
 }
 
 TEST_F(KeyboardFocusTest, RightAfterPlaybackStartsSpacePausesAndArrowsSeek)
