@@ -202,11 +202,25 @@ TEST_F(KeyboardFocusTest, TabStopsAtTheListWhichTakesTheListKeys)
     EXPECT_EQ(films[2], window->m_itemData->item);
 }
 
+// A library that holds films when the window opens: the list has never
+// been empty before the test empties it.
+class FilledLibraryTest : public KeyboardFocusTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"Apple", "Banana", "Cherry"})
+            AddItem(FilmArchive(MediaTest::testMedia().video()), name, Zida::ContentItem::VideoArchive);
+        KeyboardFocusTest::SetUp();
+        ASSERT_TRUE(ShowsRows(3));
+    }
+};
+
 // A search that found nothing empties the list, and its clear button fills
-// it again: the list is back in the tab order and takes the arrows.
-TEST_F(KeyboardFocusTest, TabStopsAtTheListAfterASearchForNothingIsCleared)
+// it again: the list is back in the tab order and takes the arrows. The
+// panel that says why the list is empty is made at that first search, over
+// a list shown on the screen.
+TEST_F(FilledLibraryTest, TabStopsAtTheListAfterASearchForNothingIsCleared)
 {
-    AddFilms({"Apple", "Banana", "Cherry"});
     auto* search = findChild<wxSearchCtrl>(window);
     const wxSize field = search->GetClientSize();
     XInput::click(search, wxPoint(field.x / 2, field.y / 2));
