@@ -89,6 +89,34 @@ std::vector<wxWindow*> descendants(wxWindow* window)
     return windows;
 }
 
+// Where GTK has placed a widget, which is where its window's sizer put it
+// only once GTK's layout pass has run.
+wxRect toolkitPlace(GtkWidget* widget)
+{
+    GtkAllocation place;
+    gtk_widget_get_allocation(widget, &place);
+    return wxRect(place.x, place.y, place.width, place.height);
+}
+
+std::string describe(const wxRect& rect)
+{
+    return utf8(wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height));
+}
+
+// GTK has carried out the frame's last layout up to the control: the frame's
+// client area has the frame's client size, and the control and each window
+// around it have the place their sizers gave them.
+bool placedByToolkit(wxWindow* frame, wxWindow* control)
+{
+    if (toolkitPlace(frame->m_wxwindow).GetSize() != frame->GetClientSize())
+        return false;
+    for (wxWindow* window = control; window != frame; window = window->GetParent()) {
+        if (toolkitPlace(window->GetHandle()) != window->GetRect())
+            return false;
+    }
+    return true;
+}
+
 bool isItemLinkId(int id)
 {
     return id == ID_PLAY_PAUSE || id == wxID_DELETE ||
@@ -394,11 +422,7 @@ TEST_F(BrowserPanels, TheDetailPanelsNewControlsArePlacedAtOnce)
     for (wxWindow* control : made) {
         ASSERT_NE(nullptr, control);
         SCOPED_TRACE(utf8(control->GetLabel()));
-        GtkAllocation place;
-        gtk_widget_get_allocation(control->GetHandle(), &place);
-        const wxRect laidOut = control->GetRect();
-        EXPECT_EQ(utf8(wxString::Format("%d,%d %dx%d", laidOut.x, laidOut.y, laidOut.width, laidOut.height)),
-                  utf8(wxString::Format("%d,%d %dx%d", place.x, place.y, place.width, place.height)));
+        EXPECT_EQ(describe(control->GetRect()), describe(toolkitPlace(control->GetHandle())));
     }
 }
 
@@ -1022,7 +1046,12 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
         const wxRect where = third->GetScreenRect();
         return wxPoint(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
     };
-    ASSERT_TRUE(run.runUntil([&] { return third->IsShownOnScreen() && wxFindWindowAtPoint(centre()) == third; }));
+    // The frame reports its new size at once, while GTK lays the window out
+    // at that size only later: the point is taken once GTK has placed the
+    // title where the sizers put it, or the click would go where it was.
+    ASSERT_TRUE(run.runUntil([&] {
+        return placedByToolkit(frame, third) && third->IsShownOnScreen() && wxFindWindowAtPoint(centre()) == third;
+    }));
     const wxRect where = third->GetScreenRect();
     wxUIActionSimulator pointer;
     pointer.MouseMove(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
