@@ -70,6 +70,12 @@ enum {
     ID_GOTO_LAST = 19999,
 };
 
+// Said while an action asked for during a download's start waits for it.
+wxString waitingForDownloadStartText()
+{
+    return _("Waiting for the download to start...");
+}
+
 const int PlaybackUpdateInterval = 100;
 const int PreparingProgressInterval = 250;
 const int BufferingDisplayDelay = 1000;
@@ -227,7 +233,7 @@ void VornMoviesContentList::startItemAction(Zida::ContentItemData::AccessType ac
         // the new action follows it instead.
         m_actionAfterDownloadStart = access;
         m_itemAfterDownloadStart = item->ContentId;
-        setStatusMessage(StatusMessageActivity, _("Waiting for the download to start..."));
+        setStatusMessage(StatusMessageActivity, waitingForDownloadStartText());
         return;
     }
     if (!isNewActionAllowed(access))
@@ -436,8 +442,12 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
     default:
         break;
     }
+    // The start's statuses can reach the window after the action that waits
+    // for it was asked for: the person is told that it waits until it follows.
     if (ended)
         endItemActionWait();
+    else if (!m_itemAfterDownloadStart.empty())
+        text = waitingForDownloadStartText();
     setStatusMessage(text.empty() ? StatusMessageClear : StatusMessageActivity, text);
     if (!startNext.empty())
         startActionAfterDownloadStart(startNext);

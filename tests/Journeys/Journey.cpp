@@ -46,12 +46,15 @@ bool isInfoBarGrey(const Rgb& colour)
 
 const std::string filmTitle = "Test Pattern";
 
-// The search field above the category tree, the item list's first two
-// rows (their cover, texts and the empty part right of them) and the
-// "Start download" link of the details panel of a cloud item, in the main
-// window's client area while no download shows above the list.
+// The search field above the category tree, the stretch of its frame that
+// the focus colours (its top and bottom edges, not the selected category
+// below it), the item list's first two rows (their cover, texts and the
+// empty part right of them) and the "Start download" link of the details
+// panel of a cloud item, in the main window's client area while no
+// download shows above the list.
 constexpr int searchFieldX = 100;
 constexpr int searchFieldY = 37;
+constexpr ClientRect searchFieldFrame{10, 26, 180, 38};
 constexpr ClientRect firstRow{215, 30, 380, 60};
 constexpr ClientRect secondRow{215, 105, 380, 55};
 constexpr int startDownloadX = 645;
@@ -238,19 +241,19 @@ bool Journey::selectOnlyMatch(WindowId mainWindow, const std::string& searchText
         return display.shareOfPixels(mainWindow, firstRow, isListBackground) < 0.8 &&
                display.shareOfPixels(mainWindow, secondRow, isListBackground) > 0.99;
     };
-    // The search applies after a typing pause. Keys typed while the window
-    // is still taking the library in can be lost: as a person would, the
-    // text is typed again when the list did not change.
-    bool oneRow = false;
-    for (int attempt = 0; attempt < 4 && !oneRow; ++attempt) {
-        if (!input.focus(mainWindow))
-            return false;
-        input.clickIn(mainWindow, searchFieldX, searchFieldY);
-        input.press("ctrl+a");
-        input.type(searchText);
-        oneRow = VornTest::waitUntil(showsOneRow, 15);
-    }
-    if (!oneRow)
+    // Keys go to the control that has the keyboard when the program takes
+    // them, and a busy program gives the clicked field the keyboard only
+    // when it comes to the click: keys typed before that go to the list,
+    // which had it. As a person does, the text is typed once the field
+    // shows the focus; the search applies after a typing pause.
+    if (!input.focus(mainWindow))
+        return false;
+    input.clickIn(mainWindow, searchFieldX, searchFieldY);
+    if (!VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, searchFieldFrame, isSelectionBlue) > 0.05; }))
+        return false;
+    input.press("ctrl+a");
+    input.type(searchText);
+    if (!VornTest::waitUntil(showsOneRow))
         return false;
     input.clickIn(mainWindow, firstRow.x + firstRow.width / 2, firstRow.y + firstRow.height / 2);
     return VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, firstRow, isSelectionBlue) > 0.3; });

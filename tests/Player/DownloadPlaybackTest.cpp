@@ -10,10 +10,12 @@
 
 #include "dvd_mp4/DvdPackage.h"
 #include "files/Download.h"
+#include "support/Polling.h"
 #include "support/range/RangeServer.h"
 #include "support/service/ServiceAccount.h"
 #include "support/toolkit/XInput.h"
 
+#include <wx/app.h>
 #include <wx/stattext.h>
 
 #include <X11/keysym.h>
@@ -260,18 +262,28 @@ TEST_P(PlayKeyAfterStartDownloadTest, TheFilmPlaysWhileItLoads)
     ServeSlowFilm();
     ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
     window->m_contentItemsListBox->setSelectedItem(film, false);
-    if (GetParam().whileTheDownloadStarts)
+    if (GetParam().whileTheDownloadStarts) {
         standIn.holdOperation("cloud_data");
+        // As on a slow machine: the start's own statuses are still queued
+        // for the window when the key comes.
+        wxTheApp->SuspendProcessingOfPendingEvents();
+    }
     window->Command(PlayerWindow::ID_START_DOWNLOAD);
     ASSERT_NE(nullptr, window->m_itemData);
     ASSERT_EQ(Zida::ContentItemData::AccessDownload, window->m_itemData->accessType);
     if (GetParam().whileTheDownloadStarts) {
-        ASSERT_TRUE(MediaTest::RunUntil([&] { return standIn.heldReplies() > 0; }));
+        ASSERT_TRUE(VornTest::waitUntil([&] { return standIn.heldReplies() > 0; }));
         VornTest::XInput::key(XK_p, {XK_Control_L});
-        // Taken, and said to wait for the download's start.
-        ASSERT_TRUE(MediaTest::RunUntil([&] {
+        const auto saysWaiting = [&] {
             return window->m_statusText->GetLabel() == "Waiting for the download to start...";
-        }, 10)) << "the key was lost; the status says \"" << window->m_statusText->GetLabel() << "\"";
+        };
+        const bool taken = MediaTest::RunUntil(saysWaiting, 10);
+        wxTheApp->ResumeProcessingOfPendingEvents();
+        ASSERT_TRUE(taken) << "the key was lost; the status says \"" << window->m_statusText->GetLabel() << "\"";
+        // Taken, and said to wait for the download's start, also once the
+        // start's own statuses have come.
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return !wxTheApp->HasPendingEvents(); }, 10));
+        EXPECT_TRUE(saysWaiting()) << "the status says \"" << window->m_statusText->GetLabel() << "\"";
         EXPECT_EQ(Zida::ContentItemData::AccessDownload, window->m_itemData->accessType);
         standIn.releaseOperation("cloud_data");
     } else {
