@@ -208,8 +208,20 @@ class FilledLibraryTest : public KeyboardFocusTest {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"Apple", "Banana", "Cherry"})
-            AddItem(FilmArchive(MediaTest::testMedia().video()), name, Zida::ContentItem::VideoArchive);
+        {
+            // Kept in the catalogue by an earlier run: the window's manager
+            // loads them when it starts.
+            Zida::ContentManager earlier;
+            earlier.setStatusPath(dir.file("status"));
+            earlier.setContentPath(dir.file("content"));
+            earlier.initDataBase();
+            for (const char* name : {"Apple", "Banana", "Cherry"}) {
+                const std::string file = dir.write(std::string("content/") + name, FilmArchive(MediaTest::testMedia().video()));
+                auto* item = new Zida::ContentItem(&earlier, Zida::URI::forFile(file), Zida::ContentItem::VideoArchive, false);
+                item->Title = name;
+                earlier.addItem(item, true);
+            }
+        }
         KeyboardFocusTest::SetUp();
         ASSERT_TRUE(ShowsRows(3));
     }
