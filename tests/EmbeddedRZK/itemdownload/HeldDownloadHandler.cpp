@@ -53,9 +53,11 @@ Zida::ContentItem* HeldDownloadHandler::startHeldDownload(const std::string& con
         return item;
     }
     handler = std::make_unique<HeldProgressHandler>(manager, *item, std::move(whenReleased));
-    // The next progress notice is due for a speed report.
-    item->lastProgressTime = (Poco::Timestamp() - 121 * Poco::Timestamp::resolution()).epochMicroseconds();
     EXPECT_TRUE(VornTest::waitUntil([&] { return handler->holding.load(); }));
+    // The held progress notice is due for a speed report. Set only once it
+    // is held: the download's start, which on a busy machine can come after
+    // the handler was attached, sets the last report's time to its own.
+    item->lastProgressTime = (Poco::Timestamp() - 121 * Poco::Timestamp::resolution()).epochMicroseconds();
     return item;
 }
 
