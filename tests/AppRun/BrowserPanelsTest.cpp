@@ -18,6 +18,7 @@
 #include "support/FakeBrowser.h"
 #include "support/TempDir.h"
 #include "support/service/ServiceStandIn.h"
+#include "support/toolkit/ToolkitPlace.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -60,6 +61,8 @@
 namespace {
 
 using VornTest::AppRun;
+using VornTest::placedByToolkit;
+using VornTest::toolkitPlace;
 using Zida::ContentItem;
 
 std::string utf8(const wxString& text)
@@ -89,32 +92,9 @@ std::vector<wxWindow*> descendants(wxWindow* window)
     return windows;
 }
 
-// Where GTK has placed a widget, which is where its window's sizer put it
-// only once GTK's layout pass has run.
-wxRect toolkitPlace(GtkWidget* widget)
-{
-    GtkAllocation place;
-    gtk_widget_get_allocation(widget, &place);
-    return wxRect(place.x, place.y, place.width, place.height);
-}
-
 std::string describe(const wxRect& rect)
 {
     return utf8(wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height));
-}
-
-// GTK has carried out the frame's last layout up to the control: the frame's
-// client area has the frame's client size, and the control and each window
-// around it have the place their sizers gave them.
-bool placedByToolkit(wxWindow* frame, wxWindow* control)
-{
-    if (toolkitPlace(frame->m_wxwindow).GetSize() != frame->GetClientSize())
-        return false;
-    for (wxWindow* window = control; window != frame; window = window->GetParent()) {
-        if (toolkitPlace(window->GetHandle()) != window->GetRect())
-            return false;
-    }
-    return true;
 }
 
 bool isItemLinkId(int id)

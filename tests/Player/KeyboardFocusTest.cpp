@@ -12,6 +12,7 @@
 #include "Player/wxVornMediaBackend.h"
 
 #include "playback/RemuxNavHelper.h"
+#include "support/toolkit/ToolkitPlace.h"
 #include "support/toolkit/XInput.h"
 
 #include <wx/dataview.h>
@@ -224,6 +225,11 @@ protected:
         }
         KeyboardFocusTest::SetUp();
         ASSERT_TRUE(ShowsRows(3));
+        // The case starts where a person starts: the list, which takes the
+        // keyboard when the library is ready, shows the focus. A click on
+        // the search field before then once lost the field's focus again
+        // on a busy machine.
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == list; }));
     }
 };
 
@@ -234,6 +240,11 @@ protected:
 TEST_F(FilledLibraryTest, TabStopsAtTheListAfterASearchForNothingIsCleared)
 {
     auto* search = findChild<wxSearchCtrl>(window);
+    // Aimed only once GTK has put the field where its sizer did: before that
+    // the click can land where the field is not yet (on a busy machine the
+    // field once never got the focus).
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return VornTest::placedByToolkit(window, search); }))
+        << "GTK never placed the search field where its sizer put it";
     const wxSize field = search->GetClientSize();
     XInput::click(search, wxPoint(field.x / 2, field.y / 2));
     ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == search; }));
