@@ -112,13 +112,19 @@ protected:
 
     bool Selects(const Zida::ContentItem* item) const { return list->getSelectedItem() == item; }
 
-    // Clicks into the search field, then presses Tab past the tree and the
-    // filter until the list has the focus.
-    void TabFromTheSearchFieldToTheList()
+    // Clicks into the middle of the search field, which takes the focus.
+    void ClickIntoTheSearchField()
     {
         auto* search = findChild<wxSearchCtrl>(window);
         XInput::click(search, wxPoint(search->GetClientSize().x / 2, search->GetClientSize().y / 2));
         ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == search; }));
+    }
+
+    // Clicks into the search field, then presses Tab past the tree and the
+    // filter until the list has the focus.
+    void TabFromTheSearchFieldToTheList()
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickIntoTheSearchField());
         ASSERT_TRUE(PressUntil(XK_Tab, 4, [&] { return wxWindow::FindFocus() == list; }))
             << "the focus went to "
             << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
@@ -216,12 +222,8 @@ protected:
             earlier.setStatusPath(dir.file("status"));
             earlier.setContentPath(dir.file("content"));
             earlier.initDataBase();
-            for (const char* name : {"Apple", "Banana", "Cherry"}) {
-                const std::string file = dir.write(std::string("content/") + name, FilmArchive(MediaTest::testMedia().video()));
-                auto* item = new Zida::ContentItem(&earlier, Zida::URI::forFile(file), Zida::ContentItem::VideoArchive, false);
-                item->Title = name;
-                earlier.addItem(item, true);
-            }
+            for (const char* name : {"Apple", "Banana", "Cherry"})
+                AddItemTo(earlier, FilmArchive(MediaTest::testMedia().video()), name, Zida::ContentItem::VideoArchive);
         }
         KeyboardFocusTest::SetUp();
         ASSERT_TRUE(ShowsRows(3));
@@ -245,9 +247,8 @@ TEST_F(FilledLibraryTest, TabStopsAtTheListAfterASearchForNothingIsCleared)
     // field once never got the focus).
     ASSERT_TRUE(MediaTest::RunUntil([&] { return VornTest::placedByToolkit(window, search); }))
         << "GTK never placed the search field where its sizer put it";
+    ASSERT_NO_FATAL_FAILURE(ClickIntoTheSearchField());
     const wxSize field = search->GetClientSize();
-    XInput::click(search, wxPoint(field.x / 2, field.y / 2));
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == search; }));
     // Letters no title has: the list is empty once the typing pause ends.
     for (unsigned long letter : {XK_q, XK_x, XK_z})
         XInput::key(letter);

@@ -123,10 +123,16 @@ void PlayerTest::OpenWindow(const Platform::MediaOutput& output)
 Zida::ContentItem* PlayerTest::AddItem(const std::string& bytes, const std::string& name,
                                        Zida::ContentItem::ContentType type)
 {
+    return AddItemTo(*manager, bytes, name, type);
+}
+
+Zida::ContentItem* PlayerTest::AddItemTo(Zida::ContentManager& owner, const std::string& bytes,
+                                         const std::string& name, Zida::ContentItem::ContentType type)
+{
     const Zida::URI uri = Zida::URI::forFile(dir.write("content/" + name, bytes));
-    auto* item = new Zida::ContentItem(manager.get(), uri, type, false);
+    auto* item = new Zida::ContentItem(&owner, uri, type, false);
     item->Title = name;
-    manager->addItem(item, true);
+    owner.addItem(item, true);
     return item;
 }
 

@@ -106,6 +106,9 @@ protected:
     // A stored item of the content folder holding the bytes.
     Zida::ContentItem* AddItem(const std::string& bytes, const std::string& name,
                                Zida::ContentItem::ContentType type);
+    // The same, in the catalogue of another manager of the same folders.
+    Zida::ContentItem* AddItemTo(Zida::ContentManager& owner, const std::string& bytes, const std::string& name,
+                                 Zida::ContentItem::ContentType type);
     // A film: a video archive of the 2 s test video.
     Zida::ContentItem* AddFilm();
     // An audio collection of one-second tracks; music or an audio book.
