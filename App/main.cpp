@@ -1,3 +1,4 @@
+#include "Components/WebViewHelper.h"
 #include "Shell/VornMoviesApp.h"
 
 #include <wx/app.h>
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     // Video is drawn into the player's window through X11; on a Wayland
     // desktop the toolkit then runs on its X server.
     setenv("GDK_BACKEND", "x11", 0);
+    WebViewHelper::PrepareProcess();
     wxApp::SetInitializerFunction(wxCreateApp);
     return wxEntry(argc, argv);
 }

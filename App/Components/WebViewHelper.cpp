@@ -16,24 +16,23 @@ WebKitSettings* settingsOf(wxWebView* view)
     return webkit_web_view_get_settings(WEBKIT_WEB_VIEW(native));
 }
 
-// WebKitGTK's accelerated compositing does not draw again an area of a
-// view that another window uncovers on an X server without a compositing
-// manager: a closed dialog leaves part of the page blank, a tooltip that
-// went leaves its rectangle. Without it the views draw what is uncovered.
-// WebKitGTK reads the variable once, when the first view is made; a value
-// the user has set stays.
-void drawUncoveredAreas()
+} // namespace
+
+void WebViewHelper::PrepareProcess()
 {
+    // WebKitGTK's accelerated compositing does not draw again an area of a
+    // view that another window uncovers on an X server without a
+    // compositing manager: a closed dialog leaves part of the page blank, a
+    // tooltip that went leaves its rectangle. Without it the views draw what
+    // is uncovered. WebKitGTK reads the variable when the first view is
+    // made; a value the user has set stays.
     g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
 }
-
-} // namespace
 
 wxWebView* WebViewHelper::NewWebView(wxWindow* parent, int id, const wxString& url, const wxPoint& pos,
                                      const wxSize& size, const wxString& backend, long style, const wxString& name,
                                      bool)
 {
-    drawUncoveredAreas();
     return wxWebView::New(parent, id, url, pos, size, backend, style, name);
 }
 

@@ -10,11 +10,16 @@ class wxWindow;
 // that may show markup from outside without running it.
 class WebViewHelper {
 public:
+    // Makes the process's web views draw without accelerated compositing,
+    // unless the user's environment says otherwise
+    // (WEBKIT_DISABLE_COMPOSITING_MODE), so that what another window
+    // uncovers is drawn again. Called once at the start of the process,
+    // before any other thread runs: changing the environment can move it
+    // under a thread that reads it.
+    static void PrepareProcess();
+
     // The toolkit's web view for the backend; null when the toolkit has none.
-    // Views draw without accelerated compositing, unless the user's
-    // environment says otherwise (WEBKIT_DISABLE_COMPOSITING_MODE), so that
-    // what another window uncovers is drawn again. Every web view of the
-    // application is made here. The flag has no effect.
+    // Every web view of the application is made here. The flag has no effect.
     static wxWebView* NewWebView(wxWindow* parent, int id, const wxString& url, const wxPoint& pos,
                                  const wxSize& size, const wxString& backend, long style, const wxString& name,
                                  bool flag);

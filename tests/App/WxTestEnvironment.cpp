@@ -2,6 +2,7 @@
 // application's display name, so that window tests can create frames,
 // dialogs and controls.
 
+#include "Components/WebViewHelper.h"
 #include "Shell/ApplicationInfo.h"
 #include "Components/ResourceUtil.h"
 #include "support/toolkit/ToolkitForTests.h"
@@ -17,6 +18,8 @@ class WxTestEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // As the program's start does, before the toolkit starts threads.
+        WebViewHelper::PrepareProcess();
         m_started = VornTest::startToolkitForTests("app_tests");
         wxTheApp->SetAppDisplayName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));
         wxTheApp->SetAppName(wxStrFromStd(ApplicationInfo::DISPLAY_NAME));

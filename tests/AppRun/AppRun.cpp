@@ -3,6 +3,7 @@
 
 #include "Frames/VornMoviesContentList.h"
 #include "Components/ResourceUtil.h"
+#include "Components/WebViewHelper.h"
 #include "Shell/VornMoviesApp.h"
 #include "manager/ContentManager.h"
 #include "net/BlogPost.h"
@@ -63,6 +64,8 @@ AppRun::AppRun()
     // The software renderer draws on the calling thread, without workers
     // that would outlive the windows.
     setenv("LP_NUM_THREADS", "0", 1);
+    // What the program's start does, in this process before any thread.
+    WebViewHelper::PrepareProcess();
     unsetenv("VORN_CONTENT_URL");
     unsetenv("VORN_TOKEN_URL");
     SetResourcesDir(wxString::FromUTF8(resourcesDir()));

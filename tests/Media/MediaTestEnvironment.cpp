@@ -1,6 +1,7 @@
 // Starts the toolkit once for the media and player tests (GDK on X11, so that the
 // video overlay has a native window to draw into).
 
+#include "Components/WebViewHelper.h"
 #include "support/toolkit/ToolkitForTests.h"
 
 #include <gmodule.h>
@@ -15,6 +16,8 @@ public:
     void SetUp() override
     {
         setenv("GDK_BACKEND", "x11", 1);
+        // The player's window holds the library's description view.
+        WebViewHelper::PrepareProcess();
         loadTheApplicationsHttpLibrary();
         m_started = VornTest::startToolkitForTests("media_tests");
     }

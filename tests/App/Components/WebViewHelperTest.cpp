@@ -11,12 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <glib.h>
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -91,32 +92,30 @@ TEST_F(WebViewHelperTest, ANullViewIsNotAWebKitView)
     EXPECT_FALSE(WebViewHelper::ScriptsEnabled(nullptr));
 }
 
-TEST_F(WebViewHelperTest, ViewsAreMadeWithoutCompositingUnlessTheUserChose)
+// The process's preparation as it finds the variable in the user's
+// environment. Each case runs in a child of its own: the test process has
+// threads, and only a process without any may change its environment.
+TEST(WebViewPreparation, DrawsWithoutCompositingUnlessTheUserChose)
 {
-    // The variable as the user's environment has it, and as the view's
-    // making leaves it for WebKitGTK to read.
     const struct {
         const char* set;
         const char* read;
-    } cases[] = {{nullptr, "1"}, {"0", "0"}};
-    const char* before = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
-    const std::string kept = before ? before : "";
+    } cases[] = {{nullptr, "1"}, {"0", "0"}, {"1", "1"}};
     for (const auto& example : cases) {
         SCOPED_TRACE(example.set ? example.set : "unset");
-        if (example.set)
-            g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", example.set, TRUE);
-        else
-            g_unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
-        ASSERT_NE(nullptr, shownView());
-        const char* read = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
-        EXPECT_STREQ(example.read, read);
-        frame->Destroy();
-        frame = nullptr;
+        EXPECT_EXIT(
+            {
+                if (example.set)
+                    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", example.set, 1);
+                else
+                    unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+                WebViewHelper::PrepareProcess();
+                const char* read = getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+                std::fprintf(stderr, "read %s", read ? read : "nothing");
+                std::_Exit(read != nullptr && std::string(read) == example.read ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
-    if (before)
-        g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", kept.c_str(), TRUE);
-    else
-        g_unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
 }
 
 // Whether the picture is all of the colour.

@@ -125,16 +125,6 @@ TEST_F(ContentBrowserFrameTest, ShowsTheStartPanelUntilThePackagesPageHasLoaded)
     EXPECT_FALSE(frame->m_toolBar->IsShown());
 }
 
-TEST_F(ContentBrowserFrameTest, ItsViewIsMadeLikeTheApplicationsOtherViews)
-{
-    // Made by the web view helper, the view draws without compositing, so
-    // that a tooltip that went leaves no rectangle behind.
-    g_unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
-    TestFrame* frame = open(linksPackage());
-    ASSERT_NE(nullptr, frame->webView());
-    EXPECT_STREQ("1", g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE"));
-}
-
 TEST_F(ContentBrowserFrameTest, APageThatAsksForNavigationGetsTheBackButton)
 {
     TestFrame* frame = open(linksPackage());
