@@ -241,11 +241,12 @@ bool Journey::selectOnlyMatch(WindowId mainWindow, const std::string& searchText
         return display.shareOfPixels(mainWindow, firstRow, isListBackground) < 0.8 &&
                display.shareOfPixels(mainWindow, secondRow, isListBackground) > 0.99;
     };
-    // Keys go to the control that has the keyboard when the program takes
-    // them, and a busy program gives the clicked field the keyboard only
-    // when it comes to the click: keys typed before that go to the list,
-    // which had it. As a person does, the text is typed once the field
-    // shows the focus; the search applies after a typing pause.
+    // openbox holds a click on a client window until it has handled the
+    // click itself (to raise and focus the window), and lets keys through
+    // meanwhile: keys typed right behind the click reach the program first
+    // and go to the list, which had the keyboard; the field takes it only
+    // when the click is let go. As a person does, the text is typed once
+    // the field shows the focus; the search applies after a typing pause.
     if (!input.focus(mainWindow))
         return false;
     input.clickIn(mainWindow, searchFieldX, searchFieldY);
