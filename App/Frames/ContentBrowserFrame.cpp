@@ -106,16 +106,23 @@ void ContentBrowserFrame::StartPresentation()
     m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &ContentBrowserFrame::webNewWindow, this);
     m_webView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &ContentBrowserFrame::webMessage, this);
     // Alt+Left goes back, as in a browser, also where a page offers no way
-    // back. The web view keeps the keys it sees from the window's shortcuts,
-    // so this one is taken before the view sees it.
+    // back, and Ctrl+W closes the window, as in the desktop's other
+    // windows. The web view keeps the keys it sees from the window's
+    // shortcuts, so these are taken before the view sees them.
     g_signal_connect(m_webView->GetNativeBackend(), "key-press-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, ContentBrowserFrame* frame) -> gboolean {
                          const unsigned modifiers = key->state & gtk_accelerator_get_default_mod_mask();
-                         if (key->keyval != GDK_KEY_Left || modifiers != GDK_MOD1_MASK)
-                             return FALSE;
-                         wxCommandEvent back(wxEVT_MENU, ID_BACK);
-                         frame->ProcessWindowEvent(back);
-                         return TRUE;
+                         if (key->keyval == GDK_KEY_Left && modifiers == GDK_MOD1_MASK) {
+                             wxCommandEvent back(wxEVT_MENU, ID_BACK);
+                             frame->ProcessWindowEvent(back);
+                             return TRUE;
+                         }
+                         if (gdk_keyval_to_lower(key->keyval) == GDK_KEY_w && modifiers == GDK_CONTROL_MASK) {
+                             // After the view has finished with its key.
+                             frame->CallAfter([frame] { frame->Close(); });
+                             return TRUE;
+                         }
+                         return FALSE;
                      }),
                      this);
 

@@ -348,6 +348,14 @@ TEST_F(ViewerKeysTest, AltLeftGoesBackToThePreviousPage)
     EXPECT_TRUE(pageSays(frame, "document.querySelector('h1') !== null", "true"));
 }
 
+TEST_F(ViewerKeysTest, CtrlWClosesTheViewer)
+{
+    TestFrame* frame = openActive(addItem("book.epub", buildEPub(), Zida::ContentItem::EBook));
+    ASSERT_TRUE(pageSays(frame, "document.body.dataset.ready", "1"));
+    VornTest::XInput::key(XK_w, {XK_Control_L});
+    EXPECT_TRUE(pumpUntil([&] { return frame->closeRequests == 1; }));
+}
+
 TEST_F(ContentBrowserFrameTest, AFilmLinkPlaysInTheMediaPage)
 {
     const std::string film = buildFilm(dir.path());
