@@ -4,6 +4,7 @@
 
 #include "Components/PDFPrintHelper.h"
 #include "Components/WebViewHelper.h"
+#include "Components/WebLink.h"
 #include "Components/ResourceUtil.h"
 
 #include "files/ContentItemData.h"
@@ -17,7 +18,6 @@
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
-#include <wx/utils.h>
 #include <wx/webview.h>
 
 #include <gtk/gtk.h>
@@ -264,7 +264,7 @@ void ContentBrowserFrame::MacStartPrint(const wxString& printInfo)
 
 void ContentBrowserFrame::OpenInBrowser(const wxString& url)
 {
-    wxLaunchDefaultBrowser(url);
+    WebLink::Open(url);
 }
 
 void ContentBrowserFrame::Print(const std::string& printInfo)

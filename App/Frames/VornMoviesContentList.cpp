@@ -763,7 +763,7 @@ void VornMoviesContentList::settingsAction(wxCommandEvent&)
 
 void VornMoviesContentList::showHelpAction(wxCommandEvent&)
 {
-    wxLaunchDefaultBrowser(wxStrFromStd(m_contentManager.getURL(Zida::ContentManager::URLHelp)));
+    WebLink::Open(wxStrFromStd(m_contentManager.getURL(Zida::ContentManager::URLHelp)));
 }
 
 void VornMoviesContentList::updateToolbar()

@@ -10,8 +10,8 @@
 #include "Shell/VornMoviesApp.h"
 
 #include "manager/ContentManager.h"
+#include "support/FakeBrowser.h"
 #include "support/service/ServiceStandIn.h"
-
 
 #include <gtest/gtest.h>
 
@@ -149,6 +149,29 @@ TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
     hook.Unregister();
     ASSERT_EQ(1u, hook.messages.size());
     EXPECT_EQ("A newer player version is required to access online features", hook.messages[0]);
+
+    EXPECT_TRUE(run.quit());
+}
+
+TEST(MenuCommandsTest, HelpOpensTheServicesHelpPageInTheUsersBrowser)
+{
+    AppRun run;
+    VornTest::ServiceStandIn standIn;
+    run.signInBeforehand(standIn);
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.runUntil([&] { return settled(run.app().m_contentManager); }));
+
+    // Through the desktop's opener, as every other link of the program,
+    // which says so when it cannot start.
+    VornTest::FakeBrowser browser;
+    run.command(wxID_HELP);
+    const auto calls = browser.calls(1);
+    ASSERT_EQ(1u, calls.size());
+    ASSERT_EQ(1u, calls[0].size());
+    EXPECT_EQ(0u, calls[0][0].find("https://")) << calls[0][0];
+    EXPECT_NE(std::string::npos, calls[0][0].find("/vornplayer_help.html?")) << calls[0][0];
+    EXPECT_NE(std::string::npos, calls[0][0].find("&UserSignedIn=1")) << calls[0][0];
 
     EXPECT_TRUE(run.quit());
 }
