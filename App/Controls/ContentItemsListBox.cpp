@@ -34,6 +34,24 @@ namespace {
 // The type-ahead text starts afresh after a pause of a second or more.
 const wxLongLong DefaultTypeAheadPauseMicroseconds = 1001000;
 
+// The picture's shape in one colour: every pixel takes the colour and keeps
+// its transparency. An empty bitmap stays empty.
+wxBitmap inColour(const wxBitmap& bitmap, const wxColour& colour)
+{
+    if (!bitmap.IsOk())
+        return bitmap;
+    wxImage image = bitmap.ConvertToImage();
+    if (!image.HasAlpha())
+        image.InitAlpha();
+    unsigned char* rgb = image.GetData();
+    for (int pixel = 0; pixel < image.GetWidth() * image.GetHeight(); ++pixel, rgb += 3) {
+        rgb[0] = colour.Red();
+        rgb[1] = colour.Green();
+        rgb[2] = colour.Blue();
+    }
+    return wxBitmap(image, wxBITMAP_SCREEN_DEPTH, bitmap.GetScaleFactor());
+}
+
 // The empty list's logo, longer side in points.
 constexpr int EMPTY_LOGO_SIZE = 128;
 
@@ -86,6 +104,8 @@ void ContentItemsListBox::InitItemSize()
     m_scaleFactor = GetContentScaleFactor();
     wxLogNull quiet;
     m_storageImages[Zida::ContentItem::CloudOnly] = GetBitmapFromResource("storage_cloud", dialogUnits(6));
+    m_selectedCloudImage = inColour(m_storageImages[Zida::ContentItem::CloudOnly],
+                                    UIElementRenderer::TextColour(wxCONTROL_SELECTED, true));
 }
 
 void ContentItemsListBox::setContentManager(Zida::ContentManager* manager)
@@ -720,7 +740,8 @@ void ContentItemsListBox::DrawRow(wxDC& dc, const wxRect& rect, const std::strin
     if (inCloud && status.empty()) {
         const auto cloud = m_storageImages.find(Zida::ContentItem::CloudOnly);
         if (cloud != m_storageImages.end() && cloud->second.IsOk()) {
-            const wxBitmap& bitmap = cloud->second;
+            // The blue cloud would vanish on the selection's blue.
+            const wxBitmap& bitmap = (flags & wxCONTROL_SELECTED) ? m_selectedCloudImage : cloud->second;
             const int y = static_cast<int>(statusArea.y + statusArea.height - 1 -
                                            bitmap.GetHeight() / bitmap.GetScaleFactor());
             dc.DrawBitmap(bitmap, textArea.x, y, true);

@@ -166,6 +166,8 @@ private:
     // Mutable: drawing counts a cover as used.
     mutable CoverCache m_covers{DEFAULT_COVER_MEMORY};
     std::map<enum Zida::ContentItem::StorageStatus, wxBitmap> m_storageImages;
+    // The cloud as a selected row shows it, in the selection's text colour.
+    wxBitmap m_selectedCloudImage;
     UIElementRenderer m_renderer{*this};
 
     wxString m_typeAheadText;

@@ -19,7 +19,9 @@ wxColour UIElementRenderer::TextColour(int flags, bool secondary)
 {
     if (flags & wxCONTROL_DISABLED)
         return wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
-    if ((flags & wxCONTROL_SELECTED) && (flags & wxCONTROL_FOCUSED))
+    // GTK draws a row's selection in the same strong colour whether the
+    // list has the keyboard or not, so its texts are white either way.
+    if (flags & wxCONTROL_SELECTED)
         return *wxWHITE;
     if (secondary)
         return wxColour(139, 139, 139);

@@ -17,7 +17,7 @@ public:
 
     void DrawListItemBackGround(wxDC& dc, const wxRect& rect, int flags) const;
     // The text at the rectangle's top-left corner in the default GUI font;
-    // secondary texts are grey, selected ones white on the focused list.
+    // secondary texts are grey, selected ones white.
     void DrawListItemText(wxDC& dc, const wxRect& rect, int flags, const wxString& text, bool secondary) const;
 
     static wxColour TextColour(int flags, bool secondary);

@@ -19,12 +19,14 @@
 #include "support/Polling.h"
 #include "support/TempDir.h"
 #include "support/service/ServiceStandIn.h"
+#include "support/toolkit/ScreenGrab.h"
 
 #include <Poco/File.h>
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -391,6 +393,58 @@ TEST_F(ItemList, TheEmptyListShowsItsWordsBelowTheLogo)
     EXPECT_TRUE(shown.Contains(text)) << "words at " << text.y << ".." << text.GetBottom() << ", list ends at "
                                       << shown.GetBottom();
     EXPECT_GE(text.y, logo->GetScreenRect().GetBottom());
+}
+
+// The brightness a person sees of a pixel, 0 to 255.
+int brightness(const wxImage& image, int x, int y)
+{
+    return (299 * image.GetRed(x, y) + 587 * image.GetGreen(x, y) + 114 * image.GetBlue(x, y)) / 1000;
+}
+
+TEST_F(ItemList, ASelectedRowsSecondLineAndCloudStandOutWhereverTheKeyboardIs)
+{
+    // The cloud comes from the resources with the row sizes.
+    SetResourcesDir(VORN_RESOURCES_DIR);
+    list->InitItemSize();
+    SetResourcesDir(wxString());
+    auto* other = new wxButton(frame, wxID_ANY, "elsewhere");
+    frame->GetSizer()->Add(other);
+    frame->Layout();
+    fill(3);
+    ASSERT_TRUE(pumpUntil([&] { return list->GetItemCount() == 3; }));
+    // A row inside the section, below its header, with a second line.
+    list->GetRowItem(1)->Year = 2026;
+    list->GetRowItem(1)->Director = "Sample Press";
+    list->SetSelection(1);
+    for (bool listFocused : {true, false}) {
+        SCOPED_TRACE(listFocused ? "the list has the keyboard" : "another control has it");
+        (listFocused ? static_cast<wxWindow*>(list) : other)->SetFocus();
+        wxWindow* const focused = listFocused ? static_cast<wxWindow*>(list) : other;
+        ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == focused; }));
+        list->Refresh();
+        list->Update();
+        const wxRect rowRect = list->GetItemRect(1);
+        const wxRect onScreen(list->ClientToScreen(rowRect.GetTopLeft()), rowRect.GetSize());
+        wxImage row;
+        // The screen holds the row as drawn once the list has been painted.
+        ASSERT_TRUE(pumpUntil([&] {
+            row = VornTest::grabScreen(onScreen);
+            return brightness(row, row.GetWidth() - 3, row.GetHeight() / 2) < 200;
+        })) << "no selection drawn";
+        const int background = brightness(row, row.GetWidth() - 3, row.GetHeight() / 2);
+        // The strongest contrast to the selection within a band of the
+        // texts beside the cover: the second line, then the cloud below it.
+        const auto contrast = [&](double from, double to) {
+            int strongest = 0;
+            for (int y = static_cast<int>(row.GetHeight() * from); y < static_cast<int>(row.GetHeight() * to); ++y) {
+                for (int x = list->GetRowHeight() + 2; x < list->GetRowHeight() + 150; ++x)
+                    strongest = std::max(strongest, std::abs(brightness(row, x, y) - background));
+            }
+            return strongest;
+        };
+        EXPECT_GT(contrast(0.35, 0.6), 100) << "the second line";
+        EXPECT_GT(contrast(0.75, 0.97), 100) << "the cloud";
+    }
 }
 
 TEST_F(ItemList, TitlesAreSectionedByInitial)
