@@ -3,6 +3,8 @@
 // content library as the application takes it: every item downloads, its
 // archive scan finds the kind it was made as, and it opens for playing or
 // showing.
+#include "files/ZipArchive.h"
+#include "files/ZipArchiveFile.h"
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "net/DeviceDescription.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -208,6 +211,16 @@ TEST_F(SampleLibrary, theSoftwareArchiveIsLocalContent)
     ASSERT_NE(software, nullptr);
     EXPECT_EQ(software->Type, Zida::ContentItem::SoftwareArchive);
     EXPECT_EQ(software->ProjectId, 0u);
+    // Unpacked or exported, its files keep these modes: a readable text and
+    // a program anyone may run.
+    std::ifstream file(dir.file("Downloads/Hello Tool.zip"), std::ios::binary);
+    Zida::ZipArchive archive(file);
+    const Zida::ZipArchiveFile* readme = archive.findFile("README.txt");
+    const Zida::ZipArchiveFile* program = archive.findFile("bin/hello");
+    ASSERT_NE(readme, nullptr);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(readme->unixMode & 0777u, 0644u);
+    EXPECT_EQ(program->unixMode & 0777u, 0755u);
 }
 
 } // namespace
