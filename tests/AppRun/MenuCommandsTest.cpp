@@ -179,7 +179,8 @@ TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
 TEST(MenuCommandsTest, ContactSupportWithoutTheServicesAnswerTellsWhyInsteadOfOfferingTheUpdate)
 {
     AppRun run;
-    VornTest::ServiceStandIn standIn;
+    auto own = std::make_unique<VornTest::ServiceStandIn>();
+    VornTest::ServiceStandIn& standIn = *own;
     offerAccountAndUpdates(run, standIn, "Incompatible");
     // No answer about the version at start-up either.
     standIn.failOperation("check_version", VornTest::standInReply(503, "<html>Down</html>", "text/html"));
@@ -235,8 +236,16 @@ TEST(MenuCommandsTest, ContactSupportWithoutTheServicesAnswerTellsWhyInsteadOfOf
         EXPECT_NE(NEWER_VERSION_REQUIRED, run.frame()->GetInfoBarText());
     }
 
-    // The control: the service answers that this version is refused.
-    standIn.clearFailures();
+    // The service is gone: the connection is refused.
+    VornTest::ServiceStandIn::Options options;
+    options.port = standIn.port();
+    own.reset();
+    EXPECT_EQ(std::vector<wxString>{"Connection refused"}, contactSupport(run));
+
+    // The control: the service, back on its port, answers that this version
+    // is refused.
+    own = std::make_unique<VornTest::ServiceStandIn>(options);
+    offerAccountAndUpdates(run, *own, "Incompatible");
     EXPECT_EQ(std::vector<wxString>{NEWER_VERSION_REQUIRED}, contactSupport(run));
 
     EXPECT_TRUE(run.quit());
