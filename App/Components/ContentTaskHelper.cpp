@@ -3,11 +3,10 @@
 #include "Components/ResourceUtil.h"
 #include "Shell/VornMoviesApp.h"
 
-#include "Components/SoftwareVersionCheck.h"
+#include "Components/SoftwareVersionPrompt.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/richtooltip.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -79,28 +78,19 @@ bool ContentTaskHelper::CheckPasswordKeyboardInput(wxWindow* window)
 bool ContentTaskHelper::CheckSoftwareVersion(wxWindow* parent)
 {
     using Verdict = SoftwareVersionCheck::Verdict;
-    for (;;) {
-        const SoftwareVersionCheck::Outcome outcome = SoftwareVersionCheck::Run(*contentManager());
-        switch (outcome.verdict) {
-        case Verdict::UpToDate:
-        case Verdict::OutOfDate:
-            return true;
-        case Verdict::UpdateRequired:
-            // The main window tells the user: the manager asked for the update.
-            wxLogError("%s", wxStrFromStd(outcome.text));
-            return false;
-        case Verdict::Unreachable: {
-            wxMessageDialog retry(parent, wxStrFromStd(outcome.text), _("Error"),
-                                  wxOK | wxCANCEL | wxICON_ERROR | wxCENTRE);
-            retry.SetOKLabel(_("Retry"));
-            if (retry.ShowModal() != wxID_OK)
-                return false;
-            break;
-        }
-        case Verdict::Failed:
-            wxLogDebug("Version check: %s", wxStrFromStd(outcome.text));
-            wxLogError("%s", _("Unkown error while checking software version."));
-            return false;
-        }
+    const SoftwareVersionCheck::Outcome outcome = SoftwareVersionPrompt::Run(parent, *contentManager());
+    switch (outcome.verdict) {
+    case Verdict::UpToDate:
+    case Verdict::OutOfDate:
+        return true;
+    case Verdict::UpdateRequired:
+        // The main window tells the user: the manager asked for the update.
+        wxLogError("%s", wxStrFromStd(outcome.text));
+        break;
+    case Verdict::Unreachable:
+    case Verdict::Failed:
+        // The user has been told already.
+        break;
     }
+    return false;
 }

@@ -97,6 +97,9 @@ private:
             return {Verdict::UpdateRequired, error.message()};
         } catch (const Poco::Net::NetException& error) {
             return {Verdict::Unreachable, error.displayText()};
+        } catch (const Poco::TimeoutException& error) {
+            // A service that stops answering cannot be reached either.
+            return {Verdict::Unreachable, error.displayText()};
         } catch (const Poco::Exception& error) {
             return {Verdict::Failed, error.displayText()};
         } catch (const std::exception& error) {

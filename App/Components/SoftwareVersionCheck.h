@@ -20,7 +20,7 @@ public:
         UpToDate,       // the service accepts this version as current
         OutOfDate,      // accepted, but a newer version is offered
         UpdateRequired, // refused: the application must be updated first
-        Unreachable,    // a network error; worth a retry
+        Unreachable,    // a network error or no answer in time; worth a retry
         Failed          // anything else (an unreadable or error reply)
     };
 

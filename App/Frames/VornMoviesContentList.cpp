@@ -5,7 +5,7 @@
 #include "Controls/ContentItemsListBox.h"
 #include "Components/WebLink.h"
 #include "Frames/VPBlogDialog.h"
-#include "Components/SoftwareVersionCheck.h"
+#include "Components/SoftwareVersionPrompt.h"
 #include "Frames/VPRedeemCodeDialog.h"
 #include "Frames/VPShopSelectDialog.h"
 #include "Frames/VPSignInDialog.h"
@@ -730,15 +730,23 @@ void VornMoviesContentList::exitAction(wxCommandEvent&)
 
 void VornMoviesContentList::supportReportAction(wxCommandEvent&)
 {
+    using Verdict = SoftwareVersionCheck::Verdict;
     // Asked on the task pool: the window paints on while the service answers.
-    const SoftwareVersionCheck::Outcome version = SoftwareVersionCheck::Run(m_contentManager);
-    if (version.verdict == SoftwareVersionCheck::Verdict::UpToDate) {
+    switch (SoftwareVersionPrompt::Run(this, m_contentManager).verdict) {
+    case Verdict::UpToDate:
         VPSupportRequestDialog(this).ShowModal();
-        return;
+        break;
+    case Verdict::OutOfDate:
+    case Verdict::UpdateRequired:
+        if (m_updateChecker)
+            m_updateChecker->Check(true, wxEmptyString);
+        CallAfter(&VornMoviesContentList::ShowUpdateNotification);
+        break;
+    case Verdict::Unreachable:
+    case Verdict::Failed:
+        // No answer about this version: the user has been told why.
+        break;
     }
-    if (m_updateChecker)
-        m_updateChecker->Check(true, wxEmptyString);
-    CallAfter(&VornMoviesContentList::ShowUpdateNotification);
 }
 
 void VornMoviesContentList::settingsAction(wxCommandEvent&)

@@ -10,6 +10,7 @@
 #include "Shell/VornMoviesApp.h"
 
 #include "manager/ContentManager.h"
+#include "net/NetworkSettings.h"
 #include "support/FakeBrowser.h"
 #include "support/service/ServiceStandIn.h"
 
@@ -22,6 +23,7 @@
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -108,18 +110,41 @@ TEST(MenuCommandsTest, ServiceErrorRetryOneShopAndSupportReport)
     EXPECT_TRUE(run.quit());
 }
 
-TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
+// Sends "Contact support" and notes the message boxes it opened, each
+// answered with Cancel.
+std::vector<wxString> contactSupport(AppRun& run)
 {
-    AppRun run;
-    VornTest::ServiceStandIn standIn;
+    VornTest::CancelEveryDialog hook;
+    hook.Register();
+    run.command(ID_CONTACT_SUPPORT);
+    const bool ran = run.runQueuedEvents();
+    hook.Unregister();
+    EXPECT_TRUE(ran);
+    return hook.messages;
+}
+
+const char* const NEWER_VERSION_REQUIRED = "A newer player version is required to access online features";
+
+// A two-item account whose version answer is versionStatus, and an update
+// source at the stand-in that has nothing to offer, so that the update the
+// library asks for fails quietly in the info bar.
+void offerAccountAndUpdates(AppRun& run, VornTest::ServiceStandIn& standIn, const std::string& versionStatus)
+{
     standIn.editAccount([&](VornTest::ServiceAccount& account) {
         account = VornTest::ServiceAccount::sample(2, standIn.rootURL());
-        account.versionStatus = "OutOfDate";
+        account.versionStatus = versionStatus;
     });
     standIn.route("/update/info.xml", VornTest::standInReply(404, "gone", "text/plain"));
     std::ofstream(run.resourcesDir() + "/SoftwareUpdate.xml")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoftwareUpdateInfo>\n  <InfoURL>"
         << standIn.url("update/info.xml") << "</InfoURL>\n</SoftwareUpdateInfo>\n";
+}
+
+TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
+{
+    AppRun run;
+    VornTest::ServiceStandIn standIn;
+    offerAccountAndUpdates(run, standIn, "OutOfDate");
     run.signInBeforehand(standIn);
     run.setService(standIn.baseURL(), standIn.tokenURL());
     {
@@ -142,13 +167,106 @@ TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
     ASSERT_TRUE(run.runUntil([&] { return settled(manager); }));
 
     // "Contact support" with an outdated version offers the update instead.
-    VornTest::CancelEveryDialog hook;
-    hook.Register();
-    run.command(ID_CONTACT_SUPPORT);
-    run.runUntil([&] { return !hook.messages.empty(); });
-    hook.Unregister();
-    ASSERT_EQ(1u, hook.messages.size());
-    EXPECT_EQ("A newer player version is required to access online features", hook.messages[0]);
+    EXPECT_EQ(std::vector<wxString>{NEWER_VERSION_REQUIRED}, contactSupport(run));
+
+    EXPECT_TRUE(run.quit());
+}
+
+// "Contact support" while the service gives no answer about this version:
+// the network error with a retry, or the unknown error for a reply that
+// cannot be read, and never the update; only the service's refusal of this
+// version offers the update.
+TEST(MenuCommandsTest, ContactSupportWithoutTheServicesAnswerTellsWhyInsteadOfOfferingTheUpdate)
+{
+    AppRun run;
+    auto own = std::make_unique<VornTest::ServiceStandIn>();
+    VornTest::ServiceStandIn& standIn = *own;
+    offerAccountAndUpdates(run, standIn, "Incompatible");
+    // No answer about the version at start-up either.
+    standIn.failOperation("check_version", VornTest::standInReply(503, "<html>Down</html>", "text/html"));
+    run.setService(standIn.baseURL(), standIn.tokenURL());
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled() && settled(manager); }));
+    Zida::NetworkSettings& network = Zida::NetworkSettings::defaultSettings();
+    const Poco::Timespan usualTimeout = network.timeout;
+
+    VornTest::StandInReply cut = VornTest::standInReply(200, "{}");
+    cut.announcedLength = 500;
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* shown; // part of the one message box; empty: none
+        const char* logged; // part of the error logged; empty: none
+    } cases[] = {
+        {"unavailable", [] {}, "Service Unavailable", ""},
+        // What came of the reply reads as a whole one without a status.
+        {"cut", [&] { standIn.failOperation("check_version", cut); }, "ended early", ""},
+        {"silent",
+         [&] {
+             standIn.clearFailures();
+             standIn.holdOperation("check_version");
+             network.setTimeout(Poco::Timespan(0, 300 * 1000));
+         },
+         "Timeout", ""},
+        {"garbled",
+         [&] {
+             standIn.releaseHeld();
+             network.setTimeout(usualTimeout);
+             standIn.failOperation("check_version", VornTest::standInReply(200, "{broken"));
+         },
+         "", "Unkown error while checking software version."},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        row.make();
+        run.log->messages.clear();
+        const std::vector<wxString> shown = contactSupport(run);
+        if (*row.shown) {
+            ASSERT_EQ(1u, shown.size());
+            EXPECT_NE(wxString::npos, shown[0].find(row.shown)) << shown[0];
+        } else {
+            EXPECT_TRUE(shown.empty()) << shown[0];
+        }
+        if (*row.logged) {
+            EXPECT_TRUE(run.log->contains(wxLOG_Error, row.logged));
+        }
+        EXPECT_FALSE(run.log->contains(wxLOG_Error, "Software update required"));
+        EXPECT_EQ(ContentManager::VersionUnchecked, manager.versionState());
+        EXPECT_NE(NEWER_VERSION_REQUIRED, run.frame()->GetInfoBarText());
+    }
+
+    // The service is gone: the connection is refused.
+    VornTest::ServiceStandIn::Options options;
+    options.port = standIn.port();
+    own.reset();
+    EXPECT_EQ(std::vector<wxString>{"Connection refused"}, contactSupport(run));
+
+    // The control: the service, back on its port, answers that this version
+    // is refused.
+    own = std::make_unique<VornTest::ServiceStandIn>(options);
+    offerAccountAndUpdates(run, *own, "Incompatible");
+    EXPECT_EQ(std::vector<wxString>{NEWER_VERSION_REQUIRED}, contactSupport(run));
+
+    EXPECT_TRUE(run.quit());
+}
+
+// As a first run with no service to be reached: "Contact support" says so
+// and offers a retry.
+TEST(MenuCommandsTest, ContactSupportOnAFreshProfileWithoutTheServiceOffersARetry)
+{
+    AppRun run;
+    run.setUnreachableService();
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled() && settled(manager); }));
+
+    const std::vector<wxString> shown = contactSupport(run);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_NE(wxString::npos, shown[0].find("refused")) << shown[0];
+    EXPECT_NE(NEWER_VERSION_REQUIRED, run.frame()->GetInfoBarText());
+    // Without an update source the newer-version request would be logged.
+    EXPECT_FALSE(run.log->contains(wxLOG_Error, NEWER_VERSION_REQUIRED));
 
     EXPECT_TRUE(run.quit());
 }

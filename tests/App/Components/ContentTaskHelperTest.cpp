@@ -11,6 +11,7 @@
 #include "manager/ContentManager.h"
 #include "manager/ContentManagerDelegate.h"
 #include "manager/UserAction.h"
+#include "net/NetworkSettings.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -336,6 +337,82 @@ TEST_F(TaskHelper, GivingUpAfterANetworkErrorFailsTheCheck)
     EXPECT_FALSE(dialog->CheckSoftwareVersion(dialog.get()));
     EXPECT_EQ(cancel.shown.size(), 1u);
 }
+
+// A service that gives no answer about this version. None of these is the
+// service's verdict: the user is offered a retry with the error, and nothing
+// asks for a newer version.
+struct NoAnswer {
+    const char* name;
+    std::function<void(VornTest::ServiceStandIn&, ContentManager&)> make;
+    const char* shown; // part of the retry box's text
+};
+
+void PrintTo(const NoAnswer& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class VersionCheckWithoutAnAnswer : public TaskHelper, public ::testing::WithParamInterface<NoAnswer> {
+protected:
+    ~VersionCheckWithoutAnAnswer() override
+    {
+        standIn.releaseHeld();
+        Zida::NetworkSettings::defaultSettings().setTimeout(usualTimeout);
+    }
+
+    const Poco::Timespan usualTimeout = Zida::NetworkSettings::defaultSettings().timeout;
+};
+
+TEST_P(VersionCheckWithoutAnAnswer, OffersARetryAndNoUpdate)
+{
+    GetParam().make(standIn, manager);
+    auto dialog = shownDialog();
+    UserActionsAsked actions(manager);
+    MessageDialogAnswers cancel([](wxMessageDialog&) { return wxID_CANCEL; });
+    VornTest::LogCapture log;
+    EXPECT_FALSE(dialog->CheckSoftwareVersion(dialog.get()));
+    ASSERT_EQ(cancel.shown.size(), 1u);
+    EXPECT_EQ(cancel.okLabels[0], "Retry");
+    EXPECT_NE(cancel.shown[0].find(GetParam().shown), wxString::npos) << cancel.shown[0];
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(manager.versionState(), ContentManager::VersionUnchecked);
+    const auto asked = actions.asked();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), Zida::UserAction::SoftwareUpdateRequired), 0);
+}
+
+VornTest::StandInReply cutShort(const std::string& body)
+{
+    VornTest::StandInReply reply = VornTest::standInReply(200, body);
+    reply.announcedLength = 500;
+    return reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, VersionCheckWithoutAnAnswer,
+    ::testing::Values(
+        NoAnswer{"refusing",
+            [](VornTest::ServiceStandIn&, ContentManager& manager) {
+                manager.setServiceURL("http://127.0.0.1:1/api2/");
+            },
+            "refused"},
+        NoAnswer{"unavailable",
+            [](VornTest::ServiceStandIn& standIn, ContentManager&) {
+                standIn.failOperation("check_version",
+                    VornTest::standInReply(503, "<html><body>Down</body></html>", "text/html"));
+            },
+            "Service Unavailable"},
+        // What came of the reply reads as a whole one without a status.
+        NoAnswer{"cut",
+            [](VornTest::ServiceStandIn& standIn, ContentManager&) {
+                standIn.failOperation("check_version", cutShort("{}"));
+            },
+            "ended early"},
+        NoAnswer{"silent",
+            [](VornTest::ServiceStandIn& standIn, ContentManager&) {
+                standIn.holdOperation("check_version");
+                Zida::NetworkSettings::defaultSettings().setTimeout(Poco::Timespan(0, 300 * 1000));
+            },
+            "Timeout"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TaskHelper, CapsLockWarnsOnlyWhileItIsOn)
 {

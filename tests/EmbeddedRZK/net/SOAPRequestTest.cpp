@@ -250,6 +250,19 @@ TEST_F(SOAPCall, malformedJSONIsAnError)
     }
 }
 
+// The connection ends before the announced length: a network failure, also
+// where the part that came reads as a whole reply.
+TEST_F(SOAPCall, aReplyCutShortIsANetworkFailure)
+{
+    for (const std::string& body : {std::string("{}"), std::string(R"({"status":)")}) {
+        StandInReply cut = reply(200, body);
+        cut.announcedLength = 500;
+        standIn.route("/api2/op.json", cut);
+        Zida::SOAPRequest request(endpoint, "op", "GET");
+        EXPECT_THROW(request.execute(), Poco::Net::NetException) << body;
+    }
+}
+
 TEST_F(SOAPCall, takesTheServerTimeFromTheDateHeader)
 {
     const auto dated = call(reply(200, "{}", "application/json", {{"Date", "Sun, 06 Nov 1994 08:49:37 GMT"}}));

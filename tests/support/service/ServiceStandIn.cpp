@@ -23,6 +23,8 @@
 #include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -439,6 +441,11 @@ ServiceStandIn::ServiceStandIn(const Options& options)
         socket = std::make_unique<Poco::Net::ServerSocket>(address, 64);
     }
     boundPort = socket->address().port();
+    // A process the test's program starts (a web view's helper, say) must
+    // not inherit the listening socket: it would outlive the stand-in, and
+    // connections to a stand-in that is gone would wait for an answer
+    // instead of being refused.
+    fcntl(socket->impl()->sockfd(), F_SETFD, FD_CLOEXEC);
     Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
     params->setKeepAlive(true);
     params->setMaxThreads(serverThreads);

@@ -293,6 +293,13 @@ void SOAPRequest::execute(const Poco::JSON::Handler::Ptr& replyHandler)
     if (response.hasContentLength() && response.getContentLength64() > 0)
         body.reserve(static_cast<std::size_t>(std::min<std::streamsize>(response.getContentLength64(), maxReserve)));
     Poco::StreamCopier::copyToString(in, body, 65536);
+    // A connection that ends before the announced length is a network
+    // failure, whatever part of the reply came: cut at the wrong place, a
+    // reply can still read as a complete but different answer. (A
+    // compressed body is announced in its compressed length.)
+    if (response.hasContentLength() && !response.has("Content-Encoding") &&
+        static_cast<Poco::Int64>(body.size()) < response.getContentLength64())
+        throw Poco::Net::MessageException("The reply ended early");
 
     takeReply(response.getStatus(), response.getContentType(), body, response.getReason(), replyHandler);
     if (response.has("Date"))
