@@ -17,9 +17,7 @@
 #include "support/toolkit/XInput.h"
 
 #include <wx/dataview.h>
-#include <wx/popupwin.h>
 #include <wx/srchctrl.h>
-#include <wx/stattext.h>
 
 #include <X11/keysym.h>
 #include <gtk/gtk.h>
@@ -282,17 +280,9 @@ TEST_F(FilledLibraryTest, TheNoteThatASearchFoundNothingLeavesTheKeysToTheField)
     wxStaticText* title = nullptr;
     wxStaticText* message = nullptr;
     const auto shownNote = [&] {
-        auto* note = findChild<wxPopupWindow>(search);
-        if (!note || !note->IsShown() || !gtk_widget_get_mapped(note->GetHandle()))
-            return false;
-        for (wxWindow* child : note->GetChildren()) {
-            auto* text = dynamic_cast<wxStaticText*>(child);
-            if (text && text->GetLabel() == "No content found")
-                title = text;
-            else if (text && text->GetLabel() == "There is no content matching your search criteria")
-                message = text;
-        }
-        return title && message;
+        title = shownNoteText(search, "No content found");
+        message = shownNoteText(search, "There is no content matching your search criteria");
+        return title && message && gtk_widget_get_mapped(title->GetParent()->GetHandle());
     };
     ASSERT_TRUE(MediaTest::RunUntil([&] { return list->GetItemCount() == 0 && shownNote(); }))
         << list->GetItemCount() << " rows";
