@@ -1,5 +1,7 @@
 #include "Controls/NoticeBalloon.h"
 
+#include <wx/dcclient.h>
+#include <wx/pen.h>
 #include <wx/sizer.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
@@ -24,7 +26,7 @@ NoticeBalloon* NoticeBalloon::ShowFor(wxWindow* control, const wxString& title, 
 
 NoticeBalloon::NoticeBalloon(wxWindow* control, const wxString& title, const wxString& message,
                              const wxArtID& icon)
-    : wxPopupWindow(control, wxBORDER_SIMPLE)
+    : wxPopupWindow(control)
     , m_timeout(this)
 {
     Build(title, message, icon);
@@ -54,6 +56,7 @@ void NoticeBalloon::Build(const wxString& title, const wxString& message, const 
     frame->Add(row, wxSizerFlags(1).Expand().DoubleBorder());
     SetSizerAndFit(frame);
 
+    Bind(wxEVT_PAINT, &NoticeBalloon::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &NoticeBalloon::OnClick, this);
     for (wxWindow* child : GetChildren())
         child->Bind(wxEVT_LEFT_DOWN, &NoticeBalloon::OnClick, this);
@@ -98,6 +101,16 @@ void NoticeBalloon::OnControlFocusLost(wxFocusEvent& event)
 {
     Dismiss();
     event.Skip();
+}
+
+void NoticeBalloon::OnPaint(wxPaintEvent&)
+{
+    // An outline of its own: GTK draws no border around a pop-up, and the
+    // note would melt into a list of the same colour below it.
+    wxPaintDC dc(this);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(GetClientRect());
 }
 
 void NoticeBalloon::OnClick(wxMouseEvent&)

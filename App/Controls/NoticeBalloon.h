@@ -9,6 +9,7 @@ class wxCommandEvent;
 class wxFocusEvent;
 class wxKeyEvent;
 class wxMouseEvent;
+class wxPaintEvent;
 
 // A note just below a control: an icon, a bold title and a message. It never
 // takes the keyboard or the pointer (the toolkit's own balloons grab both on
@@ -38,6 +39,7 @@ private:
     void OnControlKey(wxKeyEvent& event);
     void OnControlText(wxCommandEvent& event);
     void OnControlFocusLost(wxFocusEvent& event);
+    void OnPaint(wxPaintEvent& event);
     void OnClick(wxMouseEvent& event);
     void OnWindowMoved(wxEvent& event);
     void OnWindowActivated(wxActivateEvent& event);
