@@ -1,13 +1,13 @@
 #include "ContentTaskHelper.h"
 
 #include "Components/ResourceUtil.h"
+#include "Controls/NoticeBalloon.h"
 #include "Shell/VornMoviesApp.h"
 
 #include "Components/SoftwareVersionPrompt.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/richtooltip.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -67,11 +67,10 @@ bool ContentTaskHelper::CheckPasswordKeyboardInput(wxWindow* window)
 {
     if (!wxGetKeyState(WXK_CAPITAL))
         return true;
-    wxRichToolTip tip(_("Caps Lock is On"),
-                      _("Having Caps Lock on may cause you to enter your password incorrectly.\n\n"
-                        "You should press Caps Lock to turn it off before entering your password."));
-    tip.SetIcon(wxICON_WARNING);
-    tip.ShowFor(window);
+    NoticeBalloon::ShowFor(window, _("Caps Lock is On"),
+                           _("Having Caps Lock on may cause you to enter your password incorrectly.\n\n"
+                             "You should press Caps Lock to turn it off before entering your password."),
+                           wxART_WARNING);
     return false;
 }
 

@@ -43,8 +43,9 @@ public:
     // after one.
     wxString GetFailMsg() const;
 
-    // True when Caps Lock is off; otherwise shows a warning tooltip on the
-    // window and returns false. For password fields that gain the focus.
+    // True when Caps Lock is off; otherwise shows a warning note below the
+    // window, which keeps the keyboard, and returns false. For password
+    // fields that gain the focus.
     bool CheckPasswordKeyboardInput(wxWindow* window);
 
     // True when the service accepts this application version (or no client

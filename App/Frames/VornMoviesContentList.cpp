@@ -3,6 +3,7 @@
 #include "Shell/ApplicationInfo.h"
 #include "Controls/ContentCategoryViewModel.h"
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/NoticeBalloon.h"
 #include "Components/WebLink.h"
 #include "Frames/VPBlogDialog.h"
 #include "Components/SoftwareVersionPrompt.h"
@@ -50,7 +51,6 @@
 #include <wx/persist/toplevel.h>
 #include <wx/preferences.h>
 #include <wx/richmsgdlg.h>
-#include <wx/richtooltip.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -1124,14 +1124,8 @@ void VornMoviesContentList::searchTimerNotify(wxTimerEvent&)
     wxLogDebug("Search timed out for filter: %s", text);
     m_contentItemsListBox->SetFilter(text);
     if (m_contentItemsListBox->GetItemCount() == 0) {
-        wxRichToolTip tip(_("No content found"), _("There is no content matching your search criteria"));
-        tip.SetIcon(wxICON_INFORMATION);
-        // The balloon's own colour is the theme's tooltip colour, dark in
-        // many themes, under text in the window's text colour: the window's
-        // own light colours keep the text readable.
-        tip.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW),
-                                wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-        tip.ShowFor(m_searchCtrl);
+        NoticeBalloon::ShowFor(m_searchCtrl, _("No content found"),
+                               _("There is no content matching your search criteria"), wxART_INFORMATION);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "support/FakeBrowser.h"
 #include "support/TempDir.h"
 #include "support/service/ServiceStandIn.h"
+#include "support/toolkit/TextContrast.h"
 #include "support/toolkit/ToolkitPlace.h"
 
 #include <Poco/Exception.h>
@@ -596,16 +597,6 @@ TEST_F(BrowserPanels, AFailedDownloadActionShowsOneErrorOnly)
         EXPECT_NE(wxLOG_Error, level) << utf8(message);
 }
 
-// Relative luminance of a colour, as contrast ratios are reckoned.
-double luminance(unsigned char r, unsigned char g, unsigned char b)
-{
-    const auto channel = [](unsigned char value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
-}
-
 TEST_F(BrowserPanels, ASearchWithoutResultsSaysSoReadably)
 {
     addItem("Some film", ContentItem::VideoArchive, ContentItem::CloudOnly, 61);
@@ -632,23 +623,10 @@ TEST_F(BrowserPanels, ASearchWithoutResultsSaysSoReadably)
         }
         return title != nullptr;
     }));
-    run.runUntil([] { return false; }, 1); // the balloon paints
-    const wxImage screen = run.screenshot();
-    const wxRect text = title->GetScreenRect();
-    // The balloon beside the title, and the title's own pixels.
-    const wxPoint beside(text.GetLeft() - 3, text.GetTop() + text.GetHeight() / 2);
-    const double background =
-        luminance(screen.GetRed(beside.x, beside.y), screen.GetGreen(beside.x, beside.y), screen.GetBlue(beside.x, beside.y));
-    double farthest = background;
-    for (int y = text.GetTop(); y <= text.GetBottom(); ++y) {
-        for (int x = text.GetLeft(); x <= text.GetRight(); ++x) {
-            const double l = luminance(screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y));
-            if (std::abs(l - background) > std::abs(farthest - background))
-                farthest = l;
-        }
-    }
-    const double contrast = (std::max(background, farthest) + 0.05) / (std::min(background, farthest) + 0.05);
-    EXPECT_GE(contrast, 4.5) << "background luminance " << background << ", text " << farthest;
+    // Once the balloon has painted, its title reads well.
+    double contrast = 0;
+    EXPECT_TRUE(run.runUntil([&] { return (contrast = VornTest::textContrast(title->GetScreenRect())) >= 4.5; }))
+        << "contrast " << contrast;
 }
 
 // ---------------------------------------------------------------- discs and folders

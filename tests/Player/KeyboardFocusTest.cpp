@@ -12,6 +12,7 @@
 #include "Player/wxVornMediaBackend.h"
 
 #include "playback/RemuxNavHelper.h"
+#include "support/toolkit/TextContrast.h"
 #include "support/toolkit/ToolkitPlace.h"
 #include "support/toolkit/XInput.h"
 
@@ -253,21 +254,62 @@ TEST_F(FilledLibraryTest, TabStopsAtTheListAfterASearchForNothingIsCleared)
     for (unsigned long letter : {XK_q, XK_x, XK_z})
         XInput::key(letter);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return search->GetValue() == "qxz" && list->GetItemCount() == 0; }));
-    // The balloon that says nothing was found takes the first click that
-    // comes while it shows, to close itself. The clear button sits at the
-    // field's right end.
-    const auto cleared = [&] { return search->GetValue().empty(); };
-    for (int click = 0; click < 2 && !cleared(); ++click) {
-        XInput::click(search, wxPoint(field.x - field.y / 2, field.y / 2));
-        MediaTest::RunUntil(cleared, 2);
-    }
-    ASSERT_TRUE(cleared());
+    // The clear button sits at the field's right end; the note that says
+    // nothing was found lets the click through.
+    XInput::click(search, wxPoint(field.x - field.y / 2, field.y / 2));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return search->GetValue().empty(); }, 10)) << search->GetValue();
     ASSERT_TRUE(ShowsRows(3)) << list->GetItemCount() << " rows";
 
     ASSERT_NO_FATAL_FAILURE(TabFromTheSearchFieldToTheList());
     Zida::ContentItem* const second = list->GetRowItem(1);
     XInput::key(XK_Down);
     EXPECT_TRUE(MediaTest::RunUntil([&] { return Selects(second); }, 5));
+}
+
+// The note that a search found nothing shows below the field, readably, and
+// leaves the keyboard to the field: a person who mistyped corrects the text
+// at once, with Backspace, Shift+Home and more letters.
+TEST_F(FilledLibraryTest, TheNoteThatASearchFoundNothingLeavesTheKeysToTheField)
+{
+    auto* search = findChild<wxSearchCtrl>(window);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return VornTest::placedByToolkit(window, search); }))
+        << "GTK never placed the search field where its sizer put it";
+    ASSERT_NO_FATAL_FAILURE(ClickIntoTheSearchField());
+    for (unsigned long letter : {XK_q, XK_x, XK_z})
+        XInput::key(letter);
+    wxStaticText* title = nullptr;
+    wxStaticText* message = nullptr;
+    const auto shownNote = [&] {
+        title = shownNoteText(search, "No content found");
+        message = shownNoteText(search, "There is no content matching your search criteria");
+        return title && message && gtk_widget_get_mapped(title->GetParent()->GetHandle());
+    };
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return list->GetItemCount() == 0 && shownNote(); }))
+        << list->GetItemCount() << " rows";
+    const wxRect field = search->GetScreenRect();
+    const wxRect note = title->GetParent()->GetScreenRect();
+    EXPECT_GE(note.GetTop(), field.GetBottom() - 2) << "the note covers the field";
+    EXPECT_TRUE(note.Intersects(wxRect(field.GetLeft(), note.GetTop(), field.GetWidth(), note.GetHeight())))
+        << "the note is not below the field";
+    for (wxStaticText* text : {title, message}) {
+        double contrast = 0;
+        EXPECT_TRUE(MediaTest::RunUntil(
+            [&] { return (contrast = VornTest::textContrast(text->GetScreenRect())) >= 4.5; }, 10))
+            << "\"" << text->GetLabel() << "\" contrast " << contrast;
+    }
+
+    XInput::key(XK_BackSpace);
+    XInput::key(XK_BackSpace);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return search->GetValue() == "q"; }, 10)) << search->GetValue();
+    XInput::key(XK_a);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return search->GetValue() == "qa"; }, 10)) << search->GetValue();
+    // Shift+Home selects the text, and the next letter replaces it.
+    XInput::key(XK_Home, {XK_Shift_L});
+    XInput::key(XK_c);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return search->GetValue() == "c"; }, 10)) << search->GetValue();
+    EXPECT_EQ(search, wxWindow::FindFocus());
+    // The corrected search lists what it finds.
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return list->GetItemCount() > 0; })) << "nothing listed for \"c\"";
 }
 
 TEST_F(KeyboardFocusTest, RightAfterPlaybackStartsSpacePausesAndArrowsSeek)

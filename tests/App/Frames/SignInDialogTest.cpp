@@ -3,16 +3,25 @@
 // the service's forms.
 
 #include "AccountDialogFixture.h"
+#include "WindowSearch.h"
 
 #include "Frames/VPSignInDialog.h"
 #include "Frames/VPWebDialog.h"
 
+#include "support/Polling.h"
+#include "support/toolkit/WindowManager.h"
+#include "support/toolkit/XInput.h"
+
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/hyperlink.h>
 #include <wx/panel.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <functional>
@@ -168,6 +177,68 @@ TEST_F(SignInDialog, TheWindowShowsAWhitePanelWithTheShopIconAboveTheButtons)
         EXPECT_LT(forgot->GetPosition().x, dialog.m_sdbSizerCancel->GetPosition().x);
         cancel(dialog);
     });
+}
+
+// Caps Lock on for as long as it lives, through the display's own keyboard.
+class CapsLockOn {
+public:
+    CapsLockOn() { toggle(true); }
+    ~CapsLockOn() { toggle(false); }
+    CapsLockOn(const CapsLockOn&) = delete;
+    CapsLockOn& operator=(const CapsLockOn&) = delete;
+
+    bool on() const { return m_on; }
+
+private:
+    void toggle(bool on)
+    {
+        if (wxGetKeyState(WXK_CAPITAL) != on)
+            VornTest::XInput::key(XK_Caps_Lock);
+        m_on = VornTest::waitUntil([&] {
+            wxTheApp->Yield(true);
+            return wxGetKeyState(WXK_CAPITAL) == on;
+        }) == on;
+    }
+
+    bool m_on = false;
+};
+
+// With Caps Lock on, the password field that takes the focus warns below
+// itself, and what is typed goes on into the field: the warning does not
+// take the keyboard.
+TEST_F(SignInDialog, TheCapsLockWarningLeavesTheKeysToThePasswordField)
+{
+    // Keys reach the window that a window manager made active, as on a
+    // person's desktop.
+    VornTest::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.managing());
+    ASSERT_TRUE(VornTest::XInput::available());
+    ASSERT_FALSE(wxGetKeyState(WXK_CAPITAL)) << "Caps Lock was on before the test";
+    const CapsLockOn capsLock;
+    ASSERT_TRUE(capsLock.on());
+    // The stored login gives the password field the focus.
+    signIn();
+    VPSignInDialog dialog(nullptr, manager);
+    wxTextCtrl* password = dialog.m_passwordTextCtrl;
+    ModalScript script;
+    script
+        .then("warned",
+              [&] {
+                  return dialog.IsActive() && wxWindow::FindFocus() == password &&
+                         shownNoteText(password, "Caps Lock is On");
+              },
+              [&] {
+                  VornTest::XInput::key(XK_a);
+                  VornTest::XInput::key(XK_b);
+              })
+        .then("typed", [&] { return password->GetValue() == "AB"; },
+              [&] {
+                  EXPECT_EQ(password, wxWindow::FindFocus());
+                  cancel(dialog);
+              });
+    script.start();
+    dialog.ShowModal();
+    EXPECT_TRUE(script.finished()) << script.stalledAt() << ", the field holds \"" << password->GetValue() << "\"";
 }
 
 TEST_F(SignInDialog, APasswordResetThroughBothServiceFormsEndsTheDialog)
