@@ -111,16 +111,22 @@ bool RunUntil(const std::function<bool()>& condition, int seconds)
         return true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     wxGUIEventLoop loop;
+    // The next check is due only a while after the last one ended: a
+    // repeating timer whose checks take longer than its interval (a
+    // screenshot on a busy machine) is due again at once, and GTK's layout
+    // and drawing, which wait for less urgent turns of the loop, would
+    // never run.
     wxTimer check;
     check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!condition() && std::chrono::steady_clock::now() <= deadline)
+        if (!condition() && std::chrono::steady_clock::now() <= deadline) {
+            check.StartOnce(10);
             return;
+        }
         // The timer also fires inside a modal dialog's loop that the wait
         // runs into: this loop then ends once that one has.
-        check.Stop();
         loop.ScheduleExit();
     });
-    check.Start(10);
+    check.StartOnce(10);
     loop.Run();
     return condition();
 }
