@@ -12,6 +12,7 @@
 #include "playback/RemuxNavHelperHTTP.h"
 #include "RecordingDelegate.h"
 #include "support/Polling.h"
+#include "support/SampleLibrary.h"
 #include "support/TempDir.h"
 #include "support/service/ServiceCatalogue.h"
 #include "support/service/ServiceStandIn.h"
@@ -28,34 +29,27 @@
 
 namespace {
 
-bool toolsInstalled()
-{
-    return std::system("command -v ffmpeg >/dev/null && command -v rsvg-convert >/dev/null") == 0;
-}
-
 class SampleLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!toolsInstalled())
+        if (!VornTest::sampleToolsInstalled())
             return;
-        const std::string command = std::string("'") + VORN_MAKE_LIBRARY + "' '" + VORN_SAMPLE_LIBRARY + "' '"
-            + VORN_SAMPLE_DVD + "'";
-        made = std::system(command.c_str()) == 0;
+        made = VornTest::makeSampleLibrary();
     }
 
     void SetUp() override
     {
-        if (!toolsInstalled())
+        if (!VornTest::sampleToolsInstalled())
             GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";
         ASSERT_TRUE(made) << "make-library failed";
         standIn.editAccount([&](VornTest::ServiceAccount& account) {
-            VornTest::addCatalogue(account, std::string(VORN_SAMPLE_LIBRARY) + "/catalogue.json", standIn.rootURL());
+            VornTest::addCatalogue(account, VornTest::sampleLibraryFolder() + "/catalogue.json", standIn.rootURL());
             account.requireAuthorization = true;
         });
         Zida::DeviceDescription::setCurrent({"test-host", "GUID-OF-THIS-COMPUTER"});
         Poco::File(dir.file("Downloads")).createDirectories();
-        Poco::File(std::string(VORN_SAMPLE_LIBRARY) + "/local/Hello Tool.zip").copyTo(dir.file("Downloads/"));
+        Poco::File(VornTest::sampleLibraryFolder() + "/local/Hello Tool.zip").copyTo(dir.file("Downloads/"));
         manager.setStatusPath(dir.file("Status/"));
         manager.setContentPath(dir.file("Downloads/"));
         manager.setServiceURL(standIn.baseURL());
