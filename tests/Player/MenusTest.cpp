@@ -195,21 +195,35 @@ TEST_F(MenusTest, TheSampleDiscsMenuPlaysTheTitlesItsButtonsAndGoToChoose)
         return MediaTest::RunUntil([&] { return PlayingTitle(title, 1) && window->m_mediaCtrl->Tell() > 1000; });
     };
 
-    // Return on the first button, with the menu's picture held.
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->currentButton() == 1; }));
+    // A person looks at the menu until its sound has ended and its picture
+    // is held, moves the highlight down and up again, and presses Return.
+    const auto held = [&] {
+        return MediaTest::RunUntil([&] { return NavHelper()->currentButton() > 0 && window->m_mediaCtrl->Tell() > 2500; });
+    };
+    const auto highlight = [&](unsigned long key, int button) {
+        XInput::key(key);
+        return MediaTest::RunUntil([&] { return NavHelper()->currentButton() == button; }, 5);
+    };
+    ASSERT_TRUE(held());
+    ASSERT_TRUE(highlight(XK_Down, 2));
+    ASSERT_TRUE(highlight(XK_Up, 1));
     XInput::key(XK_Return);
     ASSERT_TRUE(titlePlays(1));
 
-    // A click in the middle of the second button.
+    // A click in the middle of the second button, after the highlight has
+    // moved there.
     ASSERT_TRUE(backToMenu());
+    ASSERT_TRUE(held());
+    ASSERT_TRUE(highlight(XK_Down, 2));
     const wxRect picture = Backend()->GetOverlay()->GetPictureRect();
     const RemuxTest::ButtonRect& button = RemuxTest::kSecondButton;
     XInput::click(window->m_mediaCtrl, wxPoint(picture.x + picture.width * (button.x1 + button.x2) / 2 / 720,
                                                 picture.y + picture.height * (button.y1 + button.y2) / 2 / 480));
     ASSERT_TRUE(titlePlays(2));
 
-    // Go To > Title 1 while the menu shows.
+    // Go To > Title 1 while the menu's picture is held.
     ASSERT_TRUE(backToMenu());
+    ASSERT_TRUE(held());
     window->Command(10000 + 100 * 1);
     ASSERT_TRUE(titlePlays(1));
     window->Command(ID_STOP);
