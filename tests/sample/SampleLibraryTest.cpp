@@ -196,6 +196,49 @@ TEST_F(SampleLibrary, theDiscHasAMenuWithAVisibleHighlightAndFullTitles)
     helper->setPlaybackServer(nullptr);
 }
 
+// Each chapter's caption has no stop command: it shows until the next one
+// replaces it, through the whole title, as the player's timer steps on.
+TEST_F(SampleLibrary, theDiscsCaptionShowsThroughBothChaptersOfATitle)
+{
+    Zida::ContentItem* disc = downloaded("9000000006");
+    ASSERT_NE(disc, nullptr);
+    Zida::PlaybackHTTPServer server{"127.0.0.1", 0};
+    RemuxTest::RecordingDelegate player;
+    auto helper = std::make_unique<Zida::RemuxNavHelperHTTP>(disc);
+    helper->setDelegate(&player);
+    helper->setPlaybackServer(&server);
+    helper->start();
+    ASSERT_TRUE(player.waitForState(Zida::RemuxNavHelper::ContentReady));
+    helper->notifyVideoReady();
+    player.clear();
+    helper->gotoTitle(1);
+    ASSERT_TRUE(player.waitForState(Zida::RemuxNavHelper::ContentReady));
+    helper->notifyVideoReady();
+    helper->setSelectedSubpicture(0);
+    const auto captionShows = [&] {
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        helper->getSubpictureData(&pixels, width, height);
+        // The middle of the caption's box (RemuxTest::kCaption).
+        const int x = 360;
+        const int y = 415;
+        if (!pixels || x >= width || y >= height)
+            return false;
+        const unsigned char* p = pixels + 4 * (y * width + x);
+        return p[3] == 255 && p[0] > 200 && p[1] > 200 && p[2] > 200;
+    };
+    // Chapter 2 starts at 2 s.
+    for (int at = 100; at < 4000; at += 100) {
+        SCOPED_TRACE(at);
+        player.setPosition(at);
+        helper->updatePlayPosition(at);
+        EXPECT_TRUE(captionShows());
+    }
+    helper->stop();
+    helper->setPlaybackServer(nullptr);
+}
+
 TEST_F(SampleLibrary, theSoftwareArchiveIsLocalContent)
 {
     Zida::ContentItem* software = manager.findItem(dir.file("Downloads/Hello Tool.zip"));
