@@ -83,6 +83,48 @@ protected:
 
 bool SampleLibrary::made = false;
 
+// The library's disc, downloaded, with its navigation helper on a playback
+// server, driven by a player that records what it is told.
+class SampleDisc : public SampleLibrary {
+protected:
+    void SetUp() override
+    {
+        SampleLibrary::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Zida::ContentItem* disc = downloaded("9000000006");
+        ASSERT_NE(disc, nullptr);
+        helper = std::make_unique<Zida::RemuxNavHelperHTTP>(disc);
+        helper->setDelegate(&player);
+        helper->setPlaybackServer(&server);
+    }
+
+    void TearDown() override
+    {
+        if (!helper)
+            return;
+        helper->stop();
+        helper->setPlaybackServer(nullptr);
+    }
+
+    // The sub-picture's pixel (red, green, blue, alpha) at a picture point;
+    // null without a picture there.
+    const unsigned char* pixelAt(int x, int y)
+    {
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        helper->getSubpictureData(&pixels, width, height);
+        if (!pixels || x >= width || y >= height)
+            return nullptr;
+        return pixels + 4 * (y * width + x);
+    }
+
+    Zida::PlaybackHTTPServer server{"127.0.0.1", 0};
+    RemuxTest::RecordingDelegate player;
+    std::unique_ptr<Zida::RemuxNavHelperHTTP> helper;
+};
+
 struct Expected {
     const char* contentId;
     const char* title;
@@ -139,16 +181,9 @@ TEST_F(SampleLibrary, everyCatalogueItemDownloadsAsItsKindAndOpens)
 // The disc as the player drives it: a menu of two buttons whose highlight
 // shows in an opaque, clearly red colour and follows the arrows, and two
 // titles of two chapters with two audio streams and a subtitle stream.
-TEST_F(SampleLibrary, theDiscHasAMenuWithAVisibleHighlightAndFullTitles)
+TEST_F(SampleDisc, hasAMenuWithAVisibleHighlightAndFullTitles)
 {
-    Zida::ContentItem* disc = downloaded("9000000006");
-    ASSERT_NE(disc, nullptr);
-    Zida::PlaybackHTTPServer server{"127.0.0.1", 0};
-    RemuxTest::RecordingDelegate player;
-    auto helper = std::make_unique<Zida::RemuxNavHelperHTTP>(disc);
-    helper->setDelegate(&player);
     helper->setKeepHighlight(true);
-    helper->setPlaybackServer(&server);
     const auto ready = [&] {
         if (!player.waitForState(Zida::RemuxNavHelper::ContentReady))
             return false;
@@ -157,16 +192,8 @@ TEST_F(SampleLibrary, theDiscHasAMenuWithAVisibleHighlightAndFullTitles)
         return true;
     };
     const auto litRed = [&](const Zida::RemuxNavButton& button) {
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        helper->getSubpictureData(&pixels, width, height);
-        const int x = button.x + button.width / 2;
-        const int y = button.y + button.height / 2;
-        if (!pixels || x >= width || y >= height)
-            return false;
-        const unsigned char* p = pixels + 4 * (y * width + x);
-        return p[3] == 255 && p[0] > 150 && p[1] < 100 && p[2] < 100;
+        const unsigned char* p = pixelAt(button.x + button.width / 2, button.y + button.height / 2);
+        return p && p[3] == 255 && p[0] > 150 && p[1] < 100 && p[2] < 100;
     };
 
     player.clear();
@@ -192,21 +219,12 @@ TEST_F(SampleLibrary, theDiscHasAMenuWithAVisibleHighlightAndFullTitles)
         helper->updateChapterPosition(2500, true);
         EXPECT_EQ(helper->currentChapter(), 2);
     }
-    helper->stop();
-    helper->setPlaybackServer(nullptr);
 }
 
 // Each chapter's caption has no stop command: it shows until the next one
 // replaces it, through the whole title, as the player's timer steps on.
-TEST_F(SampleLibrary, theDiscsCaptionShowsThroughBothChaptersOfATitle)
+TEST_F(SampleDisc, showsItsCaptionThroughBothChaptersOfATitle)
 {
-    Zida::ContentItem* disc = downloaded("9000000006");
-    ASSERT_NE(disc, nullptr);
-    Zida::PlaybackHTTPServer server{"127.0.0.1", 0};
-    RemuxTest::RecordingDelegate player;
-    auto helper = std::make_unique<Zida::RemuxNavHelperHTTP>(disc);
-    helper->setDelegate(&player);
-    helper->setPlaybackServer(&server);
     helper->start();
     ASSERT_TRUE(player.waitForState(Zida::RemuxNavHelper::ContentReady));
     helper->notifyVideoReady();
@@ -216,17 +234,9 @@ TEST_F(SampleLibrary, theDiscsCaptionShowsThroughBothChaptersOfATitle)
     helper->notifyVideoReady();
     helper->setSelectedSubpicture(0);
     const auto captionShows = [&] {
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        helper->getSubpictureData(&pixels, width, height);
         // The middle of the caption's box (RemuxTest::kCaption).
-        const int x = 360;
-        const int y = 415;
-        if (!pixels || x >= width || y >= height)
-            return false;
-        const unsigned char* p = pixels + 4 * (y * width + x);
-        return p[3] == 255 && p[0] > 200 && p[1] > 200 && p[2] > 200;
+        const unsigned char* p = pixelAt(360, 415);
+        return p && p[3] == 255 && p[0] > 200 && p[1] > 200 && p[2] > 200;
     };
     // Chapter 2 starts at 2 s.
     for (int at = 100; at < 4000; at += 100) {
@@ -235,8 +245,6 @@ TEST_F(SampleLibrary, theDiscsCaptionShowsThroughBothChaptersOfATitle)
         helper->updatePlayPosition(at);
         EXPECT_TRUE(captionShows());
     }
-    helper->stop();
-    helper->setPlaybackServer(nullptr);
 }
 
 TEST_F(SampleLibrary, theSoftwareArchiveIsLocalContent)
