@@ -247,6 +247,26 @@ TEST_F(SampleDisc, showsItsCaptionThroughBothChaptersOfATitle)
     }
 }
 
+// Return on a menu button with subtitles on: the title's first picture no
+// longer carries the menu's action highlight, the player is told to draw the
+// title's (still empty) sub-picture at once.
+TEST_F(SampleDisc, takesTheMenusHighlightOffWhenATitleWithSubtitlesStarts)
+{
+    helper->setKeepHighlight(true);
+    helper->start();
+    ASSERT_TRUE(player.waitForState(Zida::RemuxNavHelper::ContentReady));
+    helper->notifyVideoReady();
+    helper->setSelectedSubpicture(0);
+    ASSERT_EQ(helper->currentButton(), 1);
+    ASSERT_TRUE(helper->activateButton());
+    ASSERT_TRUE(player.waitForState(Zida::RemuxNavHelper::ContentReady));
+    player.clear();
+    helper->notifyVideoReady();
+    EXPECT_EQ(helper->currentTitle(), 1);
+    EXPECT_GT(player.subpictureChanges(), 0);
+    EXPECT_EQ(pixelAt(200, 150), nullptr);
+}
+
 TEST_F(SampleLibrary, theSoftwareArchiveIsLocalContent)
 {
     Zida::ContentItem* software = manager.findItem(dir.file("Downloads/Hello Tool.zip"));

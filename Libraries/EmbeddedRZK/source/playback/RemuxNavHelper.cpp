@@ -885,7 +885,10 @@ void RemuxNavHelper::resetSubpicture(int time)
         _bitmap = nullptr;
         _bitmapWidth = 0;
         _bitmapHeight = 0;
-        if (!found && _delegate)
+        // The picture shown so far is gone: a title's unit draws only at its
+        // first event, so the menu's highlight must not stay until then. A
+        // menu's new unit is drawn with its highlight right after this.
+        if (_delegate && (!found || !inMenuMode()))
             _delegate->subpictureChanged(this);
     }
     _subpictureEvents = found != nullptr;
