@@ -3,12 +3,12 @@
 #include "FreshProfile.h"
 #include "JourneyProcess.h"
 
+#include "support/SampleLibrary.h"
 #include "support/TempDir.h"
 #include "support/service/ServiceCatalogue.h"
 
 #include <Poco/String.h>
 
-#include <cstdlib>
 #include <mutex>
 
 namespace VornJourney {
@@ -27,17 +27,13 @@ bool JourneyService::sampleLibraryMade()
 {
     static std::once_flag once;
     static bool made = false;
-    std::call_once(once, [] {
-        const std::string command = std::string("'") + VORN_MAKE_LIBRARY + "' '" + VORN_SAMPLE_LIBRARY + "' '" +
-                                    VORN_SAMPLE_DVD + "'";
-        made = std::system(command.c_str()) == 0;
-    });
+    std::call_once(once, [] { made = VornTest::makeSampleLibrary(); });
     return made;
 }
 
 std::string JourneyService::sampleFile(const std::string& name)
 {
-    return std::string(VORN_SAMPLE_LIBRARY) + "/" + name;
+    return VornTest::sampleLibraryFolder() + "/" + name;
 }
 
 JourneyService::JourneyService()

@@ -11,6 +11,8 @@
 
 #include "Player/wxMediaCtrlNavigation.h"
 #include "playback/RemuxNavHelper.h"
+#include "Player/NavHelperOverlayControl.h"
+#include "EmbeddedRZK/remux/RemuxDisc.h"
 #include "support/toolkit/XInput.h"
 
 #include <wx/menu.h>
@@ -166,6 +168,65 @@ TEST_F(MenusTest, SwitchingBetweenMenuAndTitlesLogsNoGStreamerCritical)
     }
     window->Command(ID_STOP);
     EXPECT_EQ(0, criticals.count()) << criticals.first();
+}
+
+// The sample library's disc as a person tries it in scripts/run: its menu
+// holds its picture without end once its two seconds have played; Return on
+// the highlighted button, a click on the other one and Go To each play a
+// title whose position then advances, and Ctrl+M brings the menu back.
+TEST_F(MenusTest, TheSampleDiscsMenuPlaysTheTitlesItsButtonsAndGoToChoose)
+{
+    if (!XInput::available())
+        GTEST_SKIP() << "the display has no test extension";
+    OpenWindow(Platform::MediaOutput());
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
+    Zida::ContentItem* disc = AddSampleDisc();
+    if (!disc)
+        GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";
+    window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
+    ASSERT_TRUE(WaitOrExplain([&] { return window->m_navigation && window->m_seekingBlocked && Playing(); }));
+    const auto backToMenu = [&] {
+        XInput::key(XK_m, {XK_Control_L});
+        return MediaTest::RunUntil([&] {
+            return window->m_seekingBlocked && NavHelper()->isInMenu() && NavHelper()->currentButton() > 0 && Playing();
+        });
+    };
+    const auto titlePlays = [&](int title) {
+        return MediaTest::RunUntil([&] { return PlayingTitle(title, 1) && window->m_mediaCtrl->Tell() > 1000; });
+    };
+
+    // A person looks at the menu until its sound has ended and its picture
+    // is held, moves the highlight down and up again, and presses Return.
+    const auto held = [&] {
+        return MediaTest::RunUntil([&] { return NavHelper()->currentButton() > 0 && window->m_mediaCtrl->Tell() > 2500; });
+    };
+    const auto highlight = [&](unsigned long key, int button) {
+        XInput::key(key);
+        return MediaTest::RunUntil([&] { return NavHelper()->currentButton() == button; }, 5);
+    };
+    ASSERT_TRUE(held());
+    ASSERT_TRUE(highlight(XK_Down, 2));
+    ASSERT_TRUE(highlight(XK_Up, 1));
+    XInput::key(XK_Return);
+    ASSERT_TRUE(titlePlays(1));
+
+    // A click in the middle of the second button, after the highlight has
+    // moved there.
+    ASSERT_TRUE(backToMenu());
+    ASSERT_TRUE(held());
+    ASSERT_TRUE(highlight(XK_Down, 2));
+    const wxRect picture = Backend()->GetOverlay()->GetPictureRect();
+    const RemuxTest::ButtonRect& button = RemuxTest::kSecondButton;
+    XInput::click(window->m_mediaCtrl, wxPoint(picture.x + picture.width * (button.x1 + button.x2) / 2 / 720,
+                                                picture.y + picture.height * (button.y1 + button.y2) / 2 / 480));
+    ASSERT_TRUE(titlePlays(2));
+
+    // Go To > Title 1 while the menu's picture is held.
+    ASSERT_TRUE(backToMenu());
+    ASSERT_TRUE(held());
+    window->Command(10000 + 100 * 1);
+    ASSERT_TRUE(titlePlays(1));
+    window->Command(ID_STOP);
 }
 
 TEST_F(MenusTest, VolumeAndMuteStayAcrossMenusAndTitles)

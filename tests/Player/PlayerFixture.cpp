@@ -9,6 +9,7 @@
 #include "files/ZipArchive.h"
 #include "net/NetworkSettings.h"
 #include "net/URI.h"
+#include "support/SampleLibrary.h"
 #include "support/service/ServiceAccount.h"
 
 #include <Poco/File.h>
@@ -198,6 +199,18 @@ Zida::ContentItem* PlayerTest::AddDisc()
     entries.emplace_back("Version.xml", "<?xml version=\"1.0\"?>\n<versioninfo><videoformat>DVD</videoformat>"
                                         "<audioformat>AAC</audioformat></versioninfo>\n");
     return AddItem(Mp4Test::zipStored(entries), "disc.vorndvd", Zida::ContentItem::DVDVideo);
+}
+
+Zida::ContentItem* PlayerTest::AddSampleDisc()
+{
+    if (!VornTest::sampleToolsInstalled())
+        return nullptr;
+    if (!VornTest::makeSampleLibrary()) {
+        ADD_FAILURE() << "make-library failed";
+        return nullptr;
+    }
+    const std::string disc = VornTest::readFile(VornTest::sampleLibraryFolder() + "/Menu Disc.vorndvd");
+    return AddItem(disc, "Menu Disc.vorndvd", Zida::ContentItem::DVDVideo);
 }
 
 bool PlayerTest::Playing() const

@@ -115,6 +115,9 @@ protected:
     Zida::ContentItem* AddAudio(int tracks, bool music);
     // The test disc: a title menu of two buttons and two playable titles.
     Zida::ContentItem* AddDisc();
+    // The sample library's disc, as scripts/run offers it (made once per
+    // build folder); null when the tools that make it are missing.
+    Zida::ContentItem* AddSampleDisc();
 
     // Starts the play action and runs until the media control plays.
     bool PlayUntilPlaying(Zida::ContentItem* item);

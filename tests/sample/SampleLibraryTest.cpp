@@ -14,6 +14,7 @@
 #include "playback/RemuxNavHelperHTTP.h"
 #include "RecordingDelegate.h"
 #include "support/Polling.h"
+#include "support/SampleLibrary.h"
 #include "support/TempDir.h"
 #include "support/service/ServiceCatalogue.h"
 #include "support/service/ServiceStandIn.h"
@@ -31,34 +32,27 @@
 
 namespace {
 
-bool toolsInstalled()
-{
-    return std::system("command -v ffmpeg >/dev/null && command -v rsvg-convert >/dev/null") == 0;
-}
-
 class SampleLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!toolsInstalled())
+        if (!VornTest::sampleToolsInstalled())
             return;
-        const std::string command = std::string("'") + VORN_MAKE_LIBRARY + "' '" + VORN_SAMPLE_LIBRARY + "' '"
-            + VORN_SAMPLE_DVD + "'";
-        made = std::system(command.c_str()) == 0;
+        made = VornTest::makeSampleLibrary();
     }
 
     void SetUp() override
     {
-        if (!toolsInstalled())
+        if (!VornTest::sampleToolsInstalled())
             GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";
         ASSERT_TRUE(made) << "make-library failed";
         standIn.editAccount([&](VornTest::ServiceAccount& account) {
-            VornTest::addCatalogue(account, std::string(VORN_SAMPLE_LIBRARY) + "/catalogue.json", standIn.rootURL());
+            VornTest::addCatalogue(account, VornTest::sampleLibraryFolder() + "/catalogue.json", standIn.rootURL());
             account.requireAuthorization = true;
         });
         Zida::DeviceDescription::setCurrent({"test-host", "GUID-OF-THIS-COMPUTER"});
         Poco::File(dir.file("Downloads")).createDirectories();
-        Poco::File(std::string(VORN_SAMPLE_LIBRARY) + "/local/Hello Tool.zip").copyTo(dir.file("Downloads/"));
+        Poco::File(VornTest::sampleLibraryFolder() + "/local/Hello Tool.zip").copyTo(dir.file("Downloads/"));
         manager.setStatusPath(dir.file("Status/"));
         manager.setContentPath(dir.file("Downloads/"));
         manager.setServiceURL(standIn.baseURL());
@@ -91,6 +85,48 @@ protected:
 };
 
 bool SampleLibrary::made = false;
+
+// The library's disc, downloaded, with its navigation helper on a playback
+// server, driven by a player that records what it is told.
+class SampleDisc : public SampleLibrary {
+protected:
+    void SetUp() override
+    {
+        SampleLibrary::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Zida::ContentItem* disc = downloaded("9000000006");
+        ASSERT_NE(disc, nullptr);
+        helper = std::make_unique<Zida::RemuxNavHelperHTTP>(disc);
+        helper->setDelegate(&player);
+        helper->setPlaybackServer(&server);
+    }
+
+    void TearDown() override
+    {
+        if (!helper)
+            return;
+        helper->stop();
+        helper->setPlaybackServer(nullptr);
+    }
+
+    // The sub-picture's pixel (red, green, blue, alpha) at a picture point;
+    // null without a picture there.
+    const unsigned char* pixelAt(int x, int y)
+    {
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        helper->getSubpictureData(&pixels, width, height);
+        if (!pixels || x >= width || y >= height)
+            return nullptr;
+        return pixels + 4 * (y * width + x);
+    }
+
+    Zida::PlaybackHTTPServer server{"127.0.0.1", 0};
+    RemuxTest::RecordingDelegate player;
+    std::unique_ptr<Zida::RemuxNavHelperHTTP> helper;
+};
 
 struct Expected {
     const char* contentId;
@@ -148,16 +184,9 @@ TEST_F(SampleLibrary, everyCatalogueItemDownloadsAsItsKindAndOpens)
 // The disc as the player drives it: a menu of two buttons whose highlight
 // shows in an opaque, clearly red colour and follows the arrows, and two
 // titles of two chapters with two audio streams and a subtitle stream.
-TEST_F(SampleLibrary, theDiscHasAMenuWithAVisibleHighlightAndFullTitles)
+TEST_F(SampleDisc, hasAMenuWithAVisibleHighlightAndFullTitles)
 {
-    Zida::ContentItem* disc = downloaded("9000000006");
-    ASSERT_NE(disc, nullptr);
-    Zida::PlaybackHTTPServer server{"127.0.0.1", 0};
-    RemuxTest::RecordingDelegate player;
-    auto helper = std::make_unique<Zida::RemuxNavHelperHTTP>(disc);
-    helper->setDelegate(&player);
     helper->setKeepHighlight(true);
-    helper->setPlaybackServer(&server);
     const auto ready = [&] {
         if (!player.waitForState(Zida::RemuxNavHelper::ContentReady))
             return false;
@@ -166,16 +195,8 @@ TEST_F(SampleLibrary, theDiscHasAMenuWithAVisibleHighlightAndFullTitles)
         return true;
     };
     const auto litRed = [&](const Zida::RemuxNavButton& button) {
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        helper->getSubpictureData(&pixels, width, height);
-        const int x = button.x + button.width / 2;
-        const int y = button.y + button.height / 2;
-        if (!pixels || x >= width || y >= height)
-            return false;
-        const unsigned char* p = pixels + 4 * (y * width + x);
-        return p[3] == 255 && p[0] > 150 && p[1] < 100 && p[2] < 100;
+        const unsigned char* p = pixelAt(button.x + button.width / 2, button.y + button.height / 2);
+        return p && p[3] == 255 && p[0] > 150 && p[1] < 100 && p[2] < 100;
     };
 
     player.clear();
@@ -201,8 +222,52 @@ TEST_F(SampleLibrary, theDiscHasAMenuWithAVisibleHighlightAndFullTitles)
         helper->updateChapterPosition(2500, true);
         EXPECT_EQ(helper->currentChapter(), 2);
     }
-    helper->stop();
-    helper->setPlaybackServer(nullptr);
+}
+
+// Each chapter's caption has no stop command: it shows until the next one
+// replaces it, through the whole title, as the player's timer steps on.
+TEST_F(SampleDisc, showsItsCaptionThroughBothChaptersOfATitle)
+{
+    helper->start();
+    ASSERT_TRUE(player.waitForState(Zida::RemuxNavHelper::ContentReady));
+    helper->notifyVideoReady();
+    player.clear();
+    helper->gotoTitle(1);
+    ASSERT_TRUE(player.waitForState(Zida::RemuxNavHelper::ContentReady));
+    helper->notifyVideoReady();
+    helper->setSelectedSubpicture(0);
+    const auto captionShows = [&] {
+        // The middle of the caption's box (RemuxTest::kCaption).
+        const unsigned char* p = pixelAt(360, 415);
+        return p && p[3] == 255 && p[0] > 200 && p[1] > 200 && p[2] > 200;
+    };
+    // Chapter 2 starts at 2 s.
+    for (int at = 100; at < 4000; at += 100) {
+        SCOPED_TRACE(at);
+        player.setPosition(at);
+        helper->updatePlayPosition(at);
+        EXPECT_TRUE(captionShows());
+    }
+}
+
+// Return on a menu button with subtitles on: the title's first picture no
+// longer carries the menu's action highlight, the player is told to draw the
+// title's (still empty) sub-picture at once.
+TEST_F(SampleDisc, takesTheMenusHighlightOffWhenATitleWithSubtitlesStarts)
+{
+    helper->setKeepHighlight(true);
+    helper->start();
+    ASSERT_TRUE(player.waitForState(Zida::RemuxNavHelper::ContentReady));
+    helper->notifyVideoReady();
+    helper->setSelectedSubpicture(0);
+    ASSERT_EQ(helper->currentButton(), 1);
+    ASSERT_TRUE(helper->activateButton());
+    ASSERT_TRUE(player.waitForState(Zida::RemuxNavHelper::ContentReady));
+    player.clear();
+    helper->notifyVideoReady();
+    EXPECT_EQ(helper->currentTitle(), 1);
+    EXPECT_GT(player.subpictureChanges(), 0);
+    EXPECT_EQ(pixelAt(200, 150), nullptr);
 }
 
 TEST_F(SampleLibrary, theSoftwareArchiveIsLocalContent)

@@ -74,6 +74,7 @@ RemuxNavHelper::RemuxNavHelper(ContentItem* item)
 RemuxNavHelper::~RemuxNavHelper()
 {
     waitForNavigationRuns();
+    delete _shownDecoder;
     delete _decoder;
     delete _headCache;
     delete _remuxStream;
@@ -423,7 +424,7 @@ void RemuxNavHelper::updatePlayPosition(int position)
         _nextSubpictureEvent = _decoder->GetNextEventTimestamp();
     }
     if (_nextSubpictureEvent < 0)
-        resetSubpicture(after);
+        advanceSubpicture(after);
 }
 
 void RemuxNavHelper::updateChapterPosition(int position, bool force)
@@ -813,8 +814,29 @@ void RemuxNavHelper::getSubpictureData(unsigned char** pixels, int& width, int& 
     height = _bitmapHeight;
 }
 
+void RemuxNavHelper::advanceSubpicture(int after)
+{
+    // A unit that never turns its display off (a caption shown until the
+    // next one) keeps its picture until the next unit draws its own.
+    if (after < 0 || !_bitmap || inMenuMode()) {
+        resetSubpicture(after);
+        return;
+    }
+    CSubpictureDecoder* next = GetSubpictureAfterTime(after);
+    _nextSubpictureEvent = -1;
+    if (!next) {
+        _subpictureEvents = false;
+        return;
+    }
+    delete _shownDecoder;
+    _shownDecoder = _decoder;
+    _decoder = next;
+}
+
 void RemuxNavHelper::decodeNextSubpicture()
 {
+    delete _shownDecoder;
+    _shownDecoder = nullptr;
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -856,12 +878,17 @@ void RemuxNavHelper::resetSubpicture(int time)
         found = GetSubpictureAfterTime(lookup);
     }
     if (found || time == 0 || !inMenuMode()) {
+        delete _shownDecoder;
+        _shownDecoder = nullptr;
         delete _decoder;
         _decoder = found;
         _bitmap = nullptr;
         _bitmapWidth = 0;
         _bitmapHeight = 0;
-        if (!found && _delegate)
+        // The picture shown so far is gone: a title's unit draws only at its
+        // first event, so the menu's highlight must not stay until then. A
+        // menu's new unit is drawn with its highlight right after this.
+        if (_delegate && (!found || !inMenuMode()))
             _delegate->subpictureChanged(this);
     }
     _subpictureEvents = found != nullptr;

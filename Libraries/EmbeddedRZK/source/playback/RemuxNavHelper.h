@@ -171,10 +171,17 @@ private:
     // The first button holding the picture point; 0 for none.
     int buttonAt(int x, int y) const;
     void decodeNextSubpicture();
+    // After the last event of the current unit, at `after` ms: the next
+    // unit's decoder takes over; a picture still shown stays until it is
+    // replaced.
+    void advanceSubpicture(int after);
     void resetForRun();
 
     std::istream* _source = nullptr;             // owned
     CSubpictureDecoder* _decoder = nullptr;      // owned
+    // The unit whose picture still shows while _decoder waits for its first
+    // event; owned, and gone once _decoder draws.
+    CSubpictureDecoder* _shownDecoder = nullptr;
     bool _subpictureEvents = false;
     CZIPFile _package;
     CDVDEmulator _machine;
@@ -197,7 +204,7 @@ private:
     int _currentButton = -1;
     int _selectedSubpicture = 0;
     int _nextSubpictureEvent = -1;
-    unsigned char* _bitmap = nullptr;            // inside _decoder
+    unsigned char* _bitmap = nullptr;            // inside _decoder or _shownDecoder
     int _bitmapWidth = 0;
     int _bitmapHeight = 0;
     int _videoWidth = 0;
