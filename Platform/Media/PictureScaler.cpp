@@ -38,6 +38,11 @@ PictureScaler::PictureScaler(GstElement* sink)
     // The scaler keeps the picture's display aspect inside the frame size
     // asked for and fills the rest black.
     g_object_set(scale, "add-borders", TRUE, nullptr);
+    // A size asked for while the scaler still negotiates the one before
+    // (a window dragged larger, say) must not end the stream: the filter
+    // takes frames of the size before until the new one is negotiated,
+    // where by default it refused them and the picture froze for good.
+    gst_util_set_object_arg(G_OBJECT(_filter), "caps-change-mode", "delayed");
     _bin = gst_bin_new("picture-scaler");
     gst_object_ref_sink(_bin);
     gst_bin_add_many(GST_BIN(_bin), convert, scale, _filter, sink, nullptr);
