@@ -376,7 +376,10 @@ TEST_F(DiscDigitalCopyWithoutAccount, SigningInFromTheDialogImportsTheCopyAsTheA
     EXPECT_EQ(1u, dialogs.codes.size());
     EXPECT_TRUE(redeemRequests().empty()) << "signed in instead of redeeming";
     EXPECT_FALSE(frame->IsDiscOpened());
-    ASSERT_TRUE(run.runUntil([&] { return storedLocally(accountItem) && dialogs.results == 1; }));
+    ASSERT_TRUE(run.runUntil([&] { return storedLocally(accountItem) && dialogs.results == 1; }))
+        << "stored: " << storedLocally(accountItem) << ", results: " << dialogs.results
+        << ", boxes: " << dialogs.boxes.size() << (dialogs.boxes.empty() ? "" : " (last: " + utf8(dialogs.boxes.back()) + ")")
+        << ", other dialogs: " << dialogs.others.size() << ", signed in: " << manager().hasUserCredentials();
     EXPECT_EQ(libraryFile("FILM.vorndvd"), manager().findItemByID(accountItem)->localFileName());
     EXPECT_TRUE(dialogs.others.empty()) << utf8(dialogs.others.empty() ? wxString() : dialogs.others[0]);
 }
