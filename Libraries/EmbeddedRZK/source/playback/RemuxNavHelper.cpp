@@ -74,7 +74,6 @@ RemuxNavHelper::RemuxNavHelper(ContentItem* item)
 RemuxNavHelper::~RemuxNavHelper()
 {
     waitForNavigationRuns();
-    delete _shownDecoder;
     delete _decoder;
     delete _headCache;
     delete _remuxStream;
@@ -828,15 +827,13 @@ void RemuxNavHelper::advanceSubpicture(int after)
         _subpictureEvents = false;
         return;
     }
-    delete _shownDecoder;
-    _shownDecoder = _decoder;
+    _shownDecoder.reset(_decoder);
     _decoder = next;
 }
 
 void RemuxNavHelper::decodeNextSubpicture()
 {
-    delete _shownDecoder;
-    _shownDecoder = nullptr;
+    _shownDecoder.reset();
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -878,8 +875,7 @@ void RemuxNavHelper::resetSubpicture(int time)
         found = GetSubpictureAfterTime(lookup);
     }
     if (found || time == 0 || !inMenuMode()) {
-        delete _shownDecoder;
-        _shownDecoder = nullptr;
+        _shownDecoder.reset();
         delete _decoder;
         _decoder = found;
         _bitmap = nullptr;

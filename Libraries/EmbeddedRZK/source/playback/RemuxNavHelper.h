@@ -10,6 +10,7 @@
 #include <Poco/Timestamp.h>
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,8 +181,8 @@ private:
     std::istream* _source = nullptr;             // owned
     CSubpictureDecoder* _decoder = nullptr;      // owned
     // The unit whose picture still shows while _decoder waits for its first
-    // event; owned, and gone once _decoder draws.
-    CSubpictureDecoder* _shownDecoder = nullptr;
+    // event; gone once _decoder draws.
+    std::unique_ptr<CSubpictureDecoder> _shownDecoder;
     bool _subpictureEvents = false;
     CZIPFile _package;
     CDVDEmulator _machine;
