@@ -173,6 +173,9 @@ TEST_F(DownloadPlaybackTest, TheGaugeMovesWhileTheFilmsFirstBytesWait)
     ASSERT_NE(nullptr, gauge);
     std::set<std::string> pictures;
     EXPECT_TRUE(MediaTest::RunUntil([&] {
+        // Looked at once the layout has given the gauge its place.
+        if (!gauge->IsShownOnScreen() || gauge->GetSize().x <= 0 || gauge->GetSize().y <= 0)
+            return false;
         const wxImage picture = VornTest::screenshot(*gauge);
         pictures.insert(std::string(reinterpret_cast<const char*>(picture.GetData()),
                                     static_cast<std::size_t>(picture.GetWidth() * picture.GetHeight() * 3)));
