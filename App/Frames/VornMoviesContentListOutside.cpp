@@ -274,8 +274,8 @@ void VornMoviesContentList::OfferDigitalCopies(const DiscVisit& visit, const wxS
         // Redeemed, signed in from the dialog, or nothing to redeem: the
         // copies go into the library once the catalogue update that brings
         // their items (started by the redemption or the sign-in) has ended,
-        // or now when none runs; the import's own update then finds them as
-        // those items.
+        // or now when none runs yet; the import's own update, which follows
+        // one that is still running, then finds them as those items.
         m_importAfterUpdate = true;
         m_discOpened = false;
         if (m_contentManager.status() != Zida::ContentManager::Updating)

@@ -8,6 +8,7 @@
 #include "item/ContentItem.h"
 #include "item/ContentItemChange.h"
 #include "manager/UserAction.h"
+#include "support/Polling.h"
 #include "support/service/ServiceStandIn.h"
 
 #include <Poco/Delegate.h>
@@ -348,6 +349,32 @@ TEST_F(LaterUpdate, anUpdateRunsOnlyFromReady)
     manager().setStatus(ContentManager::Ready);
     updateAndWait(true);
     EXPECT_GT(requestsOf("content"), 0u);
+    EXPECT_EQ(manager().status(), ContentManager::Ready);
+}
+
+// An import, a redemption or a purchase asks for an update when one may
+// already run that has read the folder and the catalogue before it.
+TEST_F(LaterUpdate, anUpdateAskedForWhileOneRunsFollowsItAndFindsWhatArrivedMeanwhile)
+{
+    standIn.holdOperation("content");
+    manager().update(false);
+    // The running update has scanned the folder and waits for the catalogue.
+    ASSERT_TRUE(VornTest::waitUntil([&] { return standIn.heldReplies() == 1; }, 30));
+    const std::string film = fixture.dir.write("Content/Arrived.mp4", "film");
+    manager().update(false);
+    manager().update(true);
+    standIn.releaseOperation("content");
+    manager().waitForTasks();
+
+    EXPECT_NE(manager().findItem(film), nullptr);
+    std::vector<std::string> loads;
+    for (const VornTest::StandInRequest& request : standIn.requests()) {
+        if (request.path == "/api2/content.json")
+            loads.push_back(request.target + request.body);
+    }
+    ASSERT_EQ(loads.size(), 2u) << "one update follows, for both calls";
+    EXPECT_EQ(loads[0].find("1970"), std::string::npos) << "the changes since the last load: " << loads[0];
+    EXPECT_NE(loads[1].find("1970"), std::string::npos) << "the whole catalogue, as the second call asked: " << loads[1];
     EXPECT_EQ(manager().status(), ContentManager::Ready);
 }
 

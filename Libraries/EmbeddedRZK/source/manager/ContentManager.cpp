@@ -118,6 +118,7 @@ ContentManager::ContentManager()
 ContentManager::~ContentManager()
 {
     _networkTypeWatch.reset();
+    _closing = true;
     // Tasks are never interrupted: wait for every one to end before the
     // items they may hold are deleted.
     cancelAll();

@@ -7,6 +7,7 @@
 #include "manager/AuthToken.h"
 #include "manager/ContentSubscription.h"
 #include "manager/ContentTask.h"
+#include "manager/UpdateWish.h"
 #include "net/BlogPost.h"
 #include "manager/UserAction.h"
 
@@ -251,9 +252,15 @@ public:
     // which deadlocks with a task that starts another while it waits.
     void waitForTasks();
     // Starts an update task when the manager is ready (status 4 → 3); does
-    // nothing while it initialises or updates. Full reload loads the whole
+    // nothing while it initialises. While an update runs, another follows it
+    // (one for any number of calls meanwhile). Full reload loads the whole
     // catalogue instead of the changes since the last load.
     void update(bool fullReload);
+    // Called by the update task as its work begins and as it ends, however
+    // it ends: the end starts the update asked for meanwhile, or makes the
+    // manager ready.
+    void updateTaskStarted(bool fullReload);
+    void updateTaskEnded();
     // --- feedback ------------------------------------------------------------
     // Remembers the item whose playback starts now (or started at the time
     // given), for the rating prompt after playback.
@@ -524,6 +531,8 @@ private:
 
     Poco::ThreadPool _taskPool;
     std::atomic<Status> _status{Created};
+    UpdateWish _updateWish;
+    std::atomic<bool> _closing{false}; // no update follows another any more
     std::atomic<CloudStatus> _cloudStatus{CloudUnavailable};
     mutable std::atomic<QueueStatus> _queueStatus{QueueIdle};
     mutable std::atomic<bool> _pendingReset{false};

@@ -31,12 +31,41 @@ void ContentManager::activate()
 
 void ContentManager::update(bool fullReload)
 {
-    // One transition from Ready, so that two triggers at once start one update.
-    Status ready = Ready;
-    if (!_status.compare_exchange_strong(ready, Updating))
+    for (;;) {
+        // One transition from Ready, so that two triggers at once start one update.
+        Status ready = Ready;
+        if (_status.compare_exchange_strong(ready, Updating)) {
+            PublicationHold::publish([this] { statusChanged.notify(this, Updating); });
+            start(new ContentUpdateTask(fullReload));
+            return;
+        }
+        if (ready != Updating)
+            return;
+        _updateWish.add(fullReload);
+        // The running update may have ended after the look at the status
+        // without seeing the wish: then it is this call's to start.
+        if (_status != Ready || !_updateWish.take(fullReload))
+            return;
+    }
+}
+
+void ContentManager::updateTaskStarted(bool fullReload)
+{
+    setStatus(Updating);
+    _updateWish.servedBy(fullReload);
+}
+
+void ContentManager::updateTaskEnded()
+{
+    bool fullReload = false;
+    if (!_closing && _updateWish.take(fullReload)) {
+        start(new ContentUpdateTask(fullReload));
         return;
-    PublicationHold::publish([this] { statusChanged.notify(this, Updating); });
-    start(new ContentUpdateTask(fullReload));
+    }
+    setStatus(Ready);
+    // A wish made while the status changed, which its caller left to us.
+    if (!_closing && _updateWish.take(fullReload))
+        update(fullReload);
 }
 
 void ContentManager::waitForTasks()

@@ -22,11 +22,12 @@ namespace Zida {
 namespace {
 
 // Whatever way the update ends, the manager is ready again (and releases
-// the list reset owed by the changes of this run).
+// the list reset owed by the changes of this run), unless an update asked
+// for meanwhile follows.
 class ReadyAtEnd {
 public:
     explicit ReadyAtEnd(ContentManager& manager) : _manager(manager) {}
-    ~ReadyAtEnd() { _manager.setStatus(ContentManager::Ready); }
+    ~ReadyAtEnd() { _manager.updateTaskEnded(); }
     ReadyAtEnd(const ReadyAtEnd&) = delete;
     ReadyAtEnd& operator=(const ReadyAtEnd&) = delete;
 
@@ -46,7 +47,7 @@ void ContentUpdateTask::runTask()
 {
     ContentManager& manager = contentManager();
     ReadyAtEnd readyAtEnd(manager);
-    manager.setStatus(ContentManager::Updating);
+    manager.updateTaskStarted(_fullReload);
     manager.scan();
     std::unique_ptr<ContentHelperSOAP> client;
     try {
