@@ -5,6 +5,7 @@
 #include "Controls/ContentItemsListBox.h"
 #include "Controls/NoticeBalloon.h"
 #include "Components/WebLink.h"
+#include "Components/WindowActivation.h"
 #include "Frames/VPBlogDialog.h"
 #include "Components/SoftwareVersionPrompt.h"
 #include "Frames/VPRedeemCodeDialog.h"
@@ -710,8 +711,13 @@ void VornMoviesContentList::ShowNewBlogPosts()
 {
     // Several catalogue resets can queue this before the first one shows
     // the news, which marks them read.
-    if (m_contentManager.blogPosts().newCount() != 0)
-        ShowBlogPosts();
+    if (m_contentManager.blogPosts().newCount() == 0)
+        return;
+    if (WindowActivation::Pending(this)) {
+        m_newsOnActivation = true;
+        return;
+    }
+    ShowBlogPosts();
 }
 
 void VornMoviesContentList::ShowBlogPosts()
@@ -825,6 +831,10 @@ void VornMoviesContentList::OnClose(wxCloseEvent& event)
 void VornMoviesContentList::frameActivate(wxActivateEvent& event)
 {
     m_contentManager.reportUserActivity();
+    if (event.GetActive() && m_newsOnActivation) {
+        m_newsOnActivation = false;
+        CallAfter(&VornMoviesContentList::ShowNewBlogPosts);
+    }
     event.Skip();
 }
 

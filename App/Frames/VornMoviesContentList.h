@@ -413,6 +413,8 @@ private:
     wxString m_statusMessage;
     int m_infoBarActionType = 0;
     bool m_waitingForLibrary = true;
+    // New news arrived while the window was not active: they open when it is.
+    bool m_newsOnActivation = false;
     // The window manager's close while the window waits disabled.
     std::unique_ptr<WaitingWindowClose> m_waitingClose;
     bool m_copyrightWarningShown = false;

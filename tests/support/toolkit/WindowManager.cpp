@@ -2,7 +2,6 @@
 
 #include "support/Polling.h"
 
-#include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -12,10 +11,14 @@
 namespace VornTest {
 namespace {
 
-// A window manager announces itself on the root window (EWMH).
+// A window manager announces itself on the root window (EWMH). Asked over
+// a connection of its own, so that a manager can be started before the
+// toolkit opens the display.
 bool screenIsManaged()
 {
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     Atom type = None;
     int format = 0;
@@ -25,6 +28,7 @@ bool screenIsManaged()
                                           &type, &format, &count, &left, &value);
     if (value != nullptr)
         XFree(value);
+    XCloseDisplay(display);
     return status == Success && type == XA_WINDOW && count == 1;
 }
 
