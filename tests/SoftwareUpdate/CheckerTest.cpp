@@ -61,6 +61,25 @@ TEST_F(CheckerEvents, StatusAndProgressEventsFollowEachChangeInOrder)
     EXPECT_EQ(text(checker->GetStatusText()), "another text");
 }
 
+// The check runs on a worker: it can change the status again before the
+// main thread sends the events of the change before.
+TEST_F(CheckerEvents, ChangesFasterThanTheEventsArriveEachWithItsOwnValue)
+{
+    makeChecker();
+    checker->SetStatus(SUUpdateChecker::Checking, wxEmptyString, -1);
+    checker->SetStatus(SUUpdateChecker::Downloading, wxEmptyString, 0);
+    checker->SetStatus(SUUpdateChecker::Downloading, wxEmptyString, 40);
+    checker->SetStatus(SUUpdateChecker::LatestInstalled, wxEmptyString, -1);
+    wxTheApp->ProcessPendingEvents();
+    using Kind = SUTest::EventLog::Kind;
+    EXPECT_EQ(log.events, (std::vector<std::pair<Kind, int>>{{Kind::Status, SUUpdateChecker::Checking},
+                                                             {Kind::Status, SUUpdateChecker::Downloading},
+                                                             {Kind::Progress, 0},
+                                                             {Kind::Progress, 40},
+                                                             {Kind::Status, SUUpdateChecker::LatestInstalled},
+                                                             {Kind::Progress, -1}}));
+}
+
 TEST_F(CheckerEvents, InstallModeStartsRequestedWithoutAnEvent)
 {
     makeChecker(true);

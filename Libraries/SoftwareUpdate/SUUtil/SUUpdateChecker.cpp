@@ -127,19 +127,21 @@ void SUUpdateChecker::SetStatus(UpdateStatus status, const wxString& text, int p
     if (wxLog::IsLevelEnabled(wxLOG_Debug, wxLOG_COMPONENT)) {
         wxLogGeneric(wxLOG_Debug, "Software Update: %s", GetStatusDescription());
     }
-    CallAfter(&SUUpdateChecker::SendStatus, statusChanged, progressChanged);
+    CallAfter([this, statusChanged, status, progressChanged, progress] {
+        SendStatus(statusChanged, status, progressChanged, progress);
+    });
 }
 
-void SUUpdateChecker::SendStatus(bool statusChanged, bool progressChanged)
+void SUUpdateChecker::SendStatus(bool statusChanged, UpdateStatus status, bool progressChanged, int progress)
 {
     if (statusChanged) {
         wxCommandEvent event(wxEVT_SU_UPDATE_STATUS_CHANGED, 0);
-        event.SetInt(GetStatus());
+        event.SetInt(status);
         ProcessEvent(event);
     }
     if (progressChanged) {
         wxCommandEvent event(wxEVT_SU_UPDATE_PROGRESS, 0);
-        event.SetInt(GetProgress());
+        event.SetInt(progress);
         ProcessEvent(event);
     }
 }

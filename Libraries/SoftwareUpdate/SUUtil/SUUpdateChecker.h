@@ -53,8 +53,9 @@ public:
     void Check(bool force, const wxString& installedVersion);
     // Records a change and schedules its events; callable from any thread.
     void SetStatus(UpdateStatus status, const wxString& text, int progress);
-    // Main thread: sends the events of a recorded change.
-    void SendStatus(bool statusChanged, bool progressChanged);
+    // Main thread: sends the events of a recorded change, with the values
+    // it recorded (later changes have events of their own).
+    void SendStatus(bool statusChanged, UpdateStatus status, bool progressChanged, int progress);
 
     UpdateStatus GetStatus() const;
     int GetProgress() const;
