@@ -3,11 +3,9 @@
 # its resources when installed), the desktop entry, the item file types and
 # the icons (resources/CMakeLists.txt).
 include(GNUInstallDirs)
-if(TARGET VornPlayer)
-  install(TARGETS VornPlayer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # The executable finds its resources beside itself in the build tree.
-  add_dependencies(VornPlayer VornResources)
-endif()
+install(TARGETS VornPlayer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The executable finds its resources beside itself in the build tree.
+add_dependencies(VornPlayer VornResources)
 
 # The document viewers are packages of the content library's resource folder.
 if(TARGET viewer_packages AND DEFINED VORN_VIEWER_PACKAGE_DIR)
