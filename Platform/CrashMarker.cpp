@@ -110,6 +110,27 @@ void writeOnce(const char* reason)
         writeFromSignalHandler(reason);
 }
 
+// Ends the process by the signal, whoever handles it now: a library that
+// installed its handler after ours (the web view's script engine does) calls
+// ours from its own, with the signal blocked, and a signal raised there
+// would only reach its handler again once both return, and again, for ever.
+// The default action is set and the signal let through here, so the raise
+// ends the process before it returns; should it return all the same, the
+// process ends with the status a shell gives a death by that signal.
+void endBySignal(int number)
+{
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(number, &fallback, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
+    _exit(128 + number);
+}
+
 void onFatalSignal(int number)
 {
     const char* reason = "fatal signal";
@@ -118,9 +139,7 @@ void onFatalSignal(int number)
             reason = fatal.reason;
     }
     writeOnce(reason);
-    // The handler was reset to the default on entry: the signal, delivered
-    // again once this handler returns, ends the process as it would have.
-    raise(number);
+    endBySignal(number);
 }
 
 void onTerminate()

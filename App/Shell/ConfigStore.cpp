@@ -13,9 +13,15 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/sstream.h>
 #include <wx/stdpaths.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +87,21 @@ wxFileConfig* rewriteReadable(wxFileConfig* damaged, const wxString& appName, co
     return fresh;
 }
 
+// Why the file cannot be read; empty when it can, or when there is none.
+wxString whyUnreadable(const wxString& path)
+{
+    // Not blocking: a pipe in the file's place would wait for a writer.
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? wxString() : wxString(std::strerror(errno));
+    struct stat status {};
+    const bool file = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    if (file)
+        return wxString();
+    return S_ISDIR(status.st_mode) ? _("it is a folder, not a file") : _("it is not a file");
+}
+
 } // namespace
 
 ConfigStore::Result ConfigStore::Install(const wxString& appName)
@@ -94,6 +115,13 @@ ConfigStore::Result ConfigStore::Install(const wxString& appName)
     } catch (const Poco::Exception& error) {
         wxLogError(_("The folder of the settings file %s cannot be created: %s"), result.path,
                    wxStrFromStd(error.displayText()));
+    }
+    result.unreadable = whyUnreadable(result.path);
+    if (!result.unreadable.empty()) {
+        // A store without a file: nothing is ever written over what is there.
+        wxStringInputStream nothing(wxEmptyString);
+        delete wxConfigBase::Set(new wxFileConfig(nothing));
+        return result;
     }
     const bool exists = wxFileName::FileExists(result.path);
     if (exists)

@@ -12,11 +12,14 @@ public:
     struct Result {
         wxString path;        // the settings file
         wxString damagedCopy; // where a damaged file was kept; empty when it was sound
+        wxString unreadable;  // why the file could not be read at all; empty when it could, or was not there
     };
 
     // Creates the store for the application name. A file with lines that
     // cannot be read is copied aside first (nothing of it is lost), then
     // written anew with every setting that could be read, so that it is
-    // reported once.
+    // reported once. A file that cannot be read at all (another user's, a
+    // loop of links, a folder) is left as it is: the store then holds the
+    // defaults and keeps what this run sets in memory only.
     static Result Install(const wxString& appName);
 };

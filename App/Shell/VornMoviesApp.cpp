@@ -215,6 +215,10 @@ void VornMoviesApp::SetUpIdentity()
         wxLogWarning(_("The settings file %s was damaged. The settings that could not be read are back at their "
                        "defaults; the damaged file was kept as %s."),
                      config.path, config.damagedCopy);
+    if (!config.unreadable.empty())
+        wxLogWarning(_("The settings file %s cannot be read: %s. %s starts with its default settings and leaves the "
+                       "file as it is; settings changed in this run are not saved."),
+                     config.path, config.unreadable, GetAppDisplayName());
 
     Platform::CrashMarker::arm(StdFromWxStr(SysInfoReportGenerator::GetCrashReportDir()),
                                StdFromWxStr(GetCrashMarkerPath()), ApplicationInfo::APP_ID,

@@ -28,7 +28,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -238,6 +240,67 @@ TEST(ApplicationRunTest, DamagedSettingsFileIsKeptAsideAndTheRestOfItHolds)
     expectNoThreadLeft(baseline);
 }
 
+// A settings file that cannot be read at all, how the test leaves it, and
+// the reason the warning gives.
+struct UnreadableSettings {
+    const char* name;
+    void (*place)(const std::string& settings);
+    const char* reason;
+};
+
+void PrintTo(const UnreadableSettings& settings, std::ostream* out)
+{
+    *out << settings.name;
+}
+
+// What is at the path: a link and where it points, a folder, or a file.
+std::string kindOf(const std::string& path)
+{
+    if (std::filesystem::is_symlink(path))
+        return "a link to " + std::filesystem::read_symlink(path).string();
+    return std::filesystem::is_directory(path) ? "a folder" : "a file";
+}
+
+class SettingsNotRead : public testing::TestWithParam<UnreadableSettings> {};
+
+TEST_P(SettingsNotRead, AreNamedWithTheReasonAndLeftAsTheyWere)
+{
+    AppRun run;
+    run.setUnreachableService();
+    Poco::File(run.dir.file("config")).createDirectories();
+    GetParam().place(run.configFile());
+    const std::string before = kindOf(run.configFile());
+
+    ASSERT_TRUE(run.start());
+    EXPECT_TRUE(run.log->contains(wxLOG_Warning, wxString::Format("The settings file %s cannot be read: %s.",
+                                                                  run.configFile(), GetParam().reason)))
+        << "no warning naming the file and the reason";
+    EXPECT_TRUE(run.log->contains(wxLOG_Warning, "starts with its default settings and leaves the file as it is"));
+    ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled(); }));
+    // A setting changed in the run stays in memory.
+    wxConfigBase::Get()->Write("ReleaseChannel", "beta");
+    EXPECT_TRUE(wxConfigBase::Get()->Flush());
+    EXPECT_TRUE(run.quit());
+    EXPECT_EQ(before, kindOf(run.configFile()));
+    wxArrayString others;
+    wxDir::GetAllFiles(wxString::FromUTF8(run.dir.file("config")), &others, "VornPlayer.conf?*", wxDIR_FILES);
+    EXPECT_TRUE(others.empty()) << others[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ApplicationRunTest, SettingsNotRead,
+    testing::Values(UnreadableSettings{"LinkLoop",
+                                       [](const std::string& settings) {
+                                           std::filesystem::create_symlink("VornPlayer.conf", settings);
+                                       },
+                                       "Too many levels of symbolic links"},
+                    UnreadableSettings{"Folder",
+                                       [](const std::string& settings) {
+                                           std::filesystem::create_directories(settings + "/inside");
+                                       },
+                                       "it is a folder, not a file"}),
+    [](const testing::TestParamInfo<UnreadableSettings>& info) { return std::string(info.param.name); });
+
 TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn)
 {
     const std::vector<int> baseline = threadBaseline();
@@ -259,7 +322,8 @@ TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn
         ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager); }))
             << "still showing \"" << frame->GetLoadingText() << "\"";
         EXPECT_NE("Initializing...", frame->GetLoadingText());
-        EXPECT_TRUE(run.log->contains(wxLOG_Warning, "catalogue was damaged")) << "the user was not told";
+        EXPECT_TRUE(run.log->contains(wxLOG_Warning, "content.db was damaged and could not be read"))
+            << "the user was not told";
         wxArrayString copies;
         wxDir::GetAllFiles(wxString::FromUTF8(run.dataDir() + "/.DownloadStatus"), &copies, "content.db.damaged-*",
                            wxDIR_FILES);

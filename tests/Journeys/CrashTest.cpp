@@ -84,4 +84,24 @@ TEST_F(Crash, ThenQuitOnTheCrashPromptEndsWithStatusZero)
     EXPECT_FALSE(Poco::File(journey.profile.dataFolder() + "/CrashMarker").exists());
 }
 
+// The web view's script engine installs its own handlers of fatal signals
+// once the viewer shows a book, after the program installed its own; the
+// crash still ends the program.
+TEST_F(Crash, AfterTheViewerShowedABookTheCrashEndsTheProgram)
+{
+    const std::string book = journey.profile.outside("A Short Book.epub");
+    Poco::File(JourneyService::sampleFile("A Short Book.epub")).copyTo(book);
+    journey.program = journey.start({book});
+    const WindowId viewer = journey.display.waitForWindow([](const std::string& title) {
+        return Poco::startsWith(title, std::string("A Short Book")) && !isMainWindowTitle(title);
+    });
+    ASSERT_NE(0u, viewer) << "the book was not shown; see " << journey.keepScreen("no-viewer") << "\n"
+                          << journey.program->log();
+
+    journey.program->signal(SIGSEGV);
+    ASSERT_TRUE(journey.program->waitForExit()) << "the crashed program went on; see " << journey.keepScreen("frozen");
+    EXPECT_EQ("killed by signal " + std::to_string(SIGSEGV), journey.program->ending());
+    EXPECT_TRUE(Poco::File(journey.profile.dataFolder() + "/CrashMarker").exists()) << "the crash left no marker";
+}
+
 } // namespace

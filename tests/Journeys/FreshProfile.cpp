@@ -18,6 +18,12 @@ std::map<std::string, std::string> FreshProfile::environment() const
             {"XDG_CACHE_HOME", home() + "/.cache"}};
 }
 
+void FreshProfile::handTo(const OrdinaryUser& user)
+{
+    user.takeOver(m_dir.path());
+    m_owner = user;
+}
+
 bool FreshProfile::holdsDownload(const std::string& bytes) const
 {
     for (Poco::DirectoryIterator file(defaultContentFolder()), end; file != end; ++file) {

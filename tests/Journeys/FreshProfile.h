@@ -3,9 +3,12 @@
 // A profile as a new user account has it: a home folder in which none of
 // the XDG folders exists yet, removed with everything below it at the end.
 
+#include "OrdinaryUser.h"
+
 #include "support/TempDir.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace VornJourney {
@@ -31,9 +34,15 @@ public:
     std::string catalogueDatabase() const { return dataFolder() + "/.DownloadStatus/content.db"; }
     // A path outside the profile's folders, for files the journey brings.
     std::string outside(const std::string& name) const { return m_dir.file(name); }
+    // Gives the profile and everything in it to the user, as whom the
+    // program then runs; call it again for files made afterwards.
+    void handTo(const OrdinaryUser& user);
+    // The user the program runs as; none: the test's own.
+    const std::optional<OrdinaryUser>& owner() const { return m_owner; }
 
 private:
     VornTest::TempDir m_dir;
+    std::optional<OrdinaryUser> m_owner;
 };
 
 } // namespace VornJourney

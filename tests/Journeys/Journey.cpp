@@ -111,7 +111,8 @@ std::unique_ptr<JourneyProcess> Journey::start(const std::vector<std::string>& a
         environment[name] = value;
     ++m_starts;
     return std::make_unique<JourneyProcess>(VORN_PLAYER_PROGRAM, arguments, environment,
-                                            profile.outside("start-" + std::to_string(m_starts) + ".log"));
+                                            profile.outside("start-" + std::to_string(m_starts) + ".log"),
+                                            profile.owner());
 }
 
 WindowId Journey::startToLibrary(const std::vector<std::string>& arguments)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +50,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings)
 } // namespace
 
 JourneyProcess::JourneyProcess(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::map<std::string, std::string>& environment, const std::string& logFile)
+                               const std::map<std::string, std::string>& environment, const std::string& logFile,
+                               const std::optional<OrdinaryUser>& user)
     : m_logFile(logFile)
 {
     // Everything the child needs is made before the fork: the test's
@@ -63,10 +65,13 @@ JourneyProcess::JourneyProcess(const std::string& program, const std::vector<std
     const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (log < 0)
         throw std::runtime_error("cannot write the log " + logFile);
+    const bool becomeUser = user && user->differsFromTest();
     m_pid = ::fork();
     if (m_pid == 0) {
         ::dup2(log, STDOUT_FILENO);
         ::dup2(log, STDERR_FILENO);
+        if (becomeUser && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0))
+            ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

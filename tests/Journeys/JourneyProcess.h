@@ -3,7 +3,10 @@
 // A program the journey starts as a process of its own, with the
 // environment it chooses and its output in a log file, and how it ended.
 
+#include "OrdinaryUser.h"
+
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +15,11 @@ namespace VornJourney {
 class JourneyProcess {
 public:
     // Starts program with the arguments; environment holds the variables
-    // set on top of the test's own (an empty value removes one).
+    // set on top of the test's own (an empty value removes one). With a
+    // user, the program runs as that user.
     JourneyProcess(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::map<std::string, std::string>& environment, const std::string& logFile);
+                   const std::map<std::string, std::string>& environment, const std::string& logFile,
+                   const std::optional<OrdinaryUser>& user = std::nullopt);
     // A process still running is killed: a failed journey leaves nothing behind.
     ~JourneyProcess();
     JourneyProcess(const JourneyProcess&) = delete;

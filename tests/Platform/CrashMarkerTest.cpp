@@ -3,6 +3,7 @@
 
 #include "Platform/CrashMarker.h"
 
+#include "support/Polling.h"
 #include "support/TempDir.h"
 
 #include <Poco/File.h>
@@ -99,6 +100,47 @@ INSTANTIATE_TEST_SUITE_P(
                     FatalEnd{"terminate", 0, SIGABRT,
                              "std::terminate (an exception nobody caught, or a broken exception rule)"}),
     [](const testing::TestParamInfo<FatalEnd>& info) { return std::string(info.param.name); });
+
+// A library's handler installed after ours, as a script engine installs its
+// own when the web view starts: it hands a signal it does not want on to the
+// handler it replaced, with the signal blocked, and returns.
+struct sigaction replacedAction {};
+
+void libraryHandler(int number, siginfo_t* info, void* context)
+{
+    if ((replacedAction.sa_flags & SA_SIGINFO) != 0)
+        replacedAction.sa_sigaction(number, info, context);
+    else if (replacedAction.sa_handler != SIG_DFL && replacedAction.sa_handler != SIG_IGN)
+        replacedAction.sa_handler(number);
+}
+
+TEST(CrashMarkerTest, AFatalSignalEndsTheProcessThroughALibraryHandlerInstalledLater)
+{
+    VornTest::TempDir dir;
+    const std::string marker = dir.file("CrashMarker");
+    const pid_t child = fork();
+    if (child == 0) {
+        Platform::CrashMarker::arm(dir.file("DiagnosticReports"), marker, "VornPlayer", "11.8.0.11800");
+        Platform::CrashMarker::catchFatalEnds();
+        struct sigaction library {};
+        library.sa_sigaction = libraryHandler;
+        library.sa_flags = SA_SIGINFO;
+        sigemptyset(&library.sa_mask);
+        sigaction(SIGSEGV, &library, &replacedAction);
+        raise(SIGSEGV);
+        _exit(4);
+    }
+    int status = 0;
+    const bool ended = VornTest::waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 30);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the signal was handed from handler to handler and never ended the process";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(SIGSEGV, WTERMSIG(status));
+    EXPECT_NE("", Platform::CrashMarker::takeMarker(marker));
+}
 
 TEST(CrashMarkerTest, NoMarkerWithoutACrash)
 {
