@@ -9,6 +9,7 @@ ContentItemEvent::ContentItemEvent(wxEventType type, int id, const Zida::Content
     , m_contentId(change.item != nullptr ? change.item->ContentId : std::string())
     , m_changeType(change.type)
     , m_message(change.message)
+    , m_storageError(change.storageError)
 {
 }
 

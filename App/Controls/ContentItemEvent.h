@@ -33,7 +33,10 @@ public:
     Zida::ContentItem* GetItem() const { return m_item; }
     Zida::ContentItemChange::ChangeType GetChangeType() const { return m_changeType; }
     const std::string& GetMessage() const { return m_message; }
-    Zida::ContentItemChange GetChange() const { return Zida::ContentItemChange(m_item, m_changeType, m_message); }
+    Zida::ContentItemChange GetChange() const
+    {
+        return Zida::ContentItemChange(m_item, m_changeType, m_message, m_storageError);
+    }
     int GetAccessType() const { return m_accessType; }
     void SetAccessType(int accessType) { m_accessType = accessType; }
 
@@ -42,5 +45,6 @@ private:
     std::string m_contentId;
     Zida::ContentItemChange::ChangeType m_changeType;
     std::string m_message;
+    bool m_storageError;
     int m_accessType = 0;
 };

@@ -1218,7 +1218,7 @@ void VornMoviesContentList::OnContentItemChanged(ContentItemEvent& event)
     const Zida::ContentItemChange change = event.GetChange();
     UpdateDownloadStatus(&change);
     if (type == Zida::ContentItemChange::DownloadError)
-        ShowDownloadError(event.GetItem(), wxStrFromStd(event.GetMessage()));
+        ShowDownloadError(event.GetItem(), wxStrFromStd(event.GetMessage()), change.storageError);
     if (type == Zida::ContentItemChange::ListReset) {
         UpdateRecommendationsPanel();
         if (m_contentManager.blogPosts().newCount() != 0)

@@ -137,7 +137,8 @@ public:
     // Asks and removes, hides or shows again the item, by its state.
     void removeItem(Zida::ContentItem* item);
     // A download of the item failed with the message: offers to retry it.
-    void ShowDownloadError(Zida::ContentItem* item, const wxString& message);
+    // storageError: the disk of the content folder failed, not the network.
+    void ShowDownloadError(Zida::ContentItem* item, const wxString& message, bool storageError = false);
 
     // The download panel after a catalogue change (or none).
     void UpdateDownloadStatus(const Zida::ContentItemChange* change);

@@ -319,7 +319,7 @@ void VornMoviesContentList::removeItem(Zida::ContentItem* item)
     item->remove(hide);
 }
 
-void VornMoviesContentList::ShowDownloadError(Zida::ContentItem* item, const wxString& message)
+void VornMoviesContentList::ShowDownloadError(Zida::ContentItem* item, const wxString& message, bool storageError)
 {
     // An error without its item has nothing to retry.
     if (item == nullptr) {
@@ -339,8 +339,15 @@ void VornMoviesContentList::ShowDownloadError(Zida::ContentItem* item, const wxS
         RequestUserAttention(wxUSER_ATTENTION_INFO);
     const wxString detail =
         wxString::Format(_("Problem while downloading %s:\n%s\n\n"), wxStrFromStd(item->Title), message);
+    // A full or read-only disk is no matter of the connection: the user is
+    // pointed at the folder instead.
     const wxString text =
-        wxString::Format(_("Network Error\n\n%sMake sure you are connected to the internet and retry."), detail);
+        storageError ? wxString::Format(_("Storage Error\n\n%sMake sure the content folder %s has enough free "
+                                          "space and can be written to, and retry."),
+                                        detail, wxStrFromStd(m_contentManager.contentPath()))
+                     : wxString::Format(_("Network Error\n\n%sMake sure you are connected to the internet and "
+                                          "retry."),
+                                        detail);
     wxMessageDialog ask(this, text, _("Error"), wxOK | wxCANCEL | wxICON_EXCLAMATION);
     ask.SetOKLabel(_("Retry"));
     if (ask.ShowModal() != wxID_OK)

@@ -173,8 +173,8 @@ TEST(MenuCommandsTest, NewerVersionRequiredLeadsToTheUpdateNotTheSupportRequest)
 }
 
 // "Contact support" while the service gives no answer about this version:
-// the network error with a retry, or the unknown error for a reply that
-// cannot be read, and never the update; only the service's refusal of this
+// the service's failure with a retry, a reply that cannot be read too, and
+// never the update; only the service's refusal of this
 // version offers the update.
 TEST(MenuCommandsTest, ContactSupportWithoutTheServicesAnswerTellsWhyInsteadOfOfferingTheUpdate)
 {
@@ -196,41 +196,33 @@ TEST(MenuCommandsTest, ContactSupportWithoutTheServicesAnswerTellsWhyInsteadOfOf
     const struct {
         const char* name;
         std::function<void()> make;
-        const char* shown; // part of the one message box; empty: none
-        const char* logged; // part of the error logged; empty: none
+        const char* shown; // part of the one message box
     } cases[] = {
-        {"unavailable", [] {}, "Service Unavailable", ""},
+        {"unavailable", [] {}, "Service Unavailable"},
         // What came of the reply reads as a whole one without a status.
-        {"cut", [&] { standIn.failOperation("check_version", cut); }, "ended early", ""},
+        {"cut", [&] { standIn.failOperation("check_version", cut); }, "ended early"},
         {"silent",
          [&] {
              standIn.clearFailures();
              standIn.holdOperation("check_version");
              network.setTimeout(Poco::Timespan(0, 300 * 1000));
          },
-         "Timeout", ""},
+         "Timeout"},
         {"garbled",
          [&] {
              standIn.releaseHeld();
              network.setTimeout(usualTimeout);
              standIn.failOperation("check_version", VornTest::standInReply(200, "{broken"));
          },
-         "", "Unkown error while checking software version."},
+         "The reply is not valid JSON"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         row.make();
         run.log->messages.clear();
         const std::vector<wxString> shown = contactSupport(run);
-        if (*row.shown) {
-            ASSERT_EQ(1u, shown.size());
-            EXPECT_NE(wxString::npos, shown[0].find(row.shown)) << shown[0];
-        } else {
-            EXPECT_TRUE(shown.empty()) << shown[0];
-        }
-        if (*row.logged) {
-            EXPECT_TRUE(run.log->contains(wxLOG_Error, row.logged));
-        }
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_NE(wxString::npos, shown[0].find(row.shown)) << shown[0];
         EXPECT_FALSE(run.log->contains(wxLOG_Error, "Software update required"));
         EXPECT_EQ(ContentManager::VersionUnchecked, manager.versionState());
         EXPECT_NE(NEWER_VERSION_REQUIRED, run.frame()->GetInfoBarText());

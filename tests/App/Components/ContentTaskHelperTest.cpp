@@ -242,13 +242,19 @@ TEST_F(VersionVerdict, ARequiredUpdateFailsTheCheckWithOneLoggedLineAndNoBox)
     EXPECT_EQ(result.boxes, 0u);
 }
 
-TEST_F(VersionVerdict, AnUnreadableReplyFailsTheCheckAsUnexpected)
+// A reply that cannot be read is the service's failure, as one that is cut
+// short: the box with Retry tells it.
+TEST_F(VersionVerdict, AnUnreadableReplyIsToldAsTheServicesFailureWithARetry)
 {
     standIn.failOperation("check_version", VornTest::standInReply(200, "{broken"));
-    const VersionCheck result = check();
-    EXPECT_FALSE(result.passed);
-    EXPECT_EQ(result.logged, std::vector<std::string>{"Unkown error while checking software version."});
-    EXPECT_EQ(result.boxes, 0u);
+    auto dialog = shownDialog();
+    MessageDialogAnswers answers([](wxMessageDialog&) { return wxID_CANCEL; });
+    VornTest::LogCapture log;
+    EXPECT_FALSE(dialog->CheckSoftwareVersion(dialog.get()));
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ("Malformed message: The reply is not valid JSON", answers.shown[0]);
+    EXPECT_EQ("Retry", answers.okLabels[0]);
+    EXPECT_TRUE(log.errors().empty());
 }
 
 // Notes the user actions a manager asks for, on whatever thread.

@@ -1,6 +1,7 @@
 #include "DownloadTestHelpers.h"
 #include "support/range/RangeServer.h"
 #include "support/range/ServedContent.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include "files/Download.h"
@@ -13,6 +14,7 @@
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
+#include <Poco/String.h>
 #include <Poco/Thread.h>
 
 #include <gmock/gmock.h>
@@ -23,8 +25,6 @@
 #include <zlib.h>
 
 #include <atomic>
-#include <csignal>
-#include <sys/resource.h>
 #include <functional>
 #include <future>
 #include <random>
@@ -692,29 +692,73 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskDamageCase{"InAWholeInnerChunk", 2ULL * chunk + 5, Download::STATUS_FINISHED}),
     [](const testing::TestParamInfo<DiskDamageCase>& info) { return info.param.name; });
 
-// A file-size limit on the process makes writes past it fail as on a full
-// disk; the transfer retries, and once there is room again it completes
-// without a wrong byte.
-TEST_F(DownloadEngine, AFullDiskLosesNoByteAndTheDownloadContinuesWhenThereIsRoom)
+// The disk of the content folder fills up while the transfer runs: the
+// download stops at once, with no retry that could not mend it, keeps the
+// chunks it stored and says which folder is full; once there is room, a
+// resume completes it without a wrong byte.
+TEST_F(DownloadEngine, AFullDiskPausesTheDownloadAtOnceNamingTheFolderAndARetryWithRoomCompletesIt)
 {
     serve(6 * chunk);
-    struct rlimit original {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = original;
-    small.rlim_cur = 2 * chunk + chunk / 3;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    SmallDisk disk(dir.file("disk"), 16 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    server->holdAt = 2 * chunk + 1000;
+    auto download = startDownload(server->url(), disk.folder() + "/Movie.zip");
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() >= 2ULL * chunk; }));
+    disk.fill();
+    server->holdAt = ~Poco::UInt64(0);
 
-    auto download = startDownload(server->url(), contentPath());
-    // The first range breaks off at the limit and is asked for again.
-    const bool retried = waitUntil([&] { return server->ranges().size() >= 3; }, 30);
-    const Poco::UInt64 storedWhileFull = download->getLoadedSize();
-    setrlimit(RLIMIT_FSIZE, &original);
-    signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(waitUntil([&] { return download->getStatus() == Download::STATUS_PAUSED; }));
+    EXPECT_EQ(download->statusText(),
+              "Download Error: Cannot write to " + disk.folder() + "/: No space left on device");
+    EXPECT_TRUE(download->isStorageError());
+    EXPECT_EQ(server->ranges().size(), 2u) << "the probe and the one range, not asked for again";
+    EXPECT_EQ(download->getLoadedSize(), 2ULL * chunk);
 
-    ASSERT_TRUE(retried);
-    EXPECT_LT(storedWhileFull, 3ULL * chunk);
+    disk.makeRoom();
+    download->resume();
     ASSERT_TRUE(waitUntilDone(*download));
     ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    EXPECT_FALSE(download->isStorageError());
     expectWholeContent(*download);
 }
+
+struct StorageFault {
+    const char* name;
+    std::size_t diskBytes;
+    SmallDisk::Access access;
+    // The status text after init; FOLDER stands for the disk's folder.
+    const char* statusText;
+};
+
+void PrintTo(const StorageFault& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StorageFaults : public DownloadEngine, public testing::WithParamInterface<StorageFault> {};
+
+// A disk that cannot take the download fails it before a byte is fetched,
+// as the disk's failure, not the network's.
+TEST_P(StorageFaults, FailTheDownloadAsTheDisksFailure)
+{
+    serve(6 * chunk);
+    SmallDisk disk(dir.file("disk"), GetParam().diskBytes, GetParam().access);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    auto download = std::make_unique<Download>(Zida::URI(server->url()), disk.folder() + "/Movie.zip", "ITEM-1");
+    download->init();
+    EXPECT_EQ(download->getStatus(), Download::STATUS_FAILED);
+    std::string expected = GetParam().statusText;
+    Poco::replaceInPlace(expected, std::string("FOLDER"), disk.folder());
+    EXPECT_EQ(download->statusText(), expected);
+    EXPECT_TRUE(download->isStorageError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, StorageFaults,
+    testing::Values(StorageFault{"TooSmall", 1024 * 1024, SmallDisk::Writable,
+                                 "Download Failed: 4 MB free storage space required (1 MB available)"},
+                    StorageFault{"ReadOnly", 16 * 1024 * 1024, SmallDisk::ReadOnly,
+                                 "Download Failed: Cannot write to FOLDER/: Read-only file system"}),
+    [](const testing::TestParamInfo<StorageFault>& info) { return info.param.name; });

@@ -1,3 +1,4 @@
+#include "net/JSONTreeHandler.h"
 #include "net/NetworkSettings.h"
 #include "net/SOAPException.h"
 #include "net/SOAPObject.h"
@@ -240,13 +241,32 @@ INSTANTIATE_TEST_SUITE_P(Replies, ServiceFailure, ::testing::Values(
     FailureCase{"html on success", 200, "<html/>", "text/html", ""},
     FailureCase{"message of 200 with null", 200, "null", "", ""}));
 
-TEST_F(SOAPCall, malformedJSONIsAnError)
+// A reply that claims JSON and does not parse is the service's failure, as a
+// reply cut short is, read with a handler (a catalogue page) or without one,
+// and its text is not the parser's.
+TEST_F(SOAPCall, malformedJSONIsAFailureOfTheService)
 {
-    const std::vector<std::string> bodies{"{\"a\":", "{\"a\" 1}", "\xff\xfe", "1, 2", "", std::string(100000, '[')};
-    for (const std::string& body : bodies) {
-        standIn.route("/api2/op.json", reply(200, body));
-        Zida::SOAPRequest request(endpoint, "op", "GET");
-        EXPECT_THROW(request.execute(), Poco::Exception) << body.substr(0, 10);
+    const std::vector<std::string> bodies{"{\"a\":",  "{\"a\" 1}", "{\"a\":\"unterminated}",  "\xff\xfe",
+                                          "1, 2", "", std::string(100000, '['), "[1] x"};
+    for (const int status : {200, 500}) {
+        for (const std::string& body : bodies) {
+            for (const bool withHandler : {false, true}) {
+                SCOPED_TRACE(std::to_string(status) + " " + body.substr(0, 20) + (withHandler ? " handler" : ""));
+                standIn.route("/api2/op.json", reply(status, body));
+                Zida::SOAPRequest request(endpoint, "op", "GET");
+                try {
+                    if (withHandler)
+                        request.execute(new Zida::JSONTreeHandler);
+                    else
+                        request.execute();
+                    ADD_FAILURE() << "no error";
+                } catch (const Poco::Net::NetException& error) {
+                    EXPECT_EQ("The reply is not valid JSON", error.message());
+                } catch (const Poco::Exception& error) {
+                    ADD_FAILURE() << error.displayText();
+                }
+            }
+        }
     }
 }
 

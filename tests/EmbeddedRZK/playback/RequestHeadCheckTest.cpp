@@ -35,7 +35,8 @@ protected:
                                 Zida::ContentItem::Package));
     }
 
-    // The status line's code of the answer to the head.
+    // The status line's code of the answer to the head; 0 when the status
+    // line names another version than HTTP/1.1.
     int statusOf(std::string head)
     {
         Poco::replaceInPlace(head, std::string("VIDEO"), video->requestId());
@@ -88,7 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"BackslashDotDot", "GET /PACKAGE/..\\secret.txt HTTP/1.1\r\nHost: HOST\r\n\r\n", 400},
         HeadCase{"EncodedBackslashDotDot", "GET /PACKAGE/CONTENT%5c..%5c..%5csecret.txt HTTP/1.1\r\nHost: HOST\r\n\r\n",
                  400},
-        HeadCase{"BrokenEscape", "GET /VIDEO/play%zz.mov HTTP/1.1\r\nHost: HOST\r\n\r\n", 400}),
+        HeadCase{"BrokenEscape", "GET /VIDEO/play%zz.mov HTTP/1.1\r\nHost: HOST\r\n\r\n", 400},
+        // The status line says HTTP/1.1 whatever the request named.
+        HeadCase{"Version10", "GET /PACKAGE/index.html HTTP/1.0\r\nHost: HOST\r\n\r\n", 200},
+        HeadCase{"LaterMinorVersion", "GET /PACKAGE/index.html HTTP/1.2\r\nHost: HOST\r\n\r\n", 200},
+        HeadCase{"VersionWithoutNumbers", "GET /PACKAGE/index.html HTTP/\r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"VersionOfAnotherProtocol", "GET /PACKAGE/index.html XTTP/1.1\r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"VersionInLowerCase", "GET /PACKAGE/index.html http/1.1\r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"VersionWithTwoDigitMinor", "GET /PACKAGE/index.html HTTP/1.10\r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"VersionWithoutMinor", "GET /PACKAGE/index.html HTTP/1\r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"MajorVersion2", "GET /PACKAGE/index.html HTTP/2.0\r\nHost: HOST\r\n\r\n", 505},
+        HeadCase{"MajorVersion9", "GET /PACKAGE/index.html HTTP/9.9\r\nHost: HOST\r\n\r\n", 505},
+        HeadCase{"MajorVersion0", "GET /PACKAGE/index.html HTTP/0.9\r\nHost: HOST\r\n\r\n", 505}),
     [](const ::testing::TestParamInfo<HeadCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "RawReplyServer.h"
 
 #include "net/WebCache.h"
+#include "support/SmallDisk.h"
 
 #include <Poco/Data/Session.h>
 #include <Poco/Delegate.h>
@@ -92,6 +93,16 @@ TEST_F(WebCacheFixture, theDatabaseLivesInTheContentFolder)
     cache.getSession();
     EXPECT_EQ(cache.databasePath(), dir.file("content/vp_thumbs.db"));
     EXPECT_TRUE(Poco::File(cache.databasePath()).exists());
+}
+
+// The window looks covers up in the cache as it shows an item: a content
+// folder on a read-only disk leaves it without covers, not failed.
+TEST_F(WebCacheFixture, aContentFolderThatCannotBeWrittenHoldsNoEntry)
+{
+    VornTest::SmallDisk readOnly(dir.file("content"), 1024 * 1024, VornTest::SmallDisk::ReadOnly);
+    if (!readOnly.mounted())
+        GTEST_SKIP() << readOnly.whyNot();
+    EXPECT_TRUE(cache.getCacheEntry(standIn.url("pictures/a.jpg")).empty());
 }
 
 TEST_F(WebCacheFixture, aUrlIsFetchedOnceAndThenServedFromTheTable)

@@ -456,6 +456,7 @@ void Download::resume()
         Poco::FastMutex::ScopedLock lock(textMutex);
         errorText.clear();
     }
+    storageError = false;
     wakeEvent.reset();
     runEvent.set();
 }
@@ -553,6 +554,7 @@ void Download::initLocked()
         stopRequested = false;
         loadedSize = 0;
         errorCode = 0;
+        storageError = false;
         {
             Poco::FastMutex::ScopedLock textLock(textMutex);
             errorText.clear();
@@ -587,6 +589,7 @@ void Download::initLocked()
     const Poco::UInt64 available = getAvailableStorageSize(folderOf(dataFilePath).c_str());
     const Poco::UInt64 needed = size > loadedSize ? size - loadedSize : 0;
     if (available < needed) {
+        storageError = true;
         const Poco::UInt64 neededMB = needed / mebibyte + (needed % mebibyte != 0 ? 1 : 0);
         failOrPause(Poco::format(Translations::get("%Lu MB free storage space required (%Lu MB available)"),
                                  neededMB, available / mebibyte),
@@ -601,8 +604,11 @@ void Download::initLocked()
     if (loadedSize == 0) {
         try {
             startFresh(size);
-        } catch (const Poco::Exception&) {
-            setFailed("Cannot open file", 0);
+        } catch (const Poco::Exception& e) {
+            // Only the disk is at work here; the user learns which folder
+            // failed.
+            storageError = true;
+            setFailed(downloadStorageErrorText(folderOf(dataFilePath), e.code()), 0);
             return;
         }
     }
@@ -715,6 +721,8 @@ void Download::transfer()
             const int slot = slotForRange(range);
             fillRange(range.start, range.size, slot);
             errorCount = 0;
+        } catch (const Poco::FileException& e) {
+            failOnStorage(e.code());
         } catch (const Poco::Exception& e) {
             handleTransferError(e.displayText(), e.code(), errorCount);
         } catch (const std::exception& e) {
@@ -751,6 +759,17 @@ void Download::handleTransferError(const std::string& text, int code, int& error
     }
     errorCode = code;
     suspend(true);
+}
+
+void Download::failOnStorage(int systemError)
+{
+    // A full or read-only disk stays so while the transfer waits, as a
+    // network that comes back does not: the download stops at once, keeping
+    // the chunks it stored, and says which folder failed. A resume writes
+    // again.
+    discardPartialChunks();
+    storageError = true;
+    failOrPause(downloadStorageErrorText(folderOf(dataFilePath), systemError), 0);
 }
 
 void Download::discardPartialChunks()

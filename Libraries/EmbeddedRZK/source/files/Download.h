@@ -146,6 +146,9 @@ public:
     Status getStatus() const { return status; }
     std::string getErrorText() const;
     int getErrorCode() const { return errorCode; }
+    // Whether the error stands for the disk of the data files (full,
+    // read-only, not writable) rather than the network or the server.
+    bool isStorageError() const { return storageError; }
     Poco::UInt64 getLoadedSize() const { return loadedSize; }
     Poco::UInt64 getTotalSize() const { return totalSize; }
     Poco::Int32 getChunkSize() const { return chunkSize; }
@@ -185,6 +188,7 @@ private:
     bool readerWaitsElsewhere(std::size_t fillingChunk);
     bool isCurrentRequestFilled();
     void handleTransferError(const std::string& text, int code, int& errorCount);
+    void failOnStorage(int systemError);
     void finishChunks();
     void checkRangeAnswer(const Poco::Net::HTTPResponse& response, Poco::UInt64 start, Poco::UInt64 size) const;
     void discardPartialChunks();
@@ -231,6 +235,7 @@ private:
     Poco::Timestamp lastProgressNotify;
     std::string errorText;
     std::atomic<int> errorCode{0};
+    std::atomic<bool> storageError{false};
     RequestNotification::Ptr currentRequest;
     mutable Poco::Event readyEvent{Poco::Event::EVENT_MANUALRESET};
     Poco::Event wakeEvent{Poco::Event::EVENT_AUTORESET};

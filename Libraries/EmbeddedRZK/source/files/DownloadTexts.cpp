@@ -2,6 +2,7 @@
 
 #include "manager/Translations.h"
 
+#include <Poco/Error.h>
 #include <Poco/Format.h>
 
 namespace Zida {
@@ -64,6 +65,13 @@ std::string downloadStatusText(int status, const std::string& errorText)
     default:
         return std::string();
     }
+}
+
+std::string downloadStorageErrorText(const std::string& folder, int systemError)
+{
+    if (systemError == 0)
+        return Poco::format(tr("Cannot write to %s"), folder);
+    return Poco::format(tr("Cannot write to %s: %s"), folder, Poco::Error::getMessage(systemError));
 }
 
 std::string downloadProgressText(Poco::UInt64 loadedSize, Poco::UInt64 totalSize, int speed, int remainingSeconds)

@@ -224,7 +224,8 @@ public:
     void onDownloadProgressChanged(const int& percent);
     // Asks the service where to fetch the item; its answer may correct Type.
     std::string getDownloadURLAndContentType();
-    // Starts, restarts or resumes the download; throws when it cannot.
+    // Starts, restarts or resumes the download; throws when it cannot,
+    // Poco::FileException when the disk of the content folder failed it.
     void startDownload();
     // Sends one "report" to the service; false for local items and on error.
     bool reportDownloadStatus(const std::string& status) const;

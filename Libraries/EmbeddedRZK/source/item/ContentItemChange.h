@@ -21,8 +21,9 @@ struct ContentItemChange {
     };
 
     ContentItemChange() = default;
-    ContentItemChange(ContentItem* changedItem, ChangeType changeType, const std::string& text)
-        : item(changedItem), type(changeType), message(text) {}
+    ContentItemChange(ContentItem* changedItem, ChangeType changeType, const std::string& text,
+                      bool storage = false)
+        : item(changedItem), type(changeType), message(text), storageError(storage) {}
 
     // Download changes reach listeners even while the manager is busy.
     bool isDownloadChange() const { return type >= DownloadStarted && type <= DownloadError; }
@@ -35,6 +36,9 @@ struct ContentItemChange {
     ContentItem* item = nullptr; // null for a list reset and for "all downloads finished"
     ChangeType type = ListReset;
     std::string message;
+    // A download error of the disk that holds the content folder (full,
+    // read-only), which no network retry mends.
+    bool storageError = false;
 };
 
 } // namespace Zida

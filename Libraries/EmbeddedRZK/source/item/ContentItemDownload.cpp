@@ -195,6 +195,7 @@ void ContentItem::startDownload()
     }
     const std::string text = current->getErrorText();
     const int code = current->getErrorCode();
+    const bool storage = current->isStorageError();
     if (current->getLoadedSize() == 0) {
         current->cancel();
         setDownload(nullptr);
@@ -202,6 +203,8 @@ void ContentItem::startDownload()
             setStorageStatus(CloudOnly);
         notifyChange(ContentItemChange::DownloadStateChanged, std::string());
     }
+    if (storage)
+        throw Poco::FileException(text, code);
     throw Poco::Exception(text, code);
 }
 
@@ -218,7 +221,7 @@ void ContentItem::onDownloadStatusChanged(const Download::Status& status)
     case Download::STATUS_PAUSED: {
         const std::string text = current ? current->getErrorText() : std::string();
         if (!text.empty())
-            notifyChange(ContentItemChange::DownloadError, text);
+            manager->notifyItemChange(this, ContentItemChange::DownloadError, text, current->isStorageError());
         else
             notifyChange(ContentItemChange::DownloadStateChanged, std::string());
         break;
@@ -241,7 +244,7 @@ void ContentItem::onDownloadStatusChanged(const Download::Status& status)
         const std::string text = current ? current->getErrorText() : std::string();
         if (current && current->dataSize() != 0 && !text.empty() && text != CANCELED) {
             reportDownloadStatus(ContentHelperSOAP::ReportStatusFailed);
-            notifyChange(ContentItemChange::DownloadError, text);
+            manager->notifyItemChange(this, ContentItemChange::DownloadError, text, current->isStorageError());
         } else {
             notifyChange(ContentItemChange::DownloadStateChanged, std::string());
         }

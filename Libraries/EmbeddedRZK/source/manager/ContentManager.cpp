@@ -183,9 +183,9 @@ void ContentManager::setQueueStatus(QueueStatus status)
 }
 
 void ContentManager::notifyItemChange(ContentItem* item, ContentItemChange::ChangeType type,
-                                      const std::string& message) const
+                                      const std::string& message, bool storageError) const
 {
-    publish(ContentItemChange(item, type, message));
+    publish(ContentItemChange(item, type, message, storageError));
 }
 
 void ContentManager::publish(const ContentItemChange& change) const

@@ -122,7 +122,7 @@ public:
     // list reset when the status returns to Ready. While changes are held
     // (a sign-out) nothing goes out.
     void notifyItemChange(ContentItem* item, ContentItemChange::ChangeType type,
-                          const std::string& message) const;
+                          const std::string& message, bool storageError = false) const;
     // Holds every item change until the hold ends and the status becomes
     // Ready (used while signing out).
     void holdItemChanges(bool hold);

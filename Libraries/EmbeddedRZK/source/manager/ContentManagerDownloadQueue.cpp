@@ -295,6 +295,8 @@ void ContentManager::startQueuedDownload(ContentItem* candidate)
     _queueStatus = QueueDownloading;
     try {
         candidate->startDownload();
+    } catch (const Poco::FileException& error) {
+        notifyItemChange(candidate, ContentItemChange::DownloadError, error.message(), true);
     } catch (const Poco::Exception& error) {
         if (error.code() >= 400 && error.code() <= 499) {
             candidate->setQueuePriority(ContentItem::NotQueued);

@@ -311,7 +311,14 @@ void SOAPRequest::takeReply(int status, const std::string& contentType, const st
 {
     result.empty();
     if ((status == 200 || status == 500) && isJSONContentType(contentType)) {
-        result = parseReply(body, status == 200 ? replyHandler : nullptr);
+        // A reply that claims JSON and does not parse is the service's
+        // failure, as a reply cut short is: the caller tells it as one, not
+        // in the parser's words.
+        try {
+            result = parseReply(body, status == 200 ? replyHandler : nullptr);
+        } catch (const Poco::JSON::JSONException& error) {
+            throw Poco::Net::MessageException("The reply is not valid JSON", error);
+        }
     }
     if (status == 200 && !result.isEmpty())
         return;

@@ -7,6 +7,7 @@
 #include "net/WebRequestPoco.h"
 #include "net/WebSession.h"
 
+#include <Poco/Data/DataException.h>
 #include <Poco/Data/LOB.h>
 #include <Poco/Data/SQLite/Connector.h>
 #include <Poco/Data/Session.h>
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+
+#include <unistd.h>
 
 using namespace Poco::Data::Keywords;
 
@@ -97,6 +100,11 @@ Poco::Data::Session& WebCache::getSession()
     Poco::FastMutex::ScopedLock lock(_mutex);
     if (!_session) {
         const bool created = !Poco::File(_databasePath).exists();
+        // The framework's open waits its whole time-out for a file it cannot
+        // create: a folder that cannot be written (asked of the system,
+        // which knows of read-only disks also for root) is told at once.
+        if (created && ::access(Poco::Path(_databasePath).parent().toString().c_str(), W_OK) != 0)
+            throw Poco::Data::ConnectionFailedException("The folder cannot be written", _databasePath);
         auto session = std::make_unique<Poco::Data::Session>("SQLite", _databasePath, DATABASE_TIMEOUT_SECONDS);
         *session << "CREATE TABLE IF NOT EXISTS Entries (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
                     "url TEXT UNIQUE NULL, data BLOB NULL, date INTEGER);",
@@ -110,7 +118,16 @@ Poco::Data::Session& WebCache::getSession()
 
 std::vector<char> WebCache::getCacheEntry(const std::string& url)
 {
-    Poco::Data::Session& session = getSession();
+    Poco::Data::Session* opened = nullptr;
+    try {
+        opened = &getSession();
+    } catch (const Poco::Data::ConnectionFailedException&) {
+        // A content folder that cannot be written (a read-only disk) holds
+        // no database, and so no entry: the window's covers stay empty
+        // rather than failing it.
+        return std::vector<char>();
+    }
+    Poco::Data::Session& session = *opened;
     Poco::FastMutex::ScopedLock lock(_mutex);
     Poco::Data::BLOB data;
     session << "SELECT data FROM Entries WHERE url=?", into(data), useRef(url), now;

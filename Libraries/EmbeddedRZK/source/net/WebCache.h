@@ -46,7 +46,8 @@ public:
     WebCache(const WebCache&) = delete;
     WebCache& operator=(const WebCache&) = delete;
 
-    // The stored bytes of the URL; empty when there is none.
+    // The stored bytes of the URL; empty when there is none, also where the
+    // database cannot be opened in the content folder (a read-only disk).
     std::vector<char> getCacheEntry(const std::string& url);
     // Stored bytes, else fetched, stored (when not empty) and returned.
     std::vector<char> requestData(const std::string& url);

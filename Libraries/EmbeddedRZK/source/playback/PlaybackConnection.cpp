@@ -3,6 +3,7 @@
 #include "playback/AcceptedConnection.h"
 #include "playback/ClosingAnswer.h"
 #include "playback/ConnectionWriter.h"
+#include "playback/HTTPVersionField.h"
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackRequestHandler.h"
 #include "playback/PlaybackServerRequest.h"
@@ -18,6 +19,8 @@ namespace Zida {
 namespace {
 
 const std::string badRequest = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+const std::string versionNotSupported =
+    "HTTP/1.1 505 HTTP Version Not Supported\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 const std::string lengthRequired = "HTTP/1.1 411 Length Required\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 
 } // namespace
@@ -33,12 +36,16 @@ void PlaybackConnection::serve(AcceptedConnection& connection, PlaybackHTTPServe
         ClosingAnswer::send(connection.socket(), badRequest);
         return;
     }
+    if (!HTTPVersionField(request.getVersion()).supported()) {
+        ClosingAnswer::send(connection.socket(), versionNotSupported);
+        return;
+    }
     if (request.getChunkedTransferEncoding()) {
         ClosingAnswer::send(connection.socket(), lengthRequired);
         return;
     }
     response.setDate(Poco::Timestamp());
-    response.setVersion(request.getVersion());
+    response.setVersion(Poco::Net::HTTPMessage::HTTP_1_1);
     response.setKeepAlive(false);
     if (request.getExpectContinue())
         response.sendContinue();

@@ -1,5 +1,7 @@
 #include "playback/RequestHeadCheck.h"
 
+#include "playback/HTTPVersionField.h"
+
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/String.h>
@@ -44,7 +46,7 @@ bool withoutDotSegments(const std::string& target)
 bool RequestHeadCheck::acceptable(const Poco::Net::HTTPRequest& request)
 {
     const std::string& target = request.getURI();
-    return oneHostField(request) && !target.empty() && target.front() == '/' && withoutDotSegments(target);
+    return HTTPVersionField(request.getVersion()).wellFormed() && oneHostField(request) && !target.empty() && target.front() == '/' && withoutDotSegments(target);
 }
 
 } // namespace Zida
