@@ -230,6 +230,7 @@ bool RemuxNavHelper::loadContentImpl(int title)
         }
         const int count = playDVD();
         if (count < 0) {
+            _navigationEnded = true;
             setNavigationState(Stopped);
             return false;
         }
@@ -521,6 +522,20 @@ void RemuxNavHelper::notifyPlaybackFinished()
             _currentButton = 0;
     }
     runOnPool(-1);
+}
+
+bool RemuxNavHelper::playAgain()
+{
+    {
+        Poco::Mutex::ScopedLock lock(_navigationLock);
+        if (!_navigationEnded || _state != Stopped)
+            return false;
+        _navigationEnded = false;
+        _machine.RestartAtFirstPlay();
+        _currentButton = -1;
+    }
+    runOnPool(-1);
+    return true;
 }
 
 void RemuxNavHelper::setSelectedAudio(int stream)

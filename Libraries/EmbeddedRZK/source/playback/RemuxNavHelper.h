@@ -81,6 +81,10 @@ public:
     int gotoPrevChapter();
     void notifyVideoReady();
     void notifyPlaybackFinished();
+    // Once the disc's navigation has ended (the run after the last title
+    // found nothing more to play), plays the disc again from its first
+    // play, as a disc player does on Play; false otherwise.
+    bool playAgain();
     void updatePlayPosition(int position);
     void updateChapterPosition(int position, bool force);
     void setSelectedAudio(int stream);
@@ -196,6 +200,7 @@ private:
     bool _hintTimerPending = true;
     bool _activationPending = false;
     bool _positionReached = false;
+    bool _navigationEnded = false;
     Poco::Timestamp _hintTimerStart;
     Poco::Timestamp _lastChapterCheck;
     int _currentChapter = 0;
