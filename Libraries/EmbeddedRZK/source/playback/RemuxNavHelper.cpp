@@ -361,6 +361,9 @@ void RemuxNavHelper::notifyVideoReady()
     }
     _lastChapterCheck.update();
     resetSubpicture(entry);
+    // A menu's buttons are drawn with its first picture: the highlight a key
+    // moves right away must not wait for the position timer to draw them.
+    showDueSubpicture(entry);
     if (_keepHighlight && menu && _buttonCount > 0) {
         int button = _machine.GetCurrentButton();
         if (button < 1 || button > _buttonCount)
@@ -410,6 +413,11 @@ void RemuxNavHelper::updatePlayPosition(int position)
         _hintArmed = false;
     }
 
+    showDueSubpicture(position);
+}
+
+void RemuxNavHelper::showDueSubpicture(int position)
+{
     if (!_subpictureEvents || !_decoder)
         return;
     if (_nextSubpictureEvent == -1)

@@ -176,6 +176,8 @@ private:
     // The first button holding the picture point; 0 for none.
     int buttonAt(int x, int y) const;
     void decodeNextSubpicture();
+    // Draws the sub-picture events due at the position (ms).
+    void showDueSubpicture(int position);
     // After the last event of the current unit, at `after` ms: the next
     // unit's decoder takes over; a picture still shown stays until it is
     // replaced.
