@@ -71,7 +71,8 @@ double ourStart(const std::string& url, bool overlay)
     output.audioSink = "fakesink sync=true";
     const Clock::time_point start = Clock::now();
     Platform::MediaPlayer player(listener, output);
-    player.setOverlayEnabled(overlay);
+    if (overlay)
+        player.enableOverlay();
     player.load(url);
     while (!listener.ready && listener.failure.empty())
         g_main_context_iteration(nullptr, TRUE);

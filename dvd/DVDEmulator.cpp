@@ -74,6 +74,14 @@ void CDVDEmulator::InitializeRegisters()
     s[20] = 47;
 }
 
+void CDVDEmulator::RestartAtFirstPlay()
+{
+    memset(m_registers.gprm, 0, sizeof(m_registers.gprm));
+    memset(&m_registers.position, 0, sizeof(m_registers.position));
+    m_registers.position.domain = DomainFirstPlay;
+    m_registers.position.cell = 1;
+}
+
 bool CDVDEmulator::SetDVDFilesFromZip(CZIPFile* zip)
 {
     ReleasePackage();

@@ -129,6 +129,10 @@ public:
     // The registers and position as navigation starts: first play, cell 1,
     // and the player defaults of the system registers.
     void InitializeRegisters();
+    // Back at first play, as when the disc is put in again: the general
+    // registers and the position start anew, while the system registers
+    // keep the player's settings and the streams chosen.
+    void RestartAtFirstPlay();
 
     int EmulateInstruction(const unsigned char* command, int index, int kind, int count);
     bool EvaluateCompareBranchOption(const unsigned char* command);

@@ -64,7 +64,7 @@ void NavHelperMediaBackend::InitControls(wxMediaCtrl* ctrl)
     m_overlay = std::make_unique<NavHelperOverlayControl>(
         ctrl, [this] { return m_backend ? m_backend->GetVideoSize() : wxSize(); });
     if (Platform::MediaPlayer* player = GetMediaPlayer())
-        player->setOverlayEnabled(true);
+        player->enableOverlay();
 }
 
 bool NavHelperMediaBackend::InitNavigation(Zida::RemuxNavHelper* helper, wxMediaBackendCommonBase* backend)

@@ -49,6 +49,9 @@ bool NavHelperNavigation::PlayChapterInTitle(int title, int chapter)
 
 bool NavHelperNavigation::SetCurrentAudioTrack(int track)
 {
+    // The machine keeps the choice for the titles that follow, as a disc
+    // player does; the player switches the track of the stream playing.
+    m_backend->GetNavHelper()->setSelectedAudio(track);
     m_backend->SetCurrentAudioTrack(track);
     return true;
 }

@@ -253,6 +253,10 @@ void wxVornMediaBackend::mediaFailed(const std::string& detail)
 
 bool wxVornMediaBackend::Play()
 {
+    // A disc whose navigation has ended starts again from its beginning:
+    // the stream it ended with is no longer served.
+    if (Zida::RemuxNavHelper* helper = GetNavHelper(); helper && helper->playAgain())
+        return true;
     if (m_player)
         m_player->play();
     return true;

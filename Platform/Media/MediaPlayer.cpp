@@ -170,9 +170,22 @@ int MediaPlayer::onSyncMessage(GstBus*, GstMessage* message, void* self)
     return GST_BUS_DROP;
 }
 
-void MediaPlayer::setOverlayEnabled(bool enabled)
+void MediaPlayer::enableOverlay()
 {
-    _overlayEnabled = enabled;
+    if (_overlayEnabled)
+        return;
+    _overlayEnabled = true;
+    GstElement* sink = nullptr;
+    g_object_get(_playbin, "video-sink", &sink, nullptr);
+    GstElement* stage = createOverlayStage();
+    GstElement* overlaid = gst_bin_new(nullptr);
+    gst_bin_add_many(GST_BIN(overlaid), stage, sink, nullptr);
+    gst_element_link(stage, sink);
+    GstPad* input = gst_element_get_static_pad(stage, "sink");
+    gst_element_add_pad(overlaid, gst_ghost_pad_new("sink", input));
+    gst_object_unref(input);
+    g_object_set(_playbin, "video-sink", overlaid, nullptr);
+    gst_object_unref(sink);
 }
 
 void MediaPlayer::setOverlay(const OverlayPicture& picture)
@@ -281,7 +294,6 @@ void MediaPlayer::redrawStill()
 void MediaPlayer::load(const std::string& uri)
 {
     unload();
-    g_object_set(_playbin, "video-filter", _overlayEnabled ? createOverlayStage() : nullptr, nullptr);
     g_object_set(_playbin, "uri", uri.c_str(), nullptr);
     _loaded = true;
     // The rest comes from the bus: ready, or an error.
@@ -330,6 +342,7 @@ void MediaPlayer::forgetPosition()
     _seekTarget = 0;
     _stillFrame = false;
     _ended = false;
+    _pendingAudioTrack = -1;
     stopHolding();
 }
 
@@ -555,6 +568,7 @@ void MediaPlayer::play()
         doSeek(0);
     restartHeldClock();
     _wantPlaying = true;
+    switchPendingAudioTrack();
     scheduleHeldEnd();
     applyTargetState();
     setPlayingReported(true);
@@ -660,12 +674,27 @@ bool MediaPlayer::setAudioTrack(int n)
     const int count = audioTrackCount();
     if (count < 2 || n < 0 || n >= count)
         return false;
-    g_object_set(_playbin, "current-audio", n, nullptr);
+    // A paused pipeline switched to another track waits for ever in the
+    // next flushing seek (a picture drawn again for a new overlay, another
+    // position): the switch waits until playing resumes.
+    _pendingAudioTrack = n;
+    if (_wantPlaying)
+        switchPendingAudioTrack();
     return true;
+}
+
+void MediaPlayer::switchPendingAudioTrack()
+{
+    if (_pendingAudioTrack < 0)
+        return;
+    g_object_set(_playbin, "current-audio", _pendingAudioTrack, nullptr);
+    _pendingAudioTrack = -1;
 }
 
 int MediaPlayer::currentAudioTrack() const
 {
+    if (_pendingAudioTrack >= 0)
+        return _pendingAudioTrack;
     gint current = -1;
     g_object_get(_playbin, "current-audio", &current, nullptr);
     return current;

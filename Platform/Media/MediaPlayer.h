@@ -71,9 +71,12 @@ public:
     // The window now has this size (device pixels): the picture is fitted
     // into it and drawn anew at once, also while paused or at the end.
     void fitInto(int width, int height);
-    // Whether locations loaded from now on get the overlay stage, where
-    // setOverlay's picture is composed into every frame.
-    void setOverlayEnabled(bool enabled);
+    // Puts the overlay stage, where setOverlay's picture is composed into
+    // every frame, right in front of the video sink, behind the queue that
+    // playbin keeps before its sink: a picture composed before that queue
+    // would show only after the frames already waiting in it. Before the
+    // first load only.
+    void enableOverlay();
     // The picture composed into the video from now on (an empty one shows
     // nothing). A held still picture is drawn again with it.
     void setOverlay(const OverlayPicture& picture);
@@ -114,7 +117,8 @@ public:
     // Audible tracks in the order of the location's streams.
     int audioTrackCount() const;
     // Selects track n; false (nothing done) with fewer than two tracks or n
-    // outside them.
+    // outside them. Chosen while paused, the track is switched to as playing
+    // resumes.
     bool setAudioTrack(int n);
     int currentAudioTrack() const;
 
@@ -144,6 +148,7 @@ private:
     void handleError(GstMessage* message);
     void setPlayingReported(bool playing);
     void applyTargetState();
+    void switchPendingAudioTrack();
     void doSeek(std::int64_t milliseconds);
     void redrawStill();
     void readVideoSize(int& width, int& height) const;
@@ -178,6 +183,7 @@ private:
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;
     double _volume = 1.0;
+    int _pendingAudioTrack = -1; // chosen while paused
 
     bool _ended = false;        // the end was reached and nothing sought since
     bool _holding = false;

@@ -93,6 +93,12 @@ const std::string& TestMedia::audio()
     return make(m_audio, "audio.m4a", tone + "-t 2 " + soundCodec);
 }
 
+const std::string& TestMedia::highTone()
+{
+    return make(m_highTone, "high-tone.aac",
+                "-f lavfi -i sine=frequency=880:sample_rate=48000 -t 2 -ac 2 " + soundCodec + "-f adts ");
+}
+
 const std::string& TestMedia::track()
 {
     return make(m_track, "track.mp3", tone + "-t 1 -c:a libmp3lame -b:a 64k ");

@@ -47,6 +47,9 @@ public:
     const std::string& twoAudio();
     // 2 s of AAC only.
     const std::string& audio();
+    // 2 s of ADTS AAC at 880 Hz, 48 kHz stereo: the DVD fixture's 440 Hz
+    // sound an octave higher, for a disc's second audio stream.
+    const std::string& highTone();
     // 1 s of MP3, a track of an audio collection.
     const std::string& track();
     // Bytes that are no media.
@@ -56,7 +59,7 @@ private:
     const std::string& make(std::string& path, const std::string& name, const std::string& arguments);
 
     VornTest::TempDir m_dir;
-    std::string m_video, m_longVideo, m_greenVideo, m_patternVideo, m_twoAudio, m_audio, m_track, m_broken;
+    std::string m_video, m_longVideo, m_greenVideo, m_patternVideo, m_twoAudio, m_audio, m_highTone, m_track, m_broken;
 };
 TestMedia& testMedia();
 

@@ -186,9 +186,8 @@ Zida::ContentItem* PlayerTest::AddAudio(int tracks, bool music)
     return item;
 }
 
-Zida::ContentItem* PlayerTest::AddDisc()
+Zida::ContentItem* PlayerTest::AddDisc(RemuxTest::DiscOptions options)
 {
-    RemuxTest::DiscOptions options;
     options.playable = true;
     // The package with what says that it is one, as the service delivers it.
     std::istringstream built(RemuxTest::buildDisc(options));

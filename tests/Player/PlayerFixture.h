@@ -4,6 +4,8 @@
 #include "LogCapture.h"
 #include "MediaTestSupport.h"
 
+#include "EmbeddedRZK/remux/RemuxDisc.h"
+
 #include "support/TempDir.h"
 #include "support/service/ServiceStandIn.h"
 
@@ -113,8 +115,9 @@ protected:
     Zida::ContentItem* AddFilm();
     // An audio collection of one-second tracks; music or an audio book.
     Zida::ContentItem* AddAudio(int tracks, bool music);
-    // The test disc: a title menu of two buttons and two playable titles.
-    Zida::ContentItem* AddDisc();
+    // The test disc: a title menu of two buttons and two playable titles,
+    // made with these options (always playable).
+    Zida::ContentItem* AddDisc(RemuxTest::DiscOptions options = {});
     // The sample library's disc, as scripts/run offers it (made once per
     // build folder); null when the tools that make it are missing.
     Zida::ContentItem* AddSampleDisc();

@@ -385,23 +385,32 @@ FixtureStreams loadStreams(const std::string& h264, const std::string& pictureOr
     for (size_t d = 0; d < displayOf.size(); ++d)
         streams.compositionOffsets.push_back(uint32_t((displayOf[d] - int(d) + shift) * 4800));
 
+    streams.audio = adtsFrames(adts);
+    if (!streams.audio.empty()) {
+        // The first frame's header describes them all.
+        const auto* p = reinterpret_cast<const unsigned char*>(adts.data());
+        const int object = ((p[2] >> 6) & 3) + 1;
+        const int frequency = (p[2] >> 2) & 15;
+        const int channels = ((p[2] & 1) << 2) | (p[3] >> 6);
+        const int config = (object << 11) | (frequency << 7) | (channels << 3);
+        streams.audioConfig = std::string{char(config >> 8), char(config & 0xFF)};
+    }
+    return streams;
+}
+
+std::vector<std::string> adtsFrames(const std::string& adts)
+{
+    std::vector<std::string> frames;
     for (size_t i = 0; i + 7 <= adts.size();) {
         const auto* p = reinterpret_cast<const unsigned char*>(adts.data() + i);
         if (p[0] != 0xFF || (p[1] & 0xF0) != 0xF0)
             throw std::runtime_error("audio fixture is not ADTS");
         const size_t header = (p[1] & 1) ? 7 : 9;
         const size_t length = (size_t(p[3] & 3) << 11) | (size_t(p[4]) << 3) | (p[5] >> 5);
-        if (streams.audioConfig.empty()) {
-            const int object = ((p[2] >> 6) & 3) + 1;
-            const int frequency = (p[2] >> 2) & 15;
-            const int channels = ((p[2] & 1) << 2) | (p[3] >> 6);
-            const int config = (object << 11) | (frequency << 7) | (channels << 3);
-            streams.audioConfig = std::string{char(config >> 8), char(config & 0xFF)};
-        }
-        streams.audio.push_back(adts.substr(i + header, length - header));
+        frames.push_back(adts.substr(i + header, length - header));
         i += length;
     }
-    return streams;
+    return frames;
 }
 
 TitleSpec fixtureTitleLayout(const FixtureStreams& streams)

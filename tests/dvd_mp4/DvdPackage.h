@@ -112,6 +112,10 @@ FixtureStreams loadFixtureStreams();
 // and ADTS AAC.
 FixtureStreams loadStreams(const std::string& h264, const std::string& pictureOrder, const std::string& adts);
 
+// The raw AAC frames of an ADTS stream; throws std::runtime_error for
+// bytes that are not ADTS.
+std::vector<std::string> adtsFrames(const std::string& adts);
+
 // A cell of real streams at 25 frames per second: the video samples
 // [videoFirst, videoEnd) with their key frames and composition offsets, and
 // the AAC frames [audioFirst, audioEnd) on audio stream 0.

@@ -79,8 +79,9 @@ ZipEntry entry(const std::string& name, const std::string& bytes)
 }
 
 // A cell of the fixture streams: two seconds of 320 × 240 H.264, and AAC on
-// two audio streams.
-Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, int vob, int id)
+// two audio streams, the second one's own when given.
+Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, const std::vector<std::string>* secondAudio,
+                               int vob, int id)
 {
     Mp4Test::CellSpec cell;
     cell.vob = vob;
@@ -91,8 +92,8 @@ Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, int vob, 
     cell.compositionOffsets = Mp4Test::runs(streams.compositionOffsets);
     for (int stream : {0, 1}) {
         Mp4Test::StreamCell& audio = cell.audio[stream];
-        audio.samples = streams.audio;
-        audio.durations.assign(streams.audio.size(), 2560);
+        audio.samples = stream == 1 && secondAudio ? *secondAudio : streams.audio;
+        audio.durations.assign(audio.samples.size(), 2560);
     }
     return cell;
 }
@@ -116,8 +117,8 @@ Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int 
 // sub-picture unit on stream 0 from its start when one is given, every cell
 // a caption on stream 0 when captions is set.
 void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
-                const Mp4Test::FixtureStreams* streams, bool playable, const std::string& subpicture = std::string(),
-                bool captions = false)
+                const Mp4Test::FixtureStreams* streams, bool playable, const std::vector<std::string>* secondAudio,
+                const std::string& subpicture = std::string(), bool captions = false)
 {
     Mp4Test::TitleSpec title;
     if (playable) {
@@ -129,7 +130,7 @@ void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std
     int seed = 1;
     for (const auto& c : cells) {
         if (playable)
-            title.cells.push_back(playableCell(*streams, c.first, c.second));
+            title.cells.push_back(playableCell(*streams, secondAudio, c.first, c.second));
         else if (streams)
             title.cells.push_back(realCell(*streams, c.first, c.second, size_t(seed - 1)));
         else
@@ -212,14 +213,16 @@ std::string buildDisc(const DiscOptions& options)
     chapters.audioStreams = {0};
     if (options.playable || sample)
         chapters.audioStreams = {0, 1};
-    chapters.post = {kJumpToTitleMenu};
+    if (options.menu)
+        chapters.post = {kJumpToTitleMenu};
     PgcSpec single;
     single.programs = {1};
     single.cells = {cell(2, 1, 2), cell(2, 2, 2)};
     single.cells[0].cellCommand = 1;
     single.cellCommands = {kJumpToTitleMenu};
     single.audioStreams = {0};
-    single.post = {kJumpToTitleMenu};
+    if (options.menu)
+        single.post = {kJumpToTitleMenu};
     set.chapters = {{Chapter{1, 1}, Chapter{1, 2}}, {Chapter{2, 1}}};
     if (sample) {
         // Title 2 plays through both its chapters; every title shows a
@@ -257,12 +260,12 @@ std::string buildDisc(const DiscOptions& options)
     if (options.menuStreams) {
         const Mp4Test::Unit menuPicture = options.playable || sample ? Mp4Test::makeBackgroundUnit(720, 480)
                                                                      : Mp4Test::makeUnit({Mp4Test::kShow});
-        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, options.playable,
+        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, options.playable, nullptr,
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
     }
     if (options.titleStreams)
         addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, titleVideo, options.playable,
-                   std::string(), sample);
+                   options.secondAudio, std::string(), sample);
     return AsString(BuildPackage(disc));
 }
 

@@ -6,6 +6,7 @@
 // as on a real package.
 
 #include <string>
+#include <vector>
 
 namespace Mp4Test {
 struct FixtureStreams;
@@ -24,7 +25,8 @@ extern const ButtonRect kCaption;
 
 struct DiscOptions {
     // First play shows the video manager's title menu; without it, first
-    // play starts title 1.
+    // play starts title 1, and a title that ends ends the disc (no post
+    // commands), as on a disc authored without menus.
     bool menu = true;
     // The stream information and sample files of the menu and of the
     // titles; without them they cannot be remuxed.
@@ -36,6 +38,10 @@ struct DiscOptions {
     // sub-picture covers the whole picture, so that a player decodes the
     // titles and shows a highlighted button in colour 0 of the palette.
     bool playable = false;
+    // The AAC frames (Mp4Test::adtsFrames) of audio stream 1 ("de") in
+    // every cell of a playable disc, so that a player can tell the two
+    // streams apart by their sound; without them stream 1 sounds as stream 0.
+    const std::vector<std::string>* secondAudio = nullptr;
     // Real H.264 and AAC at 25 frames per second and 720 x 480 for the menu
     // and for the titles' cells, which take 2 seconds of them each, one
     // after the other (from the start again when they run out); without
@@ -57,8 +63,8 @@ extern const unsigned char kActionYCrCb[3];
 
 // The title menu shows a sub-picture from its start. Title 1 has two
 // chapters of one 2-second cell each; title 2 has one chapter of two such
-// cells, the first with a cell command that jumps to the title menu. Both
-// return to the title menu when they end. The title set's root menu jumps
+// cells, the first with a cell command that jumps to the title menu. On a
+// disc with a menu both return to the title menu when they end. The title set's root menu jumps
 // to the title menu.
 std::string buildDisc(const DiscOptions& options = {});
 

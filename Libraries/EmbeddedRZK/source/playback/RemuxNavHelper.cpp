@@ -230,6 +230,7 @@ bool RemuxNavHelper::loadContentImpl(int title)
         }
         const int count = playDVD();
         if (count < 0) {
+            _navigationEnded = true;
             setNavigationState(Stopped);
             return false;
         }
@@ -360,6 +361,9 @@ void RemuxNavHelper::notifyVideoReady()
     }
     _lastChapterCheck.update();
     resetSubpicture(entry);
+    // A menu's buttons are drawn with its first picture: the highlight a key
+    // moves right away must not wait for the position timer to draw them.
+    showDueSubpicture(entry);
     if (_keepHighlight && menu && _buttonCount > 0) {
         int button = _machine.GetCurrentButton();
         if (button < 1 || button > _buttonCount)
@@ -409,6 +413,11 @@ void RemuxNavHelper::updatePlayPosition(int position)
         _hintArmed = false;
     }
 
+    showDueSubpicture(position);
+}
+
+void RemuxNavHelper::showDueSubpicture(int position)
+{
     if (!_subpictureEvents || !_decoder)
         return;
     if (_nextSubpictureEvent == -1)
@@ -521,6 +530,20 @@ void RemuxNavHelper::notifyPlaybackFinished()
             _currentButton = 0;
     }
     runOnPool(-1);
+}
+
+bool RemuxNavHelper::playAgain()
+{
+    {
+        Poco::Mutex::ScopedLock lock(_navigationLock);
+        if (!_navigationEnded || _state != Stopped)
+            return false;
+        _navigationEnded = false;
+        _machine.RestartAtFirstPlay();
+        _currentButton = -1;
+    }
+    runOnPool(-1);
+    return true;
 }
 
 void RemuxNavHelper::setSelectedAudio(int stream)

@@ -81,6 +81,10 @@ public:
     int gotoPrevChapter();
     void notifyVideoReady();
     void notifyPlaybackFinished();
+    // Once the disc's navigation has ended (the run after the last title
+    // found nothing more to play), plays the disc again from its first
+    // play, as a disc player does on Play; false otherwise.
+    bool playAgain();
     void updatePlayPosition(int position);
     void updateChapterPosition(int position, bool force);
     void setSelectedAudio(int stream);
@@ -172,6 +176,8 @@ private:
     // The first button holding the picture point; 0 for none.
     int buttonAt(int x, int y) const;
     void decodeNextSubpicture();
+    // Draws the sub-picture events due at the position (ms).
+    void showDueSubpicture(int position);
     // After the last event of the current unit, at `after` ms: the next
     // unit's decoder takes over; a picture still shown stays until it is
     // replaced.
@@ -196,6 +202,7 @@ private:
     bool _hintTimerPending = true;
     bool _activationPending = false;
     bool _positionReached = false;
+    bool _navigationEnded = false;
     Poco::Timestamp _hintTimerStart;
     Poco::Timestamp _lastChapterCheck;
     int _currentChapter = 0;
