@@ -582,12 +582,12 @@ void VornMoviesContentList::setStatusMessage(int type, const wxString& text)
         m_statusAnimation->Stop();
         m_statusAnimation->Hide();
         m_playerControlSizer->Layout();
-        m_statusText->SetLabel(m_playerStatusText);
+        m_statusText->SetLabelText(m_playerStatusText);
         return;
     }
     if (type == StatusMessageLoading && !m_contentManager.hasItems()) {
         m_loadingPanel->m_animationCtrl->Play();
-        m_loadingPanel->m_statusText->SetLabel(text);
+        m_loadingPanel->m_statusText->SetLabelText(text);
         m_loadingPanel->Layout();
         m_contentItemsListBox->SetOverlayWindow(m_loadingPanel);
         return;
@@ -601,19 +601,19 @@ void VornMoviesContentList::setStatusMessage(int type, const wxString& text)
     if (!m_statusAnimation->IsPlaying())
         m_statusAnimation->Play();
     m_statusAnimation->Show();
-    m_statusText->SetLabel(text);
+    m_statusText->SetLabelText(text);
     m_playerControlSizer->Layout();
     m_playerControlPanel->Refresh(false);
 }
 
 wxString VornMoviesContentList::GetStatusLineText() const
 {
-    return m_statusText->GetLabel();
+    return m_statusText->GetLabelText();
 }
 
 wxString VornMoviesContentList::GetLoadingText() const
 {
-    return m_contentItemsListBox->GetOverlayWindow() == m_loadingPanel ? m_loadingPanel->m_statusText->GetLabel()
+    return m_contentItemsListBox->GetOverlayWindow() == m_loadingPanel ? m_loadingPanel->m_statusText->GetLabelText()
                                                                         : wxString();
 }
 
@@ -793,7 +793,7 @@ void VornMoviesContentList::updateToolbar()
     wxBitmap icon;
     if (shops.size() == 1) {
         const Zida::ShopInformation& shop = shops.front();
-        m_shopLink->SetLabel(wxStrFromStd(shop.title()));
+        m_shopLink->SetLabelText(wxStrFromStd(shop.title()));
         m_shopLink->SetToolTip(wxStrFromStd(shop.description));
         const std::vector<unsigned char> data = shop.iconData();
         if (!data.empty())

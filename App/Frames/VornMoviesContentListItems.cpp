@@ -147,7 +147,8 @@ void VornMoviesContentList::AddItemProperty(const wxString& name, const wxString
     auto* nameText = new wxStaticText(m_itemDetailPanel, wxID_ANY, name + ":");
     nameText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW));
     m_itemPropertiesSizer->Add(nameText, 0, wxLEFT | wxRIGHT, 3);
-    m_itemPropertiesSizer->Add(new wxStaticText(m_itemDetailPanel, wxID_ANY, value), 0, wxEXPAND, 0);
+    m_itemPropertiesSizer->Add(new wxStaticText(m_itemDetailPanel, wxID_ANY, wxControl::EscapeMnemonics(value)), 0,
+                               wxEXPAND, 0);
 }
 
 wxBitmap VornMoviesContentList::CoverOf(const Zida::ContentItem& item) const
@@ -166,7 +167,7 @@ void VornMoviesContentList::UpdateItemDetailPanel(Zida::ContentItem* item)
     wxString kind;
     wxString description;
     if (item != nullptr) {
-        m_itemTitleText->SetLabel(wxStrFromStd(item->Title));
+        m_itemTitleText->SetLabelText(wxStrFromStd(item->Title));
         m_itemCoverBitmap->SetBitmap(CoverOf(*item));
         kind = wxStrFromStd(item->contentTypeDescription());
         AddItemProperty(_("Status"), wxStrFromStd(item->storageStatusDescription()));
