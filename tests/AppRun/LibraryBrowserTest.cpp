@@ -15,6 +15,7 @@
 #include "item/SectionedContentItemList.h"
 #include "manager/ContentManager.h"
 #include "support/service/ServiceStandIn.h"
+#include "support/toolkit/XInput.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include <wx/image.h>
 #include <wx/srchctrl.h>
 #include <wx/uiaction.h>
+
+#include <X11/keysym.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -77,14 +80,16 @@ std::string writeCover(const AppRun& run, const wxColour& colour)
     return path;
 }
 
-std::unique_ptr<VornTest::ServiceStandIn> browserService(const std::string& cover)
+std::unique_ptr<VornTest::ServiceStandIn> browserService(
+    const std::string& cover, const std::vector<std::string>& titles = std::vector<std::string>(std::begin(Titles),
+                                                                                                  std::end(Titles)))
 {
     auto standIn = std::make_unique<VornTest::ServiceStandIn>();
     standIn->editAccount([&](VornTest::ServiceAccount& account) {
-        account = VornTest::ServiceAccount::sample(ItemCount, standIn->rootURL());
-        for (int index = 0; index < ItemCount; ++index) {
-            account.content[index].record->set("Title", std::string(Titles[index]));
-            account.content[index].record->set("Description", "About " + std::string(Titles[index]));
+        account = VornTest::ServiceAccount::sample(static_cast<int>(titles.size()), standIn->rootURL());
+        for (size_t index = 0; index < titles.size(); ++index) {
+            account.content[index].record->set("Title", titles[index]);
+            account.content[index].record->set("Description", "About " + titles[index]);
             account.pictures[std::to_string(index) + ".jpg"] = cover;
         }
     });
@@ -287,6 +292,44 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     const std::string settings((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, settings.find("LastCategory=/titles")) << settings;
     EXPECT_NE(std::string::npos, settings.find("LastItem=" + selectedId)) << settings;
+}
+
+// Keys through the X server: a space typed while a title is being typed
+// belongs to it; the list box itself took Space as a click on its selection.
+TEST(LibraryBrowserTest, TypeAheadTakesTheSpaceInATitle)
+{
+    AppRun run;
+    auto standIn = browserService(writeCover(run, *wxBLUE), {"A Printed Leaflet", "A Short Book", "Apricot"});
+    run.signInBeforehand(*standIn);
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(VornTest::XInput::available());
+    ContentManager& manager = run.app().m_contentManager;
+    const Browser browser = browserOf(run.frame());
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager) && browser.list->GetItemCount() == 3; }));
+    // "Titles", where they are in order.
+    auto* model = static_cast<ContentCategoryViewModel*>(browser.tree->GetModel());
+    wxDataViewItemArray top;
+    model->GetChildren(wxDataViewItem(), top);
+    wxDataViewEvent changed(wxEVT_DATAVIEW_SELECTION_CHANGED, browser.tree, top[1]);
+    browser.tree->Select(top[1]);
+    browser.tree->ProcessWindowEvent(changed);
+    ASSERT_EQ("/titles", browser.list->GetCategory());
+    // A pause no busy machine outlasts between two keys.
+    browser.list->SetTypeAheadPause(wxLongLong(30'000'000));
+    browser.list->SetFocus();
+    ASSERT_TRUE(run.runUntil([&] { return wxWindow::FindFocus() == browser.list; }));
+    const auto selectedTitle = [&] {
+        const Zida::ContentItem* item = browser.list->getSelectedItem();
+        return item != nullptr ? item->Title : std::string();
+    };
+
+    VornTest::XInput::key(XK_a, {XK_Shift_L});
+    ASSERT_TRUE(run.runUntil([&] { return selectedTitle() == "A Printed Leaflet"; }, 10)) << selectedTitle();
+    for (unsigned long key : {XK_space, XK_s, XK_h})
+        VornTest::XInput::key(key);
+    EXPECT_TRUE(run.runUntil([&] { return selectedTitle() == "A Short Book"; }, 10)) << selectedTitle();
+    EXPECT_TRUE(run.quit());
 }
 
 TEST(LibraryBrowserTest, TheFilterChoiceShowsTheFilterInForceOfflineAndOnline)
