@@ -110,7 +110,8 @@ wxThreadEvent intEvent(wxEventType type, int value)
 VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentManager& contentManager)
     : ContentList(parent, wxID_ANY, _("Vorn Player"), wxDefaultPosition, wxSize(800, 550),
                   wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL | wxWANTS_CHARS),
-      m_contentManager(contentManager)
+      m_contentManager(contentManager),
+      m_detailPanelWidth(*m_contentItemSplitter)
 {
     CreateUpdateChecker();
 
@@ -154,7 +155,9 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     m_categoryPanel->SetMinClientSize(wxSize(ConvertDialogToPixels(wxSize(100, 0)).x, -1));
     m_contentPanel->SetMinClientSize(wxSize(ConvertDialogToPixels(wxSize(200, 0)).x, -1));
 
-    m_itemDetailPanel->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(100, 0)).x, -1));
+    // However narrow the window, the list keeps the room its titles need to
+    // be read: the detail panel beside it gives way first.
+    m_contentListPanel->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(100, 0)).x, -1));
     m_itemTitleText->SetFont(m_itemTitleText->GetFont().Scaled(1.2f));
     m_shopLink->SetVisitedColour(m_shopLink->GetNormalColour());
     if (m_descriptionWebView != nullptr)

@@ -15,6 +15,7 @@
 #include "item/SectionedContentItemList.h"
 #include "manager/ContentManager.h"
 #include "support/service/ServiceStandIn.h"
+#include "support/toolkit/ToolkitPlace.h"
 #include "support/toolkit/XInput.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <wx/image.h>
 #include <wx/srchctrl.h>
 #include <wx/uiaction.h>
+#include <wx/webview.h>
 
 #include <X11/keysym.h>
 
@@ -292,6 +294,54 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     const std::string settings((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, settings.find("LastCategory=/titles")) << settings;
     EXPECT_NE(std::string::npos, settings.find("LastItem=" + selectedId)) << settings;
+}
+
+// The window at its smallest: the details give way before the item list,
+// whose titles stay readable on the screen; widened again, the details take
+// their width back.
+TEST(LibraryBrowserTest, AtItsSmallestTheWindowKeepsTheListReadable)
+{
+    AppRun run;
+    auto standIn = browserService(writeCover(run, *wxBLUE));
+    run.signInBeforehand(*standIn);
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    const Browser browser = browserOf(run.frame());
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager) && browser.list->GetItemCount() == ItemCount; }));
+    wxWindow* details = browser.frame->GetDescriptionView()->GetParent();
+    ASSERT_TRUE(details->IsShown());
+    const int detailsWidth = details->GetSize().x;
+
+    const wxSize normal = browser.frame->GetSize();
+    browser.frame->SetSize(browser.frame->GetMinSize());
+    ASSERT_TRUE(run.runUntil([&] { return VornTest::placedByToolkit(browser.frame, browser.list); }));
+    // The second row's title, right of its cover: dark text on the screen.
+    const wxRect second = browser.list->GetItemRect(1);
+    const wxRect title(browser.list->GetRowHeight(), second.GetBottom() - browser.list->GetRowHeight() + 4, 80,
+                       browser.list->GetRowHeight() / 2);
+    int darkPixels = 0;
+    wxImage screen;
+    run.runUntil([&] {
+        screen = run.screenshot();
+        darkPixels = 0;
+        const wxRect visible = title.Intersect(wxRect(browser.list->GetClientSize()));
+        for (int x = visible.GetLeft(); x <= visible.GetRight(); ++x)
+            for (int y = visible.GetTop(); y <= visible.GetBottom(); ++y) {
+                const wxPoint point = browser.list->ClientToScreen(wxPoint(x, y));
+                darkPixels += screen.GetRed(point.x, point.y) < 100 ? 1 : 0;
+            }
+        return darkPixels > 20;
+    }, 10);
+    AppRun::keepScreenshot(screen, "LibraryBrowserTest_smallest.png");
+    EXPECT_GT(darkPixels, 20) << "no title to read in a list " << browser.list->GetSize().x << " wide, beside details "
+                              << details->GetSize().x << " wide";
+    EXPECT_GE(browser.list->GetSize().x, title.GetRight());
+
+    browser.frame->SetSize(normal);
+    EXPECT_TRUE(run.runUntil([&] { return details->GetSize().x == detailsWidth; }, 10))
+        << details->GetSize().x << " instead of " << detailsWidth;
+    EXPECT_TRUE(run.quit());
 }
 
 // Keys through the X server: a space typed while a title is being typed
