@@ -88,6 +88,7 @@ void ContentItemsListBox::Init()
     m_rows.sectionMode = Zida::SectionedContentItemList::TitleOnFirstItem;
     m_typeAheadWatch.Start();
     Bind(wxEVT_RIGHT_DOWN, &ContentItemsListBox::OnRightDown, this);
+    Bind(wxEVT_KEY_DOWN, &ContentItemsListBox::OnSpaceWhileTyping, this);
     Bind(wxEVT_CHAR, &ContentItemsListBox::OnChar, this);
     Bind(wxEVT_CONTENTITEM_CHANGED, &ContentItemsListBox::ContentItemChanged, this);
     Bind(wxEVT_LISTBOX, &ContentItemsListBox::OnListBoxSelected, this);
@@ -387,12 +388,31 @@ void ContentItemsListBox::OnRightDown(wxMouseEvent& event)
     event.Skip();
 }
 
+bool ContentItemsListBox::IsTypingAhead() const
+{
+    return !m_typeAheadText.empty() && m_typeAheadWatch.TimeInMicro() < m_typeAheadPause;
+}
+
+void ContentItemsListBox::OnSpaceWhileTyping(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers() && IsTypingAhead()) {
+        TypeAhead(' ');
+        return;
+    }
+    event.Skip();
+}
+
 void ContentItemsListBox::OnChar(wxKeyEvent& event)
 {
     event.Skip();
     const wxChar typed = event.GetUnicodeKey();
     if (typed == WXK_NONE || typed < 32)
         return;
+    TypeAhead(typed);
+}
+
+void ContentItemsListBox::TypeAhead(wxChar typed)
+{
     if (m_typeAheadWatch.TimeInMicro() >= m_typeAheadPause)
         m_typeAheadText.clear();
     m_typeAheadWatch.Start();

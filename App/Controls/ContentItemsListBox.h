@@ -125,6 +125,15 @@ protected:
 private:
     void Init();
     void OnRightDown(wxMouseEvent& event);
+    // The list box takes Space as a click on the selected row before it
+    // becomes a character: while a title is being typed it is one.
+    void OnSpaceWhileTyping(wxKeyEvent& event);
+    // Selects the first title that starts with what was typed within the
+    // pause, the character added.
+    void TypeAhead(wxChar typed);
+    // Whether letters typed into the list are being searched for: until the
+    // pause has passed, a space belongs to the title being typed.
+    bool IsTypingAhead() const;
     void ContentItemChanged(ContentItemEvent& event);
     // A change queued by a library thread, handed on with the item the
     // library still holds; dropped when it meant only the item, now gone.

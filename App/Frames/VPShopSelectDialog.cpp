@@ -29,7 +29,7 @@ void VPShopSelectDialog::SetShopList(const Zida::ShopList& shops)
         m_shopSizer->Add(new wxStaticBitmap(m_contentPanel, wxID_ANY, icon),
                          wxGBPosition(row, 0), wxGBSpan(2, 1), wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL,
                          5);
-        auto* link = new wxHyperlinkCtrl(m_contentPanel, wxID_ANY, wxStrFromStd(shop.title()),
+        auto* link = new wxHyperlinkCtrl(m_contentPanel, wxID_ANY, wxControl::EscapeMnemonics(wxStrFromStd(shop.title())),
                                          wxStrFromStd(shop.url()));
         WebLink::Attach(link);
         m_shopSizer->Add(link, wxGBPosition(row, 1), wxGBSpan(1, 1), wxLEFT, 5);

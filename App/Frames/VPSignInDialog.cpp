@@ -119,7 +119,8 @@ void VPSignInDialog::TaskFinished()
         return;
     }
     wxMessageDialog(this, GetFailMsg(), _("Error"), wxOK | wxICON_ERROR).ShowModal();
-    m_emailTextCtrl->SetFocus();
+    // Mostly the password was mistyped: the keyboard goes back to it.
+    m_passwordTextCtrl->SetFocus();
 }
 
 void VPSignInDialog::OnDialogClose(wxCloseEvent& event)

@@ -110,7 +110,8 @@ wxThreadEvent intEvent(wxEventType type, int value)
 VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentManager& contentManager)
     : ContentList(parent, wxID_ANY, _("Vorn Player"), wxDefaultPosition, wxSize(800, 550),
                   wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL | wxWANTS_CHARS),
-      m_contentManager(contentManager)
+      m_contentManager(contentManager),
+      m_detailPanelWidth(*m_contentItemSplitter)
 {
     CreateUpdateChecker();
 
@@ -154,7 +155,9 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     m_categoryPanel->SetMinClientSize(wxSize(ConvertDialogToPixels(wxSize(100, 0)).x, -1));
     m_contentPanel->SetMinClientSize(wxSize(ConvertDialogToPixels(wxSize(200, 0)).x, -1));
 
-    m_itemDetailPanel->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(100, 0)).x, -1));
+    // However narrow the window, the list keeps the room its titles need to
+    // be read: the detail panel beside it gives way first.
+    m_contentListPanel->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(100, 0)).x, -1));
     m_itemTitleText->SetFont(m_itemTitleText->GetFont().Scaled(1.2f));
     m_shopLink->SetVisitedColour(m_shopLink->GetNormalColour());
     if (m_descriptionWebView != nullptr)
@@ -580,12 +583,12 @@ void VornMoviesContentList::setStatusMessage(int type, const wxString& text)
         m_statusAnimation->Stop();
         m_statusAnimation->Hide();
         m_playerControlSizer->Layout();
-        m_statusText->SetLabel(m_playerStatusText);
+        m_statusText->SetLabelText(m_playerStatusText);
         return;
     }
     if (type == StatusMessageLoading && !m_contentManager.hasItems()) {
         m_loadingPanel->m_animationCtrl->Play();
-        m_loadingPanel->m_statusText->SetLabel(text);
+        m_loadingPanel->m_statusText->SetLabelText(text);
         m_loadingPanel->Layout();
         m_contentItemsListBox->SetOverlayWindow(m_loadingPanel);
         return;
@@ -599,19 +602,19 @@ void VornMoviesContentList::setStatusMessage(int type, const wxString& text)
     if (!m_statusAnimation->IsPlaying())
         m_statusAnimation->Play();
     m_statusAnimation->Show();
-    m_statusText->SetLabel(text);
+    m_statusText->SetLabelText(text);
     m_playerControlSizer->Layout();
     m_playerControlPanel->Refresh(false);
 }
 
 wxString VornMoviesContentList::GetStatusLineText() const
 {
-    return m_statusText->GetLabel();
+    return m_statusText->GetLabelText();
 }
 
 wxString VornMoviesContentList::GetLoadingText() const
 {
-    return m_contentItemsListBox->GetOverlayWindow() == m_loadingPanel ? m_loadingPanel->m_statusText->GetLabel()
+    return m_contentItemsListBox->GetOverlayWindow() == m_loadingPanel ? m_loadingPanel->m_statusText->GetLabelText()
                                                                         : wxString();
 }
 
@@ -791,7 +794,7 @@ void VornMoviesContentList::updateToolbar()
     wxBitmap icon;
     if (shops.size() == 1) {
         const Zida::ShopInformation& shop = shops.front();
-        m_shopLink->SetLabel(wxStrFromStd(shop.title()));
+        m_shopLink->SetLabelText(wxStrFromStd(shop.title()));
         m_shopLink->SetToolTip(wxStrFromStd(shop.description));
         const std::vector<unsigned char> data = shop.iconData();
         if (!data.empty())

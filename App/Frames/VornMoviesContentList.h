@@ -2,6 +2,7 @@
 
 #include "Controls/ContentDownloadEvent.h"
 #include "Controls/ContentItemEvent.h"
+#include "Controls/RightPaneWidth.h"
 #include "Layouts/ContentList.h"
 #include "Components/TaskbarHelper_Linux.h"
 
@@ -402,6 +403,8 @@ private:
     // handler is complete before the subscription and outlives it.
     wxEvtHandler m_libraryEvents;
     LoadingPanel* m_loadingPanel = nullptr;
+    // The detail panel's width beside the item list.
+    RightPaneWidth m_detailPanelWidth;
     wxAnimation m_syncAnimation;
     wxAnimation m_activityAnimation;
     // Null when the updater's settings cannot be read: then nothing is checked.

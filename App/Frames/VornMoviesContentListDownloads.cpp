@@ -94,8 +94,8 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
         change != nullptr && change->item != nullptr ? change->item->download : Poco::SharedPtr<Zida::Download>();
     if (download) {
         m_downloadGauge->SetValue(download->progress());
-        m_downloadTitleText->SetLabel(shortTitle(change->item->Title, 20));
-        m_downloadProgressText->SetLabel(wxStrFromStd(download->progressText()));
+        m_downloadTitleText->SetLabelText(shortTitle(change->item->Title, 20));
+        m_downloadProgressText->SetLabelText(wxStrFromStd(download->progressText()));
     }
     if (change != nullptr && change->type == Zida::ContentItemChange::DownloadProgress &&
         m_downloadPanel->IsShown() == wanted)
@@ -192,12 +192,14 @@ void VornMoviesContentList::UpdateRecommendationsPanel()
         // delivers it (WebCacheDataAvailable).
         m_contentManager.webCache()->request(item.getImageURLForSize(imageHeight), bitmap, this);
 
-        auto* title = new wxGenericStaticText(m_recommendationsItemsPanel, id, shortTitle(item.title, 22));
+        auto* title = new wxGenericStaticText(m_recommendationsItemsPanel, id,
+                                              wxControl::EscapeMnemonics(shortTitle(item.title, 22)));
         title->SetCursor(wxCursor(wxCURSOR_HAND));
         title->Bind(wxEVT_LEFT_UP, &VornMoviesContentList::OnRecommendationClicked, this);
         column->Add(title, 0, wxALIGN_CENTER, 0);
 
-        auto* purchase = new wxStaticText(m_recommendationsItemsPanel, wxID_ANY, wxStrFromStd(item.priceRange));
+        auto* purchase = new wxStaticText(m_recommendationsItemsPanel, wxID_ANY,
+                                         wxControl::EscapeMnemonics(wxStrFromStd(item.priceRange)));
         purchase->SetForegroundColour(wxColour(192, 192, 192));
         column->Add(purchase, 0, wxALIGN_CENTER, 0);
 

@@ -51,6 +51,18 @@ void useWindowTextColour(wxWindow* panel)
     }
 }
 
+// Tab and Shift+Tab leave the description for the next control in the
+// window's order, as from every other control.
+gboolean tabOutOfDescription(GtkWidget*, GdkEventKey* key, gpointer view)
+{
+    const bool forward = key->keyval == GDK_KEY_Tab;
+    if ((!forward && key->keyval != GDK_KEY_ISO_Left_Tab) || (key->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0)
+        return FALSE;
+    static_cast<wxWindow*>(view)->Navigate(forward ? wxNavigationKeyEvent::IsForward
+                                                   : wxNavigationKeyEvent::IsBackward);
+    return TRUE;
+}
+
 // wxGTK leaves the placing of a panel's controls to GTK's next layout pass.
 // While the window's layout pass is held up, as it can be while the window
 // takes in a search and a catalogue at once (the search field's clear icon
@@ -93,6 +105,11 @@ void VornMoviesContentList::BindItemPanel()
             wxLogDebug("The description view's scripts could not be switched off");
         m_descriptionWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &VornMoviesContentList::OnItemDescWebNavigating, this);
         m_descriptionWebView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &VornMoviesContentList::OnItemDescWebNewWindow, this);
+        // Before WebKit's own handling of the key, which moves the focus on
+        // in GTK's order of the panel, where the first action link comes
+        // after the others and never gets the focus.
+        g_signal_connect(m_descriptionWebView->GetNativeBackend(), "key-press-event",
+                         G_CALLBACK(tabOutOfDescription), m_descriptionWebView);
     }
     UpdateItemDetailPanel(nullptr);
 }
@@ -147,7 +164,8 @@ void VornMoviesContentList::AddItemProperty(const wxString& name, const wxString
     auto* nameText = new wxStaticText(m_itemDetailPanel, wxID_ANY, name + ":");
     nameText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW));
     m_itemPropertiesSizer->Add(nameText, 0, wxLEFT | wxRIGHT, 3);
-    m_itemPropertiesSizer->Add(new wxStaticText(m_itemDetailPanel, wxID_ANY, value), 0, wxEXPAND, 0);
+    m_itemPropertiesSizer->Add(new wxStaticText(m_itemDetailPanel, wxID_ANY, wxControl::EscapeMnemonics(value)), 0,
+                               wxEXPAND, 0);
 }
 
 wxBitmap VornMoviesContentList::CoverOf(const Zida::ContentItem& item) const
@@ -166,7 +184,7 @@ void VornMoviesContentList::UpdateItemDetailPanel(Zida::ContentItem* item)
     wxString kind;
     wxString description;
     if (item != nullptr) {
-        m_itemTitleText->SetLabel(wxStrFromStd(item->Title));
+        m_itemTitleText->SetLabelText(wxStrFromStd(item->Title));
         m_itemCoverBitmap->SetBitmap(CoverOf(*item));
         kind = wxStrFromStd(item->contentTypeDescription());
         AddItemProperty(_("Status"), wxStrFromStd(item->storageStatusDescription()));

@@ -489,8 +489,8 @@ void VornMoviesContentList::AddPrepareItemStatusCtrls(wxWindow* parent, const Zi
                      0, wxALL | wxALIGN_CENTER, 5);
     }
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* title = new wxStaticText(parent, wxID_ANY, wxStrFromStd(item->Title), wxDefaultPosition,
-                                   wxDefaultSize, 0, "staticText");
+    auto* title = new wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(wxStrFromStd(item->Title)),
+                                   wxDefaultPosition, wxDefaultSize, 0, "staticText");
     title->SetFont(title->GetFont().Scaled(1.2f).Scaled(1.2f));
     column->Add(title, 0, wxALL, 5);
     column->AddStretchSpacer(1);
@@ -990,7 +990,7 @@ void VornMoviesContentList::showPlayerStatusText(const wxString& text)
 {
     m_playerStatusText = text;
     if (m_statusMessage.empty())
-        m_statusText->SetLabel(text);
+        m_statusText->SetLabelText(text);
 }
 
 int VornMoviesContentList::effectiveVolumePercent() const
@@ -1477,7 +1477,7 @@ void VornMoviesContentList::UpdateGoToMenu()
                     wxString label = m_navigation->GetChapterTitle(title, chapter);
                     if (label.empty())
                         label = wxString::Format(_("Chapter %d"), chapter);
-                    chapterMenu->Append(ID_GOTO_FIRST + 100 * title + chapter, label);
+                    chapterMenu->Append(ID_GOTO_FIRST + 100 * title + chapter, wxControl::EscapeMnemonics(label));
                 }
             }
             // Check items, not radio items: while a menu shows no title is
@@ -1504,7 +1504,8 @@ void VornMoviesContentList::UpdateLanguageTracks()
         wxArrayString names;
         if (m_navigation->GetAudioTrackDescriptions(names)) {
             for (size_t i = 0; i < names.size(); ++i) {
-                wxMenuItem* entry = audio->AppendRadioItem(ID_AUDIO_FIRST + static_cast<int>(i), names[i]);
+                wxMenuItem* entry = audio->AppendRadioItem(ID_AUDIO_FIRST + static_cast<int>(i),
+                                                                  wxControl::EscapeMnemonics(names[i]));
                 entry->Enable(m_navigation->IsAudioTrackEnabled(static_cast<int>(i)));
             }
             const int current = m_navigation->GetCurrentAudioTrack();
@@ -1516,7 +1517,8 @@ void VornMoviesContentList::UpdateLanguageTracks()
         if (m_navigation->GetSubtitleDescriptions(names) && !names.empty()) {
             subtitles->AppendRadioItem(ID_SUBTITLE_OFF, _("Off"));
             for (size_t j = 0; j < names.size(); ++j) {
-                wxMenuItem* entry = subtitles->AppendRadioItem(ID_SUBTITLE_OFF + 1 + static_cast<int>(j), names[j]);
+                wxMenuItem* entry = subtitles->AppendRadioItem(ID_SUBTITLE_OFF + 1 + static_cast<int>(j),
+                                                                      wxControl::EscapeMnemonics(names[j]));
                 entry->Enable(m_navigation->IsSubtitleTrackEnabled(static_cast<int>(j)));
             }
             const int current = m_navigation->GetCurrentSubtitle();

@@ -1,6 +1,7 @@
 #include "Layouts/ContentList.h"
 
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/PassivePanel.h"
 #include "Components/ResourceUtil.h"
 #include "Components/WebViewHelper.h"
 
@@ -311,7 +312,7 @@ void ContentList::CreateDownloadPanel()
     rowSizer->Add(columnSizer, 1, wxEXPAND, 5);
     panelSizer->Add(rowSizer, 1, wxTOP | wxBOTTOM | wxEXPAND, 5);
 
-    auto* separator = new wxPanel(m_downloadPanel, wxID_ANY, wxDefaultPosition, wxSize(-1, 1), wxTAB_TRAVERSAL);
+    auto* separator = new PassivePanel(m_downloadPanel, wxID_ANY, wxDefaultPosition, wxSize(-1, 1), wxTAB_TRAVERSAL);
     separator->SetBackgroundColour(SystemColour(wxSYS_COLOUR_BTNSHADOW));
     separator->SetMaxSize(wxSize(-1, 1));
     panelSizer->Add(separator, 0, wxEXPAND, 5);
@@ -339,8 +340,8 @@ void ContentList::CreateRecommendationsPanel()
     m_recommendationsHeaderSizer->Add(m_shopLink, 0, wxALIGN_CENTER, 5);
     panelSizer->Add(m_recommendationsHeaderSizer, 0, wxEXPAND, 5);
 
-    m_recommendationsItemsPanel = new wxPanel(m_recommendationsPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                              wxTAB_TRAVERSAL);
+    m_recommendationsItemsPanel = new PassivePanel(m_recommendationsPanel, wxID_ANY, wxDefaultPosition,
+                                                   wxDefaultSize, wxTAB_TRAVERSAL);
     auto* itemsSizer = new wxBoxSizer(wxHORIZONTAL);
     m_recommendationsItemsPanel->SetSizer(itemsSizer);
     m_recommendationsItemsPanel->Layout();
@@ -360,7 +361,7 @@ void ContentList::CreateItemDetailPanel()
     auto* detailSizer = new wxBoxSizer(wxVERTICAL);
     detailSizer->SetMinSize(wxSize(100, -1));
 
-    m_itemTitlePanel = new wxPanel(m_itemDetailPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    m_itemTitlePanel = new PassivePanel(m_itemDetailPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_itemTitlePanel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_3DLIGHT));
     auto* titleSizer = new wxBoxSizer(wxVERTICAL);
     m_itemTitleText = new wxStaticText(m_itemTitlePanel, wxID_ANY, _("Title"), wxDefaultPosition, wxDefaultSize,
@@ -374,7 +375,7 @@ void ContentList::CreateItemDetailPanel()
     titleSizer->Fit(m_itemTitlePanel);
     detailSizer->Add(m_itemTitlePanel, 0, wxEXPAND, 5);
 
-    m_itemCoverPanel = new wxPanel(m_itemDetailPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    m_itemCoverPanel = new PassivePanel(m_itemDetailPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_itemCoverPanel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_BTNFACE));
     auto* coverSizer = new wxBoxSizer(wxVERTICAL);
     m_itemCoverBitmap = new wxStaticBitmap(m_itemCoverPanel, wxID_ANY, wxNullBitmap);
@@ -470,7 +471,7 @@ wxFlatButton* ContentList::CreatePlayerButton(CommandHandler handler, const wxSt
 
 void ContentList::CreatePlayerControlBar()
 {
-    m_controlsSeparator = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 1), wxTAB_TRAVERSAL);
+    m_controlsSeparator = new PassivePanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 1), wxTAB_TRAVERSAL);
     m_controlsSeparator->SetBackgroundColour(SystemColour(wxSYS_COLOUR_BTNSHADOW));
     m_frameSizer->Add(m_controlsSeparator, 0, wxEXPAND, 5);
 

@@ -15,6 +15,8 @@
 #include "item/SectionedContentItemList.h"
 #include "manager/ContentManager.h"
 #include "support/service/ServiceStandIn.h"
+#include "support/toolkit/ToolkitPlace.h"
+#include "support/toolkit/XInput.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,9 @@
 #include <wx/image.h>
 #include <wx/srchctrl.h>
 #include <wx/uiaction.h>
+#include <wx/webview.h>
+
+#include <X11/keysym.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -77,14 +82,16 @@ std::string writeCover(const AppRun& run, const wxColour& colour)
     return path;
 }
 
-std::unique_ptr<VornTest::ServiceStandIn> browserService(const std::string& cover)
+std::unique_ptr<VornTest::ServiceStandIn> browserService(
+    const std::string& cover, const std::vector<std::string>& titles = std::vector<std::string>(std::begin(Titles),
+                                                                                                  std::end(Titles)))
 {
     auto standIn = std::make_unique<VornTest::ServiceStandIn>();
     standIn->editAccount([&](VornTest::ServiceAccount& account) {
-        account = VornTest::ServiceAccount::sample(ItemCount, standIn->rootURL());
-        for (int index = 0; index < ItemCount; ++index) {
-            account.content[index].record->set("Title", std::string(Titles[index]));
-            account.content[index].record->set("Description", "About " + std::string(Titles[index]));
+        account = VornTest::ServiceAccount::sample(static_cast<int>(titles.size()), standIn->rootURL());
+        for (size_t index = 0; index < titles.size(); ++index) {
+            account.content[index].record->set("Title", titles[index]);
+            account.content[index].record->set("Description", "About " + titles[index]);
             account.pictures[std::to_string(index) + ".jpg"] = cover;
         }
     });
@@ -287,6 +294,92 @@ TEST(LibraryBrowserTest, CategoriesRowsCoversSelectionSearchAndFilter)
     const std::string settings((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, settings.find("LastCategory=/titles")) << settings;
     EXPECT_NE(std::string::npos, settings.find("LastItem=" + selectedId)) << settings;
+}
+
+// The window at its smallest: the details give way before the item list,
+// whose titles stay readable on the screen; widened again, the details take
+// their width back.
+TEST(LibraryBrowserTest, AtItsSmallestTheWindowKeepsTheListReadable)
+{
+    AppRun run;
+    auto standIn = browserService(writeCover(run, *wxBLUE));
+    run.signInBeforehand(*standIn);
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    const Browser browser = browserOf(run.frame());
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager) && browser.list->GetItemCount() == ItemCount; }));
+    wxWindow* details = browser.frame->GetDescriptionView()->GetParent();
+    ASSERT_TRUE(details->IsShown());
+    const int detailsWidth = details->GetSize().x;
+
+    const wxSize normal = browser.frame->GetSize();
+    browser.frame->SetSize(browser.frame->GetMinSize());
+    ASSERT_TRUE(run.runUntil([&] { return VornTest::placedByToolkit(browser.frame, browser.list); }));
+    // The second row's title, right of its cover: dark text on the screen.
+    const wxRect second = browser.list->GetItemRect(1);
+    const wxRect title(browser.list->GetRowHeight(), second.GetBottom() - browser.list->GetRowHeight() + 4, 80,
+                       browser.list->GetRowHeight() / 2);
+    int darkPixels = 0;
+    wxImage screen;
+    run.runUntil([&] {
+        screen = run.screenshot();
+        darkPixels = 0;
+        const wxRect visible = title.Intersect(wxRect(browser.list->GetClientSize()));
+        for (int x = visible.GetLeft(); x <= visible.GetRight(); ++x)
+            for (int y = visible.GetTop(); y <= visible.GetBottom(); ++y) {
+                const wxPoint point = browser.list->ClientToScreen(wxPoint(x, y));
+                darkPixels += screen.GetRed(point.x, point.y) < 100 ? 1 : 0;
+            }
+        return darkPixels > 20;
+    }, 10);
+    AppRun::keepScreenshot(screen, "LibraryBrowserTest_smallest.png");
+    EXPECT_GT(darkPixels, 20) << "no title to read in a list " << browser.list->GetSize().x << " wide, beside details "
+                              << details->GetSize().x << " wide";
+    EXPECT_GE(browser.list->GetSize().x, title.GetRight());
+
+    browser.frame->SetSize(normal);
+    EXPECT_TRUE(run.runUntil([&] { return details->GetSize().x == detailsWidth; }, 10))
+        << details->GetSize().x << " instead of " << detailsWidth;
+    EXPECT_TRUE(run.quit());
+}
+
+// Keys through the X server: a space typed while a title is being typed
+// belongs to it; the list box itself took Space as a click on its selection.
+TEST(LibraryBrowserTest, TypeAheadTakesTheSpaceInATitle)
+{
+    AppRun run;
+    auto standIn = browserService(writeCover(run, *wxBLUE), {"A Printed Leaflet", "A Short Book", "Apricot"});
+    run.signInBeforehand(*standIn);
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(VornTest::XInput::available());
+    ContentManager& manager = run.app().m_contentManager;
+    const Browser browser = browserOf(run.frame());
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager) && browser.list->GetItemCount() == 3; }));
+    // "Titles", where they are in order.
+    auto* model = static_cast<ContentCategoryViewModel*>(browser.tree->GetModel());
+    wxDataViewItemArray top;
+    model->GetChildren(wxDataViewItem(), top);
+    wxDataViewEvent changed(wxEVT_DATAVIEW_SELECTION_CHANGED, browser.tree, top[1]);
+    browser.tree->Select(top[1]);
+    browser.tree->ProcessWindowEvent(changed);
+    ASSERT_EQ("/titles", browser.list->GetCategory());
+    // A pause no busy machine outlasts between two keys.
+    browser.list->SetTypeAheadPause(wxLongLong(30'000'000));
+    browser.list->SetFocus();
+    ASSERT_TRUE(run.runUntil([&] { return wxWindow::FindFocus() == browser.list; }));
+    const auto selectedTitle = [&] {
+        const Zida::ContentItem* item = browser.list->getSelectedItem();
+        return item != nullptr ? item->Title : std::string();
+    };
+
+    VornTest::XInput::key(XK_a, {XK_Shift_L});
+    ASSERT_TRUE(run.runUntil([&] { return selectedTitle() == "A Printed Leaflet"; }, 10)) << selectedTitle();
+    for (unsigned long key : {XK_space, XK_s, XK_h})
+        VornTest::XInput::key(key);
+    EXPECT_TRUE(run.runUntil([&] { return selectedTitle() == "A Short Book"; }, 10)) << selectedTitle();
+    EXPECT_TRUE(run.quit());
 }
 
 TEST(LibraryBrowserTest, TheFilterChoiceShowsTheFilterInForceOfflineAndOnline)

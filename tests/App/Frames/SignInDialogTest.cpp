@@ -241,6 +241,38 @@ TEST_F(SignInDialog, TheCapsLockWarningLeavesTheKeysToThePasswordField)
     EXPECT_TRUE(script.finished()) << script.stalledAt() << ", the field holds \"" << password->GetValue() << "\"";
 }
 
+// Keys through the X server: after the service refused the password and
+// its message was answered, what the person types goes into the password
+// field again, not into the address.
+TEST_F(SignInDialog, ARefusedPasswordGivesThePasswordFieldTheKeysAgain)
+{
+    VornTest::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.managing());
+    ASSERT_TRUE(VornTest::XInput::available());
+    VPSignInDialog dialog(nullptr, manager);
+    wxTextCtrl* email = dialog.m_emailTextCtrl;
+    wxTextCtrl* password = dialog.m_passwordTextCtrl;
+    ModalScript script;
+    script
+        .then("shown", [&] { return dialog.IsActive() && wxWindow::FindFocus() == email; },
+              [&] {
+                  email->SetValue("reader@example.com");
+                  password->SetValue("wrong horse");
+                  VornTest::XInput::key(XK_Return);
+              })
+        .then("refused", [&] { return !boxes.shown.empty() && dialog.m_sdbSizerOK->IsEnabled(); },
+              [&] { VornTest::XInput::key(XK_x); })
+        .then("typed", [&] { return email->GetValue() != "reader@example.com" || password->GetValue().EndsWith("x"); },
+              [&] { cancel(dialog); });
+    script.start();
+    dialog.ShowModal();
+    EXPECT_TRUE(script.finished()) << script.stalledAt();
+    ASSERT_EQ(1u, boxes.shown.size());
+    EXPECT_EQ("The user name or password is incorrect.", boxes.shown[0].message);
+    EXPECT_EQ("reader@example.com", email->GetValue());
+    EXPECT_TRUE(password->GetValue().EndsWith("x")) << password->GetValue();
+}
+
 TEST_F(SignInDialog, APasswordResetThroughBothServiceFormsEndsTheDialog)
 {
     auto formWith = [](const std::string& id, const std::string& type) {

@@ -1,0 +1,21 @@
+#include "support/toolkit/ShownText.h"
+
+#include <gtk/gtk.h>
+
+namespace VornTest {
+
+std::string shownText(GtkWidget* widget)
+{
+    if (GTK_IS_LABEL(widget))
+        return gtk_label_get_text(GTK_LABEL(widget));
+    if (!GTK_IS_CONTAINER(widget))
+        return std::string();
+    std::string text;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child != nullptr && text.empty(); child = child->next)
+        text = shownText(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return text;
+}
+
+} // namespace VornTest
