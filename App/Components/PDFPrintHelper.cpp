@@ -58,6 +58,13 @@ std::string documentNameOf(const Poco::URI& address)
     return segments.empty() ? std::string() : segments.back();
 }
 
+// The name without its extension: "Leaflet" for "Leaflet.pdf".
+std::string baseNameOf(const std::string& name)
+{
+    const std::string::size_type dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 } // namespace
 
 // The opened document and the pages to print, by index from 0.
@@ -94,8 +101,15 @@ public:
             logger().error("Print operation could not be initialized");
             return false;
         }
-        if (!jobName.empty())
+        if (!jobName.empty()) {
             gtk_print_operation_set_job_name(operation, jobName.c_str());
+            // Printing to a file proposes the document's own name, which
+            // the file printer completes with the format's extension.
+            GtkPrintSettings* settings = gtk_print_settings_new();
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, baseNameOf(jobName).c_str());
+            gtk_print_operation_set_print_settings(operation, settings);
+            g_object_unref(settings);
+        }
         gtk_print_operation_set_n_pages(operation, pageCount());
         gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
         gtk_print_operation_set_use_full_page(operation, TRUE);

@@ -12,8 +12,9 @@ class ContentManager;
 
 // One change of a library item on its way to the main thread: a copy of the
 // library's change, the item's content id and, for an item action requested
-// from outside the window, the action's access type (0: none). Not a command
-// event, so it stays with the window it is sent to.
+// from outside the window, the action's access type (0: none); for a step of
+// a running action, that action's number. Not a command event, so it stays
+// with the window it is sent to.
 class ContentItemEvent : public wxEvent
 {
 public:
@@ -37,8 +38,11 @@ public:
     {
         return Zida::ContentItemChange(m_item, m_changeType, m_message, m_storageError);
     }
+    const std::string& GetContentId() const { return m_contentId; }
     int GetAccessType() const { return m_accessType; }
     void SetAccessType(int accessType) { m_accessType = accessType; }
+    unsigned GetActionNumber() const { return m_actionNumber; }
+    void SetActionNumber(unsigned number) { m_actionNumber = number; }
 
 private:
     Zida::ContentItem* m_item;
@@ -47,4 +51,5 @@ private:
     std::string m_message;
     bool m_storageError;
     int m_accessType = 0;
+    unsigned m_actionNumber = 0;
 };

@@ -13,6 +13,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
 #include <pthread.h>
 
 #include <utility>
@@ -149,13 +150,34 @@ void ActionProgressHelper::ShowResult()
 
 int ActionProgressHelper::AskToCancel()
 {
-    return wxMessageBox(_("Are you sure you want to cancel?"), _("Warning"),
-                        wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, m_progressDialog);
+    wxMessageDialog question(m_progressDialog, _("Are you sure you want to cancel?"), _("Warning"),
+                             wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+    m_cancelQuestion = &question;
+    const int answer = question.ShowModal();
+    m_cancelQuestion = nullptr;
+    return answer == wxID_YES ? wxYES : wxNO;
+}
+
+void ActionProgressHelper::CloseCancelQuestion()
+{
+    // The toolkit's message box runs GTK's own dialog loop, which only a
+    // response of the dialog ends.
+    if (m_cancelQuestion != nullptr && m_cancelQuestion->GetHandle() != nullptr)
+        gtk_dialog_response(GTK_DIALOG(m_cancelQuestion->GetHandle()), GTK_RESPONSE_NO);
 }
 
 bool ActionProgressHelper::confirmCancel()
 {
-    if (AskToCancel() != wxYES)
+    m_askingToCancel = true;
+    const int answer = AskToCancel();
+    m_askingToCancel = false;
+    // The run ended while the question was open: the answer comes too late
+    // to cancel anything, and the end waited for it.
+    if (m_finishedWhileAsking) {
+        finish();
+        return false;
+    }
+    if (answer != wxYES)
         return false;
     CancelAction();
     return true;
@@ -181,6 +203,18 @@ void ActionProgressHelper::OnProgDlgClose(wxCloseEvent& event)
 }
 
 void ActionProgressHelper::OnFinish(wxThreadEvent&)
+{
+    // Runs inside the open question's loop: the question goes first, and
+    // the end follows once its loop has returned.
+    if (m_askingToCancel) {
+        m_finishedWhileAsking = true;
+        CloseCancelQuestion();
+        return;
+    }
+    finish();
+}
+
+void ActionProgressHelper::finish()
 {
     m_progressDialog->Hide();
     if (m_parent)

@@ -7,6 +7,7 @@
 
 class ExportProgDialog;
 class TaskbarHelperBase;
+class wxMessageDialog;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -51,6 +52,9 @@ protected:
     virtual wxThreadError RunWorker(wxThread& worker);
     // Asks whether to cancel; wxYES confirms.
     virtual int AskToCancel();
+    // Ends the open cancel question as declined: the run it asked about has
+    // ended meanwhile.
+    virtual void CloseCancelQuestion();
     virtual TaskbarHelperBase* CreateTaskbarHelper(wxTopLevelWindow* window);
 
     // Callable from the worker: queues one progress event per call.
@@ -75,6 +79,15 @@ private:
     // Takes back a start whose worker was created but would not run and
     // deletes the helper.
     void undoStart();
+    // The end of the run: the result, the error or nothing; deletes the
+    // helper.
+    void finish();
 
     bool m_workerRunning = false;
+    // The cancel question is open, in its own modal loop; the end of the run
+    // waits for that loop to return, so that no answer reaches a deleted
+    // helper.
+    bool m_askingToCancel = false;
+    bool m_finishedWhileAsking = false;
+    wxMessageDialog* m_cancelQuestion = nullptr;
 };

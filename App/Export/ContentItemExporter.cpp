@@ -86,5 +86,6 @@ void ContentItemExporter::ShowResult()
         wxLogError("%s", wxString::Format(_("%s lies outside the export folder and is not opened."), m_resultPath));
         return;
     }
-    FileActionPrompts::OpenWithDefaultApplication(m_resultPath);
+    if (!FileActionPrompts::OpenWithDefaultApplication(m_resultPath))
+        wxLogError("%s", wxString::Format(_("No program could be started to open %s"), m_resultPath));
 }

@@ -1,8 +1,10 @@
 #include "Export/FileActionPrompts.h"
 
-#include <wx/dirdlg.h>
-#include <wx/filedlg.h>
-#include <wx/utils.h>
+#include "Export/PathChooser.h"
+
+#include <gio/gio.h>
+
+#include <memory>
 
 #include <utility>
 
@@ -26,20 +28,22 @@ wxString FileActionPrompts::Ask(const Question& question)
 {
     if (answerer())
         return answerer()(question);
-    if (question.kind == Question::Folder) {
-        wxDirDialog dialog(question.parent, question.message, question.defaultFolder);
-        return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
-    }
-    wxFileDialog dialog(question.parent, question.message, question.defaultFolder, question.defaultFile,
-                        question.wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+    return PathChooser::Ask(question);
 }
 
 bool FileActionPrompts::OpenWithDefaultApplication(const wxString& path)
 {
     if (opener())
         return opener()(path);
-    return wxLaunchDefaultApplication(path);
+    // Asked of the desktop's own registry, so that a path no program takes
+    // is reported as not opened: the toolkit's launch starts a helper and
+    // counts that as opened, whatever it finds.
+    std::unique_ptr<GFile, decltype(&g_object_unref)> file(g_file_new_for_path(path.utf8_str()), g_object_unref);
+    std::unique_ptr<char, decltype(&g_free)> uri(g_file_get_uri(file.get()), g_free);
+    GError* error = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(uri.get(), nullptr, &error);
+    g_clear_error(&error);
+    return opened;
 }
 
 void FileActionPrompts::SetAnswerer(std::function<wxString(const Question&)> hook)

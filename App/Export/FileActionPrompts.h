@@ -27,7 +27,8 @@ public:
     // The chosen path, or empty when the user cancelled. A file to save is
     // asked with overwrite confirmation.
     static wxString Ask(const Question& question);
-    // Opens the path with the desktop's default application for it.
+    // Opens the path with the desktop's default application for it; false
+    // when no program could be started for it.
     static bool OpenWithDefaultApplication(const wxString& path);
 
     // Hooks for tests; an empty function restores the system's behaviour.

@@ -70,6 +70,7 @@ wxDEFINE_EVENT(wxEVT_CM_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CLOUD_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_USER_ACTION_REQUIRED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_CM_CATEGORIES_UPDATED, wxThreadEvent);
+wxDEFINE_EVENT(wxEVT_START_ITEM_EXPORT, ContentItemEvent);
 
 namespace {
 
@@ -1237,12 +1238,21 @@ void VornMoviesContentList::DownloadStatus(ContentDownloadEvent& event)
 
 void VornMoviesContentList::startItemExportAsync()
 {
+    ContentItemEvent start(wxEVT_START_ITEM_EXPORT, wxID_ANY,
+                           Zida::ContentItemChange(m_itemData->item, Zida::ContentItemChange::Changed, std::string()));
+    start.SetActionNumber(m_itemDataGeneration);
+    AddPendingEvent(start);
+}
+
+void VornMoviesContentList::OnStartItemExport(ContentItemEvent& event)
+{
     // The action holds its item; one that has ended meanwhile holds it no
-    // longer, and the library may have deleted it.
-    CallAfter([this, generation = m_itemDataGeneration] {
-        if (isCurrentAction(generation))
-            startItemExport(m_itemData->item);
-    });
+    // longer, and the library may have deleted it. So the item is taken from
+    // the action the event names, never from the event.
+    if (!isCurrentAction(event.GetActionNumber()))
+        return;
+    wxLogDebug("Export of %s", wxStrFromStd(event.GetContentId()));
+    startItemExport(m_itemData->item);
 }
 
 void VornMoviesContentList::startItemExport(Zida::ContentItem* item)

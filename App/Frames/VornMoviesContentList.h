@@ -63,6 +63,9 @@ wxDECLARE_EVENT(wxEVT_IMPORT_TO_LIBRARY, wxCommandEvent);
 // An item action requested from outside the window (the item and the
 // access type), started once the current event is done.
 wxDECLARE_EVENT(wxEVT_START_ITEM_ACTION, ContentItemEvent);
+// The export of the running action's item once the current event is done
+// (the item's content id and the action's number).
+wxDECLARE_EVENT(wxEVT_START_ITEM_EXPORT, ContentItemEvent);
 // A status of the running item action's preparation (int: the status; the
 // event's object: the preparation that published it).
 wxDECLARE_EVENT(wxEVT_CONTENT_DATA_STATUS_CHANGED, wxThreadEvent);
@@ -247,6 +250,8 @@ protected:
     void OnRecommendationsCloseClicked(wxCommandEvent& event);
     void OnImportToLibrary(wxCommandEvent& event);
     void OnStartItemAction(ContentItemEvent& event);
+    // Starts the export the event asks for while its action still runs.
+    void OnStartItemExport(ContentItemEvent& event);
     // The exporter's end: ends the item action, then lets the exporter finish.
     void OnExportFinished(wxThreadEvent& event);
     void OnSoftwareUpdateClicked(wxCommandEvent& event);

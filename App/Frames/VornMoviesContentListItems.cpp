@@ -97,6 +97,7 @@ void VornMoviesContentList::BindItemPanel()
     Bind(wxEVT_MENU, &VornMoviesContentList::itemDeleteAction, this, wxID_DELETE);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemBurnAction, this, ID_ITEM_BURN);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemExportAction, this, ID_ITEM_EXPORT);
+    Bind(wxEVT_START_ITEM_EXPORT, &VornMoviesContentList::OnStartItemExport, this);
     Bind(wxEVT_MENU, &VornMoviesContentList::OnStartDownloadClicked, this, ID_START_DOWNLOAD);
     Bind(wxEVT_MENU, &VornMoviesContentList::itemFeedbackAction, this, ID_ITEM_FEEDBACK);
     if (m_descriptionWebView != nullptr) {

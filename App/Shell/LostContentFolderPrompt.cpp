@@ -1,6 +1,7 @@
 #include "Shell/LostContentFolderPrompt.h"
 
-#include <wx/dirdlg.h>
+#include "Export/FileActionPrompts.h"
+
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -18,12 +19,13 @@ wxString AskForLostContentFolder(const wxString& lastFolder)
     case wxID_YES:
         return lastFolder;
     case wxID_NO: {
-        wxDirDialog picker(nullptr, _("Choose the folder that holds your library's files"), lastFolder,
-                           wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+        const wxString chosen = FileActionPrompts::Ask({FileActionPrompts::Question::Folder, nullptr,
+                                                        _("Choose the folder that holds your library's files"),
+                                                        lastFolder, {}, {}});
         // Without a choice the files stay where they were found.
-        if (picker.ShowModal() != wxID_OK || picker.GetPath().empty())
+        if (chosen.empty())
             return lastFolder;
-        return wxFileName(picker.GetPath(), wxEmptyString).GetPathWithSep();
+        return wxFileName(chosen, wxEmptyString).GetPathWithSep();
     }
     default:
         return wxString();

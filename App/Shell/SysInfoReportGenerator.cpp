@@ -5,6 +5,7 @@
 #include "Shell/ApplicationInfo.h"
 #include "Platform/SystemProfile.h"
 #include "Components/ResourceUtil.h"
+#include "Export/FileActionPrompts.h"
 #include "Shell/RunningSystem.h"
 
 #include "manager/SupportReportCreator.h"
@@ -16,7 +17,6 @@
 #include <wx/clipbrd.h>
 #include <wx/debugrpt.h>
 #include <wx/dir.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -195,14 +195,14 @@ void SysInfoReportGenerator::GenerateReport(wxWindow* parent)
 {
     m_parent = parent;
     const wxString proposed = "SupportReport_" + wxGetHostName() + ".zip";
-    wxFileDialog chooser(m_parent, _("Select a folder for the support report"),
-                         wxStandardPaths::Get().GetDocumentsDir(), proposed, _("Zip Archive|*.zip"),
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (chooser.ShowModal() != wxID_OK) {
+    const wxString path = FileActionPrompts::Ask({FileActionPrompts::Question::SaveFile, m_parent,
+                                                  _("Select a folder for the support report"),
+                                                  wxStandardPaths::Get().GetDocumentsDir(), proposed,
+                                                  _("Zip Archive|*.zip")});
+    if (path.empty()) {
         m_parent = nullptr;
         return;
     }
-    const wxString path = chooser.GetPath();
     {
         wxProgressDialog progress(_("Support Report"), _("Generating support report..."), 100, m_parent,
                                   wxPD_APP_MODAL | wxPD_CAN_ABORT);

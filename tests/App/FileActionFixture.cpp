@@ -121,7 +121,7 @@ PromptAnswers::PromptAnswers()
     });
     FileActionPrompts::SetOpener([this](const wxString& path) {
         opened.push_back(path);
-        return true;
+        return programFound;
     });
 }
 

@@ -64,6 +64,7 @@ public:
     ~PromptAnswers();
 
     wxString answer;  // the path chosen; empty cancels
+    bool programFound = true;  // whether a program takes what is opened
     std::vector<FileActionPrompts::Question> questions;
     std::vector<wxString> opened;
 };

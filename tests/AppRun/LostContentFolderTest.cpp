@@ -5,6 +5,7 @@
 
 #include "AppRun.h"
 
+#include "Export/FileActionPrompts.h"
 #include "Shell/VornMoviesApp.h"
 #include "manager/ContentManager.h"
 
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/config.h>
-#include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 
 #include <fstream>
@@ -38,12 +38,24 @@ void PrintTo(const LostFolderCase& lost, std::ostream* out)
     *out << lost.name;
 }
 
-// Answers the content folder prompt as the case says and cancels every
-// other dialog (the folder dialog among them), noting what was shown.
+// Answers the content folder prompt as the case says, cancels every other
+// dialog and the folder question, noting what was shown.
 class LostFolderAnswers : public wxModalDialogHook {
 public:
-    explicit LostFolderAnswers(int answer) : m_answer(answer) { Register(); }
-    ~LostFolderAnswers() override { Unregister(); }
+    explicit LostFolderAnswers(int answer) : m_answer(answer)
+    {
+        Register();
+        FileActionPrompts::SetAnswerer([this](const FileActionPrompts::Question& question) {
+            if (question.kind == FileActionPrompts::Question::Folder)
+                ++pickers;
+            return wxString();
+        });
+    }
+    ~LostFolderAnswers() override
+    {
+        FileActionPrompts::SetAnswerer(nullptr);
+        Unregister();
+    }
 
     std::vector<wxString> prompts;
     int pickers = 0;
@@ -51,8 +63,6 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (dynamic_cast<wxDirDialog*>(dialog) != nullptr)
-            ++pickers;
         auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
         if (box != nullptr && box->GetMessage().StartsWith("The setting that names your content folder was lost")) {
             prompts.push_back(box->GetMessage());

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -24,6 +25,15 @@
 #include <vector>
 
 namespace {
+
+// Handles queued events on this (the main) thread until the condition holds.
+bool pumpUntil(const std::function<bool()>& condition)
+{
+    return VornTest::waitUntil([&] {
+        wxTheApp->ProcessPendingEvents();
+        return condition();
+    });
+}
 
 // How the scripted work ends after its progress steps.
 enum class Ending { Succeed, Fail, Throw, AwaitCancel };
@@ -41,12 +51,15 @@ struct Script {
     bool createFails = false;
     bool runFails = false;
     int answer = wxNO;  // to the cancel question
+    bool workEndsWhileAsked = false;  // the work ends while the question is open
 
     // Observations.
     std::atomic<bool> workRan{false};
     std::atomic<bool> workOnMainThread{false};
     std::atomic<bool> cancelSeen{false};
     int questions = 0;
+    bool questionClosedByTheEnd = false;
+    bool aliveWhenAnswered = false;
     int results = 0;
     bool resultOnMainThread = false;
     int gaugeAtResult = -1;
@@ -130,8 +143,16 @@ protected:
     int AskToCancel() override
     {
         ++_script.questions;
+        if (_script.workEndsWhileAsked) {
+            // The question's own loop runs while the work ends.
+            _script.released = true;
+            pumpUntil([&] { return _script.questionClosedByTheEnd || _script.destroyed; });
+            _script.aliveWhenAnswered = !_script.destroyed;
+        }
         return _script.answer;
     }
+
+    void CloseCancelQuestion() override { _script.questionClosedByTheEnd = true; }
 
     TaskbarHelperBase* CreateTaskbarHelper(wxTopLevelWindow* window) override
     {
@@ -149,15 +170,6 @@ private:
 
     Script& _script;
 };
-
-// Handles queued events on this (the main) thread until the condition holds.
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    return VornTest::waitUntil([&] {
-        wxTheApp->ProcessPendingEvents();
-        return condition();
-    });
-}
 
 // Top-level windows on screen other than the given one.
 int otherShownWindows(wxWindow* except)
@@ -336,6 +348,24 @@ TEST_F(ActionProgressTest, ACancelledRunStaysCancellingThroughLateProgressAndSho
     EXPECT_FALSE(parent->IsShown());
 
     finishAndExpectNothingShown(log);
+}
+
+TEST_F(ActionProgressTest, AWorkEndingWhileTheCancelQuestionIsOpenClosesItAndEndsAfterIt)
+{
+    VornTest::LogCapture log;
+    script.workEndsWhileAsked = true;
+    script.answer = wxYES;  // too late: the work has ended
+    ASSERT_TRUE(start());
+    clickCancel();
+
+    EXPECT_EQ(script.questions, 1);
+    EXPECT_TRUE(script.questionClosedByTheEnd) << "the end closes the open question";
+    EXPECT_TRUE(script.aliveWhenAnswered) << "the helper waits for its question's answer";
+    ASSERT_TRUE(pumpUntil([&] { return script.destroyed; }));
+    action = nullptr;
+    EXPECT_EQ(script.results, 1) << "the run ended whole: its result shows, after the question";
+    EXPECT_TRUE(parent->IsShown());
+    EXPECT_TRUE(log.errors().empty());
 }
 
 TEST_F(ActionProgressTest, ClosingTheDialogAndConfirmingKeepsItOpenUntilTheWorkEnds)

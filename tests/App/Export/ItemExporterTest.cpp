@@ -310,6 +310,24 @@ TEST_F(ItemExporter, onlyWhatLiesInsideTheExportFolderIsOpened)
     EXPECT_NE(log.errors()[0].find("lies outside the export folder"), std::string::npos);
 }
 
+TEST_F(ItemExporter, anOpenNoProgramTakesIsReported)
+{
+    auto files = item(ContentItem::SoftwareArchive, "library/files.zip", zipOf({{"data/a.bin", "a"}}), "Files");
+    files->fileKind = 5;
+    prompts.answer = wxString::FromUTF8(dir.file("Apps"));
+    prompts.programFound = false;
+    ModalAnswers answers([](wxDialog&) { return wxID_YES; });
+    VornTest::LogCapture log;
+    bool destroyed = false;
+    runExport(new ObservedExporter(files.get(), parent, destroyed), destroyed);
+
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].yesLabel, "Open");
+    ASSERT_EQ(prompts.opened.size(), 1u);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"No program could be started to open " + prompts.opened[0].utf8_string()});
+}
+
 // An export that reports 30 percent and holds there until it is cancelled.
 class StallingHelper : public Zida::ContentExportHelper {
 public:

@@ -42,6 +42,7 @@ TEST_F(MainWindowExport, refusesWhatCannotBeExportedAndExportsABookAfterTheCurre
     }
 
     auto book = item(ContentItem::EBook, "content/book.epub", ViewerTest::buildEPub(), "Book: One");
+    book->ContentId = "book-one";
     prompts.answer = wxString::FromUTF8(dir.file("shelf/book.epub"));
     std::vector<bool> windowShownAtResult;
     ModalAnswers answers([&](wxDialog&) {
@@ -49,10 +50,17 @@ TEST_F(MainWindowExport, refusesWhatCannotBeExportedAndExportsABookAfterTheCurre
         return wxID_OK;
     });
     VornTest::LogCapture log;
+    // The start comes as the window's own export event, naming the item.
+    std::vector<std::string> exportEvents;
+    window->Bind(wxEVT_START_ITEM_EXPORT, [&](ContentItemEvent& event) {
+        exportEvents.push_back(event.GetContentId());
+        event.Skip();
+    });
     // The export action: its item is prepared, then exported.
     window->startItemAction(Zida::ContentItemData::AccessExport, book.get());
     EXPECT_TRUE(prompts.questions.empty()) << "the export starts once the preparation is ready";
     ASSERT_TRUE(pumpUntil([&] { return !answers.shown.empty(); }));
+    EXPECT_EQ(exportEvents, std::vector<std::string>{book->ContentId});
 
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0].parent, window);
@@ -68,8 +76,16 @@ TEST_F(MainWindowExport, anExportLeftByAnEndedActionNeverExportsItsSuccessorsIte
 {
     auto first = item(ContentItem::EBook, "content/first.epub", ViewerTest::buildEPub(), "First");
     auto second = item(ContentItem::EBook, "content/second.epub", ViewerTest::buildEPub(), "Second");
+    first->ContentId = "first-book";
+    second->ContentId = "second-book";
     prompts.answer = wxString::FromUTF8(dir.file("shelf/second.epub"));
     ModalAnswers answers([](wxDialog&) { return wxID_OK; });
+    // Each export event names its item and its action.
+    std::vector<std::pair<std::string, unsigned>> exportEvents;
+    window->Bind(wxEVT_START_ITEM_EXPORT, [&](ContentItemEvent& event) {
+        exportEvents.emplace_back(event.GetContentId(), event.GetActionNumber());
+        event.Skip();
+    });
     // The first export's start waits for the current handler to return, as
     // after its ready status; its action ends before that, and the second
     // export's action takes its place.
@@ -81,6 +97,10 @@ TEST_F(MainWindowExport, anExportLeftByAnEndedActionNeverExportsItsSuccessorsIte
     ASSERT_TRUE(pumpUntil([&] { return !answers.shown.empty(); }));
     EXPECT_EQ("Export finished", answers.shown[0].message);
     EXPECT_EQ(1u, prompts.questions.size()) << "one export, the second action's";
+    ASSERT_EQ(2u, exportEvents.size());
+    EXPECT_EQ(first->ContentId, exportEvents[0].first);
+    EXPECT_EQ(second->ContentId, exportEvents[1].first);
+    EXPECT_NE(exportEvents[0].second, exportEvents[1].second) << "each event names its own action";
 }
 
 TEST_F(MainWindowExport, aRunningExportRefusesEveryOtherActionAndADiscNamingBothActions)

@@ -108,20 +108,30 @@ TEST_F(AudioExport, numbersHaveAtLeastThreeDigits)
         EXPECT_TRUE(Poco::File(exportFolder() + name).exists()) << name;
 }
 
-TEST_F(AudioExport, cancellingDuringChapterThreeKeepsTwoFilesAndThreePlaylistEntries)
+TEST_F(AudioExport, cancellingDuringChapterThreeTakesBackWhatTheExportMadeAndKeepsWhatWasThere)
 {
-    TrackExport helper(*item);
-    helper.add("One", 1, "1");
-    helper.add("Two", 2, "2");
-    helper.add("Three", 3, "3");
-    helper.add("Four", 4, "4");
-    helper.cancelAt = 2;
-    run(helper);
+    // Two files and the playlist were written when the cancel came: in a
+    // fresh folder, and in one that already held a file of an earlier export.
+    for (const bool folderWasThere : {false, true}) {
+        SCOPED_TRACE(folderWasThere ? "folder there before" : "fresh folder");
+        if (Poco::File(exportFolder()).exists())
+            Poco::File(exportFolder()).remove(true);
+        if (folderWasThere) {
+            Poco::File(exportFolder()).createDirectories();
+            dir.write("export/001 - Old.mp3", "old");
+        }
+        TrackExport helper(*item);
+        helper.add("One", 1, "1");
+        helper.add("Two", 2, "2");
+        helper.add("Three", 3, "3");
+        helper.add("Four", 4, "4");
+        helper.cancelAt = 2;
+        run(helper);
 
-    EXPECT_EQ(filesIn(exportFolder()),
-        (std::vector<std::string>{"000 - Live.m3u=#EXTM3U\r\n#EXTINF:1,One\r\n001 - One.mp3\r\n#EXTINF:2,Two\r\n"
-                                  "002 - Two.mp3\r\n#EXTINF:3,Three\r\n003 - Three.mp3\r\n",
-            "001 - One.mp3=1", "002 - Two.mp3=2"}));
+        EXPECT_EQ(folderWasThere, Poco::File(exportFolder()).exists());
+        if (folderWasThere)
+            EXPECT_EQ(filesIn(exportFolder()), std::vector<std::string>{"001 - Old.mp3=old"});
+    }
 }
 
 TEST_F(AudioExport, theItemsChaptersAreCutFromTheirArchiveEntry)

@@ -5,12 +5,14 @@
 #include "files/ContentExportHelperDelegate.h"
 #include "files/ContentExportHelperEBook.h"
 #include "files/ContentExportHelperPackage.h"
+#include "files/ExportTarget.h"
 #include "files/FileUtilities.h"
 #include "item/ContentItem.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
+#include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
 
 #include <algorithm>
@@ -57,7 +59,16 @@ ContentExportHelper* ContentExportHelper::createFor(ContentItem& item)
 
 void ContentExportHelper::runExport(const std::string& folder)
 {
-    exportContentImpl(folder);
+    // A cancel can also end the export with an exception (data cut off).
+    try {
+        exportContentImpl(folder);
+    } catch (...) {
+        if (isCancelled())
+            made.removeAll();
+        throw;
+    }
+    if (isCancelled())
+        made.removeAll();
 }
 
 void ContentExportHelper::exportContentAsync(const std::string& folder)
@@ -81,8 +92,9 @@ void ContentExportHelper::internalExportContentImpl(const std::string& folder)
     delegate->exportFinished(running.failed() ? running.exception()->message() : std::string());
 }
 
-void ContentExportHelper::createTargetFolder(const std::string& folder, std::uint64_t bytesToWrite) const
+void ContentExportHelper::createTargetFolder(const std::string& folder, std::uint64_t bytesToWrite)
 {
+    made.noteFolders(folder);
     Poco::File(folder).createDirectories();
     if (bytesToWrite > 0 && getAvailableStorageSize(folder.c_str()) < bytesToWrite)
         throw Poco::Exception("Not enough available storage space");
@@ -150,9 +162,30 @@ bool ContentExportHelper::copyToFile(std::istream& in, std::uint64_t length, std
             return false; // the temporary file goes with its object
         out.close();
     }
+    made.noteFile(target);
     temporary.renameTo(target);
     temporary.keep();
     return true;
+}
+
+std::string ContentExportHelper::prepareEntry(const std::string& folder, const std::vector<std::string>& parts)
+{
+    Poco::Path place(Poco::Path(folder).makeDirectory());
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+        place.pushDirectory(parts[i]);
+    made.noteFolders(place.toString());
+    const std::string target = ExportTarget::prepare(folder, parts);
+    made.noteFile(target);
+    return target;
+}
+
+std::string ContentExportHelper::prepareEntryFolder(const std::string& folder, const std::vector<std::string>& parts)
+{
+    Poco::Path place(Poco::Path(folder).makeDirectory());
+    for (const std::string& part : parts)
+        place.pushDirectory(part);
+    made.noteFolders(place.toString());
+    return ExportTarget::prepareFolder(folder, parts);
 }
 
 } // namespace Zida

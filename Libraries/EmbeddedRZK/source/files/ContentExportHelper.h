@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/ExportMadePaths.h"
 #include "files/StatusSource.h"
 
 #include <Poco/ActiveMethod.h>
@@ -8,6 +9,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zida {
 
@@ -16,8 +18,9 @@ class ContentItem;
 
 // Copies an item's content out of the library into a folder on a thread of
 // the framework's default pool, with progress in percent over the whole
-// export and a cancel that takes effect before the next block. A helper
-// serves one export; the caller deletes it only after the export has ended.
+// export and a cancel that takes effect before the next block; a cancelled
+// export removes the files and folders it had made. A helper serves one
+// export; the caller deletes it only after the export has ended.
 class ContentExportHelper : public StatusSource {
 public:
     explicit ContentExportHelper(ContentItem& item);
@@ -36,7 +39,7 @@ public:
 
     // Creates the folder and its parents; with a byte count, fails with "Not
     // enough available storage space" when the volume has fewer free bytes.
-    void createTargetFolder(const std::string& folder, std::uint64_t bytesToWrite) const;
+    void createTargetFolder(const std::string& folder, std::uint64_t bytesToWrite);
 
     // The exported file or folder to show when the export has ended.
     const std::string& resultPath() const { return result; }
@@ -69,9 +72,14 @@ protected:
     // temporary file is removed. False when cancelled.
     bool copyToFile(std::istream& in, std::uint64_t length, std::size_t blockSize, const std::string& folder,
         const std::string& target);
+    // ExportTarget's preparation of an archive entry's file or folder, with
+    // what it creates noted as made by this export.
+    std::string prepareEntry(const std::string& folder, const std::vector<std::string>& parts);
+    std::string prepareEntryFolder(const std::string& folder, const std::vector<std::string>& parts);
 
     ContentItem& item;
     std::string result;
+    ExportMadePaths made;
 
 private:
     void runExport(const std::string& folder);

@@ -75,14 +75,14 @@ void ContentExportHelperApp::extractArchive(const std::string& folder, const std
         if (targets[i].empty())
             continue;
         if (isFolderEntry(file)) {
-            ExportTarget::prepareFolder(folder, targets[i]);
+            prepareEntryFolder(folder, targets[i]);
             continue;
         }
         // Only stored entries are unpacked; a compressed one fails before
         // its file is created.
         file.prepareStream(*data, false);
         ZipArchiveFileInputStream entry(*data, file);
-        const std::string target = ExportTarget::prepare(folder, targets[i]);
+        const std::string target = prepareEntry(folder, targets[i]);
         Poco::FileOutputStream out(target, std::ios::out | std::ios::trunc | std::ios::binary);
         if (!copyBlocks(entry, out, file.uncompressedSize, BLOCK_SIZE))
             break;

@@ -19,8 +19,8 @@ public:
     static std::string findApplicationFileName(const ZipArchive& archive);
 
     // Unpacks every stored entry (only those below the top folder prefix,
-    // without that level, when a prefix is given). The file being written
-    // when cancelled is left cut short.
+    // without that level, when a prefix is given). A cancel takes back
+    // what was unpacked.
     void extractArchive(const std::string& folder, const std::string& prefix);
     // Copies the item's file into the folder under its own name.
     void copySingleFile(const std::string& folder);

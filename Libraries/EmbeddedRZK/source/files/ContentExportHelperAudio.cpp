@@ -58,6 +58,7 @@ void ContentExportHelperAudio::extractContentToFolder(const std::string& folder)
 
     const Poco::Path base = Poco::Path(folder).makeDirectory();
     result = Poco::Path(base, fileNameFromText(Poco::format("000 - %s", item.Title.load())) + ".m3u").toString();
+    made.noteFile(result);
     Poco::FileOutputStream file(result, std::ios::out | std::ios::trunc | std::ios::binary);
     Poco::OutputLineEndingConverter playlist(file, Poco::LineEnding::NEWLINE_CRLF);
     playlist << "#EXTM3U\n";

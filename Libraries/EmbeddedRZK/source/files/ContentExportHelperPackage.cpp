@@ -73,14 +73,14 @@ void ContentExportHelperPackage::extractContentToFolder(const std::string& folde
         if (isCancelled())
             break;
         if (isFolderEntry(*entry.file)) {
-            ExportTarget::prepareFolder(folder, entry.parts);
+            prepareEntryFolder(folder, entry.parts);
             continue;
         }
         if (fileCount == 1) {
             const std::string extension = Poco::Path(entry.parts.back()).getExtension();
             entry.parts.back() = fileNameFromText(item.Title) + (extension.empty() ? "" : "." + extension);
         }
-        const std::string target = ExportTarget::prepare(folder, entry.parts);
+        const std::string target = prepareEntry(folder, entry.parts);
         ZipArchiveFileInputStream in(*data, *entry.file);
         if (!copyToFile(in, entry.file->uncompressedSize, BLOCK_SIZE, folder, target))
             break;
