@@ -295,7 +295,6 @@ void MediaPlayer::unload()
     // reported after this.
     gst_element_set_state(_playbin, GST_STATE_NULL);
     _handOver.stopped();
-    _overlaySink = nullptr;
     _loaded = false;
     _announced = false;
     _stoppedDuration = 0;

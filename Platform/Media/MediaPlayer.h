@@ -159,6 +159,10 @@ private:
     GstBus* _bus = nullptr;
     unsigned _watch = 0;
     std::atomic<std::uintptr_t> _windowHandle{0};
+    // The sink that draws into the window, from its first request for it.
+    // Kept for every later location: playbin keeps its sink, and the sink
+    // its window, so the request does not come again (a DVD's title after
+    // its menu would never be redrawn on an expose).
     std::atomic<GstElement*> _overlaySink{nullptr};
     // The window's size as last told; 0 × 0 while unknown.
     std::atomic<int> _windowWidth{0};
