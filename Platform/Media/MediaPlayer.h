@@ -146,6 +146,9 @@ private:
     void applyTargetState();
     void doSeek(std::int64_t milliseconds);
     void redrawStill();
+    // The stream time (nanoseconds) of the picture the video sink shows;
+    // -1 without one.
+    std::int64_t shownPictureTime() const;
     void readVideoSize(int& width, int& height) const;
     void applyRenderArea(GstElement* sink) const;
     GstElement* createOverlayStage();
@@ -184,6 +187,9 @@ private:
     double _volume = 1.0;
 
     bool _ended = false;        // the end was reached and nothing sought since
+    // The stream time (nanoseconds) of the last picture at the end, which a
+    // new size decodes again; -1 without one.
+    std::int64_t _endPicture = -1;
     bool _holding = false;
     std::int64_t _heldPosition = 0;
     std::int64_t _heldDataEnd = 0;

@@ -7,6 +7,7 @@
 
 #include "Controls/wxCustomSlider.h"
 #include "Player/VPMediaCtrl.h"
+#include "Player/wxVornMediaBackend.h"
 #include "support/toolkit/XInput.h"
 
 #include <Poco/Data/Session.h>
@@ -15,6 +16,7 @@
 #include <wx/stattext.h>
 
 #include <X11/keysym.h>
+#include <gst/video/video.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@ namespace XInput = VornTest::XInput;
 // The counted film's frames last 40 ms; its chapters "Beginning" and "End"
 // start at 0 and 6 s.
 const int kFrameMilliseconds = 40;
+const int kLastFrame = 299;
 const int kGoToFirstChapter = 10000 + 100 * 1 + 1;
 
 class FilmPositionTest : public PlayerTest {
@@ -92,6 +95,44 @@ protected:
             return -1;
         return MediaTest::CountedFrame(
             MediaTest::Screenshot(wxRect(window->m_mediaCtrl->GetScreenPosition(), client), name));
+    }
+
+    // The size of the last picture the video sink was given; empty before
+    // the first.
+    wxSize LastDrawnSize() const
+    {
+        auto* backend = dynamic_cast<wxVornMediaBackend*>(window->m_mediaCtrl->GetMediaBackend());
+        if (!backend || !backend->GetMediaPlayer())
+            return wxSize();
+        GstSample* sample = nullptr;
+        g_object_get(backend->GetMediaPlayer()->pipeline(), "sample", &sample, nullptr);
+        if (!sample)
+            return wxSize();
+        wxSize size;
+        GstVideoInfo info;
+        if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
+            size = wxSize(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
+        gst_sample_unref(sample);
+        return size;
+    }
+
+    // The frame shown once the sink has drawn the picture for the control's
+    // present size; -1 when it never did.
+    int FrameDrawnForTheSize(const wxString& name)
+    {
+        int frame = -1;
+        MediaTest::RunUntil([&] {
+            frame = LastDrawnSize() == window->m_mediaCtrl->GetClientSize() ? ShownFrame(name) : -1;
+            return frame >= 0;
+        }, 10);
+        if (frame < 0) {
+            std::ostringstream seen;
+            seen << "the sink drew " << LastDrawnSize().x << " × " << LastDrawnSize().y << " for "
+                 << window->m_mediaCtrl->GetClientSize().x << " × " << window->m_mediaCtrl->GetClientSize().y
+                 << ", frame " << ShownFrame(name);
+            ADD_FAILURE() << seen.str();
+        }
+        return frame;
     }
 
     // Whether picture, time text, slider and chapter line show the frame.
@@ -211,3 +252,54 @@ INSTANTIATE_TEST_SUITE_P(Seeks, FilmSeekTest, ::testing::ValuesIn(kSeekCases),
 } // namespace
 } // namespace PlayerTest
 
+namespace PlayerTest {
+namespace {
+
+// A change of the video window's size while the film stands at its end.
+struct SizeChange {
+    const char* name;
+    std::function<bool(PlayerWindow&)> change;  // false when it did not happen
+};
+
+bool EnterFullScreen(PlayerWindow& window)
+{
+    window.Command(ID_FULL_SCREEN);
+    // The bar hides at once in full screen and leaves its place to the picture.
+    return MediaTest::RunUntil([&] {
+        return window.IsFullScreen() && !window.m_playerControlPanel->IsShown() &&
+               window.GetSize() == wxGetDisplaySize();
+    });
+}
+
+const SizeChange kSizeChanges[] = {
+    {"Resize",
+     [](PlayerWindow& window) {
+         window.SetSize(wxSize(800, 560));
+         return MediaTest::RunUntil([&] { return window.GetSize() == wxSize(800, 560); });
+     }},
+    {"FullScreenBarHides", EnterFullScreen},
+    {"EscapeFromFullScreen",
+     [](PlayerWindow& window) {
+         if (!EnterFullScreen(window))
+             return false;
+         XInput::key(XK_Escape);
+         return MediaTest::RunUntil([&] { return !window.IsFullScreen() && window.m_playerControlPanel->IsShown(); });
+     }},
+};
+
+class FilmEndSizeTest : public FilmPositionTest, public ::testing::WithParamInterface<SizeChange> {};
+
+TEST_P(FilmEndSizeTest, TheLastFrameStaysAfterTheWindowChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
+    ASSERT_EQ(kLastFrame, FrameDrawnForTheSize("film_end.png"));
+    ASSERT_TRUE(GetParam().change(*window));
+    EXPECT_EQ(kLastFrame, FrameDrawnForTheSize("film_end_changed.png"));
+    EXPECT_FALSE(Playing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FilmEndSizeTest, ::testing::ValuesIn(kSizeChanges),
+                         [](const ::testing::TestParamInfo<SizeChange>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace PlayerTest
