@@ -575,6 +575,18 @@ bool VornMoviesContentList::showResumePrompt()
                                        wxDefaultValidator, "button");
     resumeButton->Bind(wxEVT_BUTTON, &VornMoviesContentList::OnResumeButtonClicked, this);
     restartButton->Bind(wxEVT_BUTTON, &VornMoviesContentList::OnResumeButtonClicked, this);
+    // The question keeps the keys until it is answered: Tab and Shift+Tab
+    // move them from one answer to the other, never to the panels hidden
+    // behind the video area.
+    const auto tabToTheOtherAnswer = [resumeButton, restartButton](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_TAB || event.ControlDown() || event.AltDown()) {
+            event.Skip();
+            return;
+        }
+        (event.GetEventObject() == resumeButton ? restartButton : resumeButton)->SetFocus();
+    };
+    resumeButton->Bind(wxEVT_KEY_DOWN, tabToTheOtherAnswer);
+    restartButton->Bind(wxEVT_KEY_DOWN, tabToTheOtherAnswer);
     buttons->Add(resumeButton, 0, wxALL, 5);
     buttons->Add(restartButton, 0, wxALL, 5);
     m_videoSizer->AddStretchSpacer(1);
