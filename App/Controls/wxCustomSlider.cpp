@@ -199,6 +199,17 @@ void wxCustomSlider::PostScrollEvent(wxEventType type, int position)
     AddPendingEvent(event);
 }
 
+void wxCustomSlider::DoEnable(bool enable)
+{
+    wxSliderBase::DoEnable(enable);
+    // A disabled slider shows no thumb, even under the mouse.
+    if (!enable) {
+        m_hover = false;
+        m_thumbHover = false;
+    }
+    Refresh();
+}
+
 void wxCustomSlider::OnEnter(wxMouseEvent& event)
 {
     if (!IsEnabled())
@@ -312,7 +323,9 @@ void wxCustomSlider::OnPaint(wxPaintEvent& WXUNUSED(event))
         gc->DrawRectangle(track.x, track.y, track.width, track.height);
     } else {
         const int filled = GetFilledWidth();
-        gc->SetBrush(wxBrush(highlight));
+        // A slider that takes no clicks shows its position in grey, not in
+        // the colour of a control that can be used.
+        gc->SetBrush(wxBrush(IsEnabled() ? highlight : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)));
         gc->DrawRectangle(track.x, track.y, filled, track.height);
         gc->SetBrush(wxBrush(wxColour(shadow.Red(), shadow.Green(), shadow.Blue(), 254)));
         gc->DrawRectangle(filled, track.y, track.width, track.height);

@@ -66,6 +66,8 @@ public:
 protected:
     wxSize DoGetBestClientSize() const override;
     wxBorder GetDefaultBorder() const override { return wxBORDER_NONE; }
+    // Also when a parent's change enables or disables the slider.
+    void DoEnable(bool enable) override;
 
     void DoSetValue(int value, bool sendEvents);
     void ThumbRelease();

@@ -327,6 +327,10 @@ protected:
     void BufferingProgress(wxCommandEvent& event);
     void bufferingDisplayTimerNotify(wxTimerEvent& event);
     void playbackUpdateTimerNotify(wxTimerEvent& event);
+    // The position on the time slider and in the time text, and the
+    // chapter line; after every seek, as a paused or ended film shows no
+    // ticks.
+    void showPlaybackPosition();
     void timeSliderThumbTrack(wxScrollEvent& event);
     void timeSliderThumbRelease(wxScrollEvent& event);
     void volumeSliderThumbRelease(wxScrollEvent& event);

@@ -575,6 +575,18 @@ bool VornMoviesContentList::showResumePrompt()
                                        wxDefaultValidator, "button");
     resumeButton->Bind(wxEVT_BUTTON, &VornMoviesContentList::OnResumeButtonClicked, this);
     restartButton->Bind(wxEVT_BUTTON, &VornMoviesContentList::OnResumeButtonClicked, this);
+    // The question keeps the keys until it is answered: Tab and Shift+Tab
+    // move them from one answer to the other, never to the panels hidden
+    // behind the video area.
+    const auto tabToTheOtherAnswer = [resumeButton, restartButton](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_TAB || event.ControlDown() || event.AltDown()) {
+            event.Skip();
+            return;
+        }
+        (event.GetEventObject() == resumeButton ? restartButton : resumeButton)->SetFocus();
+    };
+    resumeButton->Bind(wxEVT_KEY_DOWN, tabToTheOtherAnswer);
+    restartButton->Bind(wxEVT_KEY_DOWN, tabToTheOtherAnswer);
     buttons->Add(resumeButton, 0, wxALL, 5);
     buttons->Add(restartButton, 0, wxALL, 5);
     m_videoSizer->AddStretchSpacer(1);
@@ -1109,23 +1121,35 @@ void VornMoviesContentList::mediaCtrlKeyDown(wxKeyEvent& event)
     const wxFileOffset step = key == WXK_LEFT ? -ArrowSeekStep : ArrowSeekStep;
     const wxFileOffset length = m_mediaCtrl->Length();
     m_mediaCtrl->Seek(std::clamp<wxFileOffset>(m_mediaCtrl->Tell() + step, 0, std::max<wxFileOffset>(length, 0)));
+    showPlaybackPosition();
 }
 
 void VornMoviesContentList::timeSliderThumbRelease(wxScrollEvent&)
 {
     if (m_mediaCtrl)
         m_mediaCtrl->Seek(static_cast<wxFileOffset>(m_timeSlider->GetValue()) * 100);
+    showPlaybackPosition();
     m_playbackUpdateTimer.Start(PlaybackUpdateInterval, wxTIMER_CONTINUOUS);
+}
+
+void VornMoviesContentList::showPlaybackPosition()
+{
+    // A DVD's menu has no position to show.
+    if (!m_mediaCtrl || m_seekingBlocked)
+        return;
+    // Asked for the position, a film's navigation also announces the
+    // chapter it lies in.
+    const wxFileOffset position = m_mediaCtrl->Tell();
+    m_timeSlider->SetValue(static_cast<int>(position / 100));
+    m_timeText->SetLabel(wxString::Format("%s / %s", secondsToTime(static_cast<int>(position / 1000)),
+                                          secondsToTime(m_mediaLength / 10)));
 }
 
 void VornMoviesContentList::playbackUpdateTimerNotify(wxTimerEvent&)
 {
     if (!m_mediaCtrl)
         return;
-    const wxFileOffset position = m_mediaCtrl->Tell();
-    m_timeSlider->SetValue(static_cast<int>(position / 100));
-    m_timeText->SetLabel(wxString::Format("%s / %s", secondsToTime(static_cast<int>(position / 1000)),
-                                          secondsToTime(m_mediaLength / 10)));
+    showPlaybackPosition();
     const bool audio = m_itemData && m_itemData->item->Type == Zida::ContentItem::AudioCollection;
     PowerHelper::Update(audio ? PowerHelper::PowerStatePreventSystemSleep : PowerHelper::PowerStatePreventDisplaySleep);
 }
@@ -1420,20 +1444,24 @@ void VornMoviesContentList::skipPrevAction(wxCommandEvent&)
 {
     if (m_navigation) {
         m_navigation->PlayPrevChapter();
+        showPlaybackPosition();
         return;
     }
     if (!m_mediaCtrl)
         return;
-    if (m_mediaCtrl->Tell() >= 3000)
+    if (m_mediaCtrl->Tell() >= 3000) {
         m_mediaCtrl->Seek(0);
-    else if (m_currentChapter > 0)
+        showPlaybackPosition();
+    } else if (m_currentChapter > 0) {
         setCurrentChapter(m_currentChapter - 1);
+    }
 }
 
 void VornMoviesContentList::skipNextAction(wxCommandEvent&)
 {
     if (m_navigation) {
         m_navigation->PlayNextChapter();
+        showPlaybackPosition();
         return;
     }
     if (!m_itemData || !m_mediaCtrl)
@@ -1546,12 +1574,11 @@ void VornMoviesContentList::OnGoTo(wxCommandEvent& event)
     wxLogDebug("Jumping to Title %d, Chapter %d", title, chapter);
     if (!m_navigation)
         return;
-    if (chapter == 0) {
+    if (chapter == 0)
         m_navigation->PlayTitle(title);
-        return;
-    }
-    if (!m_navigation->PlayChapterInTitle(title, chapter))
+    else if (!m_navigation->PlayChapterInTitle(title, chapter))
         wxLogError(_("Could not jump to Title %d, Chapter %d"), title, chapter);
+    showPlaybackPosition();
 }
 
 void VornMoviesContentList::SelectAudioLanguageAction(wxCommandEvent& event)

@@ -280,13 +280,32 @@ void MediaPlayer::redrawStill()
     const bool paused = !_wantPlaying || _buffering;
     if (!paused && !_stillFrame && !_holding)
         return;
+    // At the end, the last picture is sought: the end of the stream lies
+    // past it, and decoding from there showed the last key frame instead.
     gint64 now = 0;
     if (_holding)
         now = (_heldDataEnd > 0 ? _heldDataEnd - 1 : 0) * GST_MSECOND; // the last picture
+    else if (_ended && _endPicture >= 0)
+        now = _endPicture;
     else if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &now))
         return;
     gst_element_seek(_playbin, _rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                      GST_SEEK_TYPE_SET, now, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+std::int64_t MediaPlayer::shownPictureTime() const
+{
+    GstSample* sample = nullptr;
+    g_object_get(_playbin, "sample", &sample, nullptr);
+    if (!sample)
+        return -1;
+    const GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    guint64 shown = GST_CLOCK_TIME_NONE;
+    if (buffer && segment && GST_BUFFER_PTS_IS_VALID(buffer))
+        shown = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+    gst_sample_unref(sample);
+    return GST_CLOCK_TIME_IS_VALID(shown) ? static_cast<std::int64_t>(shown) : -1;
 }
 
 // --- loading -----------------------------------------------------------------
@@ -307,7 +326,6 @@ void MediaPlayer::unload()
     // reported after this.
     gst_element_set_state(_playbin, GST_STATE_NULL);
     _handOver.stopped();
-    _overlaySink = nullptr;
     _loaded = false;
     _announced = false;
     _stoppedDuration = 0;
@@ -446,8 +464,10 @@ void MediaPlayer::handleBuffering(int percent)
 
 void MediaPlayer::handleEnd()
 {
-    if (_holding)
-        return; // the held picture drawn again ends once more
+    // The held or last picture drawn again (a new size, a new overlay)
+    // ends once more; the end was told already.
+    if (_holding || _ended)
+        return;
     // A last picture held by an edit (a DVD still) outlasts the data: the
     // streams end early, but the movie goes on to its duration.
     gint64 now = 0;
@@ -468,6 +488,8 @@ void MediaPlayer::handleEnd()
 void MediaPlayer::finish()
 {
     stopHolding();
+    // Read now: while a new size's redraw flushes, the sink has no picture.
+    _endPicture = shownPictureTime();
     _ended = true;
     _wantPlaying = false;
     applyTargetState();

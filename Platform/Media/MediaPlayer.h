@@ -151,6 +151,9 @@ private:
     void switchPendingAudioTrack();
     void doSeek(std::int64_t milliseconds);
     void redrawStill();
+    // The stream time (nanoseconds) of the picture the video sink shows;
+    // -1 without one.
+    std::int64_t shownPictureTime() const;
     void readVideoSize(int& width, int& height) const;
     void applyRenderArea(GstElement* sink) const;
     GstElement* createOverlayStage();
@@ -164,6 +167,10 @@ private:
     GstBus* _bus = nullptr;
     unsigned _watch = 0;
     std::atomic<std::uintptr_t> _windowHandle{0};
+    // The sink that draws into the window, from its first request for it.
+    // Kept for every later location: playbin keeps its sink, and the sink
+    // its window, so the request does not come again (a DVD's title after
+    // its menu would never be redrawn on an expose).
     std::atomic<GstElement*> _overlaySink{nullptr};
     // The window's size as last told; 0 × 0 while unknown.
     std::atomic<int> _windowWidth{0};
@@ -186,6 +193,9 @@ private:
     int _pendingAudioTrack = -1; // chosen while paused
 
     bool _ended = false;        // the end was reached and nothing sought since
+    // The stream time (nanoseconds) of the last picture at the end, which a
+    // new size decodes again; -1 without one.
+    std::int64_t _endPicture = -1;
     bool _holding = false;
     std::int64_t _heldPosition = 0;
     std::int64_t _heldDataEnd = 0;

@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -78,6 +79,37 @@ const std::string& TestMedia::patternVideo()
     return make(m_patternVideo, "pattern-video.mp4",
                 "-f lavfi -i color=c=0xff00ff:size=1200x1200:rate=5," + quadrants + ",setsar=4/3 " + tone +
                     "-t 20 " + videoCodec + soundCodec + "-movflags +faststart ");
+}
+
+const std::string& TestMedia::countedVideo()
+{
+    // Band b is white where bit b of the frame number N is set.
+    const std::string bands = "geq=lum='if(mod(floor(N/pow(2\\,floor(X*9/W)))\\,2)\\,235\\,16)'";
+    return make(m_countedVideo, "counted-video.mp4",
+                "-f lavfi -i \"color=c=black:size=288x216:rate=25,format=gray," + bands + ",format=yuv420p\" " + tone +
+                    "-t 12 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 250 -sc_threshold 0 " + soundCodec +
+                    "-movflags +faststart ");
+}
+
+int CountedFrame(const wxImage& shot)
+{
+    const int width = shot.GetWidth();
+    const int height = shot.GetHeight();
+    if (width <= 0 || height <= 0)
+        return -1;
+    const int fittedWidth = std::min(width, height * 4 / 3);
+    const int left = (width - fittedWidth) / 2;
+    int frame = 0;
+    for (int bit = 0; bit < 9; ++bit) {
+        const int x = left + (2 * bit + 1) * fittedWidth / 18;
+        const int y = height / 2;
+        const int grey = (shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y)) / 3;
+        if (grey > 180)
+            frame |= 1 << bit;
+        else if (grey > 60)
+            return -1;
+    }
+    return frame;
 }
 
 const std::string& TestMedia::twoAudio()

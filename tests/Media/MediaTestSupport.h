@@ -43,6 +43,11 @@ public:
     // and yellow below. Only a picture fitted whole into its window shows
     // the frame on all four sides.
     const std::string& patternVideo();
+    // 12 s at 25 frames a second, 288 × 216 with square pixels, key frames
+    // at 0 and 10 s only: each frame shows its number (0 to 299) as nine
+    // bands across the picture, bit 0 leftmost, white for 1 and black for 0
+    // (`CountedFrame` reads it).
+    const std::string& countedVideo();
     // 2 s of video with two audio tracks, "eng" then "deu".
     const std::string& twoAudio();
     // 2 s of AAC only.
@@ -59,7 +64,8 @@ private:
     const std::string& make(std::string& path, const std::string& name, const std::string& arguments);
 
     VornTest::TempDir m_dir;
-    std::string m_video, m_longVideo, m_greenVideo, m_patternVideo, m_twoAudio, m_audio, m_highTone, m_track, m_broken;
+    std::string m_video, m_longVideo, m_greenVideo, m_patternVideo, m_countedVideo, m_twoAudio, m_audio, m_highTone,
+        m_track, m_broken;
 };
 TestMedia& testMedia();
 
@@ -70,6 +76,11 @@ bool RunUntil(const std::function<bool()>& condition, int seconds = 20);
 // The display's pixels in the area, also saved as a PNG of that name in the
 // temporary folder for a person to look at.
 wxImage Screenshot(const wxRect& area, const wxString& name);
+
+// The number of the countedVideo() frame that a screenshot of the video's
+// window shows, fitted into it with its 4 : 3 aspect; -1 when the bands
+// there are not all plainly white or black (no such frame).
+int CountedFrame(const wxImage& shot);
 
 // The media events that reach the control, in order.
 class MediaEventLog {

@@ -61,6 +61,7 @@ public:
     using VornMoviesContentList::m_stopButton;
     using VornMoviesContentList::m_taskbarHelper;
     using VornMoviesContentList::m_timeSlider;
+    using VornMoviesContentList::m_timeText;
     using VornMoviesContentList::m_videoPanel;
     using VornMoviesContentList::m_videoSizer;
     using VornMoviesContentList::m_volumeSlider;

@@ -1,13 +1,18 @@
 // The picture on the desktop's video sink is fitted anew into its window
 // whenever the window changes: after each resize of the main window, while
 // paused, playing or at the film's end, in full screen, and when the control
-// bar hides in full screen and leaves its area to the video.
+// bar hides in full screen and leaves its area to the video; and drawn again
+// where a closed menu lay over it.
 
 #include "PlayerFixture.h"
 
 #include "Controls/wxCustomSlider.h"
 #include "Player/VPMediaCtrl.h"
+#include "Player/wxVornMediaBackend.h"
+#include "playback/RemuxNavHelper.h"
 #include "support/toolkit/XInput.h"
+
+#include <X11/keysym.h>
 
 #include <gtk/gtk.h>
 
@@ -234,6 +239,86 @@ TEST_F(RepaintTest, TheBarsAreaShowsThePausedVideoOnceTheBarHidesInFullScreen)
         EXPECT_TRUE(MediaTest::RunUntil([&] { return SinkDrawn(VideoArea(), "repaint_window.png", true); }, 5))
             << "round " << round;
     }
+}
+
+// The share of the points of a 9 × 9 grid where the two pictures differ.
+double ChangedShare(const wxImage& one, const wxImage& other)
+{
+    if (one.GetSize() != other.GetSize())
+        return 1.0;
+    int changed = 0;
+    for (int row = 0; row < 9; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            const int x = (one.GetWidth() - 1) * column / 8;
+            const int y = (one.GetHeight() - 1) * row / 8;
+            const int difference = std::abs(one.GetRed(x, y) - other.GetRed(x, y)) +
+                                   std::abs(one.GetGreen(x, y) - other.GetGreen(x, y)) +
+                                   std::abs(one.GetBlue(x, y) - other.GetBlue(x, y));
+            changed += difference > 60 ? 1 : 0;
+        }
+    }
+    return changed / 81.0;
+}
+
+// Where the menu that shows lies on the screen; empty while none shows.
+wxRect ShownMenu()
+{
+    wxRect shown;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* node = toplevels; node; node = node->next) {
+        GtkWidget* popup = GTK_WIDGET(node->data);
+        GdkWindow* native = gtk_widget_get_window(popup);
+        if (gtk_window_get_window_type(GTK_WINDOW(popup)) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(popup) ||
+            !native || !GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(popup))))
+            continue;
+        int x = 0, y = 0;
+        gdk_window_get_origin(native, &x, &y);
+        shown = wxRect(x, y, gdk_window_get_width(native), gdk_window_get_height(native));
+    }
+    g_list_free(toplevels);
+    return shown;
+}
+
+TEST_F(RepaintTest, AClosedMenuLeavesThePausedDvdTitlesPicture)
+{
+    ASSERT_TRUE(VornTest::XInput::available());
+    Platform::MediaOutput output;
+    output.audioSink = "fakesink sync=true";
+    OpenWindow(output);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
+    ASSERT_TRUE(PlayUntilPlaying(AddDisc()));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_navigation && window->m_seekingBlocked; }));
+    // The menu's first button plays the first title.
+    auto* backend = dynamic_cast<wxVornMediaBackend*>(window->m_mediaCtrl->GetMediaBackend());
+    ASSERT_NE(nullptr, backend);
+    Zida::RemuxNavHelper* navigation = backend->GetNavHelper();
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return navigation->currentButton() == 1; }));
+    VornTest::XInput::key(XK_Return);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !navigation->isInMenu() && !window->m_seekingBlocked && Playing(); }));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_mediaCtrl->Tell() >= 300; }));
+    VornTest::XInput::key(XK_space);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !Playing(); }));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return VideoWindowLaidOut(); }));
+    const wxImage paused = MediaTest::Screenshot(VideoArea(), "repaint_dvd_paused.png");
+
+    // The Play menu, opened by its key, hangs over the picture.
+    VornTest::XInput::key(XK_p, {XK_Alt_L});
+    wxRect covered;
+    wxImage menu;
+    ASSERT_TRUE(MediaTest::RunUntil([&] {
+        covered = ShownMenu().Intersect(VideoArea());
+        if (covered.IsEmpty())
+            return false;
+        menu = MediaTest::Screenshot(covered, "repaint_dvd_menu.png");
+        const wxRect inPicture(covered.GetPosition() - VideoArea().GetPosition(), covered.GetSize());
+        return ChangedShare(paused.GetSubImage(inPicture), menu) > 0.5;
+    }));
+    VornTest::XInput::key(XK_Escape);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return ShownMenu().IsEmpty(); }));
+    EXPECT_TRUE(MediaTest::RunUntil(
+        [&] { return ChangedShare(menu, MediaTest::Screenshot(covered, "repaint_dvd_closed.png")) > 0.5; }, 5))
+        << "the menu's picture stays over the title";
+    EXPECT_FALSE(Playing());
 }
 
 } // namespace

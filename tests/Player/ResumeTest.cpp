@@ -4,17 +4,23 @@
 
 #include "PlayerFixture.h"
 
+#include "Controls/ContentItemsListBox.h"
 #include "Player/VPMediaCtrl.h"
 #include "Player/wxVornMediaBackend.h"
 
 #include "item/Bookmark.h"
 #include "playback/RemuxNavHelper.h"
+#include "support/toolkit/XInput.h"
 
 #include <Poco/Net/ServerSocket.h>
 
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
+
+#include <X11/keysym.h>
+
+#include <vector>
 
 namespace PlayerTest {
 namespace {
@@ -88,6 +94,69 @@ TEST_P(FilmResumeTest, ThePromptAndItsAnswersDecideWhereTheFilmStarts)
 
 INSTANTIATE_TEST_SUITE_P(Answers, FilmResumeTest, ::testing::ValuesIn(kFilmCases),
                          [](const ::testing::TestParamInfo<FilmCase>& info) { return std::string(info.param.name); });
+
+// The prompt answered with the keyboard alone, as it shows: Return presses
+// the button that has the keys (Resume at first), Tab moves them between
+// the two.
+struct KeyAnswerCase {
+    const char* name;
+    std::vector<bool> tabs;  // Tab before Return, each with Shift or not
+    int answer;              // the button Return then presses
+};
+
+const KeyAnswerCase kKeyAnswerCases[] = {
+    {"ReturnResumes", {}, wxID_YES},
+    {"TabThenReturnRestarts", {false}, wxID_NO},
+    {"TabTwiceThenReturnResumes", {false, false}, wxID_YES},
+    {"ShiftTabThenReturnRestarts", {true}, wxID_NO},
+};
+
+class KeyAnswerTest : public ResumeTest, public ::testing::WithParamInterface<KeyAnswerCase> {};
+
+TEST_P(KeyAnswerTest, ThePromptTakesTheKeyboard)
+{
+    if (!VornTest::XInput::available())
+        GTEST_SKIP() << "the display has no test extension";
+    const KeyAnswerCase& test = GetParam();
+    OpenWindow();
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
+    Zida::ContentItem* film = AddFilm();
+    film->setResumeBookmark(Zida::Bookmark(1, 0));
+    // Played as a person plays it: its row clicked, then Return.
+    ContentItemsListBox* list = window->m_contentItemsListBox;
+    ASSERT_TRUE(MediaTest::RunUntil([&] {
+        return list->GetItemCount() == 1 && (!list->GetOverlayWindow() || !list->GetOverlayWindow()->IsShown());
+    }));
+    const wxRect row = list->GetItemRect(static_cast<size_t>(list->GetItemPosition(film)));
+    VornTest::XInput::click(list, wxPoint(list->GetRowHeight() + 20, row.GetBottom() - list->GetRowHeight() / 2));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == list && list->getSelectedItem() == film; }));
+    VornTest::XInput::key(XK_Return);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PromptButton(wxID_YES) != nullptr; }));
+    int focused = wxID_YES;
+    for (bool shift : test.tabs) {
+        focused = focused == wxID_YES ? wxID_NO : wxID_YES;
+        if (shift)
+            VornTest::XInput::key(XK_Tab, {XK_Shift_L});
+        else
+            VornTest::XInput::key(XK_Tab);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == PromptButton(focused); }, 10))
+            << "the keys stayed elsewhere";
+    }
+    ASSERT_EQ(test.answer, focused);
+    VornTest::XInput::key(XK_Return);
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    const wxFileOffset start = window->m_mediaCtrl->Tell();
+    if (test.answer == wxID_YES) {
+        EXPECT_GE(start, 1000);
+        EXPECT_EQ(1, film->getResumeBookmark().position);
+    } else {
+        EXPECT_LT(start, 500);
+        EXPECT_EQ(0, film->getResumeBookmark().position);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyAnswerTest, ::testing::ValuesIn(kKeyAnswerCases),
+                         [](const ::testing::TestParamInfo<KeyAnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ResumeTest, StoppingWhileThePromptShowsEndsTheAction)
 {

@@ -1,0 +1,305 @@
+// What a paused or ended film shows after a person's seeks and after its
+// window changes size: the picture (the counted film's frame number, read
+// from screenshots of the desktop's sink), the time text, the time slider
+// and the chapter line all tell the same position.
+
+#include "PlayerFixture.h"
+
+#include "Controls/wxCustomSlider.h"
+#include "Player/VPMediaCtrl.h"
+#include "Player/wxVornMediaBackend.h"
+#include "support/toolkit/XInput.h"
+
+#include <Poco/Data/Session.h>
+
+#include <wx/settings.h>
+#include <wx/stattext.h>
+
+#include <X11/keysym.h>
+#include <gst/video/video.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace PlayerTest {
+namespace {
+
+namespace XInput = VornTest::XInput;
+
+// The counted film's frames last 40 ms; its chapters "Beginning" and "End"
+// start at 0 and 6 s.
+const int kFrameMilliseconds = 40;
+const int kLastFrame = 299;
+const int kGoToFirstChapter = 10000 + 100 * 1 + 1;
+
+class FilmPositionTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        if (!XInput::available())
+            GTEST_SKIP() << "the display has no test extension";
+        Platform::MediaOutput output;
+        output.audioSink = "fakesink sync=true";
+        OpenWindow(output);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
+        Zida::ContentItem* film = AddItem(FilmArchive(MediaTest::testMedia().countedVideo()), "counted.vornvideo",
+                                          Zida::ContentItem::VideoArchive);
+        ASSERT_NE(0u, film->id);
+        Poco::Data::Session session(manager->getSession());
+        Poco::Int64 row = film->id;
+        for (std::string title : {"Beginning", "End"}) {
+            Poco::Int64 runtime = 6000;
+            session << "INSERT INTO ItemChapters (item,title,runtime) VALUES(?,?,?)", Poco::Data::Keywords::use(row),
+                Poco::Data::Keywords::use(title), Poco::Data::Keywords::use(runtime), Poco::Data::Keywords::now;
+        }
+        ASSERT_TRUE(PlayUntilPlaying(film));
+        // The picture has the keys once the film plays.
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == window->m_mediaCtrl; }));
+    }
+
+    // Space, and the player's state follows, with the window's controls
+    // (the time slider takes clicks only while the film plays).
+    void PressSpaceUntil(bool playing)
+    {
+        XInput::key(XK_space);
+        ASSERT_TRUE(MediaTest::RunUntil(
+            [&] { return Playing() == playing && window->m_timeSlider->IsEnabled() == playing; }, 10));
+    }
+
+    void PlayPast(long milliseconds)
+    {
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_mediaCtrl->Tell() >= milliseconds; }));
+    }
+
+    // Plays on to the film's end from 10 s (Right from the start).
+    void PlayToTheEnd()
+    {
+        XInput::key(XK_Right);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_mediaCtrl->Tell() >= 10000; }));
+        ASSERT_TRUE(MediaTest::RunUntil(
+            [&] { return !Playing() && window->m_timeSlider->GetValue() == window->m_timeSlider->GetMax(); }));
+    }
+
+    // The frame number the video's window shows; -1 until the window has
+    // the size the layout gave the control, or without a counted frame.
+    int ShownFrame(const wxString& name)
+    {
+        GdkWindow* native = window->m_mediaCtrl->GTKGetDrawingWindow();
+        const wxSize client = window->m_mediaCtrl->GetClientSize();
+        if (!native || wxSize(gdk_window_get_width(native), gdk_window_get_height(native)) != client)
+            return -1;
+        return MediaTest::CountedFrame(
+            MediaTest::Screenshot(wxRect(window->m_mediaCtrl->GetScreenPosition(), client), name));
+    }
+
+    // The size of the last picture the video sink was given; empty before
+    // the first.
+    wxSize LastDrawnSize() const
+    {
+        auto* backend = dynamic_cast<wxVornMediaBackend*>(window->m_mediaCtrl->GetMediaBackend());
+        if (!backend || !backend->GetMediaPlayer())
+            return wxSize();
+        GstSample* sample = nullptr;
+        g_object_get(backend->GetMediaPlayer()->pipeline(), "sample", &sample, nullptr);
+        if (!sample)
+            return wxSize();
+        wxSize size;
+        GstVideoInfo info;
+        if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
+            size = wxSize(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
+        gst_sample_unref(sample);
+        return size;
+    }
+
+    // The frame shown once the sink has drawn the picture for the control's
+    // present size; -1 when it never did.
+    int FrameDrawnForTheSize(const wxString& name)
+    {
+        int frame = -1;
+        MediaTest::RunUntil([&] {
+            frame = LastDrawnSize() == window->m_mediaCtrl->GetClientSize() ? ShownFrame(name) : -1;
+            return frame >= 0;
+        }, 10);
+        if (frame < 0) {
+            std::ostringstream seen;
+            seen << "the sink drew " << LastDrawnSize().x << " × " << LastDrawnSize().y << " for "
+                 << window->m_mediaCtrl->GetClientSize().x << " × " << window->m_mediaCtrl->GetClientSize().y
+                 << ", frame " << ShownFrame(name);
+            ADD_FAILURE() << seen.str();
+        }
+        return frame;
+    }
+
+    // Whether picture, time text, slider and chapter line show the frame.
+    bool ShowsFrame(int frame, const wxString& name)
+    {
+        const int milliseconds = frame * kFrameMilliseconds;
+        const wxString time = wxString::Format("0:%02d / 0:12", milliseconds / 1000);
+        const int slider = milliseconds / 100;
+        const wxString chapter = milliseconds < 6000 ? "Chapter 1: Beginning" : "Chapter 2: End";
+        const int shown = ShownFrame(name);
+        std::ostringstream seen;
+        seen << "frame " << shown << " under \"" << window->m_timeText->GetLabel() << "\", slider "
+             << window->m_timeSlider->GetValue() << ", \"" << window->m_statusText->GetLabel() << "\"";
+        mismatch = seen.str();
+        return shown == frame && window->m_timeText->GetLabel() == time &&
+               window->m_timeSlider->GetValue() == slider && window->m_statusText->GetLabel() == chapter;
+    }
+
+    std::string mismatch;
+};
+
+// The colour of the time slider's filled part on the screen.
+wxColour FilledColour(wxCustomSlider* slider, const wxString& name)
+{
+    const wxImage shot = MediaTest::Screenshot(wxRect(slider->GetScreenPosition(), slider->GetClientSize()), name);
+    const int x = std::max(slider->GetFilledWidth() / 2, 3);
+    const int y = shot.GetHeight() / 2;
+    return wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y));
+}
+
+bool SameColour(const wxColour& one, const wxColour& other)
+{
+    return std::abs(one.Red() - other.Red()) < 40 && std::abs(one.Green() - other.Green()) < 40 &&
+           std::abs(one.Blue() - other.Blue()) < 40;
+}
+
+bool Grey(const wxColour& colour)
+{
+    return std::max({colour.Red(), colour.Green(), colour.Blue()}) -
+               std::min({colour.Red(), colour.Green(), colour.Blue()}) < 25;
+}
+
+// Paused, the slider takes no clicks, and shows it: its filled part is grey,
+// no longer the colour of a control in use.
+TEST_F(FilmPositionTest, TheTimeSliderLooksDisabledWhilePaused)
+{
+    wxCustomSlider* slider = window->m_timeSlider;
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    ASSERT_FALSE(Grey(highlight));
+    ASSERT_NO_FATAL_FAILURE(PlayPast(3000));
+    EXPECT_TRUE(MediaTest::RunUntil(
+        [&] { return slider->IsEnabled() && SameColour(FilledColour(slider, "slider_playing.png"), highlight); }));
+    ASSERT_NO_FATAL_FAILURE(PressSpaceUntil(false));
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Grey(FilledColour(slider, "slider_paused.png")); }, 5));
+    ASSERT_NO_FATAL_FAILURE(PressSpaceUntil(true));
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return SameColour(FilledColour(slider, "slider_playing.png"), highlight); }));
+}
+
+// Seeks a person makes on a film paused at a time, or at its end, each with
+// the frame it must show.
+struct SeekStep {
+    std::function<void(PlayerWindow&)> seek;
+    int frame;
+};
+
+struct SeekCase {
+    const char* name;
+    long pauseAt;  // milliseconds; -1 plays to the end
+    std::vector<SeekStep> steps;
+};
+
+void PressLeft(PlayerWindow&)
+{
+    XInput::key(XK_Left);
+}
+
+void PressRight(PlayerWindow&)
+{
+    XInput::key(XK_Right);
+}
+
+void PressPrevious(PlayerWindow&)
+{
+    XInput::key(XK_b, {XK_Control_L});
+}
+
+const SeekCase kSeekCases[] = {
+    {"ArrowsWhilePaused", 3000, {{PressLeft, 0}, {PressRight, 250}}},
+    {"GoToBeginningWhilePaused", 8000, {{[](PlayerWindow& window) { window.Command(kGoToFirstChapter); }, 0}}},
+    {"PreviousAtTheEnd", -1, {{PressPrevious, 150}}},
+    {"GoToEndAtTheEnd", -1, {{[](PlayerWindow& window) { window.Command(kGoToFirstChapter + 1); }, 150}}},
+};
+
+class FilmSeekTest : public FilmPositionTest, public ::testing::WithParamInterface<SeekCase> {};
+
+TEST_P(FilmSeekTest, EachSeekShowsItsPositionEverywhere)
+{
+    const SeekCase& test = GetParam();
+    if (test.pauseAt < 0) {
+        ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(PlayPast(test.pauseAt));
+        ASSERT_NO_FATAL_FAILURE(PressSpaceUntil(false));
+    }
+    for (const SeekStep& step : test.steps) {
+        step.seek(*window);
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return ShowsFrame(step.frame, "film_seek.png"); }, 10))
+            << "frame " << step.frame << " expected, " << mismatch;
+    }
+    // A seek moves the film, it does not start it.
+    EXPECT_FALSE(Playing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeks, FilmSeekTest, ::testing::ValuesIn(kSeekCases),
+                         [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace PlayerTest
+
+namespace PlayerTest {
+namespace {
+
+// A change of the video window's size while the film stands at its end.
+struct SizeChange {
+    const char* name;
+    std::function<bool(PlayerWindow&)> change;  // false when it did not happen
+};
+
+bool EnterFullScreen(PlayerWindow& window)
+{
+    window.Command(ID_FULL_SCREEN);
+    // The bar hides at once in full screen and leaves its place to the picture.
+    return MediaTest::RunUntil([&] {
+        return window.IsFullScreen() && !window.m_playerControlPanel->IsShown() &&
+               window.GetSize() == wxGetDisplaySize();
+    });
+}
+
+const SizeChange kSizeChanges[] = {
+    {"Resize",
+     [](PlayerWindow& window) {
+         window.SetSize(wxSize(800, 560));
+         return MediaTest::RunUntil([&] { return window.GetSize() == wxSize(800, 560); });
+     }},
+    {"FullScreenBarHides", EnterFullScreen},
+    {"EscapeFromFullScreen",
+     [](PlayerWindow& window) {
+         if (!EnterFullScreen(window))
+             return false;
+         XInput::key(XK_Escape);
+         return MediaTest::RunUntil([&] { return !window.IsFullScreen() && window.m_playerControlPanel->IsShown(); });
+     }},
+};
+
+class FilmEndSizeTest : public FilmPositionTest, public ::testing::WithParamInterface<SizeChange> {};
+
+TEST_P(FilmEndSizeTest, TheLastFrameStaysAfterTheWindowChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
+    ASSERT_EQ(kLastFrame, FrameDrawnForTheSize("film_end.png"));
+    ASSERT_TRUE(GetParam().change(*window));
+    EXPECT_EQ(kLastFrame, FrameDrawnForTheSize("film_end_changed.png"));
+    EXPECT_FALSE(Playing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FilmEndSizeTest, ::testing::ValuesIn(kSizeChanges),
+                         [](const ::testing::TestParamInfo<SizeChange>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace PlayerTest
