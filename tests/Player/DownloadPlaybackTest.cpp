@@ -95,13 +95,17 @@ TEST_P(DownloadPlaybackTest, TheSpeedCheckAsksAndTheAnswerDecides)
     window->startItemAction(Zida::ContentItemData::AccessPlay, film);
     // The preparation row shows in the video area while the film loads.
     ASSERT_NE(nullptr, wxWindow::FindWindowByName("gauge", window->m_videoPanel));
+    // The texts the row shows, read as soon as the window has taken each
+    // status: on a busy machine the next status can replace one before any
+    // look at the screen would find it.
     std::set<wxString> statuses;
-    ASSERT_TRUE(MediaTest::RunUntil([&] {
+    window->Bind(wxEVT_CONTENT_DATA_STATUS_CHANGED, [&](wxThreadEvent& event) {
+        window->OnContentDataStatusChanged(event);
         for (wxWindow* child : window->m_videoPanel->GetChildren())
             if (auto* text = dynamic_cast<wxStaticText*>(child))
                 statuses.insert(text->GetLabel());
-        return !dialogs.messages.empty();
-    }, 40));
+    });
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !dialogs.messages.empty(); }, 40));
     EXPECT_TRUE(dialogs.messages.front().StartsWith("Your internet connection speed seems to be too slow"));
     EXPECT_EQ(1u, statuses.count("Initializing download..."));
     EXPECT_EQ(1u, statuses.count("Preparing data..."));

@@ -36,6 +36,7 @@ public:
     using VornMoviesContentList::VornMoviesContentList;
 
     using VornMoviesContentList::OnCharHook;
+    using VornMoviesContentList::OnContentDataStatusChanged;
     using VornMoviesContentList::m_audioView;
     using VornMoviesContentList::m_chapterListCtrl;
     using VornMoviesContentList::m_contentItemsListBox;
