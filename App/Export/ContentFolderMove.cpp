@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <vector>
 
 #include <dirent.h>
@@ -23,6 +25,14 @@
 namespace {
 
 const std::size_t COPY_BLOCK = 1024 * 1024;
+
+// Beside the copies while they are made: the sources of the files copied,
+// one path a line.
+const char* const JOURNAL_NAME = ".vorn-move";
+// The name of a copy being made for `to`: to + PARTIAL_INFIX, then letters
+// that mkstemp puts in the place of PARTIAL_UNIQUE.
+const std::string PARTIAL_INFIX = ".move-";
+const std::string PARTIAL_UNIQUE = "XXXXXX";
 
 // rename() that never replaces what is in the way.
 int renameWithoutReplacing(const std::string& from, const std::string& to)
@@ -107,7 +117,7 @@ int ContentFolderMove::FileOperations::copy(const std::string& from, const std::
     }
     int error = 0;
     {
-        PartialCopy copy(to + ".move-XXXXXX");
+        PartialCopy copy(to + PARTIAL_INFIX + PARTIAL_UNIQUE);
         if (copy.fd() < 0) {
             error = errno;
         } else {
@@ -189,9 +199,60 @@ wxString ContentFolderMove::notEnoughRoomText(std::uint64_t total, std::uint64_t
                             SizeToString(static_cast<long long>(available)));
 }
 
+void ContentFolderMove::clearInterruptedMove(const std::string& folder)
+{
+    const std::string to = folderWithSeparator(folder);
+    std::ifstream journal(to + JOURNAL_NAME);
+    if (!journal)
+        return;
+    std::set<std::string> names;
+    bool copyKept = false;
+    std::string source;
+    while (std::getline(journal, source)) {
+        const std::string name = source.substr(source.rfind('/') + 1);
+        names.insert(name);
+        struct stat copy {}, original {};
+        if (name.empty() || ::lstat((to + name).c_str(), &copy) != 0)
+            continue;
+        const bool secondCopy = S_ISREG(copy.st_mode) && ::stat(source.c_str(), &original) == 0 &&
+                                S_ISREG(original.st_mode) && original.st_size == copy.st_size &&
+                                (original.st_dev != copy.st_dev || original.st_ino != copy.st_ino);
+        if (secondCopy && ::unlink((to + name).c_str()) == 0)
+            continue;
+        copyKept = true;
+    }
+    for (const std::string& file : filesIn(folder)) {
+        const std::string name = file.substr(to.size());
+        const std::size_t infix = name.rfind(PARTIAL_INFIX);
+        if (infix != std::string::npos && infix + PARTIAL_INFIX.size() + PARTIAL_UNIQUE.size() == name.size() &&
+            names.count(name.substr(0, infix)) != 0)
+            ::unlink(file.c_str());
+    }
+    if (!copyKept)
+        ::unlink((to + JOURNAL_NAME).c_str());
+}
+
 std::string ContentFolderMove::targetOf(const std::string& source) const
 {
     return m_to + source.substr(source.rfind('/') + 1);
+}
+
+std::string ContentFolderMove::journalPath() const
+{
+    return m_to + JOURNAL_NAME;
+}
+
+bool ContentFolderMove::writeJournal()
+{
+    std::ofstream journal(journalPath(), std::ios::trunc);
+    for (const std::string& file : m_leftovers)
+        journal << file << '\n';
+    journal.close();
+    if (!journal) {
+        fail(_("%s cannot be written: %s"), errno != 0 ? errno : EIO, journalPath());
+        return false;
+    }
+    return true;
 }
 
 void ContentFolderMove::fail(const wxString& format, int error, const std::string& path)
@@ -244,6 +305,10 @@ bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
         return false;
     }
 
+    if (!writeJournal()) {
+        rollBack();
+        return false;
+    }
     for (std::size_t i = 0; i < m_leftovers.size(); ++i) {
         const std::string& file = m_leftovers[i];
         struct stat inTheWay {};
@@ -278,6 +343,7 @@ bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
         }
         moved.sourceRemoved = true;
     }
+    ::unlink(journalPath().c_str());
     return true;
 }
 
@@ -301,4 +367,5 @@ void ContentFolderMove::rollBack()
                        wxStrFromStd(std::strerror(error)));
     }
     m_moved.clear();
+    ::unlink(journalPath().c_str());
 }

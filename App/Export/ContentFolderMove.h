@@ -54,6 +54,11 @@ public:
     static std::vector<std::string> filesIn(const std::string& folder);
     // The error text of a total that does not fit into the free bytes.
     static wxString notEnoughRoomText(std::uint64_t total, std::uint64_t available);
+    // Removes what a move into the folder left there when it was killed
+    // while copying: its partial copies, and its complete copies of files
+    // that are still whole at their source. A copy whose source has gone
+    // is the file's only one and stays.
+    static void clearInterruptedMove(const std::string& folder);
 
     // Renames every file into the new folder; a file on another volume is
     // left for copyLeftovers. False, with everything renamed back and
@@ -63,7 +68,8 @@ public:
     // The files that renaming left to be copied.
     const std::vector<std::string>& leftovers() const { return m_leftovers; }
 
-    // Copies the left-over files, then removes their sources. A file whose
+    // Copies the left-over files, then removes their sources; meanwhile a
+    // journal in the new folder names them, for clearInterruptedMove. A file whose
     // name the new folder holds already is skipped: skipped is told its
     // size, and its source, the only copy of its bytes, stays. control is
     // told every block copied and polled for a cancel. False, with every
@@ -87,6 +93,10 @@ private:
     };
 
     std::string targetOf(const std::string& source) const;
+    std::string journalPath() const;
+    // Names the left-over files in the journal; false, with errorText set,
+    // when it cannot be written.
+    bool writeJournal();
     // Sets the error text for a failed step on a file; format takes the
     // path and the reason.
     void fail(const wxString& format, int error, const std::string& path);

@@ -295,7 +295,13 @@ void DigitalCopyImporter::ShowDigitalCopyResult()
     if (dialog.ShowModal() != wxID_OK)
         return;
     for (const wxString& file : m_copiedFiles) {
-        Zida::ContentItem* item = m_library.requestItemForFileName(StdFromWxStr(file), false);
+        Zida::ContentItem* item = nullptr;
+        try {
+            item = m_library.requestItemForFileName(StdFromWxStr(file), false);
+        } catch (const Poco::Exception& error) {
+            // A copy that cannot be content gets no link.
+            wxLogDebug("No item for %s: %s", file, wxStrFromStd(error.displayText()));
+        }
         if (item && dialog.m_desktopShortcutCheck->IsChecked())
             CreateContentShortCut(file, wxStrFromStd(item->Title));
     }

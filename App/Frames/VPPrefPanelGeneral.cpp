@@ -76,6 +76,9 @@ void VPPrefPanelGeneral::OnContentDirChanged(wxFileDirPickerEvent&)
 bool VPPrefPanelGeneral::PrepareFolder(const wxString& path) const
 {
     if (wxDir::Exists(path)) {
+        // A move into it that was killed while copying left its copies:
+        // they are ours to take away, not a reason to refuse the folder.
+        ContentFolderMove::clearInterruptedMove(StdFromWxStr(path));
         wxDir folder(path);
         wxString entry;
         // Hidden entries count: a folder is empty only with nothing in it.

@@ -15,6 +15,7 @@
 #include "files/ProtectedMediaHelper.h"
 #include "files/VornMetaFile.h"
 #include "item/ContentItem.h"
+#include "manager/ContentFileRefusedException.h"
 
 #include <Poco/Exception.h>
 
@@ -93,6 +94,9 @@ void VornMoviesContentList::localFileAction(const wxString& action, const wxStri
     const Zida::ContentItem* item = nullptr;
     try {
         item = m_contentManager.requestItemForFileName(StdFromWxStr(file), false);
+    } catch (const Zida::ContentFileRefusedException& error) {
+        wxLogError(_("%s cannot be opened: %s."), file, wxStrFromStd(error.message()));
+        return;
     } catch (const Poco::Exception& error) {
         wxLogError("%s", wxStrFromStd(error.displayText()));
         return;
@@ -323,10 +327,20 @@ bool VornMoviesContentList::AddDroppedFiles(const wxArrayString& files)
 {
     bool taken = false;
     for (const wxString& file : files) {
-        if (isRegularFile(file) && m_contentManager.isSupportedContentFile(StdFromWxStr(file))) {
-            m_dropImportFiles.Add(file);
-            taken = true;
+        // Each file that is not taken is named with the reason, or the drop
+        // would vanish without a word.
+        try {
+            m_contentManager.checkContentFile(StdFromWxStr(file));
+        } catch (const Zida::ContentFileRefusedException& error) {
+            wxLogError(_("%s cannot be imported: %s."), file, wxStrFromStd(error.message()));
+            continue;
         }
+        if (!isRegularFile(file)) {
+            wxLogError(_("%s cannot be imported: a link is not taken from a drop."), file);
+            continue;
+        }
+        m_dropImportFiles.Add(file);
+        taken = true;
     }
     if (taken)
         AddPendingEvent(wxCommandEvent(wxEVT_IMPORT_TO_LIBRARY, 0));

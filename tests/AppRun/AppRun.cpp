@@ -12,6 +12,7 @@
 
 #include <Poco/File.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Process.h>
 #include <Poco/ThreadPool.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/wait.h>
 
 namespace VornTest {
 
@@ -160,6 +162,18 @@ bool AppRun::runUntil(const std::function<bool()>& condition, int seconds, const
             return false;
         m_loop->DispatchTimeout(20);
     }
+}
+
+int AppRun::runSecondInstance(const std::vector<std::string>& arguments)
+{
+    Poco::ProcessHandle second = Poco::Process::launch(VORN_PLAYER_PROGRAM, arguments);
+    int status = 0;
+    if (!runUntil([&] { return ::waitpid(second.id(), &status, WNOHANG) == second.id(); }, 30)) {
+        Poco::Process::kill(second);
+        ::waitpid(second.id(), &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool AppRun::runQueuedEvents()

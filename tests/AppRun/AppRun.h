@@ -89,6 +89,10 @@ public:
     // by waiting for markers queued behind them: what a test then finds not
     // done was not asked for, rather than not yet reached.
     bool runQueuedEvents();
+    // Runs the application's program with the arguments, a second start,
+    // while this instance keeps handling its events; returns its exit code,
+    // -1 when it did not end by itself within 30 seconds.
+    int runSecondInstance(const std::vector<std::string>& arguments);
     // Sends the menu command to the main window as a click would.
     void command(int id);
     bool isEnabled(int id) const;

@@ -717,6 +717,9 @@ TEST_F(BrowserPanels, OnlySupportedRegularFilesOfADropAreTaken)
     for (const char* name : {"notes.txt", "folder.mp4", "link.mp4", "pipe.mp4", "gone.mp4"})
         refused.Add(wxString::FromUTF8(run.dir.file(std::string("drop/") + name)));
     EXPECT_FALSE(frame->AddDroppedFiles(refused));
+    // Each file not taken is named to the person who dropped it.
+    for (const wxString& file : refused)
+        EXPECT_TRUE(run.log->contains(wxLOG_Error, file + " cannot be imported: ")) << file;
     EXPECT_FALSE(frame->AddDroppedFiles(wxArrayString()));
 
     wxArrayString mixed = refused;

@@ -25,20 +25,6 @@ namespace {
 
 using VornTest::AppRun;
 
-// Runs the application's program with the arguments while the first
-// instance keeps handling its events; returns its exit code.
-int runSecondInstance(AppRun& first, const std::vector<std::string>& arguments)
-{
-    Poco::ProcessHandle second = Poco::Process::launch(VORN_PLAYER_PROGRAM, arguments);
-    int status = 0;
-    if (!first.runUntil([&] { return ::waitpid(second.id(), &status, WNOHANG) == second.id(); }, 30)) {
-        Poco::Process::kill(second);
-        ::waitpid(second.id(), &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
 {
     AppRun run;
@@ -60,7 +46,7 @@ TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
 
     // A second start ends at once, without a window of its own (it would
     // still be running with one), and with success: it did its job.
-    EXPECT_EQ(runSecondInstance(run, {"-contentdisc", disc, "-a", "export", file}), 0);
+    EXPECT_EQ(run.runSecondInstance({"-contentdisc", disc, "-a", "export", file}), 0);
 
     // Both requests reach this instance's main window: the disc's film and
     // the file join the library, and the file's export starts.
@@ -72,7 +58,7 @@ TEST(SecondInstance, HandsDiscPathAndFileToTheRunningInstanceAndEnds)
     EXPECT_NE(nullptr, manager.findItem(file));
     // An action the main window does not know is not taken from another process.
     run.log->messages.clear();
-    EXPECT_EQ(runSecondInstance(run, {"-a", "format", "/films/c.mp4"}), 0);
+    EXPECT_EQ(run.runSecondInstance({"-a", "format", "/films/c.mp4"}), 0);
     EXPECT_TRUE(run.runUntil(
         [&] { return run.log->contains(wxLOG_Debug, "Refused a request of another instance on \"LocalFileAction\""); },
         30));

@@ -18,18 +18,23 @@ namespace {
 // A folder of its own, made at once: a name made from the process id, as
 // Poco's temporary names are, can be that of a folder a killed test left
 // behind, contents and all, once the id comes round again.
-std::string makeFreshFolder()
+std::string makeFreshFolder(const std::string& below)
 {
-    std::string path = Poco::Path::temp() + "vorntest-XXXXXX";
+    std::string path = Poco::Path(below).makeDirectory().toString() + "vorntest-XXXXXX";
     if (::mkdtemp(path.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder in " + Poco::Path::temp());
+        throw std::runtime_error("cannot make a temporary folder in " + below);
     return path;
 }
 
 } // namespace
 
 TempDir::TempDir()
-    : root(makeFreshFolder())
+    : root(makeFreshFolder(Poco::Path::temp()))
+{
+}
+
+TempDir::TempDir(const std::string& below)
+    : root(makeFreshFolder(below))
 {
 }
 

@@ -9,6 +9,8 @@ namespace VornTest {
 class TempDir {
 public:
     TempDir();
+    // A fresh folder below the given one instead (another file system, say).
+    explicit TempDir(const std::string& below);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -5,6 +5,7 @@
 #include "files/Download.h"
 #include "files/DownloadResumeInfo.h"
 #include "item/ContentItem.h"
+#include "manager/ContentFileRefusedException.h"
 
 #include <Platform/FileSystem.h>
 #include <Poco/Data/Session.h>
@@ -302,10 +303,11 @@ TEST_F(LocalContent, theContentIdOfAFileIsTheOneItsSidecarNames)
 TEST_F(LocalContent, itemRequestsByAddress)
 {
     const std::string noExtension = put("Downloads/README", "film");
-    ContentItem* plain = manager().requestItemForFileName(noExtension, false);
+    const Zida::URI noExtensionURI = Zida::URI::forFile(noExtension);
+    ContentItem* plain = manager().requestItemForURL(noExtensionURI, "", false, false);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->Type, ContentItem::PlainMediaFile);
-    EXPECT_EQ(manager().requestItemForFileName(noExtension, false), plain);
+    EXPECT_EQ(manager().requestItemForURL(noExtensionURI, "", false, false), plain);
     EXPECT_EQ(rowCount(), 0u); // single files are not stored
 
     try {
@@ -314,10 +316,36 @@ TEST_F(LocalContent, itemRequestsByAddress)
     } catch (const Poco::Exception& e) {
         EXPECT_EQ(e.message(), "Invalid protocol");
     }
-    EXPECT_THROW(manager().requestItemForFileName(fixture.dir.file("Downloads/missing.mp4"), false),
-                 Poco::FileNotFoundException);
-    EXPECT_EQ(manager().requestItemForFileName(put("Downloads/broken.epub", "not a zip"), false), nullptr);
-    EXPECT_EQ(manager().requestItemForFileName(fixture.dir.file("Downloads/missing.vornhd"), false), nullptr);
+    EXPECT_EQ(manager().requestItemForURL(Zida::URI::forFile(put("Downloads/broken.epub", "not a zip")), "", false,
+                                          false),
+              nullptr);
+}
+
+TEST_F(LocalContent, aFileFromOutsideThatCannotBeContentIsRefusedWithTheReasonAndBecomesNoItem)
+{
+    Poco::File(fixture.dir.file("Downloads/folder.mp4")).createDirectories();
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fixture.dir.file("Downloads/missing.mp4"), "the file does not exist"},
+        {fixture.dir.file("Downloads/missing.vornhd"), "the file does not exist"},
+        {fixture.dir.file("Downloads/folder.mp4"), "it is a folder, not a file"},
+        {put("Downloads/README", "film"), "files of this type are not supported"},
+        {put("Downloads/disc.vrxi", "<MetaVornDVD/>"), "files of this type are not supported"},
+        {put("Downloads/empty.mp4", ""), "the file is empty"},
+        {put("Downloads/broken.epub", "not a zip"), "the file is damaged or not content of its type"},
+    };
+    for (const auto& row : cases) {
+        try {
+            manager().requestItemForFileName(row.path, false);
+            ADD_FAILURE() << row.path << " was taken";
+        } catch (const Zida::ContentFileRefusedException& e) {
+            EXPECT_EQ(e.message(), row.reason) << row.path;
+        }
+        EXPECT_EQ(manager().findItem(row.path), nullptr) << row.path;
+    }
+    EXPECT_FALSE(manager().hasItems());
 }
 
 TEST_F(LocalContent, aRequestWithNoAddLeavesTheItemToTheCaller)

@@ -340,12 +340,13 @@ TEST(SOAPCallTimeout, aSlowServiceTimesOut)
     ServiceStandIn standIn;
     Zida::NetworkSettings& settings = Zida::NetworkSettings::defaultSettings();
     const Poco::Timespan usual = settings.timeout;
-    settings.setTimeout(Poco::Timespan(0, 200000));
     Zida::SOAPObject endpoint(standIn.baseURL(), "urn:test");
-    settings.setTimeout(usual);
+    // The endpoint's kept connection takes the timeout set after it was made.
+    settings.setTimeout(Poco::Timespan(0, 200000));
     standIn.setDelay(Poco::Timespan(2, 0));
     Zida::SOAPRequest request(endpoint, "check_version", "GET");
     EXPECT_THROW(request.execute(), Poco::TimeoutException);
+    settings.setTimeout(usual);
 }
 
 TEST(SOAPException, carriesItsNameAndCopies)

@@ -10,6 +10,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/SSLException.h>
+#include <Poco/Net/ServerSocket.h>
 #include <Poco/StreamCopier.h>
 
 #include <gtest/gtest.h>
@@ -332,6 +333,46 @@ TEST_F(WebRequest, goesThroughTheConfiguredProxy)
     const auto sent = standIn.lastRequest();
     EXPECT_EQ(sent.target, "http://service.vorn-media.example:80/echo");
     EXPECT_EQ(sent.headers.get("Proxy-Authorization", ""), "Basic dXNlcjpwdw==");
+}
+
+// A port on which nothing answers: one that was free a moment ago.
+Poco::UInt16 deadPort()
+{
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return socket.address().port();
+}
+
+TEST_F(WebRequest, aKeptSessionFollowsTheProxySettingsOfTheMomentItIsUsed)
+{
+    Zida::NetworkSettings& settings = Zida::NetworkSettings::defaultSettings();
+    const std::string direct = standIn.url("/echo");
+    const std::string proxied = "http://service.vorn-media.example/echo";
+    const struct {
+        const char* name;
+        bool useProxy;
+        Poco::UInt16 proxyPort;
+        const std::string& url;
+        bool answered;
+        std::string target;
+    } steps[] = {
+        {"proxy on, not answering", true, deadPort(), direct, false, ""},
+        {"proxy switched off", false, 0, direct, true, "/echo"},
+        {"proxy switched on", true, standIn.port(), proxied, true, "http://service.vorn-media.example:80/echo"},
+        {"proxy switched off again", false, 0, direct, true, "/echo"},
+    };
+    std::unique_ptr<Zida::WebSession> kept(Zida::WebRequestPoco::createSession(Zida::URI(direct), true));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        settings.setProxy(step.useProxy, "127.0.0.1", step.proxyPort, "", "");
+        Zida::WebRequestPoco request(Zida::URI(step.url), nullptr, kept.get());
+        if (!step.answered) {
+            EXPECT_THROW(request.receive(), Poco::Net::NetException);
+            continue;
+        }
+        EXPECT_NE(readAll(request.receive()).find("GET"), std::string::npos);
+        EXPECT_EQ(standIn.lastRequest().target, step.target);
+    }
+    settings.setProxy(false, "", 80, "", "");
 }
 
 class TLS : public ::testing::Test {

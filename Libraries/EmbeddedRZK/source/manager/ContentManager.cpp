@@ -6,6 +6,7 @@
 #include "item/ContentItem.h"
 #include "item/DeferredRemovals.h"
 #include "manager/CatalogueSchema.h"
+#include "manager/ContentFileRefusedException.h"
 #include "manager/ContentManagerRecommendationDelegate.h"
 #include "manager/ContentManagerShopAccess.h"
 #include "manager/DamagedCatalogue.h"
@@ -597,6 +598,22 @@ bool ContentManager::isSupportedContentFile(const std::string& path) const
     const std::string extension = lowerCaseExtension(path);
     return std::find(_scanFileExtensions.begin(), _scanFileExtensions.end(), extension)
         != _scanFileExtensions.end();
+}
+
+void ContentManager::checkContentFile(const std::string& path) const
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        throw ContentFileRefusedException("the file does not exist");
+    if (std::filesystem::is_directory(status))
+        throw ContentFileRefusedException("it is a folder, not a file");
+    if (!std::filesystem::is_regular_file(status))
+        throw ContentFileRefusedException("it is not a plain file");
+    if (!isSupportedContentFile(path))
+        throw ContentFileRefusedException("files of this type are not supported");
+    if (std::filesystem::file_size(path, error) == 0)
+        throw ContentFileRefusedException("the file is empty");
 }
 
 void ContentManager::registerVirtualFileSystem(VirtualFileSystem* fileSystem)

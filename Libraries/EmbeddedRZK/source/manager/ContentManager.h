@@ -301,6 +301,10 @@ public:
     const std::vector<std::string>& zipExtensions() const { return _zipExtensions; }
     void removeScanFileExtension(const std::string& extension);
     bool isSupportedContentFile(const std::string& path) const;
+    // Throws ContentFileRefusedException, saying why, unless the file can be
+    // content: an existing, not empty plain file of a supported type (links
+    // followed). Whether it reads as such is found when its item is made.
+    void checkContentFile(const std::string& path) const;
 
     void registerVirtualFileSystem(VirtualFileSystem* fileSystem);
     // Never deletes the file system.
@@ -434,7 +438,9 @@ public:
     // errors of making executables and plain media files.
     ContentItem* requestItemForURL(const URI& uri, const std::string& contentId, bool noAdd, bool store);
     // The same for a file named from outside; a file that is an item's own
-    // file under another spelling gives that item.
+    // file under another spelling gives that item. A file that cannot be
+    // content (checkContentFile), or whose archive cannot be read, throws
+    // ContentFileRefusedException instead of becoming an item.
     ContentItem* requestItemForFileName(const std::string& path, bool store);
     // The content id that the sidecar beside a content file names; empty
     // when there is no sidecar or it cannot be read.

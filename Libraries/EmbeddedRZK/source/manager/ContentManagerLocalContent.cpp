@@ -5,6 +5,7 @@
 #include "files/XMLDoc.h"
 #include "files/XMLNode.h"
 #include "item/ContentItem.h"
+#include "manager/ContentFileRefusedException.h"
 #include "net/URI.h"
 
 #include <Poco/AutoPtr.h>
@@ -286,7 +287,13 @@ ContentItem* ContentManager::requestItemForFileName(const std::string& path, boo
     // the library keeps, must not become a second item beside its own.
     if (ContentItem* own = findItemOfFile(path))
         return own;
-    return requestItemForURL(URI::forFile(path), std::string(), false, store);
+    // What cannot be played must not become an item, and the person who
+    // named the file is told why.
+    checkContentFile(path);
+    ContentItem* item = requestItemForURL(URI::forFile(path), std::string(), false, store);
+    if (!item)
+        throw ContentFileRefusedException("the file is damaged or not content of its type");
+    return item;
 }
 
 std::string ContentManager::getIdFromFile(const std::string& path) const

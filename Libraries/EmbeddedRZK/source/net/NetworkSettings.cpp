@@ -99,12 +99,14 @@ void NetworkSettings::setProxy(
     proxyPort = port;
     proxyUser = user;
     proxyPassword = password;
+    ++sessionSettingsChanges;
 }
 
 void NetworkSettings::setTimeout(const Poco::Timespan& value)
 {
     Poco::FastMutex::ScopedLock lock(valuesMutex);
     timeout = value;
+    ++sessionSettingsChanges;
 }
 
 void NetworkSettings::setCALocation(const std::string& location)
@@ -112,6 +114,7 @@ void NetworkSettings::setCALocation(const std::string& location)
     Poco::FastMutex::ScopedLock lock(contextMutex);
     caLocation = location;
     context.reset();
+    ++sessionSettingsChanges;
 }
 
 void NetworkSettings::updateUserAgent()

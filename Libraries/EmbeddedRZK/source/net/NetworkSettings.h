@@ -62,6 +62,9 @@ public:
     // How long a connection may wait to connect, send or receive.
     Poco::Timespan timeout{60, 0};
     mutable Poco::FastMutex valuesMutex;
+    // Counts the changes of what a connection is made with (proxy, timeout,
+    // CA location): a connection kept from before a change is made anew.
+    std::atomic<unsigned> sessionSettingsChanges{0};
 
     void setNetworkType(NetworkType type);
     // Judges reachability for the service's own host (from its URL) from

@@ -92,10 +92,13 @@ WebSessionPoco& WebRequestPoco::sessionFor(const URI& target)
     auto* given = dynamic_cast<WebSessionPoco*>(session);
     if (!given)
         throw Poco::InvalidArgumentException("The session was not made by WebRequestPoco::createSession");
-    if (given->isSecure() == secure)
+    if (given->isSecure() == secure) {
+        given->followSettings();
         return *given;
+    }
     if (!schemeSession || schemeSession->isSecure() != secure)
         schemeSession = std::make_unique<WebSessionPoco>(target, false);
+    schemeSession->followSettings();
     return *schemeSession;
 }
 

@@ -22,12 +22,21 @@ public:
 
     bool isSecure() const { return secure; }
 
+    // Makes the connection anew when the network settings changed since it
+    // was made: a kept connection must not go on through a proxy that was
+    // switched off, or past one that was switched on.
+    void followSettings();
+
     std::unique_ptr<Poco::Net::HTTPClientSession> clientSession;
     // Cookies of requests that have no shared store.
     CookieJar cookies;
 
 private:
+    void connectTo(const std::string& host, unsigned short port);
+
     bool secure;
+    bool keepAlive;
+    unsigned settingsChanges = 0;
 };
 
 } // namespace Zida
