@@ -188,13 +188,13 @@ TEST_F(MenuButtons, OnlyPlayingContentTakesButtons)
     EXPECT_EQ(State::ContentReady, helper->navigationState());
 }
 
-TEST_F(MenuButtons, TheMenuPictureIsDecodedAtItsEvent)
+// The menu's unit shows from the menu's start: its picture, with the
+// buttons a key moves, is there with the menu, not only at the next
+// position report.
+TEST_F(MenuButtons, TheMenuPictureIsDecodedWithTheMenu)
 {
     showMenu();
-    EXPECT_EQ((std::array<int, 4>{-1, -1, -1, -1}), pixel(0, 0));
-    const int changes = player.subpictureChanges();
-    helper->updatePlayPosition(40);
-    EXPECT_GT(player.subpictureChanges(), changes);
+    EXPECT_GT(player.subpictureChanges(), 0);
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;

@@ -363,7 +363,8 @@ void RemuxNavHelper::notifyVideoReady()
     resetSubpicture(entry);
     // A menu's buttons are drawn with its first picture: the highlight a key
     // moves right away must not wait for the position timer to draw them.
-    showDueSubpicture(entry);
+    if (menu)
+        showDueSubpicture(entry);
     if (_keepHighlight && menu && _buttonCount > 0) {
         int button = _machine.GetCurrentButton();
         if (button < 1 || button > _buttonCount)
