@@ -79,14 +79,10 @@ TEST(DamagedFiles, ATruncatedCatalogueIsToldAndTheLibraryComesBackAndTheWindowCl
     const WindowId window = journey.waitForMainWindow();
     ASSERT_NE(0u, window) << journey.program->log();
     // The person is told in a message window of its own.
-    const WindowId message = journey.display.waitForWindow(
-        [&](const std::string& title) { return !title.empty() && !isMainWindowTitle(title); });
+    const WindowId message = journey.waitForOtherWindow();
     ASSERT_NE(0u, message) << "nothing was told; see " << journey.keepScreen("untold") << "\n"
                            << journey.program->log();
-    ASSERT_TRUE(journey.input.focus(message));
-    journey.input.press("Return");
-    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(message); }))
-        << journey.keepScreen("message-stays");
+    ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("message-stays");
 
     // The window leaves "Initializing...". The sign-in went with the damaged
     // catalogue: the person signs in again, and the library is built anew

@@ -102,8 +102,7 @@ bool quitWhileDownloading(Journey& journey, WindowId mainWindow)
 {
     if (!journey.chooseMenu(mainWindow, "a", "x"))
         return false;
-    const WindowId question = journey.display.waitForWindow(
-        [&](const std::string& title) { return !title.empty() && !isMainWindowTitle(title); });
+    const WindowId question = journey.waitForOtherWindow();
     if (question == 0 || !journey.input.focus(question))
         return false;
     journey.input.press("alt+y");
@@ -149,14 +148,10 @@ TEST(Download, ADamagedUnfinishedDownloadIsToldAndTheItemDownloadsAnew)
     journey.program = journey.start();
     window = journey.waitForMainWindow();
     ASSERT_NE(0u, window) << journey.program->log();
-    const WindowId message = journey.display.waitForWindow(
-        [&](const std::string& title) { return !title.empty() && !isMainWindowTitle(title); });
+    const WindowId message = journey.waitForOtherWindow();
     ASSERT_NE(0u, message) << "nothing was told; see " << journey.keepScreen("untold") << "\n"
                            << journey.program->log();
-    ASSERT_TRUE(journey.input.focus(message));
-    journey.input.press("Return");
-    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(message); }))
-        << journey.keepScreen("message-stays");
+    ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("message-stays");
 
     // Still queued, the item is fetched anew by itself.
     EXPECT_TRUE(VornTest::waitUntil([&] { return journey.profile.holdsDownload(bytes); }))
