@@ -467,6 +467,11 @@ void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& ev
     case Zida::UserAction::CatalogueUnavailable:
         wxLogError(_("The library could not be opened, so it stays empty: %s"), wxStrFromStd(action.message));
         break;
+    // A download lost at the start is told as the catalogue's loss is: the
+    // item has silently gone back to the cloud otherwise.
+    case Zida::UserAction::DamagedDownloadDeleted:
+        wxLogWarning("%s", wxStrFromStd(action.message));
+        break;
     default:
         showInfoBarMessage(action);
         break;

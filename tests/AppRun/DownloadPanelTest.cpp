@@ -128,4 +128,91 @@ TEST(DownloadPanelTest, FollowsAThrottledDownloadThroughPauseResumeAndARefusedCa
     EXPECT_TRUE(run.quit());
 }
 
+// Starts the run signed in to the held download's service and queues its
+// item once the library is ready; the panel that then shows it is returned
+// through panel, null when it did not come.
+ContentItem* queueHeld(AppRun& run, VornTest::HeldDownload& held, wxWindow*& panel)
+{
+    panel = nullptr;
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    if (!run.runUntil([&] {
+            return frame->IsEnabled() && manager.status() == ContentManager::Ready &&
+                   manager.cloudStatus() == ContentManager::CloudAvailable;
+        }))
+        return nullptr;
+    ContentItem* item = held.queue(manager, "A held film");
+    run.runUntil([&] {
+        wxWindow* title = wxWindow::FindWindowByLabel("A held film", frame);
+        if (title != nullptr && title->IsShown() && title->GetParent()->IsShown())
+            panel = title->GetParent();
+        return panel != nullptr;
+    }, 30);
+    return item;
+}
+
+// The texts the panel shows, one a line.
+std::string labelsOf(wxWindow* panel)
+{
+    std::string labels;
+    for (wxWindow* child : panel->GetChildren())
+        labels += child->GetLabel().utf8_string() + "\n";
+    return labels;
+}
+
+// Whether a line of the panel begins with the words.
+bool showsLineStartingWith(wxWindow* panel, const std::string& words)
+{
+    return ("\n" + labelsOf(panel)).find("\n" + words) != std::string::npos;
+}
+
+TEST(DownloadPanelTest, ShowsThatTheDownloadWaitsForTheConnectionWhileTheServerIsGone)
+{
+    VornTest::HeldDownload held;
+    AppRun run;
+    held.prepare(run);
+    ASSERT_TRUE(run.start());
+    wxWindow* panel = nullptr;
+    ContentItem* item = queueHeld(run, held, panel);
+    ASSERT_NE(nullptr, panel);
+    // The transfer waits at 1 MiB, where the server then goes away.
+    ASSERT_TRUE(run.runUntil([&] { return held.files.bytesSent() >= 1024 * 1024; }, 30));
+    held.files.gone = true;
+    EXPECT_TRUE(run.runUntil([&] { return showsLineStartingWith(panel, "Waiting for the connection -- 1 MB of 5 MB"); }, 30))
+        << "the panel shows\n" << labelsOf(panel);
+    EXPECT_TRUE(showsLineStartingWith(panel, "Downloading")) << labelsOf(panel);
+
+    // Back again: the download goes on by itself, and the panel says so.
+    held.files.gone = false;
+    held.release();
+    EXPECT_TRUE(run.runUntil([&] { return !showsLineStartingWith(panel, "Waiting"); }, 30)) << labelsOf(panel);
+    ASSERT_TRUE(run.runUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }, 60));
+    EXPECT_EQ(held.content->size(), item->dataSize());
+    EXPECT_TRUE(run.quit());
+}
+
+// The size the download is started with is not the one its ranges then
+// give, as when the file changes on the server between them.
+TEST(DownloadPanelTest, ADownloadWhoseSizeChangedOnTheServerEndsWithTheServersFile)
+{
+    VornTest::HeldDownload held;
+    held.release();
+    held.files.otherSizeNext = 1;
+    AppRun run;
+    held.prepare(run);
+    ASSERT_TRUE(run.start());
+    auto watch = std::make_unique<ItemListHandOver>(findChild<ContentItemsListBox>(run.frame()));
+    wxWindow* panel = nullptr;
+    ContentItem* item = queueHeld(run, held, panel);
+    ASSERT_NE(nullptr, item);
+    ASSERT_TRUE(run.runUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }, 90))
+        << "the panel shows\n" << (panel ? labelsOf(panel) : std::string("nothing"));
+    EXPECT_EQ(held.content->size(), item->dataSize());
+    EXPECT_TRUE(std::none_of(watch->changes.begin(), watch->changes.end(), [](const ItemListHandOver::Change& c) {
+        return c.type == Zida::ContentItemChange::DownloadError;
+    }));
+    watch.reset();
+    EXPECT_TRUE(run.quit());
+}
+
 } // namespace

@@ -99,10 +99,7 @@ TEST_P(DamagedCatalogue, IsToldAndTheLibraryComesBackAndTheWindowCloses)
     const WindowId message = journey.display.waitForWindow(isWarningTitle);
     ASSERT_NE(0u, message) << "nothing was told; see " << journey.keepScreen("untold") << "\n"
                            << journey.program->log();
-    ASSERT_TRUE(journey.input.focus(message));
-    journey.input.press("Return");
-    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(message); }))
-        << journey.keepScreen("message-stays");
+    ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("message-stays");
 
     // The window leaves "Initializing...". The sign-in went with the damaged
     // catalogue: the person signs in again, and the library is built anew

@@ -269,6 +269,19 @@ bool Journey::startDownloadOfSelected(WindowId mainWindow)
     return true;
 }
 
+WindowId Journey::waitForOtherWindow() const
+{
+    return display.waitForWindow([](const std::string& title) { return !title.empty() && !isMainWindowTitle(title); });
+}
+
+bool Journey::dismiss(WindowId message)
+{
+    if (!input.focus(message))
+        return false;
+    input.press("Return");
+    return VornTest::waitUntil([&] { return !display.isListed(message); });
+}
+
 std::string Journey::keepScreen(const std::string& name) const
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();

@@ -77,6 +77,12 @@ public:
     // Clicks "Start download" in the details of the selected cloud item once
     // the link shows; false when it did not.
     bool startDownloadOfSelected(WindowId mainWindow);
+    // Waits for a window other than the main window, as a message shows;
+    // 0 when none came.
+    WindowId waitForOtherWindow() const;
+    // Answers a message window with Return and waits until it has gone;
+    // false when it stayed.
+    bool dismiss(WindowId message);
     // Saves the screen in the temporary folder, for a look after a failure;
     // returns where, with the windows listed and which one is active.
     std::string keepScreen(const std::string& name) const;

@@ -152,23 +152,99 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"WholeContentForARange", [](RangeServer& s) { s.wholeContentNext = 1; }, false}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
-TEST_F(DownloadEngine, ProbeAnsweredWithoutARangeFailsWithTheReason)
+// A probe whose answer does not tell the size fails the download with a
+// text that says what went wrong.
+struct UntoldSize {
+    const char* name;
+    std::function<void(RangeServer&)> arm;
+    int code;
+    const char* text;
+};
+
+void PrintTo(const UntoldSize& c, std::ostream* out)
 {
-    serve(1000);
-    server->ignoreRanges = true;
-    auto download = startDownload(server->url(), contentPath());
-    EXPECT_EQ(download->getStatus(), Download::STATUS_FAILED);
-    EXPECT_EQ(download->getErrorCode(), 200);
-    EXPECT_EQ(download->statusText(), "Download Failed: OK");
+    *out << c.name;
 }
 
-TEST_F(DownloadEngine, ProbeWithoutContentRangeFailsAsARequestError)
+class ProbeWithoutASize : public DownloadEngine, public testing::WithParamInterface<UntoldSize> {};
+
+TEST_P(ProbeWithoutASize, FailsTheDownloadSayingWhy)
 {
     serve(1000);
-    server->omitContentRange = true;
+    GetParam().arm(*server);
     auto download = startDownload(server->url(), contentPath());
     EXPECT_EQ(download->getStatus(), Download::STATUS_FAILED);
-    EXPECT_THAT(download->statusText(), testing::StartsWith("Download Failed: Request Error: "));
+    EXPECT_EQ(download->getErrorCode(), GetParam().code);
+    EXPECT_EQ(download->statusText(), std::string("Download Failed: Request Error: ") + GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, ProbeWithoutASize,
+    testing::Values(UntoldSize{"WholeFile", [](RangeServer& s) { s.ignoreRanges = true; }, 200,
+                               "The download server answered \"200 OK\" with the whole file instead of a part of it, "
+                               "so the download cannot go on; try again later"},
+                    UntoldSize{"NoContentRange", [](RangeServer& s) { s.omitContentRange = true; }, 0,
+                               "The download server's answer did not tell the file's size, so the download cannot go "
+                               "on; try again later"},
+                    UntoldSize{"NoAnswer", [](RangeServer& s) { s.gone = true; }, 0,
+                               "The download server closed the connection without answering; check the Internet "
+                               "connection and try again"}),
+    [](const testing::TestParamInfo<UntoldSize>& info) { return info.param.name; });
+
+// The probe's answer names another size than the ranges then give, as when
+// the file changes on the server between them: the download asks for the
+// size again and ends with the server's bytes, keeping none of the answer
+// that disagreed.
+class SizeChangedOnTheServer : public DownloadEngine, public testing::WithParamInterface<Poco::Int64> {};
+
+TEST_P(SizeChangedOnTheServer, AsksForTheSizeAgainAndEndsWithTheServersBytes)
+{
+    serve(4 * chunk + 777);
+    server->otherSizeBy = GetParam();
+    server->otherSizeNext = 1;
+    auto download = std::make_unique<Download>(Zida::URI(server->url()), contentPath(), "ITEM-1");
+    download->setErrorPause(1);
+    download->init();
+    EXPECT_EQ(download->getTotalSize(), content->size() + GetParam());
+    download->resume();
+    Download::Status status = Download::STATUS_DOWNLOADING;
+    ASSERT_TRUE(waitUntil([&] {
+        status = download->getStatus();
+        return status == Download::STATUS_FINISHED || status == Download::STATUS_FAILED
+            || (status == Download::STATUS_PAUSED && !download->getErrorText().empty());
+    }));
+    ASSERT_EQ(status, Download::STATUS_FINISHED) << download->statusText();
+    EXPECT_EQ(download->getTotalSize(), content->size());
+    expectWholeContent(*download);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, SizeChangedOnTheServer, testing::Values(1000, -1000),
+    [](const testing::TestParamInfo<Poco::Int64>& info) {
+        return std::string(info.param > 0 ? "Larger" : "Smaller");
+    });
+
+// While the server is gone the progress says that the download waits for
+// the connection; once it is back, the download goes on by itself.
+TEST_F(DownloadEngine, TellsThatItWaitsForTheConnectionUntilBytesComeAgain)
+{
+    serve(8 * chunk);
+    server->bytesPerSecond = 1024 * 1024;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() > 0; }));
+    EXPECT_THAT(download->progressText(), testing::MatchesRegex("[0-9]+ MB of 5 MB"));
+    server->gone = true;
+    ASSERT_TRUE(waitUntil([&] { return download->progressText().rfind("Waiting for the connection -- ", 0) == 0; }))
+        << download->progressText();
+    EXPECT_THAT(download->progressText(), testing::MatchesRegex("Waiting for the connection -- [0-9]+ MB of 5 MB"));
+    EXPECT_EQ(download->getStatus(), Download::STATUS_DOWNLOADING);
+    const Poco::UInt64 loaded = download->getLoadedSize();
+    server->gone = false;
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() > loaded; }));
+    EXPECT_THAT(download->progressText(), testing::Not(testing::StartsWith("Waiting")));
+    server->bytesPerSecond = 0;
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
 }
 
 // The probe's answer ends early: cut off after its first byte, or silent

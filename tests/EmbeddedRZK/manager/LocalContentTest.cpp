@@ -6,6 +6,7 @@
 #include "files/DownloadResumeInfo.h"
 #include "item/ContentItem.h"
 #include "manager/ContentFileRefusedException.h"
+#include "manager/UserAction.h"
 
 #include <Platform/FileSystem.h>
 #include <Poco/Data/Session.h>
@@ -20,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -492,6 +494,51 @@ TEST_F(DownloadFiles, areAttachedToTheirItemsAndBrokenOnesDeleted)
     const Zida::Download* first = loading->download.load().get();
     manager().syncDownloadFiles();
     EXPECT_EQ(loading->download.load().get(), first);
+}
+
+// What the library asks of the user interface.
+struct RequestedActions {
+    void onAction(const void*, const Zida::UserAction& action) { actions.push_back(action); }
+    std::vector<Zida::UserAction> actions;
+};
+
+// A data file cut short, or one whose resume header is damaged, cannot be
+// continued: it goes, its item is back in the cloud, and the user is told.
+TEST_F(DownloadFiles, damagedOnesAreDeletedAndTheUserIsToldOfEach)
+{
+    ContentItem* cut = accountItem("ITEM-H", ContentItem::Downloading);
+    ContentItem* garbled = accountItem("ITEM-G", ContentItem::Downloading);
+    const std::string cutFile = dataFile("Cut.vornhd", "ITEM-H", true);
+    std::filesystem::resize_file(cutFile, std::filesystem::file_size(cutFile) / 2);
+    const std::string garbledFile = dataFile("Garbled.vornhd", "ITEM-G");
+    put("Downloads/Garbled.vornhd.dlcache", "XXXX" + VornTest::readFile(garbledFile).substr(4));
+    cut->setQueuePriority(ContentItem::Queued);
+    cut->setLocalFileName(fixture.dir.file("Downloads/Cut.vornhd"));
+    garbled->setLocalFileName(fixture.dir.file("Downloads/Garbled.vornhd"));
+    RequestedActions requested;
+    manager().userActionRequired += Poco::delegate(&requested, &RequestedActions::onAction);
+
+    manager().setStatus(ContentManager::Initialising); // as at start-up
+    manager().syncDownloadFiles();
+    manager().userActionRequired -= Poco::delegate(&requested, &RequestedActions::onAction);
+
+    EXPECT_FALSE(Poco::File(cutFile).exists());
+    EXPECT_FALSE(Poco::File(garbledFile).exists());
+    EXPECT_EQ(cut->StorageStatus, ContentItem::CloudOnly);
+    EXPECT_EQ(garbled->StorageStatus, ContentItem::CloudOnly);
+    std::vector<std::string> told;
+    for (const Zida::UserAction& action : requested.actions) {
+        EXPECT_EQ(action.type, Zida::UserAction::DamagedDownloadDeleted);
+        told.push_back(action.message);
+    }
+    std::sort(told.begin(), told.end());
+    // The queued item is fetched anew by the queue; the other waits for the user.
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "The unfinished download of \"Account item ITEM-G\" was found damaged and cannot be continued. "
+                        "Its file was deleted; the item is available in the cloud again, and starting its download "
+                        "fetches it anew.",
+                        "The unfinished download of \"Account item ITEM-H\" was found damaged and cannot be continued. "
+                        "Its file was deleted, and it is downloaded again from the start."}));
 }
 
 TEST_F(DownloadFiles, closingTheContentFolderDetachesThemAndSettingItAgainReattaches)

@@ -7,8 +7,10 @@
 #include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
 #include <Poco/NumberParser.h>
 #include <Poco/Thread.h>
 #include <Poco/ThreadPool.h>
@@ -32,6 +34,19 @@ bool takeOne(std::atomic<int>& counter)
     return false;
 }
 
+// Closes the connection with nothing (more) said, as a server that went
+// away leaves it: the client sees it end, unanswered or part-way through the
+// answer.
+void hangUp(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
+{
+    response.setKeepAlive(false);
+    try {
+        static_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket().shutdown();
+    } catch (const Poco::Exception&) {
+        // The client went first.
+    }
+}
+
 class ContentHandler : public Poco::Net::HTTPRequestHandler {
 public:
     explicit ContentHandler(RangeServer& owner) : owner(owner) {}
@@ -49,6 +64,10 @@ public:
         const bool ranged = parseRange(request.get("Range", ""), first, last);
         if (ranged)
             owner.logRange(first, last);
+        if (owner.gone) {
+            hangUp(request, response);
+            return;
+        }
         if (takeOne(owner.failNext)) {
             response.setStatusAndReason(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
             response.setContentLength(0);
@@ -64,8 +83,10 @@ public:
             if (last > first && takeOne(owner.shiftRangeNext))
                 ++first;
             response.setStatus(HTTPResponse::HTTP_PARTIAL_CONTENT);
+            const Poco::UInt64 stated =
+                takeOne(owner.otherSizeNext) ? content.size() + owner.otherSizeBy : content.size();
             if (!owner.omitContentRange)
-                response.set("Content-Range", Poco::format("bytes %Lu-%Lu/%Lu", first, last, content.size()));
+                response.set("Content-Range", Poco::format("bytes %Lu-%Lu/%Lu", first, last, stated));
         }
         const Poco::UInt64 source = first;
         const Poco::UInt64 length = last - first + 1;
@@ -73,6 +94,10 @@ public:
         const bool drop = takeOne(owner.dropNext);
         std::ostream& out = response.send();
         sendBody(out, source, drop ? length / 2 : length);
+        if (owner.gone) {
+            hangUp(request, response);
+            return;
+        }
         if (drop) {
             out.flush();
             throw Poco::IOException("Connection dropped on purpose");
@@ -97,8 +122,8 @@ private:
     void sendBody(std::ostream& out, Poco::UInt64 position, Poco::UInt64 count)
     {
         std::vector<char> block(16384);
-        while (count > 0 && out && !owner.stopping) {
-            while (position >= owner.holdAt && !owner.stopping)
+        while (count > 0 && out && !owner.stopping && !owner.gone) {
+            while (position >= owner.holdAt && !owner.stopping && !owner.gone)
                 Poco::Thread::sleep(5);
             const std::size_t n = static_cast<std::size_t>(std::min<Poco::UInt64>(
                 {count, block.size(), owner.holdAt - position}));

@@ -39,6 +39,11 @@ public:
     std::atomic<int> shiftRangeNext{0};         // the range less its first byte, said so
     std::atomic<int> wholeContentNext{0};       // 200 and the whole content to a range request
     std::atomic<int> toTheEndNext{0};           // the range's start to the content's end, said so
+    std::atomic<int> otherSizeNext{0};          // the content's size said otherSizeBy bytes off
+    std::atomic<Poco::Int64> otherSizeBy{1000};
+    // While set, the server is as good as gone: requests are not answered,
+    // their connections close, and answers being sent break off.
+    std::atomic<bool> gone{false};
     std::atomic<Poco::UInt64> bytesPerSecond{0}; // 0: as fast as possible
     // While set, answers stop sending once the served position reaches it.
     std::atomic<Poco::UInt64> holdAt{~Poco::UInt64(0)};

@@ -107,6 +107,16 @@ void readAt(FileReadStream& file, Poco::UInt64 position, char* buffer, std::stre
         throw Poco::ReadFileException("Download data file is shorter than its chunk table says");
 }
 
+// Whether a request's failure means that no answer came through: the server
+// could not be reached, or the connection broke off or fell silent. An error
+// status or a garbled answer comes from a server that is there.
+bool noAnswerCame(const Poco::Exception& error)
+{
+    if (dynamic_cast<const Poco::Net::HTTPException*>(&error) || dynamic_cast<const Poco::Net::MessageException*>(&error))
+        return false;
+    return dynamic_cast<const Poco::Net::NetException*>(&error) || dynamic_cast<const Poco::TimeoutException*>(&error);
+}
+
 } // namespace
 
 Poco::Path buildUniqueCacheName(const Poco::Path& path, const std::string& extension)
@@ -585,6 +595,7 @@ void Download::initLocked()
         failOrPause(Poco::format("Request Error: %s", e.message()), e.code());
         return;
     }
+    sizeInDoubt = false;
 
     const Poco::UInt64 available = getAvailableStorageSize(folderOf(dataFilePath).c_str());
     const Poco::UInt64 needed = size > loadedSize ? size - loadedSize : 0;
@@ -630,8 +641,12 @@ bool Download::probe(Poco::UInt64& size)
     // ranges either.
     const bool delivered = session->finishBody(2);
     if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT) {
-        failOrPause(response.getReason(), static_cast<int>(response.getStatus()));
-        return false;
+        // Its reason phrase alone ("OK") tells the user nothing.
+        throw Poco::Net::HTTPException(
+            Poco::format(Translations::get("The download server answered \"%d %s\" with the whole file instead of "
+                                           "a part of it, so the download cannot go on; try again later"),
+                         static_cast<int>(response.getStatus()), response.getReason()),
+            static_cast<int>(response.getStatus()));
     }
     if (!delivered) {
         // A pause or a cancel ended the wait for the two bytes: no error.
@@ -639,13 +654,28 @@ bool Download::probe(Poco::UInt64& size)
             return false;
         throw Poco::IOException("Connection closed before the end of the answer");
     }
-    const Poco::StringTokenizer parts(response.get("Content-Range"), "/",
+    const Poco::StringTokenizer parts(response.get("Content-Range", ""), "/",
                                       Poco::StringTokenizer::TOK_IGNORE_EMPTY | Poco::StringTokenizer::TOK_TRIM);
-    if (parts.count() == 0)
-        throw Poco::RangeException("Content-Range without a size");
-    size = Poco::NumberParser::parseUnsigned64(parts[parts.count() - 1]);
+    if (parts.count() < 2 || !Poco::NumberParser::tryParseUnsigned64(parts[parts.count() - 1], size))
+        throw Poco::DataFormatException(Translations::get(
+            "The download server's answer did not tell the file's size, so the download cannot go on; try again later"));
     setURL(target);
     return true;
+}
+
+void Download::checkSizeAgain()
+{
+    Poco::UInt64 size = 0;
+    if (!probe(size))
+        return;
+    // Stored chunks of another size belong to another version of the
+    // content; mixing them with the new one would corrupt it.
+    if (size != totalSize) {
+        startFresh(size);
+        openDataFiles();
+        notifyProgress(true);
+    }
+    sizeInDoubt = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -712,6 +742,8 @@ void Download::transfer()
         if (current == STATUS_FINISHED || current == STATUS_FAILED || current == STATUS_VERIFYING)
             break;
         try {
+            if (sizeInDoubt)
+                checkSizeAgain();
             findNextOpenRequest();
             Range range;
             if (!findRange(range)) {
@@ -835,7 +867,7 @@ int Download::slotForRange(Range& range) const
     return g;
 }
 
-void Download::checkRangeAnswer(const Poco::Net::HTTPResponse& response, Poco::UInt64 start, Poco::UInt64 size) const
+void Download::checkRangeAnswer(const Poco::Net::HTTPResponse& response, Poco::UInt64 start, Poco::UInt64 size)
 {
     // A 200 carries the whole content; written at the range's place it
     // would corrupt every chunk after it.
@@ -846,8 +878,21 @@ void Download::checkRangeAnswer(const Poco::Net::HTTPResponse& response, Poco::U
         throw Poco::DataFormatException("Encoded range answer", response.get("Content-Encoding"));
     const std::string expected = Poco::format("bytes %Lu-%Lu/%Lu", start, start + size - 1, Poco::UInt64(totalSize));
     const std::string contentRange = response.get("Content-Range", "");
-    if (contentRange != expected)
+    if (contentRange != expected) {
+        // Another size than the one the download was started with: the file
+        // changed on the server, or the server's answers disagree. The size
+        // is asked for again before the next range.
+        const std::string::size_type slash = contentRange.rfind('/');
+        Poco::UInt64 stated = 0;
+        if (slash != std::string::npos && Poco::NumberParser::tryParseUnsigned64(contentRange.substr(slash + 1), stated)
+            && stated != totalSize) {
+            sizeInDoubt = true;
+            throw Poco::DataFormatException(Poco::format(
+                Translations::get("The file's size on the download server changed from %Lu to %Lu bytes"),
+                Poco::UInt64(totalSize), stated));
+        }
         throw Poco::DataFormatException("Unexpected Content-Range", contentRange);
+    }
     if (response.hasContentLength() && static_cast<Poco::UInt64>(response.getContentLength64()) != size)
         throw Poco::DataFormatException("Unexpected Content-Length", std::to_string(response.getContentLength64()));
 }
@@ -856,7 +901,14 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
 {
     URI target = getURI();
     Poco::Net::HTTPResponse response;
-    session->get(target, Poco::format("bytes=%Lu-%Lu", start, start + size - 1), response);
+    try {
+        session->get(target, Poco::format("bytes=%Lu-%Lu", start, start + size - 1), response);
+    } catch (const Poco::Exception& error) {
+        if (noAnswerCame(error))
+            waitingForConnection = true;
+        throw;
+    }
+    waitingForConnection = false;
     checkRangeAnswer(response, start, size);
 
     std::size_t chunkIndex = static_cast<std::size_t>(start / chunkSize);
@@ -881,6 +933,7 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
         if (got == 0) {
             if (stopRequested || status != STATUS_DOWNLOADING)
                 break;
+            waitingForConnection = true;
             throw Poco::IOException("Connection closed before the end of the range");
         }
         remaining -= static_cast<Poco::UInt64>(got);
@@ -1240,6 +1293,8 @@ std::string Download::progressText() const
 {
     if (status != STATUS_DOWNLOADING)
         return std::string();
+    if (waitingForConnection)
+        return downloadWaitingText(loadedSize, dataSize());
     return downloadProgressText(loadedSize, dataSize(), speed, remainingSeconds);
 }
 

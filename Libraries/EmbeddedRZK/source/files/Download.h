@@ -190,9 +190,17 @@ private:
     void handleTransferError(const std::string& text, int code, int& errorCount);
     void failOnStorage(int systemError);
     void finishChunks();
-    void checkRangeAnswer(const Poco::Net::HTTPResponse& response, Poco::UInt64 start, Poco::UInt64 size) const;
+    // Raises Poco::DataFormatException for an answer that is not the range
+    // asked for; one that names another size also marks the size in doubt.
+    void checkRangeAnswer(const Poco::Net::HTTPResponse& response, Poco::UInt64 start, Poco::UInt64 size);
     void discardPartialChunks();
+    // Asks the server for the content's size with a two-byte range; false
+    // when a pause or a cancel ended the wait. Raises Poco::Exception with
+    // a text for the user when the answer does not tell the size.
     bool probe(Poco::UInt64& size);
+    // On the transfer thread, after a range answer named another size: asks
+    // for the size again and, when it changed, starts afresh with it.
+    void checkSizeAgain();
     bool failOrPause(const std::string& text, int code);
     void startFresh(Poco::UInt64 size);
     void openDataFiles();
@@ -216,6 +224,12 @@ private:
     std::string contentId;
     std::atomic<Status> status{STATUS_PAUSED};
     std::atomic<bool> stopRequested{false};
+    // A range answer named another size than totalSize: no range is asked
+    // for before the size has been asked for again.
+    std::atomic<bool> sizeInDoubt{false};
+    // The last range found no server to answer it, or lost it part-way;
+    // cleared by the next answer. The progress text then says so.
+    std::atomic<bool> waitingForConnection{false};
     Poco::Int32 chunkSize = DEFAULT_CHUNK_SIZE;
     std::atomic<Poco::UInt64> totalSize{0};
     std::atomic<Poco::UInt64> loadedSize{0};

@@ -1,10 +1,12 @@
 #include "files/DownloadConnection.h"
 
+#include "manager/Translations.h"
 #include "net/WebRequestPoco.h"
 #include "net/WebSessionPoco.h"
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Timespan.h>
 
 #include <algorithm>
@@ -51,7 +53,13 @@ void DownloadConnection::get(URI& uri, const std::string& range, Poco::Net::HTTP
         closeConnection();
     request = std::make_unique<WebRequestPoco>(uri, nullptr, session.get());
     request->headers.add("Range", range);
-    body = &request->receive(response);
+    try {
+        body = &request->receive(response);
+    } catch (const Poco::Net::NoMessageException&) {
+        // Poco's own has no message at all.
+        throw Poco::Net::NoMessageException(Translations::get(
+            "The download server closed the connection without answering; check the Internet connection and try again"));
+    }
     uri = request->uri;
     directBody = nullptr;
     if (response.hasContentLength() && !response.getChunkedTransferEncoding()) {

@@ -86,4 +86,9 @@ std::string downloadProgressText(Poco::UInt64 loadedSize, Poco::UInt64 totalSize
     return Poco::format(tr("%s -- %s"), Poco::format(tr("%s left"), time), text);
 }
 
+std::string downloadWaitingText(Poco::UInt64 loadedSize, Poco::UInt64 totalSize)
+{
+    return Poco::format(tr("%s -- %s"), std::string(tr("Waiting for the connection")), sizeText(loadedSize, totalSize));
+}
+
 } // namespace Zida

@@ -22,4 +22,8 @@ std::string downloadStorageErrorText(const std::string& folder, int systemError)
 // than 20 seconds (remainingSeconds -1 when unknown).
 std::string downloadProgressText(Poco::UInt64 loadedSize, Poco::UInt64 totalSize, int speed, int remainingSeconds);
 
+// "Waiting for the connection -- 345 MB of 700 MB": the transfer lost its
+// connection to the server and tries again until it has one.
+std::string downloadWaitingText(Poco::UInt64 loadedSize, Poco::UInt64 totalSize);
+
 } // namespace Zida

@@ -6,6 +6,8 @@
 #include "files/XMLNode.h"
 #include "item/ContentItem.h"
 #include "manager/ContentFileRefusedException.h"
+#include "manager/Translations.h"
+#include "manager/UserAction.h"
 #include "net/URI.h"
 
 #include <Poco/AutoPtr.h>
@@ -15,6 +17,7 @@
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
+#include <Poco/Format.h>
 #include <Poco/Logger.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
@@ -45,6 +48,20 @@ std::string describe(const std::exception& e)
 {
     const auto* poco = dynamic_cast<const Poco::Exception*>(&e);
     return poco ? poco->displayText() : std::string(e.what());
+}
+
+// What the user is told of an unfinished download whose data file was found
+// damaged and deleted (the log keeps what exactly was wrong with it), and of
+// what happens now: a queued item is fetched anew by the queue.
+std::string damagedDownloadMessage(const std::string& name, bool queued)
+{
+    const char* const whatHappens = queued
+        ? "Its file was deleted, and it is downloaded again from the start."
+        : "Its file was deleted; the item is available in the cloud again, and starting its download fetches it anew.";
+    return Poco::format(Translations::get("The unfinished download of \"%s\" was found damaged and cannot be "
+                                          "continued."),
+                        name)
+        + " " + Translations::get(whatHappens);
 }
 
 // The full paths of the entries directly inside the folder that are plain
@@ -159,6 +176,8 @@ void ContentManager::syncDownloadFiles()
     }
 
     const std::string extension = "." + Download::CACHE_FILE_EXT;
+    // Content paths of the data files deleted as damaged.
+    std::set<std::string> damaged;
     for (const std::string& dataFile : plainFilesIn(contentPath())) {
         if (lowerCaseExtension(dataFile) != Download::CACHE_FILE_EXT)
             continue;
@@ -166,13 +185,14 @@ void ContentManager::syncDownloadFiles()
         // from two threads.
         if (attached.count(dataFile))
             continue;
+        const std::string content = dataFile.substr(0, dataFile.size() - extension.size());
         try {
-            const std::string content = dataFile.substr(0, dataFile.size() - extension.size());
             Poco::SharedPtr<Download> download(new Download(URI(), content, std::string()));
             if (ContentItem* item = findItemByID(download->getContentId()))
                 item->setDownload(download);
         } catch (const std::exception& e) {
             logger().warning("Download data file %s deleted: %s", dataFile, describe(e));
+            damaged.insert(content);
             try {
                 Poco::File(dataFile).remove();
             } catch (const Poco::Exception&) {
@@ -189,8 +209,20 @@ void ContentManager::syncDownloadFiles()
                 stale.push_back(entry.second);
         }
     }
-    for (ContentItem* item : stale)
+    for (ContentItem* item : stale) {
+        // Asked before the item goes back to the cloud, which forgets it.
+        const auto found = damaged.find(item->localFileName());
         item->setStorageStatus(ContentItem::CloudOnly);
+        if (found == damaged.end())
+            continue;
+        requestUserAction(UserAction::DamagedDownloadDeleted,
+                          damagedDownloadMessage(item->Title, item->QueuePriority != ContentItem::NotQueued), *found);
+        damaged.erase(found);
+    }
+    // Files of no item known here: the user learns of them by their names.
+    for (const std::string& content : damaged)
+        requestUserAction(UserAction::DamagedDownloadDeleted,
+                          damagedDownloadMessage(Poco::Path(content).getFileName(), false), content);
 }
 
 void ContentManager::scanContentPath(const std::string& folder, bool skipArchives)

@@ -24,7 +24,11 @@ public:
         CatalogueRebuilt = 10,
         // The library could not be opened; the message is the error's text.
         // The library is ready but empty, and nothing is loaded into it.
-        CatalogueUnavailable = 11
+        CatalogueUnavailable = 11,
+        // An unfinished download's data file was found damaged at the start
+        // and deleted; the message says so in plain words, the url is the
+        // content path the download had.
+        DamagedDownloadDeleted = 12
     };
 
     UserAction() = default;
