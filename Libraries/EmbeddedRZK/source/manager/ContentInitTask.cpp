@@ -2,6 +2,7 @@
 
 #include "manager/ContentManager.h"
 #include "manager/ContentUpdateTask.h"
+#include "manager/DamagedCatalogue.h"
 #include "manager/UserAction.h"
 
 #include <Poco/File.h>
@@ -20,9 +21,9 @@ void ContentInitTask::runTask()
     try {
         Poco::File(manager.contentPath()).createDirectories();
         Poco::File(manager.statusPath()).createDirectories();
-        const UserAction damaged = manager.damagedCatalogue();
-        if (damaged.type != UserAction::None)
-            manager.requestUserAction(damaged.type, damaged.message, damaged.url);
+        const std::string damagedCopy = manager.damagedCatalogueCopy();
+        if (!damagedCopy.empty())
+            manager.requestUserAction(UserAction::CatalogueRebuilt, DamagedCatalogue::message(damagedCopy), damagedCopy);
         manager.initDataBase();
         manager.syncDownloadFiles();
         manager.updateCategories();

@@ -32,7 +32,6 @@
 #include <vector>
 
 namespace Poco {
-class Exception;
 class Thread;
 namespace Data { class Session; }
 } // namespace Poco
@@ -138,14 +137,11 @@ public:
     // The one session on "content.db" in the status folder, opened on first
     // use; callers copy it for their statements.
     // A damaged file is moved aside at that first use and a new one made
-    // (see DamagedCatalogue). A catalogue that cannot be opened leaves the
-    // library on an empty one in memory for the run.
+    // (see DamagedCatalogue).
     Poco::Data::Session& getSession() const;
-    // What the user is told of a damaged catalogue that this run moved
-    // aside (CatalogueRebuilt, the url the damaged copy's path); of type
-    // None when the file was sound. Opens the database; throws why it could
-    // not be opened.
-    UserAction damagedCatalogue() const;
+    // Where a damaged catalogue was moved when this run opened the
+    // database; empty when the file was sound. Opens the database.
+    std::string damagedCatalogueCopy() const;
     // Held by every database writer and by every DBTransaction for its whole
     // span. Recursive, so a transaction's owner can write inside it.
     Poco::Mutex& databaseLock() const { return _databaseLock; }
@@ -538,9 +534,6 @@ private:
     // The items of the map that pass the test, taken under the map's lock.
     std::vector<ContentItem*> itemsWhere(const std::function<bool(const ContentItem&)>& test) const;
     void checkServiceVersion(ContentHelperSOAP& client) const;
-    // Opens "content.db", or a new one in its place once a damaged one was
-    // moved aside.
-    std::unique_ptr<Poco::Data::Session> openCatalogueOrItsReplacement() const;
 
     Poco::ThreadPool _taskPool;
     std::atomic<Status> _status{Created};
@@ -579,8 +572,7 @@ private:
     mutable Poco::Mutex _databaseLock;
     mutable std::once_flag _sessionOnce;
     mutable std::unique_ptr<Poco::Data::Session> _session;
-    mutable std::unique_ptr<Poco::Exception> _sessionError;
-    mutable UserAction _damagedCatalogue;
+    mutable std::string _damagedCatalogueCopy;
     mutable std::unique_ptr<PreparedStatements> _preparedStatements; // guarded by _databaseLock
     mutable std::once_flag _preferencesOnce;
     mutable std::unique_ptr<Preferences> _preferences;
