@@ -330,7 +330,8 @@ TEST_F(SupportRequest, FailuresShowTheErrorAndKeepTheDialogOpen)
          "Your account may not contact support.", false},
         {"not the service", VornTest::standInReply(502, "<html>bad gateway</html>", "text/html"), false,
          "Bad Gateway", true},
-        {"broken answer", VornTest::standInReply(200, "{\"message\": [", "application/json"), false, "", false},
+        // A reply that does not parse is the service's failure, as a cut one is.
+        {"broken answer", VornTest::standInReply(200, "{\"message\": [", "application/json"), false, "", true},
         {"time-out", VornTest::standInReply(200, "{}"), true, "Timeout", true},
     };
     for (const auto& row : cases) {

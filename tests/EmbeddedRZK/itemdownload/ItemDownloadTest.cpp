@@ -211,7 +211,11 @@ TEST_F(ItemDownloads, AnotherThreadFollowsTheItemWhileTheQueueDownloadsIt)
                 EXPECT_NE(download->getStatus(), Download::STATUS_FAILED);
             }
             EXPECT_FALSE(item->storageStatusDescription().empty());
-            EXPECT_LE(item->lastProgressTime.load(), Poco::Timestamp().epochMicroseconds());
+            // Read before the clock: the order in which a macro's two
+            // arguments are evaluated is the compiler's, and the download
+            // may stamp a progress between them.
+            const Poco::Timestamp::TimeVal lastProgress = item->lastProgressTime.load();
+            EXPECT_LE(lastProgress, Poco::Timestamp().epochMicroseconds());
             EXPECT_FALSE(item->progressPending);
             looked = true;
             if (status == ContentItem::StoredLocally && item->QueuePriority == ContentItem::NotQueued) {
