@@ -1278,7 +1278,11 @@ void VornMoviesContentList::mediaCtrlFinished(wxMediaEvent&)
         // The last position tick may have come a moment before the end; a
         // stop now stores that the item was played to its end. The film
         // stays on its last frame, and a click on the slider seeks from there.
-        m_timeSlider->SetValue(m_timeSlider->GetMax());
+        // The toolkit takes keys before queued events, so a seek made from
+        // the end (Previous, an arrow) may come before this notice: the
+        // position it showed stays.
+        if (!m_mediaCtrl || m_mediaCtrl->Tell() + 1000 >= m_mediaCtrl->Length())
+            m_timeSlider->SetValue(m_timeSlider->GetMax());
         m_timeSlider->Enable(!m_seekingBlocked);
         return;
     }
