@@ -5,6 +5,7 @@
 
 #include "Components/WebLink.h"
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/FocusFrame.h"
 #include "Frames/VPItemFeedbackDialog.h"
 
 #include "Components/ResourceUtil.h"
@@ -111,6 +112,8 @@ void VornMoviesContentList::BindItemPanel()
         // after the others and never gets the focus.
         g_signal_connect(m_descriptionWebView->GetNativeBackend(), "key-press-event",
                          G_CALLBACK(tabOutOfDescription), m_descriptionWebView);
+        // A plain page shows nothing of the keyboard's being in it.
+        FocusFrame::Around(m_descriptionWebView, static_cast<GtkWidget*>(m_descriptionWebView->GetNativeBackend()));
     }
     UpdateItemDetailPanel(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "Layouts/ContentList.h"
 
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/FocusFrame.h"
 #include "Controls/PassivePanel.h"
 #include "Components/ResourceUtil.h"
 #include "Components/WebViewHelper.h"
@@ -402,7 +403,7 @@ void ContentList::CreateItemDetailPanel()
                                                      wxDefaultPosition, wxDefaultSize, wxWebViewBackendDefault, 0,
                                                      wxWebViewNameStr, false);
     if (m_descriptionWebView != nullptr)
-        detailSizer->Add(m_descriptionWebView, 1, wxEXPAND, 5);
+        detailSizer->Add(m_descriptionWebView, 1, wxEXPAND | wxALL, FocusFrame::Margin(m_itemDetailPanel));
 
     m_itemDetailPanel->SetSizer(detailSizer);
     m_itemDetailPanel->Layout();

@@ -7,6 +7,7 @@
 
 #include "App/WindowSearch.h"
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/FocusFrame.h"
 #include "Frames/VornMoviesContentList.h"
 #include "Shell/VornMoviesApp.h"
 
@@ -105,6 +106,28 @@ protected:
         const wxRect row = list->GetItemRect(0);
         XInput::click(list, wxPoint(row.x + list->GetRowHeight() + 20, row.GetBottom() - list->GetRowHeight() / 2));
         ASSERT_TRUE(run.runUntil([&] { return wxWindow::FindFocus() == list; }));
+        // The description drawn, so that its drawing is not taken for a sign of the focus.
+        wxWebView* const description = frame->GetDescriptionView();
+        ASSERT_TRUE(run.runUntil([&] { return showsSomething(VornTest::grabScreen(description->GetScreenRect())); }));
+    }
+
+    // Whether the picture holds more than one colour.
+    static bool showsSomething(const wxImage& picture)
+    {
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                if (picture.GetRed(x, y) != picture.GetRed(0, 0) || picture.GetGreen(x, y) != picture.GetGreen(0, 0) ||
+                    picture.GetBlue(x, y) != picture.GetBlue(0, 0))
+                    return true;
+        return false;
+    }
+
+    // Where a stop shows its focus: its own place, and for the description,
+    // which draws none of its own, the frame round it.
+    wxRect focusPlace(wxWindow* stop) const
+    {
+        wxRect place = stop->GetScreenRect();
+        return stop == frame->GetDescriptionView() ? place.Inflate(FocusFrame::Margin(stop->GetParent())) : place;
     }
 
     void TearDown() override
@@ -170,7 +193,7 @@ TEST_F(KeyboardStops, EveryStopFromTheListRoundShowsItsFocus)
         if (stop == list)
             break;
         stops.push_back(describe(stop));
-        const wxRect place = stop->GetScreenRect().Intersect(screen);
+        const wxRect place = focusPlace(stop).Intersect(screen);
         const wxImage unfocused = before.GetSubImage(place);
         if (!run.runUntil([&] { return differingPixels(unfocused, VornTest::grabScreen(place)) > 0; }, 5))
             unmarked.push_back(describe(stop));

@@ -212,7 +212,7 @@ TEST_F(ContentListLayoutTest, DetailPanelHoldsTitleCoverActionsPropertiesAndDesc
     EXPECT_EQ(wxWebView::IsBackendAvailable(wxWebViewBackendDefault), hasWebView);
     EXPECT_EQ(std::string("V{titlePanel 0/EXPAND/5, coverPanel 0/EXPAND/5, actions 0/EXPAND/5, ~ 0/EXPAND/5, "
                           "properties 0/EXPAND/5, descriptionLabel 0/TOP|LEFT/3") +
-                  (hasWebView ? ", description 1/EXPAND/5}" : "}"),
+                  (hasWebView ? ", description 1/EXPAND|ALL/2}" : "}"),
               Describe(frame->m_itemDetailPanel->GetSizer()));
     EXPECT_EQ(100, frame->m_itemDetailPanel->GetSizer()->GetMinSize().x);
     EXPECT_EQ("V{title 0/EXPAND|ALL/3, subtitle 0/EXPAND|LEFT/3}", Describe(frame->m_itemTitlePanel->GetSizer()));
