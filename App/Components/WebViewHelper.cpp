@@ -6,14 +6,18 @@
 
 namespace {
 
-WebKitSettings* settingsOf(wxWebView* view)
+WebKitWebView* webKitViewOf(wxWebView* view)
 {
     if (view == nullptr)
         return nullptr;
     auto* native = static_cast<GObject*>(view->GetNativeBackend());
-    if (native == nullptr || !WEBKIT_IS_WEB_VIEW(native))
-        return nullptr;
-    return webkit_web_view_get_settings(WEBKIT_WEB_VIEW(native));
+    return native != nullptr && WEBKIT_IS_WEB_VIEW(native) ? WEBKIT_WEB_VIEW(native) : nullptr;
+}
+
+WebKitSettings* settingsOf(wxWebView* view)
+{
+    WebKitWebView* const native = webKitViewOf(view);
+    return native != nullptr ? webkit_web_view_get_settings(native) : nullptr;
 }
 
 } // namespace
@@ -45,6 +49,17 @@ bool WebViewHelper::DisableScripts(wxWebView* view)
     // "javascript:" links) are off; the application's calls still run.
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    return true;
+}
+
+bool WebViewHelper::LeaveDropsToWindow(wxWebView* view)
+{
+    WebKitWebView* const native = webKitViewOf(view);
+    if (native == nullptr)
+        return false;
+    // Without a drop site of its own, GTK hands the drop to the nearest
+    // window above the view that has one.
+    gtk_drag_dest_unset(GTK_WIDGET(native));
     return true;
 }
 

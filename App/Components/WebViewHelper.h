@@ -28,6 +28,11 @@ public:
     // setting; wxWebView has none); scripts the application runs in the
     // view still run. False when the view is not WebKitGTK's.
     static bool DisableScripts(wxWebView* view);
+    // Leaves what is dropped on the view to its window's own drop target:
+    // WebKitGTK takes a dropped file as the view's next page, so a drop on
+    // a view that only shows a text was taken and then ignored. False when
+    // the view is not WebKitGTK's.
+    static bool LeaveDropsToWindow(wxWebView* view);
     // Whether the view runs the scripts of its pages; false for a view that
     // is not WebKitGTK's.
     static bool ScriptsEnabled(wxWebView* view);

@@ -105,6 +105,9 @@ void VornMoviesContentList::BindItemPanel()
         // Descriptions are the service's markup: shown, never run.
         if (!WebViewHelper::DisableScripts(m_descriptionWebView))
             wxLogDebug("The description view's scripts could not be switched off");
+        // A file dropped on the description is the window's, as anywhere else on it.
+        if (!WebViewHelper::LeaveDropsToWindow(m_descriptionWebView))
+            wxLogDebug("The description view takes drops itself");
         m_descriptionWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &VornMoviesContentList::OnItemDescWebNavigating, this);
         m_descriptionWebView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &VornMoviesContentList::OnItemDescWebNewWindow, this);
         // Before WebKit's own handling of the key, which moves the focus on

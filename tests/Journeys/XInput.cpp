@@ -58,6 +58,18 @@ void XInput::click(int x, int y)
     sync();
 }
 
+void XInput::movePointer(int x, int y)
+{
+    XTestFakeMotionEvent(m_display.handle(), -1, x, y, CurrentTime);
+    sync();
+}
+
+void XInput::leftButton(bool down)
+{
+    XTestFakeButtonEvent(m_display.handle(), 1, down ? True : False, CurrentTime);
+    sync();
+}
+
 void XInput::clickIn(WindowId window, int x, int y)
 {
     const ScreenArea area = m_display.area(window);

@@ -19,6 +19,11 @@ public:
     void click(int x, int y);
     // A left click at a point of the window's client area.
     void clickIn(WindowId window, int x, int y);
+    // The pointer moved to a point of the screen, and the left button
+    // pressed or let go there: the parts of a drag, which the test paces
+    // by what the dragged-from program tells.
+    void movePointer(int x, int y);
+    void leftButton(bool down);
     // Keys pressed together, named by their keysyms joined with '+':
     // "Return", "alt+a", "ctrl+q", "alt+F4".
     void press(const std::string& chord);
