@@ -3,9 +3,13 @@
 // with the service's bytes. (Which chunks count as stored depends on when the
 // download last wrote its chunk table; the library's own tests look at that.)
 // One whose data file is damaged meanwhile: the person is told, and the
-// download starts again from nothing.
+// download starts again from nothing. One started again after a pause, a
+// resume and a cancel and killed once it has stored its chunk table: the
+// next start goes on from that table.
 
 #include "Journey.h"
+
+#include "files/DownloadResumeInfo.h"
 
 #include "support/Polling.h"
 #include "support/TempDir.h"
@@ -17,6 +21,7 @@
 #include <Poco/Glob.h>
 #include <Poco/String.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 
@@ -29,8 +34,19 @@ const std::string itemFile = "Menu Disc.vorndvd";
 // client area.
 constexpr int firstItemX = 320;
 constexpr int firstItemY = 40;
-// A request for the rest from the second chunk on (the library's chunk size
-// is 512 KiB): the first chunk was taken.
+// The download panel above the list while a download shows: its heading
+// ("Downloading", "Download paused"), its Pause link (Resume while paused,
+// over the same place), its Cancel link, and the stretch of its heading that
+// only "Download paused" reaches, not "Downloading".
+constexpr ClientRect downloadHeading{290, 38, 80, 20};
+constexpr int pauseLinkX = 523;
+constexpr int pauseLinkY = 48;
+constexpr int cancelLinkX = 574;
+constexpr int cancelLinkY = 48;
+constexpr ClientRect pausedHeadingEnd{385, 38, 25, 20};
+// The library's chunk size, and a request for the rest from the second chunk
+// on: the first chunk was taken.
+constexpr std::size_t chunkSize = 524288;
 const std::string secondChunkRange = "bytes=524288-";
 
 // The ranges asked for the path, in the order they came.
@@ -41,51 +57,6 @@ std::vector<std::string> rangesAsked(const VornTest::ServiceStandIn& standIn, co
         if (request.path == path)
             ranges.push_back(request.headers.get("Range", ""));
     return ranges;
-}
-
-TEST(Download, KilledPartWayGoesOnAfterARestartAndEndsWithTheServicesBytes)
-{
-    Journey journey;
-    ASSERT_TRUE(JourneyService::sampleLibraryMade());
-    VornTest::ServiceStandIn& standIn = journey.service.standIn;
-    const std::string project = journey.service.projectServing(itemFile);
-    ASSERT_FALSE(project.empty());
-    const std::string path = "/files/" + project + "/download";
-    standIn.editAccount([&](VornTest::ServiceAccount& account) { account.downloadURL = standIn.url(path.substr(1)); });
-    const std::string bytes = VornTest::readFile(JourneyService::sampleFile(itemFile));
-    // The first answers break off after the first chunk: the download keeps
-    // that chunk and asks again for the rest, in vain, until it is killed.
-    VornTest::StandInReply broken = VornTest::standInReply(206, bytes.substr(0, 600000), "application/octet-stream",
-        {{"Content-Range", "bytes 0-" + std::to_string(bytes.size() - 1) + "/" + std::to_string(bytes.size())}});
-    broken.announcedLength = static_cast<std::streamsize>(bytes.size());
-    standIn.failOperation(path, broken);
-    ASSERT_EQ("", journey.service.signIn(journey.profile));
-
-    WindowId window = journey.startToLibrary();
-    ASSERT_NE(0u, window);
-    journey.input.clickIn(window, firstItemX, firstItemY);
-    ASSERT_TRUE(journey.startDownloadOfSelected(window)) << journey.keepScreen("no-link");
-    ASSERT_TRUE(VornTest::waitUntil([&] {
-        for (const std::string& range : rangesAsked(standIn, path))
-            if (Poco::startsWith(range, secondChunkRange))
-                return true;
-        return false;
-    })) << "the download did not take its first chunk; see " << journey.keepScreen("no-download") << "\n"
-        << journey.program->log();
-    journey.program->signal(SIGKILL);
-    ASSERT_TRUE(journey.program->waitForExit());
-
-    standIn.clearFailures();
-    standIn.clearLog();
-    window = journey.startToLibrary();
-    ASSERT_NE(0u, window);
-    EXPECT_TRUE(VornTest::waitUntil([&] { return journey.profile.holdsDownload(bytes); }))
-        << "the download did not finish with the service's bytes; see " << journey.keepScreen("unfinished") << "\n"
-        << journey.profile.contentListing() << journey.program->log();
-    // It went on by itself: the unfinished download was found again and asked for the rest.
-    EXPECT_FALSE(rangesAsked(standIn, path).empty());
-    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
-    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 
 // The program's first data file in the content folder, empty when none is.
@@ -109,28 +80,177 @@ bool quitWhileDownloading(Journey& journey, WindowId mainWindow)
     return journey.program->waitForExit();
 }
 
+// How many chunks the chunk table in the data file counts as stored; -1
+// while the file holds no readable resume information.
+int storedChunks(const std::string& dataFile)
+{
+    try {
+        Poco::FileInputStream in(dataFile, std::ios::binary);
+        const Zida::DownloadResumeInfo info = Zida::DownloadResumeInfo::read(in, Poco::File(dataFile).getSize());
+        return static_cast<int>(std::count_if(info.chunks.begin(), info.chunks.end(),
+                                              [](const Zida::DownloadChunk& chunk) { return chunk.loaded != 0; }));
+    } catch (const Poco::Exception&) {
+        return -1;
+    }
+}
+
+bool isDarkText(const Rgb& colour)
+{
+    return colour.red < 80 && colour.green < 80 && colour.blue < 80;
+}
+
+// A journey on a fresh profile signed in to the sample library, whose item's
+// download the stand-in serves from its own files.
+class Download : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(JourneyService::sampleLibraryMade());
+        const std::string project = journey.service.projectServing(itemFile);
+        ASSERT_FALSE(project.empty());
+        path = "/files/" + project + "/download";
+        standIn.editAccount(
+            [this](VornTest::ServiceAccount& account) { account.downloadURL = standIn.url(path.substr(1)); });
+        bytes = VornTest::readFile(JourneyService::sampleFile(itemFile));
+        ASSERT_EQ("", journey.service.signIn(journey.profile));
+    }
+
+    // Selects the item and clicks "Start download"; false when the link did
+    // not show.
+    bool startDownload(WindowId window)
+    {
+        journey.input.clickIn(window, firstItemX, firstItemY);
+        return journey.startDownloadOfSelected(window);
+    }
+
+    // Starts the program again and waits until the download has ended with
+    // the service's bytes, then quits.
+    void restartAndFinish()
+    {
+        const WindowId window = journey.startToLibrary();
+        ASSERT_NE(0u, window);
+        EXPECT_TRUE(VornTest::waitUntil([&] { return journey.profile.holdsDownload(bytes); }))
+            << "the download did not finish with the service's bytes; see " << journey.keepScreen("unfinished")
+            << "\n" << journey.profile.contentListing() << journey.program->log();
+        ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+        EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+    }
+
+    Journey journey;
+    VornTest::ServiceStandIn& standIn = journey.service.standIn;
+    std::string path;
+    std::string bytes;
+};
+
+TEST_F(Download, KilledPartWayGoesOnAfterARestartAndEndsWithTheServicesBytes)
+{
+    // The first answers break off after the first chunk: the download keeps
+    // that chunk and asks again for the rest, in vain, until it is killed.
+    VornTest::StandInReply broken = VornTest::standInReply(206, bytes.substr(0, 600000), "application/octet-stream",
+        {{"Content-Range", "bytes 0-" + std::to_string(bytes.size() - 1) + "/" + std::to_string(bytes.size())}});
+    broken.announcedLength = static_cast<std::streamsize>(bytes.size());
+    standIn.failOperation(path, broken);
+
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        for (const std::string& range : rangesAsked(standIn, path))
+            if (Poco::startsWith(range, secondChunkRange))
+                return true;
+        return false;
+    })) << "the download did not take its first chunk; see " << journey.keepScreen("no-download") << "\n"
+        << journey.program->log();
+    journey.program->signal(SIGKILL);
+    ASSERT_TRUE(journey.program->waitForExit());
+
+    standIn.clearFailures();
+    standIn.clearLog();
+    restartAndFinish();
+    // It went on by itself: the unfinished download was found again and asked for the rest.
+    EXPECT_FALSE(rangesAsked(standIn, path).empty());
+}
+
+// A download started, paused, resumed and cancelled, then started again:
+// the new download stores its chunk table as any does (at most every 20 s
+// of transfer), and once that table holds a chunk a kill loses nothing of
+// it: the next start asks only for the rest, from its one data file.
+TEST_F(Download, StartedAgainAfterPauseResumeAndCancelGoesOnFromItsStoredTableAfterAKill)
+{
+    // Slow enough that the first chunk completes only after the table's
+    // first save is due.
+    standIn.setFileRate(bytes.size() / 60);
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        const std::string dataFile = dataFileIn(journey.profile);
+        return !dataFile.empty() && Poco::File(dataFile).getSize() > 4096
+            && journey.display.shareOfPixels(window, downloadHeading, isDarkText) > 0.05;
+    })) << "no download began; see " << journey.keepScreen("no-download") << "\n" << journey.program->log();
+
+    journey.input.clickIn(window, pauseLinkX, pauseLinkY);
+    ASSERT_TRUE(VornTest::waitUntil(
+        [&] { return journey.display.shareOfPixels(window, pausedHeadingEnd, isDarkText) > 0.05; }))
+        << "the download did not pause; see " << journey.keepScreen("no-pause");
+    const std::size_t askedBeforeResume = rangesAsked(standIn, path).size();
+    journey.input.clickIn(window, pauseLinkX, pauseLinkY);
+    ASSERT_TRUE(VornTest::waitUntil([&] { return rangesAsked(standIn, path).size() > askedBeforeResume; }))
+        << "the download did not resume; see " << journey.keepScreen("no-resume");
+    journey.input.clickIn(window, cancelLinkX, cancelLinkY);
+    const WindowId question = journey.waitForOtherWindow();
+    ASSERT_NE(0u, question) << "no question; see " << journey.keepScreen("no-question");
+    ASSERT_TRUE(journey.input.focus(question));
+    journey.input.press("alt+y");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return dataFileIn(journey.profile).empty(); }))
+        << "the cancel kept the data; see " << journey.keepScreen("not-cancelled") << "\n"
+        << journey.profile.contentListing();
+
+    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-second-link");
+    // At this rate the first chunk completes after the first save is due;
+    // a table stored only at the end holds every chunk.
+    const int chunkCount = static_cast<int>((bytes.size() + chunkSize - 1) / chunkSize);
+    int stored = 0;
+    ASSERT_TRUE(VornTest::waitUntil(
+        [&] {
+            const std::string dataFile = dataFileIn(journey.profile);
+            stored = dataFile.empty() ? 0 : storedChunks(dataFile);
+            return stored > 0;
+        },
+        180))
+        << "the new download never stored its chunk table; see " << journey.keepScreen("no-table") << "\n"
+        << journey.profile.contentListing() << journey.program->log();
+    ASSERT_LT(stored, chunkCount) << "the new download stored its chunk table only at its end";
+    journey.program->signal(SIGKILL);
+    ASSERT_TRUE(journey.program->waitForExit());
+    std::set<std::string> dataFiles;
+    Poco::Glob::glob(journey.profile.defaultContentFolder() + "/*.dlcache", dataFiles);
+    EXPECT_EQ(1u, dataFiles.size()) << journey.profile.contentListing();
+
+    standIn.setFileRate(0);
+    standIn.clearLog();
+    restartAndFinish();
+    // Only the size was asked for from the start; the ranges began past the
+    // stored chunk.
+    const std::vector<std::string> ranges = rangesAsked(standIn, path);
+    ASSERT_FALSE(ranges.empty());
+    for (const std::string& range : ranges) {
+        if (range != "bytes=0-1") {
+            EXPECT_FALSE(Poco::startsWith(range, std::string("bytes=0-"))) << "fetched again from the start: " << range;
+        }
+    }
+}
+
 // An unfinished download whose data file is found damaged at the next start
 // cannot go on: the person is told so and what happens now, and the item,
 // still queued, downloads anew.
-TEST(Download, ADamagedUnfinishedDownloadIsToldAndTheItemDownloadsAnew)
+TEST_F(Download, ADamagedUnfinishedDownloadIsToldAndTheItemDownloadsAnew)
 {
-    Journey journey;
-    ASSERT_TRUE(JourneyService::sampleLibraryMade());
-    VornTest::ServiceStandIn& standIn = journey.service.standIn;
-    const std::string project = journey.service.projectServing(itemFile);
-    ASSERT_FALSE(project.empty());
-    standIn.editAccount([&](VornTest::ServiceAccount& account) {
-        account.downloadURL = standIn.url("files/" + project + "/download");
-    });
-    const std::string bytes = VornTest::readFile(JourneyService::sampleFile(itemFile));
     // Slow enough that the download is unfinished when the program quits.
     standIn.setFileRate(bytes.size() / 60);
-    ASSERT_EQ("", journey.service.signIn(journey.profile));
-
     WindowId window = journey.startToLibrary();
     ASSERT_NE(0u, window);
-    journey.input.clickIn(window, firstItemX, firstItemY);
-    ASSERT_TRUE(journey.startDownloadOfSelected(window)) << journey.keepScreen("no-link");
+    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
     std::string dataFile;
     ASSERT_TRUE(VornTest::waitUntil([&] {
         dataFile = dataFileIn(journey.profile);
