@@ -1,5 +1,7 @@
 #include "Controls/ContentFolderPicker.h"
 
+#include "Controls/ContentFolderButton.h"
+
 #include <wx/textctrl.h>
 
 ContentFolderPicker::ContentFolderPicker(wxWindow* parent, wxWindowID id, const wxString& path,
@@ -15,6 +17,12 @@ ContentFolderPicker::ContentFolderPicker(wxWindow* parent, wxWindowID id, const 
 long ContentFolderPicker::GetTextCtrlStyle(long style) const
 {
     return wxDirPickerCtrl::GetTextCtrlStyle(style) | wxTE_PROCESS_ENTER;
+}
+
+wxFileDirPickerWidgetBase* ContentFolderPicker::CreatePicker(wxWindow* parent, const wxString& path,
+                                                             const wxString& message, const wxString&)
+{
+    return new ContentFolderButton(parent, wxGetTranslation(wxDirPickerWidgetLabel), path, message);
 }
 
 void ContentFolderPicker::OnTextEnter(wxCommandEvent&)

@@ -6,7 +6,8 @@
 // confirms it with Enter. The plain picker reports every keystroke, and a
 // path being typed passes through folders nobody meant (each prefix of the
 // wanted one); the content folder must move only to a folder the user chose
-// in the dialog or confirmed.
+// in the dialog or confirmed. Its button asks through the program's own
+// folder question (ContentFolderButton).
 class ContentFolderPicker : public wxDirPickerCtrl
 {
 public:
@@ -18,6 +19,8 @@ public:
 
 protected:
     long GetTextCtrlStyle(long style) const override;
+    wxFileDirPickerWidgetBase* CreatePicker(wxWindow* parent, const wxString& path, const wxString& message,
+                                            const wxString& wildcard) override;
 
 private:
     void OnTextEnter(wxCommandEvent& event);

@@ -258,7 +258,12 @@ bool Journey::selectOnlyMatch(WindowId mainWindow, const std::string& searchText
     if (!VornTest::waitUntil(showsOneRow))
         return false;
     input.clickIn(mainWindow, firstRow.x + firstRow.width / 2, firstRow.y + firstRow.height / 2);
-    return VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, firstRow, isSelectionBlue) > 0.3; });
+    // The list may select its one row by itself, before the click is let
+    // go: the click has landed once the field no longer shows the focus.
+    return VornTest::waitUntil([&] {
+        return display.shareOfPixels(mainWindow, firstRow, isSelectionBlue) > 0.3 &&
+               display.shareOfPixels(mainWindow, searchFieldFrame, isSelectionBlue) <= 0.05;
+    });
 }
 
 bool Journey::startDownloadOfSelected(WindowId mainWindow)
