@@ -9,11 +9,13 @@
 #include "item/ContentItemChange.h"
 #include "manager/UserAction.h"
 #include "support/Polling.h"
+#include "support/SmallDisk.h"
 #include "support/service/ServiceStandIn.h"
 
 #include <Poco/Data/Session.h>
 #include <Poco/Delegate.h>
 #include <Poco/File.h>
+#include <Poco/Path.h>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +339,30 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedCatalogueStart, ::testing::Values(
         other << "INSERT INTO Notes (text) VALUES ('kept')", Poco::Data::Keywords::now;
     }, "holds another program's database, not the library's"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A catalogue folder this user may not write is an error that names it:
+// SQLite would open the catalogue for reading without a word, and the first
+// write would fail long after the start. The library then runs on an empty
+// catalogue of its own rather than trying to open the file again at every
+// later use.
+TEST_F(LibraryStart, aCatalogueFolderThatCannotBeWrittenIsNamedOnceAndTheLibraryRunsWithoutIt)
+{
+    VornTest::SmallDisk readOnly(fixture.statusPath(), 1024 * 1024, VornTest::SmallDisk::ReadOnly);
+    if (!readOnly.mounted())
+        GTEST_SKIP() << readOnly.whyNot();
+    std::string error;
+    try {
+        manager().damagedCatalogue();
+    } catch (const Poco::Exception& failure) {
+        error = failure.displayText();
+    }
+    EXPECT_NE(error.find("The folder " + Poco::Path::forDirectory(fixture.statusPath()).toString()
+                         + " of the library's catalogue may not be written by this user"),
+              std::string::npos)
+        << error;
+    Poco::Data::Session session(manager().getSession());
+    EXPECT_EQ(VornTest::rowCount(session, "Items"), 0);
+}
 
 // --- later updates -------------------------------------------------------------
 
