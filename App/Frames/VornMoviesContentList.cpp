@@ -459,12 +459,10 @@ void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& ev
             showInfoBarMessage(action);
         break;
     // Told in a message of its own, as a damaged settings file is: the info
-    // bar soon shows the sign-in that follows.
+    // bar soon shows the sign-in that follows. The library's words say what
+    // was wrong with which file.
     case Zida::UserAction::CatalogueRebuilt:
-        wxLogWarning(_("The library's catalogue was damaged and could not be read. It was moved aside to %s and a "
-                       "new one is built: sign in again if asked, and your items come back from your account; "
-                       "downloaded files and unfinished downloads are found again."),
-                     wxStrFromStd(action.url));
+        wxLogWarning("%s", wxStrFromStd(action.message));
         break;
     case Zida::UserAction::CatalogueUnavailable:
         wxLogError(_("The library could not be opened, so it stays empty: %s"), wxStrFromStd(action.message));

@@ -322,7 +322,8 @@ TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn
         ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager); }))
             << "still showing \"" << frame->GetLoadingText() << "\"";
         EXPECT_NE("Initializing...", frame->GetLoadingText());
-        EXPECT_TRUE(run.log->contains(wxLOG_Warning, "catalogue was damaged")) << "the user was not told";
+        EXPECT_TRUE(run.log->contains(wxLOG_Warning, "content.db was damaged and could not be read"))
+            << "the user was not told";
         wxArrayString copies;
         wxDir::GetAllFiles(wxString::FromUTF8(run.dataDir() + "/.DownloadStatus"), &copies, "content.db.damaged-*",
                            wxDIR_FILES);

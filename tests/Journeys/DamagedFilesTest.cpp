@@ -1,6 +1,6 @@
-// Damaged files at start: a settings file with unreadable lines and a
-// truncated catalogue database. The person is told once, the window
-// becomes usable, and the program ends cleanly.
+// Damaged files at start: a settings file with unreadable lines, and a
+// catalogue database that cannot be the library's. The person is told once,
+// the window becomes usable, and the program ends cleanly.
 
 #include "Journey.h"
 
@@ -14,7 +14,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -67,20 +70,33 @@ TEST(DamagedFiles, ADamagedSettingsFileIsReportedOnceAndItsReadableSettingsHold)
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 
-TEST(DamagedFiles, ATruncatedCatalogueIsToldAndTheLibraryComesBackAndTheWindowCloses)
+// A catalogue that cannot be the library's, and how the test leaves it in
+// place of the sound one.
+struct CatalogueDamage {
+    const char* name;
+    void (*place)(const std::string& catalogue);
+};
+
+void PrintTo(const CatalogueDamage& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
+
+class DamagedCatalogue : public testing::TestWithParam<CatalogueDamage> {};
+
+TEST_P(DamagedCatalogue, IsToldAndTheLibraryComesBackAndTheWindowCloses)
 {
     Journey journey;
     ASSERT_TRUE(JourneyService::sampleLibraryMade());
     ASSERT_EQ("", journey.service.signIn(journey.profile));
     const std::string catalogue = journey.profile.catalogueDatabase();
-    std::filesystem::resize_file(catalogue, std::filesystem::file_size(catalogue) / 2);
+    GetParam().place(catalogue);
 
     journey.program = journey.start();
     const WindowId window = journey.waitForMainWindow();
     ASSERT_NE(0u, window) << journey.program->log();
     // The person is told in a message window of its own.
-    const WindowId message = journey.display.waitForWindow(
-        [&](const std::string& title) { return !title.empty() && !isMainWindowTitle(title); });
+    const WindowId message = journey.display.waitForWindow(isWarningTitle);
     ASSERT_NE(0u, message) << "nothing was told; see " << journey.keepScreen("untold") << "\n"
                            << journey.program->log();
     ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("message-stays");
@@ -97,5 +113,32 @@ TEST(DamagedFiles, ATruncatedCatalogueIsToldAndTheLibraryComesBackAndTheWindowCl
     ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("no-close");
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedFiles, DamagedCatalogue,
+    testing::Values(
+        // Cut short, as a crash while writing leaves it.
+        CatalogueDamage{"Truncated",
+                        [](const std::string& catalogue) {
+                            std::filesystem::resize_file(catalogue, std::filesystem::file_size(catalogue) / 2);
+                        }},
+        // Without a byte, as a full disk leaves it.
+        CatalogueDamage{"Empty", [](const std::string& catalogue) { std::filesystem::resize_file(catalogue, 0); }},
+        CatalogueDamage{"Folder",
+                        [](const std::string& catalogue) {
+                            std::filesystem::remove(catalogue);
+                            std::filesystem::create_directories(catalogue + "/inside");
+                        }},
+        // Another program's database in its place.
+        CatalogueDamage{"Foreign",
+                        [](const std::string& catalogue) {
+                            std::filesystem::remove(catalogue);
+                            sqlite3* other = nullptr;
+                            sqlite3_open(catalogue.c_str(), &other);
+                            sqlite3_exec(other, "CREATE TABLE Notes (id INTEGER PRIMARY KEY, text TEXT)", nullptr,
+                                         nullptr, nullptr);
+                            sqlite3_close(other);
+                        }}),
+    [](const testing::TestParamInfo<CatalogueDamage>& info) { return std::string(info.param.name); });
 
 } // namespace

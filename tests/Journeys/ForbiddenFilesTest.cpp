@@ -1,5 +1,6 @@
-// Files the program, running as an ordinary user, may not read: the person
-// is told which file and what follows, and the files stay as they were.
+// Files the program, running as an ordinary user, may not read or write:
+// the person is told which file and what follows, the window says nothing
+// false, and the files stay as they were.
 
 #include "Journey.h"
 
@@ -58,6 +59,64 @@ protected:
     const OrdinaryUser user = OrdinaryUser::forPrograms();
     Journey journey;
 };
+
+// --- a catalogue the user may not write ----------------------------------------
+
+struct Forbidden {
+    const char* name;
+    // What is made read-only: the catalogue, or its folder.
+    std::string (*path)(const FreshProfile& profile);
+    mode_t mode;
+};
+
+void PrintTo(const Forbidden& forbidden, std::ostream* out)
+{
+    *out << forbidden.name;
+}
+
+class UnwritableCatalogue : public AsAnOrdinaryUser, public testing::WithParamInterface<Forbidden> {};
+
+TEST_P(UnwritableCatalogue, IsToldAndNotTakenForAnOfflineService)
+{
+    const std::string catalogue = journey.profile.catalogueDatabase();
+    const std::string forbidden = GetParam().path(journey.profile);
+    ASSERT_EQ(0, ::chmod(forbidden.c_str(), GetParam().mode));
+    const std::string before = stateOf(catalogue);
+
+    journey.program = journey.start();
+    const WindowId window = journey.waitForMainWindow();
+    ASSERT_NE(0u, window) << journey.program->log();
+    // Told in an error message of its own (the fatal-error prompt is
+    // "Error" alone).
+    const WindowId message = journey.display.waitForTitle("Vorn Player Error");
+    ASSERT_NE(0u, message) << "nothing was told; see " << journey.keepScreen("untold") << "\n"
+                           << journey.program->log();
+    ASSERT_TRUE(journey.input.focus(message));
+    journey.input.press("Return");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(message); }))
+        << journey.keepScreen("message-stays");
+    // The library stays empty and uses no account; nothing says the
+    // service, which answers, were offline.
+    EXPECT_EQ(std::string::npos, journey.display.title(window).find("Offline")) << journey.display.title(window);
+
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-close") << "\n"
+                                                          << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+    EXPECT_EQ(before, stateOf(catalogue));
+    std::set<std::string> copies;
+    Poco::Glob::glob(catalogue + ".damaged-*", copies);
+    EXPECT_TRUE(copies.empty()) << "a sound catalogue was set aside";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ForbiddenFiles, UnwritableCatalogue,
+    testing::Values(Forbidden{"ReadOnlyCatalogue",
+                              [](const FreshProfile& profile) { return profile.catalogueDatabase(); }, 0400},
+                    // SQLite writes its journal beside the catalogue.
+                    Forbidden{"ReadOnlyStatusFolder",
+                              [](const FreshProfile& profile) { return profile.dataFolder() + "/.DownloadStatus"; },
+                              0500}),
+    [](const testing::TestParamInfo<Forbidden>& info) { return std::string(info.param.name); });
 
 // --- settings the user cannot read ---------------------------------------------
 

@@ -9,14 +9,18 @@
 #include "item/ContentItemChange.h"
 #include "manager/UserAction.h"
 #include "support/Polling.h"
+#include "support/SmallDisk.h"
 #include "support/service/ServiceStandIn.h"
 
+#include <Poco/Data/Session.h>
 #include <Poco/Delegate.h>
 #include <Poco/File.h>
+#include <Poco/Path.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -210,13 +214,27 @@ TEST_F(LibraryStart, anInitialisationThatFailsEndsReadyWithItsReason)
 
 struct Damage {
     const char* name;
-    // The damaged file's bytes, made from the sound ones.
-    std::string (*apply)(const std::string& sound);
+    // Puts the damage where the sound catalogue was.
+    void (*place)(const std::string& path, const std::string& sound);
+    // What the user is told is wrong with the file.
+    const char* wrong;
 };
 
 void PrintTo(const Damage& damage, std::ostream* out)
 {
     *out << damage.name;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// What lies at the path, to compare the copy set aside with: a folder, or
+// the file's bytes.
+std::string contentAt(const std::string& path)
+{
+    return Poco::File(path).isDirectory() ? std::string("a folder") : VornTest::readFile(path);
 }
 
 class DamagedCatalogueStart : public LibraryStart, public ::testing::WithParamInterface<Damage> {
@@ -259,20 +277,24 @@ TEST_P(DamagedCatalogueStart, isSetAsideAndItsItemsFilesAndDownloadsComeBack)
     ASSERT_FALSE(contentId.empty());
     const std::string download = unfinishedDownload(contentId);
     const std::string film = fixture.dir.write("Content/Film.mp4", "film");
-    const std::string damaged = GetParam().apply(VornTest::readFile(cataloguePath()));
-    fixture.dir.write("Status/content.db", damaged);
+    const std::string sound = VornTest::readFile(cataloguePath());
+    Poco::File(cataloguePath()).remove();
+    GetParam().place(cataloguePath(), sound);
+    const std::string damaged = contentAt(cataloguePath());
 
     start();
 
-    // Ready, told in plain words, with the damaged file kept aside.
+    // Ready, told in plain words what was wrong with which file, with the
+    // damaged file kept aside.
     EXPECT_EQ(published.statuses(), (std::vector<int>{2, 4, 3, 4}));
     const auto actions = published.actions();
     ASSERT_FALSE(actions.empty());
     EXPECT_EQ(actions[0].type, UserAction::CatalogueRebuilt);
-    EXPECT_NE(actions[0].message.find("damaged"), std::string::npos) << actions[0].message;
+    EXPECT_NE(actions[0].message.find(cataloguePath() + " " + GetParam().wrong), std::string::npos)
+        << actions[0].message;
     EXPECT_NE(actions[0].message.find(actions[0].url), std::string::npos) << actions[0].message;
     EXPECT_EQ(actions[0].url.rfind(cataloguePath() + ".damaged-", 0), 0u) << actions[0].url;
-    EXPECT_EQ(VornTest::readFile(actions[0].url), damaged);
+    EXPECT_EQ(contentAt(actions[0].url), damaged);
     EXPECT_FALSE(tasks.waitFor(ContentManager::TASK_INIT).failed);
     // The local file is in the new catalogue at once.
     EXPECT_NE(manager().findItem(film), nullptr);
@@ -292,14 +314,55 @@ TEST_P(DamagedCatalogueStart, isSetAsideAndItsItemsFilesAndDownloadsComeBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedCatalogueStart, ::testing::Values(
-    Damage{"Truncated", [](const std::string& sound) { return sound.substr(0, sound.size() / 2); }},
-    Damage{"Garbage", [](const std::string& sound) {
+    Damage{"Truncated", [](const std::string& path, const std::string& sound) {
+        writeBytes(path, sound.substr(0, sound.size() / 2));
+    }, "was damaged and could not be read"},
+    Damage{"Garbage", [](const std::string& path, const std::string& sound) {
         std::string garbage(sound.size(), '\0');
         for (std::size_t i = 0; i < garbage.size(); ++i)
             garbage[i] = static_cast<char>((i * 7919u + 13u) % 251u);
-        return garbage;
-    }}),
+        writeBytes(path, garbage);
+    }, "was damaged and could not be read"},
+    // A full disk leaves a file without a byte: SQLite would take it for a
+    // new catalogue, and the account would be gone without a word.
+    Damage{"Empty", [](const std::string& path, const std::string&) { writeBytes(path, ""); }, "was empty"},
+    // SQLite cannot open a folder, and tries again and again until its
+    // connection timeout ends.
+    Damage{"Folder", [](const std::string& path, const std::string&) {
+        Poco::File(path + "/inside").createDirectories();
+    }, "is a folder, not a file"},
+    // Another program's database, kept as it was rather than given the
+    // catalogue's tables.
+    Damage{"Foreign", [](const std::string& path, const std::string&) {
+        Poco::Data::Session other("SQLite", path);
+        other << "CREATE TABLE Notes (id INTEGER PRIMARY KEY, text TEXT)", Poco::Data::Keywords::now;
+        other << "INSERT INTO Notes (text) VALUES ('kept')", Poco::Data::Keywords::now;
+    }, "holds another program's database, not the library's"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A catalogue folder this user may not write is an error that names it:
+// SQLite would open the catalogue for reading without a word, and the first
+// write would fail long after the start. The library then runs on an empty
+// catalogue of its own rather than trying to open the file again at every
+// later use.
+TEST_F(LibraryStart, aCatalogueFolderThatCannotBeWrittenIsNamedOnceAndTheLibraryRunsWithoutIt)
+{
+    VornTest::SmallDisk readOnly(fixture.statusPath(), 1024 * 1024, VornTest::SmallDisk::ReadOnly);
+    if (!readOnly.mounted())
+        GTEST_SKIP() << readOnly.whyNot();
+    std::string error;
+    try {
+        manager().damagedCatalogue();
+    } catch (const Poco::Exception& failure) {
+        error = failure.displayText();
+    }
+    EXPECT_NE(error.find("The folder " + Poco::Path::forDirectory(fixture.statusPath()).toString()
+                         + " of the library's catalogue may not be written by this user"),
+              std::string::npos)
+        << error;
+    Poco::Data::Session session(manager().getSession());
+    EXPECT_EQ(VornTest::rowCount(session, "Items"), 0);
+}
 
 // --- later updates -------------------------------------------------------------
 

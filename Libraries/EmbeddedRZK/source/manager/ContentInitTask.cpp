@@ -2,7 +2,6 @@
 
 #include "manager/ContentManager.h"
 #include "manager/ContentUpdateTask.h"
-#include "manager/DamagedCatalogue.h"
 #include "manager/UserAction.h"
 
 #include <Poco/File.h>
@@ -21,9 +20,9 @@ void ContentInitTask::runTask()
     try {
         Poco::File(manager.contentPath()).createDirectories();
         Poco::File(manager.statusPath()).createDirectories();
-        const std::string damagedCopy = manager.damagedCatalogueCopy();
-        if (!damagedCopy.empty())
-            manager.requestUserAction(UserAction::CatalogueRebuilt, DamagedCatalogue::message(damagedCopy), damagedCopy);
+        const UserAction damaged = manager.damagedCatalogue();
+        if (damaged.type != UserAction::None)
+            manager.requestUserAction(damaged.type, damaged.message, damaged.url);
         manager.initDataBase();
         manager.syncDownloadFiles();
         manager.updateCategories();

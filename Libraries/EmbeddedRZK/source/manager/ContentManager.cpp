@@ -43,11 +43,16 @@
 #include <Poco/UTF8String.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Poco::Data::Keywords;
 
@@ -238,17 +243,35 @@ UserData* ContentManager::userData() const
 
 namespace {
 
+// The catalogue is written all through a run (the account's tokens, every
+// item's change), with SQLite's journal beside it. Where this user may only
+// read it, SQLite opens it for reading without a word, and the first write
+// fails long after the start: a sign-in that seems to be offline, a play
+// that ends in SQLite's own words.
+void requireWritable(const std::string& path)
+{
+    const std::string folder = Poco::Path(path).parent().toString();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw Poco::FileAccessDeniedException("The folder " + folder + " of the library's catalogue may not be "
+                                              "written by this user", std::strerror(errno));
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw Poco::FileAccessDeniedException("The library's catalogue " + path + " may not be written by this user",
+                                              std::strerror(errno));
+}
+
 // Opens the catalogue file, made for its owner alone when it is new, and
-// checks that it can be read.
+// checks that it can be read and written.
 std::unique_ptr<Poco::Data::Session> openCatalogue(const std::string& path)
 {
+    DamagedCatalogue::checkFile(path);
+    requireWritable(path);
     const bool created = Platform::createPrivateFile(path);
     auto session = std::make_unique<Poco::Data::Session>("SQLite", path, CONNECTION_TIMEOUT_SECONDS);
+    DamagedCatalogue::check(*session);
     // A catalogue load writes all its rows in one transaction: with the
     // default 2 MiB page cache a large one spills pages to the file again
     // and again before it commits. The cache grows only as it is used.
     *session << "PRAGMA cache_size=-" + std::to_string(CATALOGUE_CACHE_KIB), now;
-    DamagedCatalogue::check(*session);
     if (created)
         FileManager::setFileStorageType(path, FileManager::ExcludedFromBackup);
     return session;
@@ -258,31 +281,50 @@ std::unique_ptr<Poco::Data::Session> openCatalogue(const std::string& path)
 
 Poco::Data::Session& ContentManager::getSession() const
 {
+    if (_statusPath.empty())
+        throw Poco::IllegalStateException("No status folder set for the catalogue");
     std::call_once(_sessionOnce, [this] {
-        if (_statusPath.empty())
-            throw Poco::IllegalStateException("No status folder set for the catalogue");
-        // The catalogue will hold the account's tokens: its folder and the
-        // file itself are the owner's alone.
-        Platform::createPrivateFolder(_statusPath);
-        const std::string path = Poco::Path(_statusPath).makeDirectory().setFileName(CATALOGUE_FILE).toString();
         try {
-            _session = openCatalogue(path);
-        } catch (const Poco::Data::SQLite::CorruptImageException& damage) {
-            // Nothing in a damaged file can be trusted, and everything in it
-            // comes back: the items from the service, the files and
-            // downloads from the content folder.
-            Poco::Logger::get("ContentManager").error("Catalogue %s is damaged: %s", path, damage.displayText());
-            _damagedCatalogueCopy = DamagedCatalogue::setAside(path);
-            _session = openCatalogue(path);
+            _session = openCatalogueOrItsReplacement();
+        } catch (const Poco::Exception& error) {
+            // A catalogue that cannot be opened stays so for the run, and
+            // the library runs on an empty one in memory: whatever reads it
+            // finds nothing, rather than an error or another attempt that
+            // waits for the connection timeout, and nothing is kept.
+            _sessionError.reset(error.clone());
+            _session = std::make_unique<Poco::Data::Session>("SQLite", ":memory:");
+            CatalogueSchema::bringUpToDate(*_session);
         }
     });
     return *_session;
 }
 
-std::string ContentManager::damagedCatalogueCopy() const
+std::unique_ptr<Poco::Data::Session> ContentManager::openCatalogueOrItsReplacement() const
+{
+    // The catalogue will hold the account's tokens: its folder and the
+    // file itself are the owner's alone.
+    Platform::createPrivateFolder(_statusPath);
+    const std::string path = Poco::Path(_statusPath).makeDirectory().setFileName(CATALOGUE_FILE).toString();
+    try {
+        return openCatalogue(path);
+    } catch (const Poco::Data::SQLite::CorruptImageException& damage) {
+        // Nothing in a damaged file can be trusted, and everything in it
+        // comes back: the items from the service, the files and downloads
+        // from the content folder.
+        Poco::Logger::get("ContentManager").error("Catalogue %s %s", path, damage.message());
+        const std::string copy = DamagedCatalogue::setAside(path);
+        _damagedCatalogue = UserAction(UserAction::CatalogueRebuilt,
+                                       DamagedCatalogue::message(path, damage.message(), copy), copy);
+        return openCatalogue(path);
+    }
+}
+
+UserAction ContentManager::damagedCatalogue() const
 {
     getSession();
-    return _damagedCatalogueCopy;
+    if (_sessionError)
+        _sessionError->rethrow();
+    return _damagedCatalogue;
 }
 
 PreparedStatements& ContentManager::preparedStatements() const

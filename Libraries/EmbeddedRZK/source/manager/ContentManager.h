@@ -32,6 +32,7 @@
 #include <vector>
 
 namespace Poco {
+class Exception;
 class Thread;
 namespace Data { class Session; }
 } // namespace Poco
@@ -137,11 +138,14 @@ public:
     // The one session on "content.db" in the status folder, opened on first
     // use; callers copy it for their statements.
     // A damaged file is moved aside at that first use and a new one made
-    // (see DamagedCatalogue).
+    // (see DamagedCatalogue). A catalogue that cannot be opened leaves the
+    // library on an empty one in memory for the run.
     Poco::Data::Session& getSession() const;
-    // Where a damaged catalogue was moved when this run opened the
-    // database; empty when the file was sound. Opens the database.
-    std::string damagedCatalogueCopy() const;
+    // What the user is told of a damaged catalogue that this run moved
+    // aside (CatalogueRebuilt, the url the damaged copy's path); of type
+    // None when the file was sound. Opens the database; throws why it could
+    // not be opened.
+    UserAction damagedCatalogue() const;
     // Held by every database writer and by every DBTransaction for its whole
     // span. Recursive, so a transaction's owner can write inside it.
     Poco::Mutex& databaseLock() const { return _databaseLock; }
@@ -534,6 +538,9 @@ private:
     // The items of the map that pass the test, taken under the map's lock.
     std::vector<ContentItem*> itemsWhere(const std::function<bool(const ContentItem&)>& test) const;
     void checkServiceVersion(ContentHelperSOAP& client) const;
+    // Opens "content.db", or a new one in its place once a damaged one was
+    // moved aside.
+    std::unique_ptr<Poco::Data::Session> openCatalogueOrItsReplacement() const;
 
     Poco::ThreadPool _taskPool;
     std::atomic<Status> _status{Created};
@@ -572,7 +579,8 @@ private:
     mutable Poco::Mutex _databaseLock;
     mutable std::once_flag _sessionOnce;
     mutable std::unique_ptr<Poco::Data::Session> _session;
-    mutable std::string _damagedCatalogueCopy;
+    mutable std::unique_ptr<Poco::Exception> _sessionError;
+    mutable UserAction _damagedCatalogue;
     mutable std::unique_ptr<PreparedStatements> _preparedStatements; // guarded by _databaseLock
     mutable std::once_flag _preferencesOnce;
     mutable std::unique_ptr<Preferences> _preferences;

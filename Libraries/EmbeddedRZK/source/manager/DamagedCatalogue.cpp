@@ -6,16 +6,41 @@
 #include <Poco/File.h>
 #include <Poco/LocalDateTime.h>
 
+#include <sys/stat.h>
+
 using namespace Poco::Data::Keywords;
 
 namespace Zida {
 
+void DamagedCatalogue::checkFile(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode))
+        throw Poco::Data::SQLite::CorruptImageException("is a folder, not a file");
+    if (!S_ISREG(status.st_mode))
+        throw Poco::Data::SQLite::CorruptImageException("is not a file");
+    if (status.st_size == 0)
+        throw Poco::Data::SQLite::CorruptImageException("was empty");
+}
+
 void DamagedCatalogue::check(Poco::Data::Session& session)
 {
     std::string verdict;
-    session << "PRAGMA quick_check(1)", into(verdict), now;
+    try {
+        session << "PRAGMA quick_check(1)", into(verdict), now;
+    } catch (const Poco::Data::SQLite::CorruptImageException&) {
+        // Not even its first page reads as a database's.
+    }
     if (verdict != "ok")
-        throw Poco::Data::SQLite::CorruptImageException(verdict);
+        throw Poco::Data::SQLite::CorruptImageException("was damaged and could not be read");
+    int tables = 0;
+    int items = 0;
+    session << "SELECT count(*), count(CASE WHEN name='Items' THEN 1 END) FROM sqlite_master WHERE type='table'",
+        into(tables), into(items), now;
+    if (tables > 0 && items == 0)
+        throw Poco::Data::SQLite::CorruptImageException("holds another program's database, not the library's");
 }
 
 std::string DamagedCatalogue::setAside(const std::string& path, const Poco::Timestamp& when)
@@ -33,9 +58,9 @@ std::string DamagedCatalogue::setAside(const std::string& path, const Poco::Time
     return copy;
 }
 
-std::string DamagedCatalogue::message(const std::string& copyPath)
+std::string DamagedCatalogue::message(const std::string& path, const std::string& wrong, const std::string& copyPath)
 {
-    return "The library's catalogue was damaged and could not be read. It was moved aside to " + copyPath
+    return "The library's catalogue " + path + " " + wrong + ". It was moved aside to " + copyPath
         + " and a new one is built: sign in again if asked, and your items come back from your account; "
           "downloaded files and unfinished downloads are found again.";
 }
