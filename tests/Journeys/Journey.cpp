@@ -60,6 +60,11 @@ constexpr ClientRect secondRow{215, 105, 380, 55};
 constexpr int startDownloadX = 645;
 constexpr int startDownloadY = 268;
 constexpr ClientRect startDownloadLink{620, 262, 120, 12};
+// The item's first action link ("Play"), short, and the empty place right
+// of it: while the details change, as after a cancel, a longer link can
+// stand where "Start download" will be.
+constexpr ClientRect firstActionLink{608, 226, 26, 10};
+constexpr ClientRect rightOfFirstActionLink{645, 222, 60, 16};
 
 // The list's own background; a row with an item shows its cover and texts,
 // a selected one the selection's colour.
@@ -268,7 +273,12 @@ bool Journey::selectOnlyMatch(WindowId mainWindow, const std::string& searchText
 
 bool Journey::startDownloadOfSelected(WindowId mainWindow)
 {
-    if (!VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, startDownloadLink, isLinkBlue) > 0.03; }))
+    const auto settled = [&] {
+        return display.shareOfPixels(mainWindow, firstActionLink, isLinkBlue) > 0.03 &&
+               display.shareOfPixels(mainWindow, rightOfFirstActionLink, isLinkBlue) == 0 &&
+               display.shareOfPixels(mainWindow, startDownloadLink, isLinkBlue) > 0.03;
+    };
+    if (!VornTest::waitUntil(settled))
         return false;
     input.clickIn(mainWindow, startDownloadX, startDownloadY);
     return true;

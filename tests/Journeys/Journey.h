@@ -75,7 +75,8 @@ public:
     // list has the keyboard. False when the list did not come to one row.
     bool selectOnlyMatch(WindowId mainWindow, const std::string& searchText);
     // Clicks "Start download" in the details of the selected cloud item once
-    // the link shows; false when it did not.
+    // the details show the links of a cloud item that plays, its first link
+    // "Play" and "Start download" in their places; false when they did not.
     bool startDownloadOfSelected(WindowId mainWindow);
     // Waits for a window other than the main window, as a message shows;
     // 0 when none came.
