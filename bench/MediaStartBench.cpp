@@ -6,6 +6,12 @@
 // pair in alternating order; medians. gst-launch also pays for starting its
 // process, measured on its own with an empty pipeline and shown beside it.
 //
+// Then, when PulseAudio is installed, the time from play to the next
+// pictures of the title paused at 1 s whose picture was drawn again for a
+// new overlay (a flush), sounding through a sound server of its own: our
+// player on the system's clock beside the same player on the audio sink's
+// clock, as playbin would choose it.
+//
 //   build/bench/MediaStartBench        (VORN_BENCH_MEDIA_RUNS, default 15)
 
 #include "EmbeddedRZK/remux/RemuxDisc.h"
@@ -18,18 +24,21 @@
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackHTTPServerParams.h"
 #include "playback/RemuxNavHelperHTTP.h"
+#include "support/SoundServer.h"
 #include "support/TempDir.h"
 
 #include <Poco/PipeStream.h>
 #include <Poco/Process.h>
 
 #include <glib.h>
+#include <gst/gst.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -147,6 +156,102 @@ void report(const char* what, const Figures& figures)
                 what, ours, anchor, launch, anchor - launch, ours / (anchor - launch));
 }
 
+void runUntil(const std::function<bool()>& done, const char* what)
+{
+    const Clock::time_point start = Clock::now();
+    while (!done()) {
+        if (millisecondsSince(start) > 30000)
+            throw std::runtime_error(std::string("never ") + what);
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+}
+
+// The latest time (milliseconds) of a frame that reached the sink "frames".
+class ArrivingFrames {
+public:
+    explicit ArrivingFrames(GstElement* pipeline)
+    {
+        GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "frames");
+        m_pad = gst_element_get_static_pad(sink, "sink");
+        gst_object_unref(sink);
+        m_probe = gst_pad_add_probe(
+            m_pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+                GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+                if (GST_BUFFER_PTS_IS_VALID(buffer))
+                    static_cast<ArrivingFrames*>(self)->latest = long(GST_BUFFER_PTS(buffer) / GST_MSECOND);
+                return GST_PAD_PROBE_OK;
+            },
+            this, nullptr);
+    }
+    ~ArrivingFrames()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+    }
+    std::atomic<long> latest{-1};
+
+private:
+    GstPad* m_pad = nullptr;
+    gulong m_probe = 0;
+};
+
+bool settled(GstElement* pipeline)
+{
+    return gst_element_get_state(pipeline, nullptr, nullptr, 0) == GST_STATE_CHANGE_SUCCESS;
+}
+
+// The title played to 1 s, paused, its picture drawn again for a new
+// overlay; the time from play to a picture 200 ms past the paused one.
+double resumeAfterRedraw(const std::string& url, bool sinkClock)
+{
+    ReadyListener listener;
+    Platform::MediaOutput output;
+    output.videoSink = "appsink name=frames sync=true max-buffers=1 drop=true";
+    output.audioSink = "pulsesink";
+    Platform::MediaPlayer player(listener, output);
+    player.enableOverlay();
+    if (sinkClock)
+        gst_pipeline_auto_clock(GST_PIPELINE(player.pipeline()));
+    player.load(url);
+    runUntil([&] { return listener.ready || !listener.failure.empty(); }, "ready");
+    if (!listener.failure.empty())
+        throw std::runtime_error("our player failed: " + listener.failure);
+    ArrivingFrames frames(player.pipeline());
+    player.play();
+    runUntil([&] { return frames.latest >= 1000; }, "played to 1 s");
+    player.pause();
+    runUntil([&] { return settled(player.pipeline()); }, "paused");
+    Platform::OverlayPicture text;
+    text.text = "overlay";
+    player.setOverlay(text);
+    runUntil([&] { return settled(player.pipeline()); }, "drawn again");
+    const long paused = frames.latest;
+    const Clock::time_point start = Clock::now();
+    player.play();
+    runUntil([&] { return frames.latest > paused + 200; }, "moved again");
+    return millisecondsSince(start);
+}
+
+void measureResume(const std::string& url, int runs)
+{
+    VornTest::SoundServer sound;
+    if (!sound.running()) {
+        std::printf("resume after a paused redraw: not measured, PulseAudio is not installed\n");
+        return;
+    }
+    std::vector<double> ours;
+    std::vector<double> sinkClock;
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(resumeAfterRedraw(url, false));
+        sinkClock.push_back(resumeAfterRedraw(url, true));
+    }
+    std::printf("resume after a paused redraw, median of %d runs: ours (system clock) %7.1f ms   "
+                "on the audio sink's clock %7.1f ms\n",
+                runs, median(ours), median(sinkClock));
+}
+
 // The navigation helper's calls, enough to follow its state.
 class StateDelegate : public Zida::NavHelperDelegate {
 public:
@@ -238,6 +343,7 @@ int main()
     Figures titleFigures;
     measure(titleURL, true, runs, titleFigures);
     report("remuxed DVD title", titleFigures);
+    measureResume(titleURL, runs);
 
     helper.stop();
     helper.setPlaybackServer(nullptr);

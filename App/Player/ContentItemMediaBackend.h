@@ -19,6 +19,8 @@ public:
     // Plays the item set in m_contentItem; false when it cannot be played
     // this way.
     virtual bool LoadContentItem() = 0;
+    // Whether the stream played to its end and stands there, not playing.
+    virtual bool HasEnded() = 0;
 
     // The item played (set by the main window for video archives, or by Load
     // for a "contentitem" URI); null: no chapters.

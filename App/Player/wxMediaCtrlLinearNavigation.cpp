@@ -43,7 +43,12 @@ bool wxMediaCtrlLinearNavigation::PlayChapter(int chapter)
 
 bool wxMediaCtrlLinearNavigation::PlayChapterInTitle(int, int chapter)
 {
-    return m_backend->SetPosition(GetChapterPosition(chapter));
+    // A film at its end has stopped there: the chapter chosen plays, as it
+    // does when chosen while the film plays.
+    const bool ended = m_backend->HasEnded();
+    if (!m_backend->SetPosition(GetChapterPosition(chapter)))
+        return false;
+    return !ended || m_backend->Play();
 }
 
 int wxMediaCtrlLinearNavigation::GetChapterCount(unsigned int) const

@@ -348,6 +348,11 @@ void wxVornMediaBackend::TrackLinearChapter(wxLongLong position)
     m_ctrl->GetEventHandler()->AddPendingEvent(event);
 }
 
+bool wxVornMediaBackend::HasEnded()
+{
+    return m_player && m_player->hasEnded();
+}
+
 wxLongLong wxVornMediaBackend::GetDuration()
 {
     return m_player ? m_player->duration() : 0;

@@ -47,6 +47,7 @@ public:
     bool SetVolume(double volume) override;
     bool ShowPlayerControls(wxMediaCtrlPlayerControls flags) override;
     bool LoadContentItem() override;
+    bool HasEnded() override;
 
     bool SetCurrentAudioTrack(int track) override;
     int GetCurrentAudioTrack() const override;

@@ -78,6 +78,15 @@ MediaPlayer::MediaPlayer(MediaPlayerListener& listener, const MediaOutput& outpu
     gst_object_unref(video);
     gst_object_unref(audio);
 
+    // The pictures are timed by the system's clock, not by a sound server's
+    // sink: that sink's clock stood still for seconds after a flush (a paused
+    // picture drawn again for a new overlay) or a switch of audio tracks, and
+    // a title resumed then kept its picture frozen. The sound follows the
+    // system's clock instead.
+    GstClock* clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(_playbin), clock);
+    gst_object_unref(clock);
+
     _bus = gst_element_get_bus(_playbin);
     gst_bus_set_sync_handler(_bus, reinterpret_cast<GstBusSyncHandler>(&MediaPlayer::onSyncMessage), this, nullptr);
     _watch = gst_bus_add_watch(_bus, reinterpret_cast<GstBusFunc>(&MediaPlayer::onBusMessage), this);

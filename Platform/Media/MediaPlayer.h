@@ -97,6 +97,8 @@ public:
     void play();
     void pause();
     bool isPlaying() const { return _playing; }
+    // The end was reached and nothing was sought since.
+    bool hasEnded() const { return _ended; }
 
     // Seeks to a whole second (the milliseconds truncated) exactly; until
     // the seek is done the position reports its target.

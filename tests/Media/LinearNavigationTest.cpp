@@ -13,6 +13,7 @@ namespace {
 class PositionBackend : public ContentItemMediaBackend {
 public:
     bool LoadContentItem() override { return false; }
+    bool HasEnded() override { return false; }
     wxLongLong GetPosition() override { return position; }
     bool SetPosition(wxLongLong where) override
     {

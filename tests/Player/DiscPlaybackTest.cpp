@@ -13,12 +13,14 @@
 #include "dvd/SubpictureDecoder.h"
 #include "dvd_mp4/DvdPackage.h"
 #include "playback/RemuxNavHelper.h"
+#include "support/SoundServer.h"
 #include "support/toolkit/XInput.h"
 
 #include <gst/gst.h>
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -325,10 +327,18 @@ struct PausedChange {
 class PausedTitleTest : public DiscPlaybackTest, public ::testing::WithParamInterface<PausedChange> {};
 
 // A paused title moves again as soon as Space is pressed once more, as a film
-// does, whatever was chosen in the audio and subtitle menus meanwhile.
+// does, whatever was chosen in the audio and subtitle menus meanwhile. It
+// sounds through a sound server, as on a desktop, whose sink's clock stood
+// still after a flush (the paused picture drawn again for the subtitles
+// switched off) or a switch of tracks, and held the pictures up for seconds.
 TEST_P(PausedTitleTest, MovesAgainAtOnceOnSpace)
 {
-    OpenActiveWindow();
+    VornTest::SoundServer sound;
+    if (!sound.running())
+        GTEST_SKIP() << "PulseAudio is not installed";
+    Platform::MediaOutput output = MediaTest::AppSinkOutput();
+    output.audioSink = "pulsesink";
+    OpenActiveWindow(output);
     Zida::ContentItem* disc = AddSampleDisc();
     if (!disc)
         GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";
@@ -353,15 +363,28 @@ TEST_P(PausedTitleTest, MovesAgainAtOnceOnSpace)
     window->m_mediaCtrl->CallAfter([&] { queuedRun = true; });
     ASSERT_TRUE(MediaTest::RunUntil([&] { return queuedRun; }, 5));
     const long paused = frames.Latest();
+    const auto pressed = std::chrono::steady_clock::now();
     XInput::key(XK_space);
-    // A film moves within 0.4 s; a busy machine may take a while longer.
-    EXPECT_TRUE(MediaTest::RunUntil([&] { return frames.Latest() > paused + 200; }, 2))
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return frames.Latest() > paused + 200; }, 20))
         << "paused at " << paused << " ms, now at " << frames.Latest() << " ms";
+    // A film moves within 0.4 s; a busy machine may take a while longer.
+    const auto moved = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    EXPECT_LT(moved.count(), 2000) << "paused at " << paused << " ms";
+    // How long the pictures waited depended on the sound server's timing;
+    // what made them wait is the clock they were timed by: the audio sink's,
+    // which stood still for seconds after a flush or a switch of tracks.
+    GstClock* clock = gst_element_get_clock(Backend()->GetMediaPlayer()->pipeline());
+    GstClock* system = gst_system_clock_obtain();
+    EXPECT_EQ(system, clock) << "timed by " << (clock ? GST_OBJECT_NAME(clock) : "no clock");
+    if (clock)
+        gst_object_unref(clock);
+    gst_object_unref(system);
     window->Command(ID_STOP);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, PausedTitleTest,
                          ::testing::Values(PausedChange{"Nothing", false, false}, PausedChange{"Audio", true, false},
+                                           PausedChange{"Subtitles", false, true},
                                            PausedChange{"AudioAndSubtitles", true, true}),
                          [](const ::testing::TestParamInfo<PausedChange>& info) { return info.param.name; });
 

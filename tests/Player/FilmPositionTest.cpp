@@ -191,8 +191,8 @@ TEST_F(FilmPositionTest, TheTimeSliderLooksDisabledWhilePaused)
     EXPECT_TRUE(MediaTest::RunUntil([&] { return SameColour(FilledColour(slider, "slider_playing.png"), highlight); }));
 }
 
-// Seeks a person makes on a film paused at a time, or at its end, each with
-// the frame it must show.
+// Seeks a person makes on a film paused at a time, each with the frame it
+// must show.
 struct SeekStep {
     std::function<void(PlayerWindow&)> seek;
     int frame;
@@ -200,7 +200,7 @@ struct SeekStep {
 
 struct SeekCase {
     const char* name;
-    long pauseAt;  // milliseconds; -1 plays to the end
+    long pauseAt;  // milliseconds
     std::vector<SeekStep> steps;
 };
 
@@ -222,8 +222,6 @@ void PressPrevious(PlayerWindow&)
 const SeekCase kSeekCases[] = {
     {"ArrowsWhilePaused", 3000, {{PressLeft, 0}, {PressRight, 250}}},
     {"GoToBeginningWhilePaused", 8000, {{[](PlayerWindow& window) { window.Command(kGoToFirstChapter); }, 0}}},
-    {"PreviousAtTheEnd", -1, {{PressPrevious, 150}}},
-    {"GoToEndAtTheEnd", -1, {{[](PlayerWindow& window) { window.Command(kGoToFirstChapter + 1); }, 150}}},
 };
 
 class FilmSeekTest : public FilmPositionTest, public ::testing::WithParamInterface<SeekCase> {};
@@ -231,23 +229,61 @@ class FilmSeekTest : public FilmPositionTest, public ::testing::WithParamInterfa
 TEST_P(FilmSeekTest, EachSeekShowsItsPositionEverywhere)
 {
     const SeekCase& test = GetParam();
-    if (test.pauseAt < 0) {
-        ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
-    } else {
-        ASSERT_NO_FATAL_FAILURE(PlayPast(test.pauseAt));
-        ASSERT_NO_FATAL_FAILURE(PressSpaceUntil(false));
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayPast(test.pauseAt));
+    ASSERT_NO_FATAL_FAILURE(PressSpaceUntil(false));
     for (const SeekStep& step : test.steps) {
         step.seek(*window);
         EXPECT_TRUE(MediaTest::RunUntil([&] { return ShowsFrame(step.frame, "film_seek.png"); }, 10))
             << "frame " << step.frame << " expected, " << mismatch;
     }
-    // A seek moves the film, it does not start it.
+    // A seek moves the paused film, it does not start it.
     EXPECT_FALSE(Playing());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeks, FilmSeekTest, ::testing::ValuesIn(kSeekCases),
                          [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
+
+// A chapter a person chooses at the film's end, with the frame it starts at.
+struct EndChoice {
+    const char* name;
+    std::function<void(PlayerWindow&)> choose;
+};
+
+const EndChoice kEndChoices[] = {
+    {"Previous", PressPrevious},
+    {"GoToEnd", [](PlayerWindow& window) { window.Command(kGoToFirstChapter + 1); }},
+};
+
+class FilmEndChoiceTest : public FilmPositionTest, public ::testing::WithParamInterface<EndChoice> {};
+
+// At the end the film stands on its last frame; the chapter chosen there
+// plays from its start, as it does when chosen while the film plays, and
+// the time text, the slider and the chapter line follow it from there.
+TEST_P(FilmEndChoiceTest, PlaysTheChapterChosen)
+{
+    const int chapterStart = 150;
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
+    GetParam().choose(*window);
+    int first = -1;
+    EXPECT_TRUE(MediaTest::RunUntil([&] {
+        first = ShownFrame("film_end_choice.png");
+        return Playing() && window->m_timeSlider->IsEnabled() && first >= chapterStart && first < kLastFrame;
+    }, 10)) << "playing: " << Playing() << ", frame " << first;
+    // It moves on, and what the window tells moves with it.
+    EXPECT_TRUE(MediaTest::RunUntil([&] {
+        const int frame = ShownFrame("film_end_choice.png");
+        if (frame <= first || frame >= kLastFrame)
+            return false;
+        const int seconds = window->m_timeSlider->GetValue() / 10;
+        return seconds >= chapterStart * kFrameMilliseconds / 1000 && seconds < 12 &&
+               window->m_timeText->GetLabel() == wxString::Format("0:%02d / 0:12", seconds) &&
+               window->m_statusText->GetLabel() == "Chapter 2: End";
+    }, 10)) << "\"" << window->m_timeText->GetLabel() << "\", slider " << window->m_timeSlider->GetValue() << ", \""
+             << window->m_statusText->GetLabel() << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, FilmEndChoiceTest, ::testing::ValuesIn(kEndChoices),
+                         [](const ::testing::TestParamInfo<EndChoice>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace PlayerTest

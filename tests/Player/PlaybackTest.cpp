@@ -256,7 +256,7 @@ void PressSpace(PlayerWindow& window)
 const AtTheEnd kAtTheEnd[] = {
     {"Play", [](PlayerWindow& window) { window.Command(ID_PLAY_PAUSE); }, true},
     {"Space", PressSpace, true},
-    {"Previous", [](PlayerWindow& window) { window.Command(ID_PREVIOUS); }, false},
+    {"Previous", [](PlayerWindow& window) { window.Command(ID_PREVIOUS); }, true},
     {"SliderClick", ClickSliderNearItsStart, false},
 };
 
