@@ -79,6 +79,11 @@ bool isLinkBlue(const Rgb& colour)
     return colour.blue > 200 && colour.red < 160 && colour.green < 160;
 }
 
+bool isThemeBlue(const Rgb& colour)
+{
+    return colour.blue > 180 && colour.red < 120 && colour.blue - colour.red > 100;
+}
+
 bool isSelectionBlue(const Rgb& colour)
 {
     return colour.blue > 180 && colour.red < 100;
@@ -209,6 +214,11 @@ WindowId Journey::openPreferences(WindowId mainWindow)
     if (!chooseMenu(mainWindow, "a", "e"))
         return 0;
     return display.waitForTitle("Vorn Player Preferences");
+}
+
+bool Journey::showsChecked(WindowId window, const ClientRect& box) const
+{
+    return display.shareOfPixels(window, box, isThemeBlue) > 0.5;
 }
 
 bool Journey::closePreferences(WindowId preferences)

@@ -58,6 +58,9 @@ public:
     // Opens the preferences window with Account > Settings; 0 when it did
     // not come.
     WindowId openPreferences(WindowId mainWindow);
+    // Whether the check box in the window's client area shows checked:
+    // filled with the theme's blue.
+    bool showsChecked(WindowId window, const ClientRect& box) const;
     // Closes the preferences window with Escape, as its Close button does;
     // false when it stayed.
     bool closePreferences(WindowId preferences);

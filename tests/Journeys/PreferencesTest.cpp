@@ -20,14 +20,9 @@ constexpr int recommendationsY = 121;
 constexpr int usageDataY = 183;
 constexpr int checkBoxSize = 12;
 
-bool isThemeBlue(const Rgb& colour)
-{
-    return colour.blue > 180 && colour.red < 120 && colour.blue - colour.red > 100;
-}
-
 bool isChecked(const Journey& journey, WindowId preferences, int y)
 {
-    return journey.display.shareOfPixels(preferences, {checkBoxX, y, checkBoxSize, checkBoxSize}, isThemeBlue) > 0.5;
+    return journey.showsChecked(preferences, {checkBoxX, y, checkBoxSize, checkBoxSize});
 }
 
 bool recommendationsChecked(const Journey& journey, WindowId preferences)
