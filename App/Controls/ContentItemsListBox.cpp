@@ -84,6 +84,11 @@ ContentItemsListBox::~ContentItemsListBox()
 void ContentItemsListBox::Init()
 {
     m_typeAheadPause = DefaultTypeAheadPauseMicroseconds;
+    // A scroll draws the rows anew instead of moving the list's contents:
+    // moved with them, the panels laid on the list would leave the place
+    // their sizer gave them, and GTK refuses to move a hidden one (a
+    // critical message at every scroll).
+    EnablePhysicalScrolling(false);
     SetSizer(new wxBoxSizer(wxVERTICAL));
     m_rows.sectionMode = Zida::SectionedContentItemList::TitleOnFirstItem;
     m_typeAheadWatch.Start();
