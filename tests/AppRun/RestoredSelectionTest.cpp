@@ -125,24 +125,24 @@ TEST_P(RestoredSelectionTest, ShowsTheSelectedRowWholeWithItsSectionHeader)
     EXPECT_GE(rect.GetTop(), 0) << "the row begins above the list";
     EXPECT_LE(rect.GetBottom(), client.y - 1) << "the row ends below the list, " << client.y << " high";
 
-    // On the screen: the selection's colour at the row's top and bottom
-    // edge, right of the title, and the header's band above the row.
+    // On the screen, once GTK has drawn it: the selection's colour at the
+    // row's top and bottom edge, right of the title, and the header's band
+    // above the row.
     run.frame()->Raise();
     list->Refresh();
-    ASSERT_TRUE(run.runQueuedEvents());
-    const wxImage screen = run.screenshot();
     const int header = test.opensSection ? list->GetSectionHeaderHeight() : 0;
     const int x = client.x - 8;
     const wxPoint top = list->ClientToScreen(wxPoint(x, rect.GetTop() + header + 3));
     const wxPoint bottom = list->ClientToScreen(wxPoint(x, rect.GetBottom() - 3));
+    const wxPoint band = list->ClientToScreen(wxPoint(x, rect.GetTop() + header / 2));
     const wxRect listOnScreen(list->GetScreenPosition(), client);
-    bool shown = listOnScreen.Contains(top) && listOnScreen.Contains(bottom) && isSelectionBlue(screen, top) &&
-                 isSelectionBlue(screen, bottom);
-    if (test.opensSection) {
-        const wxPoint band = list->ClientToScreen(wxPoint(x, rect.GetTop() + header / 2));
-        shown = shown && listOnScreen.Contains(band) &&
-                near(screen, band, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    }
+    ASSERT_TRUE(listOnScreen.Contains(top) && listOnScreen.Contains(bottom) && listOnScreen.Contains(band));
+    wxImage screen;
+    const bool shown = run.runUntil([&] {
+        screen = run.screenshot();
+        return isSelectionBlue(screen, top) && isSelectionBlue(screen, bottom) &&
+               (!test.opensSection || near(screen, band, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    }, 30);
     if (!shown)
         AppRun::keepScreenshot(screen, "RestoredSelectionTest.png");
     EXPECT_TRUE(shown) << "the row on the screen from " << top.y << " to " << bottom.y << ", the list from "
