@@ -84,6 +84,11 @@ ContentItemsListBox::~ContentItemsListBox()
 void ContentItemsListBox::Init()
 {
     m_typeAheadPause = DefaultTypeAheadPauseMicroseconds;
+    // A scroll draws the rows anew instead of moving the list's contents:
+    // moved with them, the panels laid on the list would leave the place
+    // their sizer gave them, and GTK refuses to move a hidden one (a
+    // critical message at every scroll).
+    EnablePhysicalScrolling(false);
     SetSizer(new wxBoxSizer(wxVERTICAL));
     m_rows.sectionMode = Zida::SectionedContentItemList::TitleOnFirstItem;
     m_typeAheadWatch.Start();
@@ -92,6 +97,11 @@ void ContentItemsListBox::Init()
     Bind(wxEVT_CHAR, &ContentItemsListBox::OnChar, this);
     Bind(wxEVT_CONTENTITEM_CHANGED, &ContentItemsListBox::ContentItemChanged, this);
     Bind(wxEVT_LISTBOX, &ContentItemsListBox::OnListBoxSelected, this);
+    Bind(wxEVT_MOUSEWHEEL, &ContentItemsListBox::OnScrolledAway, this);
+    for (const wxEventType scroll : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                                     wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                                     wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(wxEventTypeTag<wxScrollWinEvent>(scroll), &ContentItemsListBox::OnScrolledAway, this);
 }
 
 void ContentItemsListBox::InitItemSize()
@@ -331,6 +341,7 @@ void ContentItemsListBox::setSelectedItem(Zida::ContentItem* item, bool notify)
 {
     Zida::ContentItem* const previous = m_selectedItem;
     m_selectedItem = item;
+    m_keepSelectionShown = item != nullptr;
     m_selectedContentId = item != nullptr ? item->ContentId : std::string();
     if (m_contentManager == nullptr)
         return;
@@ -546,8 +557,38 @@ void ContentItemsListBox::ContentItemChanged(ContentItemEvent& event)
 void ContentItemsListBox::UpdateScrollbar()
 {
     wxVListBox::UpdateScrollbar();
+    if (m_keepSelectionShown)
+        ShowSelectedRowWhole();
     if (m_contentManager != nullptr)
         RequestVisibleCovers();
+}
+
+void ContentItemsListBox::ShowSelectedRowWhole()
+{
+    const int selection = GetSelection();
+    if (selection < 0 || static_cast<size_t>(selection) >= GetItemCount())
+        return;
+    const auto row = static_cast<size_t>(selection);
+    const int height = GetClientSize().y;
+    if (row < GetVisibleRowsBegin()) {
+        ScrollToRow(row);
+        return;
+    }
+    const wxRect rect = GetItemRect(row);
+    if (!rect.IsEmpty() && rect.GetBottom() < height)
+        return;
+    // The row becomes the last one shown whole.
+    size_t first = row;
+    int used = OnGetRowHeight(first);
+    while (first > 0 && used + OnGetRowHeight(first - 1) <= height)
+        used += OnGetRowHeight(--first);
+    ScrollToRow(first);
+}
+
+void ContentItemsListBox::OnScrolledAway(wxEvent& event)
+{
+    m_keepSelectionShown = false;
+    event.Skip();
 }
 
 void ContentItemsListBox::RequestVisibleCovers()

@@ -124,6 +124,13 @@ protected:
 
 private:
     void Init();
+    // Scrolls the selected row into whole view, its section header with it,
+    // when the list's height or rows changed under it: the scroll helper
+    // keeps the first visible row, so a row chosen near the bottom is cut
+    // or pushed out of view when a panel above or below the list comes.
+    void ShowSelectedRowWhole();
+    // The person scrolled the list: the selection may leave the view.
+    void OnScrolledAway(wxEvent& event);
     void OnRightDown(wxMouseEvent& event);
     // The list box takes Space as a click on the selected row before it
     // becomes a character: while a title is being typed it is one.
@@ -189,6 +196,9 @@ private:
     std::vector<std::string> m_progressContentIds;
     bool m_progressDeliveryQueued = false;
 
+    // Whether the selected row stays whole in view while the list changes:
+    // from a selection until the person scrolls the list.
+    bool m_keepSelectionShown = false;
     int m_rowHeight = 16;
     int m_sectionHeaderHeight = 16;
     int m_imageHeight = 10;

@@ -99,18 +99,38 @@ void AppRun::setUnreachableService()
     setService(root + "/api2/", root + "/Token");
 }
 
-void AppRun::signInBeforehand(const ServiceStandIn& standIn, bool newsRead) const
+namespace {
+
+// The library of a run before, on the run's folders and the stand-in's
+// service, signed in; the news published so far read unless told otherwise.
+void setUpEarlierRun(Zida::ContentManager& earlier, const AppRun& run, const ServiceStandIn& standIn, bool newsRead)
 {
     const ServiceAccount account = standIn.accountCopy();
-    Zida::ContentManager earlier;
-    earlier.setStatusPath(dataDir() + "/.DownloadStatus/");
-    earlier.setContentPath(dataDir() + "/Downloads/");
+    earlier.setStatusPath(run.dataDir() + "/.DownloadStatus/");
+    earlier.setContentPath(run.dataDir() + "/Downloads/");
     earlier.setServiceURL(standIn.baseURL());
     earlier.setTokenURL(standIn.tokenURL());
     earlier.initDataBase();
     earlier.setUserCredentials(account.user, account.password);
     if (newsRead)
         earlier.updateSyncTime(Zida::SYNC_BLOG_POST, 0, Poco::Timestamp());
+}
+
+} // namespace
+
+void AppRun::signInBeforehand(const ServiceStandIn& standIn, bool newsRead) const
+{
+    Zida::ContentManager earlier;
+    setUpEarlierRun(earlier, *this, standIn, newsRead);
+}
+
+void AppRun::signInWithCatalogueBeforehand(const ServiceStandIn& standIn) const
+{
+    Zida::ContentManager earlier;
+    setUpEarlierRun(earlier, *this, standIn, true);
+    // Its start makes it ready and runs its first update.
+    earlier.activate();
+    earlier.waitForTasks();
 }
 
 bool AppRun::start()

@@ -71,6 +71,9 @@ public:
     // earlier run that signed in leaves it: the news published so far read,
     // unless told otherwise.
     void signInBeforehand(const ServiceStandIn& standIn, bool newsRead = true) const;
+    // As signInBeforehand, with the account's catalogue loaded too, as the
+    // run before leaves it once it has updated the library.
+    void signInWithCatalogueBeforehand(const ServiceStandIn& standIn) const;
 
     // The command line's arguments after the program's name.
     void setArguments(const std::vector<std::string>& arguments) { m_arguments = arguments; }

@@ -266,19 +266,30 @@ bool Journey::selectOnlyMatch(WindowId mainWindow, const std::string& searchText
     if (!input.focus(mainWindow))
         return false;
     input.clickIn(mainWindow, searchFieldX, searchFieldY);
-    if (!VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, searchFieldFrame, isSelectionBlue) > 0.05; }))
+    if (!VornTest::waitUntil([&] { return showsSearchFocus(mainWindow); }))
         return false;
-    input.press("ctrl+a");
+    // An earlier search is cleared first (Escape, which applies at once):
+    // its one row would pass for the new search's before the pause.
+    input.press("Escape");
+    if (!VornTest::waitUntil([&] { return !showsOneRow(); }))
+        return false;
     input.type(searchText);
     if (!VornTest::waitUntil(showsOneRow))
         return false;
     input.clickIn(mainWindow, firstRow.x + firstRow.width / 2, firstRow.y + firstRow.height / 2);
     // The list may select its one row by itself, before the click is let
     // go: the click has landed once the field no longer shows the focus.
-    return VornTest::waitUntil([&] {
-        return display.shareOfPixels(mainWindow, firstRow, isSelectionBlue) > 0.3 &&
-               display.shareOfPixels(mainWindow, searchFieldFrame, isSelectionBlue) <= 0.05;
-    });
+    return VornTest::waitUntil([&] { return showsFirstRowSelected(mainWindow) && !showsSearchFocus(mainWindow); });
+}
+
+bool Journey::showsFirstRowSelected(WindowId mainWindow) const
+{
+    return display.shareOfPixels(mainWindow, firstRow, isSelectionBlue) > 0.3;
+}
+
+bool Journey::showsSearchFocus(WindowId mainWindow) const
+{
+    return display.shareOfPixels(mainWindow, searchFieldFrame, isSelectionBlue) > 0.05;
 }
 
 bool Journey::startDownloadOfSelected(WindowId mainWindow)

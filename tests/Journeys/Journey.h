@@ -72,11 +72,18 @@ public:
     // Waits until the main window's title names the item being played
     // ("Round Pattern - Vorn Player ..."); 0 when it did not come.
     WindowId waitForItemPlaying(const std::string& itemTitle, int seconds = 60) const;
-    // Types the text into the search field above the categories, waits
-    // until the item list shows one row and clicks it, as a person picks an
-    // item wherever the list was scrolled to: the item is selected and the
-    // list has the keyboard. False when the list did not come to one row.
+    // Types the text into the search field above the categories (clearing
+    // an earlier search first), waits until the item list shows one row
+    // and clicks it, as a person picks an item wherever the list was
+    // scrolled to: the item is selected and the list has the keyboard.
+    // False when the list did not come to one row.
     bool selectOnlyMatch(WindowId mainWindow, const std::string& searchText);
+    // Whether the search field shows the keyboard's focus. It may still
+    // show it from an earlier search while the keyboard is elsewhere, as
+    // after the player took it: a click in the list then takes it away.
+    bool showsSearchFocus(WindowId mainWindow) const;
+    // Whether the item list's first row on the screen shows the selection.
+    bool showsFirstRowSelected(WindowId mainWindow) const;
     // Clicks "Start download" in the details of the selected cloud item once
     // the details show the links of a cloud item that plays, its first link
     // "Play" and "Start download" in their places; false when they did not.
