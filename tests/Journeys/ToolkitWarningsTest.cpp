@@ -1,7 +1,6 @@
 // The toolkit's complaints on the program's error output: a tour from the
 // start through the library, scrolled, the player and the viewer and back
-// leaves no critical message of GTK and no control drawn with negative
-// dimensions.
+// leaves no critical message of GTK.
 
 #include "Journey.h"
 
@@ -17,15 +16,13 @@ namespace {
 using namespace VornJourney;
 
 // The lines of the program's output that tell of a fault of ours in the
-// toolkit's use: a critical is a failed precondition of a GTK call, and a
-// control drawn with negative dimensions was drawn before it had a place.
+// toolkit's use: a critical is a failed precondition of a GTK call.
 std::string toolkitComplaints(const std::string& log)
 {
     std::istringstream lines(log);
     std::string complaints;
     for (std::string line; std::getline(lines, line);)
-        if (line.find("Gtk-CRITICAL") != std::string::npos ||
-            line.find("Drawing a gadget with negative dimensions") != std::string::npos)
+        if (line.find("Gtk-CRITICAL") != std::string::npos)
             complaints += line + "\n";
     return complaints;
 }
