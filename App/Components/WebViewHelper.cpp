@@ -20,6 +20,27 @@ WebKitSettings* settingsOf(wxWebView* view)
     return native != nullptr ? webkit_web_view_get_settings(native) : nullptr;
 }
 
+// A message a page posted, as the text the application reads: a string as
+// it is, any other value as its JSON.
+wxString messageText(WebKitJavascriptResult* result)
+{
+    JSCValue* const value = webkit_javascript_result_get_js_value(result);
+    gchar* const text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+    const wxString message = text != nullptr ? wxString::FromUTF8(text) : wxString();
+    g_free(text);
+    return message;
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    auto* const view = static_cast<wxWebView*>(data);
+    wxWebViewEvent event(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, view->GetId(), view->GetCurrentURL(), "",
+                         wxWEBVIEW_NAV_ACTION_NONE);
+    event.SetString(messageText(result));
+    event.SetEventObject(view);
+    view->HandleWindowEvent(event);
+}
+
 } // namespace
 
 void WebViewHelper::PrepareProcess()
@@ -68,4 +89,28 @@ bool WebViewHelper::ScriptsEnabled(wxWebView* view)
     WebKitSettings* settings = settingsOf(view);
     return settings != nullptr && webkit_settings_get_enable_javascript(settings) &&
            webkit_settings_get_enable_javascript_markup(settings);
+}
+
+bool WebViewHelper::AddMessageHandler(wxWebView* view, const wxString& name)
+{
+    WebKitWebView* const native = webKitViewOf(view);
+    if (native == nullptr)
+        return false;
+    WebKitUserContentManager* const manager = webkit_web_view_get_user_content_manager(native);
+    const wxString signal = "script-message-received::" + name;
+    const gulong connection = g_signal_connect(manager, signal.utf8_str(), G_CALLBACK(onScriptMessage), view);
+    if (!webkit_user_content_manager_register_script_message_handler(manager, name.utf8_str())) {
+        g_signal_handler_disconnect(manager, connection);
+        return false;
+    }
+    // No message may reach the view once it is going.
+    g_object_ref(manager);
+    view->Bind(wxEVT_DESTROY, [view, manager, connection](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == view) {
+            g_signal_handler_disconnect(manager, connection);
+            g_object_unref(manager);
+        }
+        event.Skip();
+    });
+    return true;
 }

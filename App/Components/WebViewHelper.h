@@ -36,4 +36,12 @@ public:
     // Whether the view runs the scripts of its pages; false for a view that
     // is not WebKitGTK's.
     static bool ScriptsEnabled(wxWebView* view);
+    // Lets the view's pages post messages to the application with
+    // window.webkit.messageHandlers.<name>.postMessage(text); each comes as
+    // the view's wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED. Unlike the toolkit's
+    // own registration, this runs no script and so never waits in a loop of
+    // its own for the page: a close of the window handled in that loop
+    // destroyed the window under its caller. False when the view is not
+    // WebKitGTK's or the name is taken.
+    static bool AddMessageHandler(wxWebView* view, const wxString& name);
 };

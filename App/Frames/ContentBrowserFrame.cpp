@@ -90,7 +90,7 @@ void ContentBrowserFrame::StartPresentation()
 
     m_webView = WebViewHelper::NewWebView(m_pageBook, wxID_ANY, m_startURL, wxDefaultPosition, wxDefaultSize,
                                           wxWebViewBackendWebKit, 0, "wxWebView", false);
-    m_webView->AddScriptMessageHandler("vornplayer");
+    WebViewHelper::AddMessageHandler(m_webView, "vornplayer");
     m_webView->EnableHistory(m_backButtonType != BackNever);
 
     long extraFlags = 0;

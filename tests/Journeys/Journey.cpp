@@ -9,6 +9,8 @@
 #include <Poco/String.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -316,6 +318,21 @@ bool Journey::dismiss(WindowId message)
         return false;
     input.press("Return");
     return VornTest::waitUntil([&] { return !display.isListed(message); });
+}
+
+std::string Journey::crashReports() const
+{
+    const Poco::File folder(profile.dataFolder() + "/DiagnosticReports");
+    if (!folder.exists())
+        return "no crash report";
+    std::vector<std::string> names;
+    folder.list(names);
+    std::string reports;
+    for (const std::string& name : names) {
+        std::ifstream report(folder.path() + "/" + name);
+        reports += name + ":\n" + std::string(std::istreambuf_iterator<char>(report), {}) + "\n";
+    }
+    return reports;
 }
 
 std::string Journey::keepScreen(const std::string& name) const

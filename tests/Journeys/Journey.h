@@ -97,6 +97,9 @@ public:
     // Saves the screen in the temporary folder, for a look after a failure;
     // returns where, with the windows listed and which one is active.
     std::string keepScreen(const std::string& name) const;
+    // The crash reports the program wrote in the profile, for the failure
+    // message of a program a signal ended.
+    std::string crashReports() const;
 
     XDisplay display;
     XInput input{display};

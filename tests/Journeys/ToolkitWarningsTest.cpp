@@ -134,7 +134,7 @@ TEST_F(ToolkitWarnings, ATourOfLibraryPlayerAndViewerLeavesNone)
     ASSERT_TRUE(waitForLibraryTitle() && journey.waitForUsable(window)) << journey.keepScreen("no-library-after-book");
 
     ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
-    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.crashReports();
     EXPECT_EQ("", toolkitComplaints(journey.program->log()));
 
     // The next start, with the window's place and the selection kept.

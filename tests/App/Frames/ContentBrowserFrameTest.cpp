@@ -233,6 +233,25 @@ TEST_F(ContentBrowserFrameTest, ThePdfViewerDrawsPagesKeepsThePlaceAndBookmarks)
     EXPECT_EQ("1", evaluate(again->webView(), "document.querySelectorAll('#bookmarks li').length"));
 }
 
+// The presentation starts without handing the main loop other work: a
+// close of the window that the loop handled there destroyed the frame
+// under its caller.
+TEST_F(ContentBrowserFrameTest, StartingThePresentationRunsNoOtherWorkOfTheMainLoop)
+{
+    Zida::ContentItem* const item = linksPackage();
+    bool otherWorkRan = false;
+    g_idle_add(
+        [](gpointer ran) {
+            *static_cast<bool*>(ran) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &otherWorkRan);
+    TestFrame* frame = open(item);
+    EXPECT_FALSE(otherWorkRan);
+    EXPECT_TRUE(pumpUntil([&] { return otherWorkRan; }));
+    EXPECT_TRUE(pumpUntil([&] { return showsPage(frame); }));
+}
+
 TEST_F(ContentBrowserFrameTest, APagesPrintRequestReachesThePrinter)
 {
     TestFrame* frame = open(pdfItem());
