@@ -3,6 +3,7 @@
 #include "Controls/ContentItemsListBox.h"
 #include "Controls/FocusFrame.h"
 #include "Controls/PassivePanel.h"
+#include "Controls/SearchField.h"
 #include "Components/ResourceUtil.h"
 #include "Components/WebViewHelper.h"
 
@@ -211,8 +212,7 @@ void ContentList::CreateLibraryArea()
     m_categoryPanel->SetBackgroundColour(*wxWHITE);
     auto* categorySizer = new wxBoxSizer(wxVERTICAL);
 
-    m_searchCtrl = new wxSearchCtrl(m_categoryPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                    wxTE_PROCESS_ENTER);
+    m_searchCtrl = new SearchField(m_categoryPanel, wxID_ANY, wxTE_PROCESS_ENTER);
     m_searchCtrl->ShowCancelButton(false);
     categorySizer->Add(m_searchCtrl, 0, wxALL | wxEXPAND, 3);
 

@@ -1,6 +1,7 @@
 // The toolkit's complaints on the program's error output: a tour from the
 // start through the library, scrolled, the player and the viewer and back
-// leaves no critical message of GTK.
+// leaves no critical message of GTK and no gadget drawn without its place
+// (the search field's clear icon was, on a loaded machine).
 
 #include "Journey.h"
 
@@ -16,13 +17,15 @@ namespace {
 using namespace VornJourney;
 
 // The lines of the program's output that tell of a fault of ours in the
-// toolkit's use: a critical is a failed precondition of a GTK call.
+// toolkit's use: a critical is a failed precondition of a GTK call; a
+// gadget with negative dimensions was drawn before it had its place.
 std::string toolkitComplaints(const std::string& log)
 {
     std::istringstream lines(log);
     std::string complaints;
     for (std::string line; std::getline(lines, line);)
-        if (line.find("Gtk-CRITICAL") != std::string::npos)
+        if (line.find("Gtk-CRITICAL") != std::string::npos ||
+            line.find("Drawing a gadget with negative dimensions") != std::string::npos)
             complaints += line + "\n";
     return complaints;
 }
