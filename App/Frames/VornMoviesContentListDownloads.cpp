@@ -153,6 +153,11 @@ void VornMoviesContentList::CreateRecommendationsCloseButton()
     wxBitmapButton* close = wxBitmapButton::NewCloseButton(m_recommendationsPanel, wxID_ANY);
     close->Bind(wxEVT_BUTTON, &VornMoviesContentList::OnRecommendationsCloseClicked, this);
     m_recommendationsHeaderSizer->Add(close, 0, wxALIGN_CENTER | wxLEFT, 5);
+    // At the window's smallest the list's pane still shows the whole header:
+    // a narrower one cut the shop link and hid the close button.
+    const int headerWidth = m_recommendationsHeaderSizer->GetMinSize().x;
+    if (headerWidth > m_contentListPanel->GetMinSize().x)
+        m_contentListPanel->SetMinSize(wxSize(headerWidth, -1));
 }
 
 void VornMoviesContentList::UpdateRecommendationsPanel()

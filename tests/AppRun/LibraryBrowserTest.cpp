@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
+#include <wx/hyperlink.h>
 #include <wx/image.h>
 #include <wx/srchctrl.h>
 #include <wx/uiaction.h>
@@ -111,6 +113,20 @@ Browser browserOf(VornMoviesContentList* frame)
 {
     return {frame, findChild<ContentItemsListBox>(frame), findChild<wxDataViewCtrl>(frame),
             findChild<wxSearchCtrl>(frame), findChild<wxChoice>(frame)};
+}
+
+// The recommendations' close button: the bitmap button beside the shop link
+// (the info bar has one of its own); null when there is none.
+wxBitmapButton* recommendationsCloseButton(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        auto* button = dynamic_cast<wxBitmapButton*>(child);
+        if (button != nullptr && findChild<wxHyperlinkCtrl>(window) != nullptr)
+            return button;
+        if (wxBitmapButton* deeper = recommendationsCloseButton(child))
+            return deeper;
+    }
+    return nullptr;
 }
 
 std::vector<std::string> rowTitles(const ContentItemsListBox& list)
@@ -308,7 +324,14 @@ TEST(LibraryBrowserTest, AtItsSmallestTheWindowKeepsTheListReadable)
     ASSERT_TRUE(run.start());
     ContentManager& manager = run.app().m_contentManager;
     const Browser browser = browserOf(run.frame());
-    ASSERT_TRUE(run.runUntil([&] { return settled(manager) && browser.list->GetItemCount() == ItemCount; }));
+    // The recommendations below the list come with the second update.
+    ASSERT_TRUE(run.runUntil([&] {
+        if (settled(manager) && manager.getRecommendedItems() == nullptr)
+            manager.update(false);
+        return settled(manager) && manager.getRecommendedItems() != nullptr &&
+               browser.list->GetItemCount() == ItemCount;
+    }));
+    browser.frame->UpdateRecommendationsPanel();
     wxWindow* details = browser.frame->GetDescriptionView()->GetParent();
     ASSERT_TRUE(details->IsShown());
     const int detailsWidth = details->GetSize().x;
@@ -337,6 +360,14 @@ TEST(LibraryBrowserTest, AtItsSmallestTheWindowKeepsTheListReadable)
     EXPECT_GT(darkPixels, 20) << "no title to read in a list " << browser.list->GetSize().x << " wide, beside details "
                               << details->GetSize().x << " wide";
     EXPECT_GE(browser.list->GetSize().x, title.GetRight());
+    // The recommendations' header below the list is whole: its close button,
+    // the last of its row, lies inside the panel it closes.
+    wxBitmapButton* const close = recommendationsCloseButton(browser.frame);
+    ASSERT_NE(nullptr, close);
+    EXPECT_TRUE(run.runUntil([&] {
+        return close->IsShownOnScreen() && close->GetRect().GetRight() < close->GetParent()->GetClientSize().x;
+    }, 10)) << "the close button ends at " << close->GetRect().GetRight() << " in a header "
+            << close->GetParent()->GetClientSize().x << " wide";
 
     browser.frame->SetSize(normal);
     EXPECT_TRUE(run.runUntil([&] { return details->GetSize().x == detailsWidth; }, 10))
