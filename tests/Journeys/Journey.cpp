@@ -1,6 +1,7 @@
 #include "Journey.h"
 
 #include "support/Polling.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <Poco/String.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include <sys/stat.h>
 
@@ -328,10 +327,8 @@ std::string Journey::crashReports() const
     std::vector<std::string> names;
     folder.list(names);
     std::string reports;
-    for (const std::string& name : names) {
-        std::ifstream report(folder.path() + "/" + name);
-        reports += name + ":\n" + std::string(std::istreambuf_iterator<char>(report), {}) + "\n";
-    }
+    for (const std::string& name : names)
+        reports += name + ":\n" + VornTest::readFile(folder.path() + "/" + name) + "\n";
     return reports;
 }
 

@@ -4,25 +4,15 @@
 // warned of a gadget with negative dimensions.
 
 #include "Controls/SearchField.h"
-
-#include "support/Polling.h"
+#include "ViewerFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/frame.h>
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    return VornTest::waitUntil([&] {
-        wxTheApp->ProcessPendingEvents();
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        return condition();
-    });
-}
+using ViewerTest::pumpUntil;
 
 // The width the entry gives its clear icon now; 0 without one.
 int clearIconWidth(GtkEntry* entry)
