@@ -623,10 +623,10 @@ void ContentItemsListBox::WebDataAvailable(const Zida::WebCacheData& data)
     m_covers.Deliver(data.url, image);
     // The item the cover was asked for may be deleted by now: only its
     // address travels, and only a row that still lists it hears of the cover.
-    CallAfter(&ContentItemsListBox::CoverArrived, static_cast<const Zida::ContentItem*>(data.context));
+    CallAfter(&ContentItemsListBox::CoverArrived, data.url, static_cast<const Zida::ContentItem*>(data.context));
 }
 
-void ContentItemsListBox::CoverArrived(const Zida::ContentItem* requestedFor)
+void ContentItemsListBox::CoverArrived(std::string url, const Zida::ContentItem* requestedFor)
 {
     Zida::ContentItem* item = nullptr;
     {
@@ -636,8 +636,15 @@ void ContentItemsListBox::CoverArrived(const Zida::ContentItem* requestedFor)
             item = UsableRows()[static_cast<size_t>(row)].second;
     }
     if (item == nullptr) {
-        m_covers.TakeDeliveries(m_scaleFactor);
-        return;
+        // While a list change hides the rows, the reload draws every row
+        // anew but keeps a selection that stays listed without a word: the
+        // details would go on showing the selected item without its cover.
+        Zida::ContentItem* selected = getSelectedItem();
+        if (selected == nullptr || selected->getImageURL(Zida::ContentItem::ImageNormal) != url) {
+            m_covers.TakeDeliveries(m_scaleFactor);
+            return;
+        }
+        item = selected;
     }
     ContentItemEvent changed(wxEVT_CONTENTITEM_CHANGED, -1,
                              Zida::ContentItemChange(item, Zida::ContentItemChange::Changed, std::string()));

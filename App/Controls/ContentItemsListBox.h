@@ -149,9 +149,11 @@ private:
     // once for however many arrived since it last did.
     void QueueDownloadProgress(const Zida::ContentItem& item);
     void DeliverDownloadProgress();
-    // A cover asked for the item arrived: its row, if the item still has
-    // one, is drawn anew.
-    void CoverArrived(const Zida::ContentItem* requestedFor);
+    // The cover at the address, asked for the item, arrived: the item's row,
+    // or while a list change hides the rows the selected item that shows
+    // this cover, is announced as changed, so that whatever shows the cover
+    // draws it.
+    void CoverArrived(std::string url, const Zida::ContentItem* requestedFor);
     void OnListBoxSelected(wxCommandEvent& event);
     void RequestVisibleCovers();
     // The rows for the main thread's readers: empty while a library change

@@ -37,6 +37,7 @@
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <thread>
@@ -175,6 +176,17 @@ std::string writePicture(const VornTest::TempDir& dir, const std::string& name)
     const std::string path = dir.file(name);
     image.SaveFile(path, wxBITMAP_TYPE_PNG);
     return path;
+}
+
+// A small PNG's bytes, as the web cache hands them over.
+std::vector<char> pictureBytes()
+{
+    wxImage image(30, 30);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_PNG);
+    std::vector<char> bytes(out.GetSize());
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
 }
 
 class ItemList : public ::testing::Test
@@ -514,20 +526,12 @@ TEST_F(ItemList, CoversBecomeBitmapsOnTheMainThreadOnly)
     ASSERT_TRUE(pumpUntil([&] { return visibleCoversMade(); }));
     ContentItem* item = list->GetRowItem(1);
     const std::string url = standIn.rootURL() + "pictures/other.png";
-    std::string bytes;
-    {
-        wxImage image(30, 30);
-        wxMemoryOutputStream out;
-        image.SaveFile(out, wxBITMAP_TYPE_PNG);
-        bytes.resize(out.GetSize());
-        out.CopyTo(&bytes[0], bytes.size());
-    }
+    const std::vector<char> bytes = pictureBytes();
     const size_t before = list->GetCovers().Count();
     std::thread cache([&] {
-        list->WebDataAvailable(Zida::WebCacheData(url, std::vector<char>(bytes.begin(), bytes.end()), item, list));
+        list->WebDataAvailable(Zida::WebCacheData(url, bytes, item, list));
         // Another requester's data and undecodable bytes are left alone.
-        list->WebDataAvailable(Zida::WebCacheData(url + "?x", std::vector<char>(bytes.begin(), bytes.end()), item,
-                                                  frame));
+        list->WebDataAvailable(Zida::WebCacheData(url + "?x", bytes, item, frame));
         list->WebDataAvailable(Zida::WebCacheData(url + "?y", std::vector<char>{'n', 'o'}, item, list));
     });
     cache.join();
@@ -539,6 +543,36 @@ TEST_F(ItemList, CoversBecomeBitmapsOnTheMainThreadOnly)
     EXPECT_NE(nullptr, list->GetCovers().Find(url));
     EXPECT_FALSE(list->GetCovers().Has(url + "?x"));
     EXPECT_FALSE(list->GetCovers().Has(url + "?y"));
+}
+
+TEST_F(ItemList, ACoverArrivingWhileAListChangeHidesTheRowsIsAnnouncedForTheSelectedItem)
+{
+    fill(3);
+    ASSERT_TRUE(pumpUntil([&] { return visibleCoversMade(); }));
+    ContentItem* selected = list->GetRowItem(1);
+    // A cover the list has not drawn yet: the details showed the item
+    // without it.
+    selected->ThumbURL = standIn.rootURL() + "pictures/late.png";
+    list->setSelectedItem(selected, true);
+    pump();
+    ItemListHandOver handedOn(list);
+
+    // The cover comes; before the main thread gets to it the library
+    // reports a change of the list, and the rows wait for their reload.
+    std::thread library([&] {
+        list->WebDataAvailable(Zida::WebCacheData(selected->ThumbURL, pictureBytes(), selected, list));
+        list->onContentItemChanged(ContentItemChange(nullptr, ContentItemChange::ListReset, ""));
+    });
+    library.join();
+    pump();
+
+    // The reload keeps the selection without announcing it again; so the
+    // cover's arrival itself says that the selected item shows anew.
+    ASSERT_EQ(selected, list->getSelectedItem());
+    EXPECT_TRUE(std::any_of(handedOn.changes.begin(), handedOn.changes.end(), [&](const ItemListHandOver::Change& heard) {
+        return heard.item == selected && heard.type == ContentItemChange::Changed;
+    }));
+    EXPECT_NE(nullptr, list->GetCovers().Find(selected->ThumbURL));
 }
 
 TEST_F(ItemList, ListChangesOnLibraryThreadsHideTheRowsUntilTheReload)
