@@ -66,6 +66,10 @@ constexpr ClientRect startDownloadLink{620, 262, 120, 12};
 // stand where "Start download" will be.
 constexpr ClientRect firstActionLink{608, 226, 26, 10};
 constexpr ClientRect rightOfFirstActionLink{645, 222, 60, 16};
+// The third of the small links below it ("Hide"): without "Start download",
+// as just after a cancel, "Rate and Share" takes its place and "Hide" moves
+// up out of this one.
+constexpr ClientRect thirdSmallLink{610, 298, 20, 10};
 
 // The list's own background; a row with an item shows its cover and texts,
 // a selected one the selection's colour.
@@ -298,7 +302,8 @@ bool Journey::startDownloadOfSelected(WindowId mainWindow)
     const auto settled = [&] {
         return display.shareOfPixels(mainWindow, firstActionLink, isLinkBlue) > 0.03 &&
                display.shareOfPixels(mainWindow, rightOfFirstActionLink, isLinkBlue) == 0 &&
-               display.shareOfPixels(mainWindow, startDownloadLink, isLinkBlue) > 0.03;
+               display.shareOfPixels(mainWindow, startDownloadLink, isLinkBlue) > 0.03 &&
+               display.shareOfPixels(mainWindow, thirdSmallLink, isLinkBlue) > 0.03;
     };
     if (!VornTest::waitUntil(settled))
         return false;
