@@ -132,8 +132,9 @@ protected:
 
     void TearDown() override
     {
-        if (run.frame() != nullptr)
+        if (run.frame() != nullptr) {
             EXPECT_TRUE(run.quit());
+        }
     }
 
     // The window with the keyboard; the description's web view has it when
@@ -202,9 +203,10 @@ TEST_F(KeyboardStops, EveryStopFromTheListRoundShowsItsFocus)
     EXPECT_EQ(std::vector<std::string>(), unmarked) << "stops that show no focus; all stops: " << joined(stops);
     // Each of the item's links is one of them.
     for (wxWindow* child : frame->GetDescriptionView()->GetParent()->GetChildren()) {
-        if (dynamic_cast<wxGenericHyperlinkCtrl*>(child) != nullptr && child->IsEnabled())
+        if (dynamic_cast<wxGenericHyperlinkCtrl*>(child) != nullptr && child->IsEnabled()) {
             EXPECT_NE(stops.end(), std::find(stops.begin(), stops.end(), describe(child)))
                 << describe(child) << " is no stop; stops: " << joined(stops);
+        }
     }
 }
 
