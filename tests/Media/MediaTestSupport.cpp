@@ -154,9 +154,15 @@ bool RunUntil(const std::function<bool()>& condition, int seconds)
     // screenshot on a busy machine) is due again at once, and GTK's layout
     // and drawing, which wait for less urgent turns of the loop, would
     // never run.
+    //
+    // The answer is the check's that ended the wait: a condition on what
+    // plays now (the sound of the last buffer) may hold at one check and no
+    // longer an instant later.
+    bool met = false;
     wxTimer check;
     check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!condition() && std::chrono::steady_clock::now() <= deadline) {
+        met = condition();
+        if (!met && std::chrono::steady_clock::now() <= deadline) {
             check.StartOnce(10);
             return;
         }
@@ -166,7 +172,7 @@ bool RunUntil(const std::function<bool()>& condition, int seconds)
     });
     check.StartOnce(10);
     loop.Run();
-    return condition();
+    return met || condition();
 }
 
 wxImage Screenshot(const wxRect& area, const wxString& name)
