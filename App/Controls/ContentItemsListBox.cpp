@@ -622,7 +622,7 @@ void ContentItemsListBox::WebDataAvailable(const Zida::WebCacheData& data)
     }
     m_covers.Deliver(data.url, image);
     // The item the cover was asked for may be deleted by now: only its
-    // address travels, and only a row that still lists it hears of the cover.
+    // address travels, and is used only once a row still lists it.
     CallAfter(&ContentItemsListBox::CoverArrived, data.url, static_cast<const Zida::ContentItem*>(data.context));
 }
 

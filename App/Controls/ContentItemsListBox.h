@@ -149,10 +149,10 @@ private:
     // once for however many arrived since it last did.
     void QueueDownloadProgress(const Zida::ContentItem& item);
     void DeliverDownloadProgress();
-    // The cover at the address, asked for the item, arrived: the item's row,
-    // or while a list change hides the rows the selected item that shows
-    // this cover, is announced as changed, so that whatever shows the cover
-    // draws it.
+    // The cover at the address, asked for the item, arrived. The item's row
+    // is announced as changed, so that whatever shows the cover draws it;
+    // while a list change hides the rows, the selected item is, when this is
+    // its cover.
     void CoverArrived(std::string url, const Zida::ContentItem* requestedFor);
     void OnListBoxSelected(wxCommandEvent& event);
     void RequestVisibleCovers();
