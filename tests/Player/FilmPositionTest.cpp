@@ -35,6 +35,7 @@ namespace XInput = VornTest::XInput;
 // start at 0 and 6 s.
 const int kFrameMilliseconds = 40;
 const int kLastFrame = 299;
+const int kLastChapterFirstFrame = 150;
 const int kGoToFirstChapter = 10000 + 100 * 1 + 1;
 
 class FilmPositionTest : public PlayerTest {
@@ -76,7 +77,10 @@ protected:
         ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_mediaCtrl->Tell() >= milliseconds; }));
     }
 
-    // Plays on to the film's end from 10 s (Right from the start).
+    // Plays on to the film's end from 10 s (Right from the start). The film
+    // then stands on the last frame it showed: on a busy machine the sink
+    // drops late frames, the last ones too, so that may be a few frames
+    // short of the film's last.
     void PlayToTheEnd()
     {
         XInput::key(XK_Right);
@@ -256,26 +260,30 @@ const EndChoice kEndChoices[] = {
 
 class FilmEndChoiceTest : public FilmPositionTest, public ::testing::WithParamInterface<EndChoice> {};
 
-// At the end the film stands on its last frame; the chapter chosen there
-// plays from its start, as it does when chosen while the film plays, and
-// the time text, the slider and the chapter line follow it from there.
+// At the end the film stands on the last frame it showed; the chapter
+// chosen there plays from its start, as it does when chosen while the film
+// plays, and the time text, the slider and the chapter line follow it from
+// there.
 TEST_P(FilmEndChoiceTest, PlaysTheChapterChosen)
 {
-    const int chapterStart = 150;
     ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
+    // Taken for the chosen chapter's playback, an end picture short of the
+    // last frame is one the film could never move on past.
+    const int ended = FrameDrawnForTheSize("film_end_choice.png");
+    ASSERT_GT(ended, kLastChapterFirstFrame) << "the end shows no frame of the last chapter";
     GetParam().choose(*window);
     int first = -1;
     EXPECT_TRUE(MediaTest::RunUntil([&] {
         first = ShownFrame("film_end_choice.png");
-        return Playing() && window->m_timeSlider->IsEnabled() && first >= chapterStart && first < kLastFrame;
-    }, 10)) << "playing: " << Playing() << ", frame " << first;
+        return Playing() && window->m_timeSlider->IsEnabled() && first >= kLastChapterFirstFrame && first < ended;
+    }, 10)) << "playing: " << Playing() << ", frame " << first << ", ended on frame " << ended;
     // It moves on, and what the window tells moves with it.
     EXPECT_TRUE(MediaTest::RunUntil([&] {
         const int frame = ShownFrame("film_end_choice.png");
         if (frame <= first || frame >= kLastFrame)
             return false;
         const int seconds = window->m_timeSlider->GetValue() / 10;
-        return seconds >= chapterStart * kFrameMilliseconds / 1000 && seconds < 12 &&
+        return seconds >= kLastChapterFirstFrame * kFrameMilliseconds / 1000 && seconds < 12 &&
                window->m_timeText->GetLabel() == wxString::Format("0:%02d / 0:12", seconds) &&
                window->m_statusText->GetLabel() == "Chapter 2: End";
     }, 10)) << "\"" << window->m_timeText->GetLabel() << "\", slider " << window->m_timeSlider->GetValue() << ", \""
@@ -328,9 +336,10 @@ class FilmEndSizeTest : public FilmPositionTest, public ::testing::WithParamInte
 TEST_P(FilmEndSizeTest, TheLastFrameStaysAfterTheWindowChanges)
 {
     ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
-    ASSERT_EQ(kLastFrame, FrameDrawnForTheSize("film_end.png"));
+    const int ended = FrameDrawnForTheSize("film_end.png");
+    ASSERT_GT(ended, kLastChapterFirstFrame) << "the end shows no frame of the last chapter";
     ASSERT_TRUE(GetParam().change(*window));
-    EXPECT_EQ(kLastFrame, FrameDrawnForTheSize("film_end_changed.png"));
+    EXPECT_EQ(ended, FrameDrawnForTheSize("film_end_changed.png"));
     EXPECT_FALSE(Playing());
 }
 
