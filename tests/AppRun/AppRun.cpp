@@ -255,6 +255,11 @@ bool settled(const Zida::ContentManager& manager)
     return manager.status() == Zida::ContentManager::Ready && manager.count() == 0;
 }
 
+bool downloadsEnded(const Zida::ContentManager& manager)
+{
+    return manager.queueStatus() != Zida::ContentManager::QueueDownloading;
+}
+
 testing::AssertionResult noThreadLeft(const std::vector<int>& baseline)
 {
     Poco::ThreadPool::defaultPool().joinAll();

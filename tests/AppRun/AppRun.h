@@ -124,6 +124,11 @@ private:
 // The library is ready and has no task left running.
 bool settled(const Zida::ContentManager& manager);
 
+// The download queue has taken in that its last download ended: an item is
+// stored a moment before the queue's own thread notices, and a close
+// meanwhile asks whether to stop the download in progress.
+bool downloadsEnded(const Zida::ContentManager& manager);
+
 // No thread our code started (see OwnThreads) runs beyond those of the
 // baseline, once the shared Poco pool, where the stand-in's last
 // connections end, has been stopped: the application's work never waits

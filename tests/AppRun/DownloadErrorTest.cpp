@@ -114,7 +114,8 @@ TEST_P(StorageFailure, IsToldAsTheDisksWithTheFolderNotAsANetworkError)
                                            " has enough free space and can be written to, and retry."));
 
     if (disk.fillsWhileLoading) {
-        ASSERT_TRUE(run.runUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }))
+        ASSERT_TRUE(run.runUntil(
+            [&] { return item->StorageStatus == ContentItem::StoredLocally && VornTest::downloadsEnded(manager); }))
             << answers.messages.size() << " messages, the last: " << answers.messages.back();
         EXPECT_EQ(held.content->size(), item->dataSize());
         EXPECT_EQ(1u, answers.messages.size());

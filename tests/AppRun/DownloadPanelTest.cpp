@@ -113,7 +113,8 @@ TEST(DownloadPanelTest, FollowsAThrottledDownloadThroughPauseResumeAndARefusedCa
     held.release();
     click(suspend);
     EXPECT_NE(ContentManager::QueuePausedByUser, manager.queueStatus());
-    ASSERT_TRUE(run.runUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }, 60));
+    ASSERT_TRUE(run.runUntil(
+        [&] { return item->StorageStatus == ContentItem::StoredLocally && VornTest::downloadsEnded(manager); }, 60));
 
     // Nothing was lost on the way: the file is whole, and the panel goes.
     EXPECT_EQ(held.content->size(), item->dataSize());
@@ -186,7 +187,9 @@ TEST(DownloadPanelTest, ShowsThatTheDownloadWaitsForTheConnectionWhileTheServerI
     held.files.gone = false;
     held.release();
     EXPECT_TRUE(run.runUntil([&] { return !showsLineStartingWith(panel, "Waiting"); }, 30)) << labelsOf(panel);
-    ASSERT_TRUE(run.runUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }, 60));
+    ContentManager& manager = run.app().m_contentManager;
+    ASSERT_TRUE(run.runUntil(
+        [&] { return item->StorageStatus == ContentItem::StoredLocally && VornTest::downloadsEnded(manager); }, 60));
     EXPECT_EQ(held.content->size(), item->dataSize());
     EXPECT_TRUE(run.quit());
 }
@@ -205,7 +208,9 @@ TEST(DownloadPanelTest, ADownloadWhoseSizeChangedOnTheServerEndsWithTheServersFi
     wxWindow* panel = nullptr;
     ContentItem* item = queueHeld(run, held, panel);
     ASSERT_NE(nullptr, item);
-    ASSERT_TRUE(run.runUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }, 90))
+    ContentManager& manager = run.app().m_contentManager;
+    ASSERT_TRUE(run.runUntil(
+        [&] { return item->StorageStatus == ContentItem::StoredLocally && VornTest::downloadsEnded(manager); }, 90))
         << "the panel shows\n" << (panel ? labelsOf(panel) : std::string("nothing"));
     EXPECT_EQ(held.content->size(), item->dataSize());
     EXPECT_TRUE(std::none_of(watch->changes.begin(), watch->changes.end(), [](const ItemListHandOver::Change& c) {
