@@ -309,6 +309,13 @@ TEST_F(DiscPlaybackTest, AMovedHighlightIsInTheNextPictureDrawn)
     for (const auto& [key, button] : {std::pair<unsigned long, int>{XK_Down, 2}, {XK_Up, 1}}) {
         XInput::key(key);
         ASSERT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->currentButton() == button; }, 5)) << button;
+        // The new highlight reaches the player through the control's queue
+        // on the main thread, queued as the button changed: pictures drawn
+        // until the main loop comes to it show the old one (two of them on
+        // a busy machine). A call queued behind it runs after it.
+        bool handedOver = false;
+        window->m_mediaCtrl->CallAfter([&handedOver] { handedOver = true; });
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return handedOver; }, 5)) << button;
         const std::size_t taken = frames.Count();
         ASSERT_TRUE(MediaTest::RunUntil([&] { return frames.FirstLit(button, taken) >= 0; })) << button;
         EXPECT_LE(frames.FirstLit(button, taken) - long(taken), nextPictures - 1)
