@@ -120,13 +120,22 @@ protected:
         return size;
     }
 
+    // The frame shown when the sink has taken the picture for the control's
+    // present size; -1 before. The sink takes it a moment before it reaches
+    // the screen, and meanwhile the window may still show the picture drawn
+    // for the old size, cut to the new one, which reads as another frame.
+    int FrameForTheSize(const wxString& name)
+    {
+        return LastDrawnSize() == window->m_mediaCtrl->GetClientSize() ? ShownFrame(name) : -1;
+    }
+
     // The frame shown once the sink has drawn the picture for the control's
     // present size; -1 when it never did.
     int FrameDrawnForTheSize(const wxString& name)
     {
         int frame = -1;
         MediaTest::RunUntil([&] {
-            frame = LastDrawnSize() == window->m_mediaCtrl->GetClientSize() ? ShownFrame(name) : -1;
+            frame = FrameForTheSize(name);
             return frame >= 0;
         }, 10);
         if (frame < 0) {
@@ -339,7 +348,11 @@ TEST_P(FilmEndSizeTest, TheLastFrameStaysAfterTheWindowChanges)
     const int ended = FrameDrawnForTheSize("film_end.png");
     ASSERT_GT(ended, kLastChapterFirstFrame) << "the end shows no frame of the last chapter";
     ASSERT_TRUE(GetParam().change(*window));
-    EXPECT_EQ(ended, FrameDrawnForTheSize("film_end_changed.png"));
+    int shown = -1;
+    EXPECT_TRUE(MediaTest::RunUntil([&] {
+        shown = FrameForTheSize("film_end_changed.png");
+        return shown == ended;
+    }, 10)) << "ended on frame " << ended << ", shows frame " << shown << " (-1: no picture drawn for the new size)";
     EXPECT_FALSE(Playing());
 }
 
