@@ -189,7 +189,7 @@ void wxCustomSlider::DoSetValue(int value, bool sendEvents)
 void wxCustomSlider::ThumbRelease()
 {
     m_dragging = false;
-    PostScrollEvent(wxEVT_SCROLL_THUMBRELEASE, 0);
+    PostScrollEvent(wxEVT_SCROLL_THUMBRELEASE, m_value);
 }
 
 void wxCustomSlider::PostScrollEvent(wxEventType type, int position)

@@ -70,6 +70,8 @@ protected:
     void DoEnable(bool enable) override;
 
     void DoSetValue(int value, bool sendEvents);
+    // Posts the release with the value the thumb was let go at: its handler
+    // runs later, when the owner may have moved the thumb meanwhile.
     void ThumbRelease();
 
 private:

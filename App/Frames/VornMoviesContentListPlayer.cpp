@@ -1124,10 +1124,12 @@ void VornMoviesContentList::mediaCtrlKeyDown(wxKeyEvent& event)
     showPlaybackPosition();
 }
 
-void VornMoviesContentList::timeSliderThumbRelease(wxScrollEvent&)
+void VornMoviesContentList::timeSliderThumbRelease(wxScrollEvent& event)
 {
+    // Where the person let go: the film's end, told just before, may have
+    // moved the thumb to the end since.
     if (m_mediaCtrl)
-        m_mediaCtrl->Seek(static_cast<wxFileOffset>(m_timeSlider->GetValue()) * 100);
+        m_mediaCtrl->Seek(static_cast<wxFileOffset>(event.GetPosition()) * 100);
     showPlaybackPosition();
     m_playbackUpdateTimer.Start(PlaybackUpdateInterval, wxTIMER_CONTINUOUS);
 }

@@ -245,6 +245,17 @@ void ClickSliderNearItsStart(PlayerWindow& window)
     SendMouse(slider, wxEVT_LEFT_UP, 1, y);
 }
 
+// The click comes while the notice of the end still waits in the queue, as
+// when a person clicks the moment the film ends: the notice moves the thumb
+// to the end before the click's release is handled.
+void ClickSliderAsTheEndIsTold(PlayerWindow& window)
+{
+    wxMediaEvent ended(wxEVT_MEDIA_FINISHED, window.m_mediaCtrl->GetId());
+    ended.SetEventObject(window.m_mediaCtrl);
+    window.m_mediaCtrl->GetEventHandler()->AddPendingEvent(ended);
+    ClickSliderNearItsStart(window);
+}
+
 void PressSpace(PlayerWindow& window)
 {
     wxKeyEvent space(wxEVT_CHAR_HOOK);
@@ -258,6 +269,7 @@ const AtTheEnd kAtTheEnd[] = {
     {"Space", PressSpace, true},
     {"Previous", [](PlayerWindow& window) { window.Command(ID_PREVIOUS); }, true},
     {"SliderClick", ClickSliderNearItsStart, false},
+    {"SliderClickAsTheEndIsTold", ClickSliderAsTheEndIsTold, false},
 };
 
 class FilmEndTest : public PlaybackTest, public ::testing::WithParamInterface<AtTheEnd> {};

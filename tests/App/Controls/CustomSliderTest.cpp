@@ -191,8 +191,11 @@ TEST_F(SliderTest, PressSetsTheValueUnderTheMouseAndReleaseEndsTheDrag)
     EXPECT_FALSE(slider->IsDragging());
     EXPECT_FALSE(slider->HasCapture());
     EXPECT_TRUE(slider->IsHovered()) << "released inside the control";
-    EXPECT_EQ((Records{{"release", 0}}), Delivered());
-    EXPECT_EQ(250, slider->GetValue());
+    // The owner moves the thumb before the release is delivered: the
+    // release still says where the mouse let it go.
+    slider->SetValue(900);
+    EXPECT_EQ((Records{{"release", 250}}), Delivered());
+    EXPECT_EQ(900, slider->GetValue());
 }
 
 TEST_F(SliderTest, DraggingPastTheEndsStopsAtTheRangeAndSaysSoEveryTime)
@@ -262,7 +265,7 @@ TEST_F(SliderTest, LosingTheCaptureDuringADragReleasesTheThumb)
     slider->ProcessWindowEvent(lost);
     EXPECT_FALSE(slider->IsDragging());
     EXPECT_FALSE(slider->IsHovered());
-    EXPECT_EQ((Records{{"release", 0}}), Delivered());
+    EXPECT_EQ((Records{{"release", 20}}), Delivered());
     EXPECT_EQ(20, slider->GetValue());
 }
 
