@@ -148,6 +148,7 @@ void ContentItemsListBox::SetCategory(const std::string& path)
     m_category = path;
     m_selectedItem = nullptr;
     m_selectedContentId.clear();
+    m_lastSelectedContentId.clear();
     updateView();
 }
 
@@ -273,8 +274,11 @@ void ContentItemsListBox::updateView()
             Layout();
         }
         // The selection follows its item by id: the list change may have
-        // deleted the item it named.
-        Zida::ContentItem* const selected = m_contentManager->findItemByID(m_selectedContentId);
+        // deleted the item it named. A list that was empty a moment ago (the
+        // library reloading, a search without matches) selects again the
+        // item selected before it.
+        const std::string& wanted = m_selectedContentId.empty() ? m_lastSelectedContentId : m_selectedContentId;
+        Zida::ContentItem* const selected = m_contentManager->findItemByID(wanted);
         const bool selectedListed = GetItemPosition(selected) >= 0;
         setSelectedItem(selectedListed ? selected : m_rows.front().second, true);
     }
@@ -343,6 +347,8 @@ void ContentItemsListBox::setSelectedItem(Zida::ContentItem* item, bool notify)
     m_selectedItem = item;
     m_keepSelectionShown = item != nullptr;
     m_selectedContentId = item != nullptr ? item->ContentId : std::string();
+    if (item != nullptr)
+        m_lastSelectedContentId = item->ContentId;
     if (m_contentManager == nullptr)
         return;
     const int row = GetItemPosition(item);

@@ -169,6 +169,9 @@ private:
     Zida::ContentManager* m_contentManager = nullptr;
     Zida::ContentItem* m_selectedItem = nullptr;
     std::string m_selectedContentId;
+    // The item selected last, kept while the list shows nothing; a new
+    // category forgets it.
+    std::string m_lastSelectedContentId;
     Zida::WebCache* m_webCache = nullptr;
 
     // Rebuilt on the main thread only. A library thread that adds, removes

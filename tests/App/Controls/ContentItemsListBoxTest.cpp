@@ -352,6 +352,35 @@ TEST_F(ItemList, SelectionEventsFollowTheRules)
     EXPECT_EQ("/recent", list->GetCategory());
 }
 
+// A moment without rows (a search without matches, the library loading
+// again) leaves nothing selected; the next list that holds the item selected
+// before selects it again, not its first row. A new category starts afresh.
+TEST_F(ItemList, TheSelectionOutlastsAMomentWithoutRows)
+{
+    fill(30);
+    ContentItem* chosen = list->GetRowItem(20);
+    list->setSelectedItem(chosen, true);
+
+    list->SetFilter("nothing like it");
+    EXPECT_EQ(nullptr, list->getSelectedItem());
+    list->SetFilter("");
+    EXPECT_EQ(chosen, list->getSelectedItem());
+
+    manager.setStatus(ContentManager::Initialising);
+    list->updateView();
+    ASSERT_EQ(0u, list->GetItemCount());
+    EXPECT_EQ(nullptr, list->getSelectedItem());
+    manager.setStatus(ContentManager::Ready);
+    list->updateView();
+    EXPECT_EQ(chosen, list->getSelectedItem());
+    EXPECT_EQ(20, list->GetSelection());
+
+    list->SetFilter("nothing like it");
+    list->SetCategory("/recent");
+    list->SetFilter("");
+    EXPECT_EQ(list->GetRowItem(0), list->getSelectedItem());
+}
+
 TEST_F(ItemList, EmptyListsSayWhy)
 {
     fill(3);
