@@ -279,8 +279,20 @@ void ContentItemsListBox::updateView()
         // item selected before it.
         const std::string& wanted = m_selectedContentId.empty() ? m_lastSelectedContentId : m_selectedContentId;
         Zida::ContentItem* const selected = m_contentManager->findItemByID(wanted);
-        const bool selectedListed = GetItemPosition(selected) >= 0;
-        setSelectedItem(selectedListed ? selected : m_rows.front().second, true);
+        Zida::ContentItem* chosen = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_rowsLock);
+            // A library change that came since the rows were read hides them
+            // and brings a reload of its own, which chooses: judged by the
+            // hidden rows, the selection would seem gone and give way to the
+            // first row.
+            if (m_rowsStale) {
+                wxLogDebug("<- ContentItemsListBox::updateView");
+                return;
+            }
+            chosen = GetItemPositionLocked(selected) >= 0 ? selected : m_rows.front().second;
+        }
+        setSelectedItem(chosen, true);
     }
     wxLogDebug("<- ContentItemsListBox::updateView");
 }

@@ -189,6 +189,27 @@ std::vector<char> pictureBytes()
     return bytes;
 }
 
+// A list on which a library change lands, once asked to, while a reload
+// counts the rows it has just read: on a library thread it can come at any
+// moment, this is the one that matters.
+class ListChangedDuringReload : public ContentItemsListBox
+{
+public:
+    using ContentItemsListBox::ContentItemsListBox;
+
+    bool changeDuringNextReload = false;
+
+protected:
+    void UpdateScrollbar() override
+    {
+        ContentItemsListBox::UpdateScrollbar();
+        if (!changeDuringNextReload)
+            return;
+        changeDuringNextReload = false;
+        onContentItemChanged(ContentItemChange(nullptr, ContentItemChange::ListReset, ""));
+    }
+};
+
 class ItemList : public ::testing::Test
 {
 protected:
@@ -379,6 +400,27 @@ TEST_F(ItemList, TheSelectionOutlastsAMomentWithoutRows)
     list->SetCategory("/recent");
     list->SetFilter("");
     EXPECT_EQ(list->GetRowItem(0), list->getSelectedItem());
+}
+
+// A library change that lands while a reload chooses the selection leaves
+// the choice to the reload it brings, which keeps the selected item.
+TEST_F(ItemList, AChangeDuringAReloadKeepsTheSelection)
+{
+    list->Destroy();
+    auto* racing = new ListChangedDuringReload(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    frame->GetSizer()->Add(racing, 1, wxEXPAND);
+    frame->Layout();
+    list = racing;
+    fill(30);
+    ContentItem* chosen = list->GetRowItem(20);
+    list->setSelectedItem(chosen, false);
+
+    racing->changeDuringNextReload = true;
+    list->updateView();
+    ASSERT_FALSE(racing->changeDuringNextReload) << "the change landed during the reload";
+    pump();
+    EXPECT_EQ(chosen, list->getSelectedItem());
+    EXPECT_EQ(20, list->GetSelection());
 }
 
 TEST_F(ItemList, EmptyListsSayWhy)
