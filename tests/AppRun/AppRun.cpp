@@ -8,6 +8,7 @@
 #include "manager/ContentManager.h"
 #include "net/BlogPost.h"
 #include "support/service/ServiceStandIn.h"
+#include "support/toolkit/ScreenGrab.h"
 #include "support/toolkit/ToolkitForTests.h"
 
 #include <Poco/File.h>
@@ -17,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/init.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
@@ -236,13 +235,10 @@ bool AppRun::quit()
 
 wxImage AppRun::screenshot() const
 {
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
+    // Read from the X server: the toolkit's own copy of the screen at times
+    // handed back the picture of seconds before, where the server already
+    // showed the window as it stood.
+    return grabScreen(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
 }
 
 void AppRun::keepScreenshot(const wxImage& screen, const char* name)
