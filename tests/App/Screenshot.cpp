@@ -1,9 +1,8 @@
 #include "Screenshot.h"
 
+#include "support/toolkit/ScreenGrab.h"
+
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/window.h>
 
 #include <cstdlib>
@@ -14,13 +13,9 @@ wxImage screenshot(wxWindow& window)
 {
     window.Update();
     wxTheApp->Yield(true);
-    wxClientDC source(&window);
-    const wxSize size = window.GetClientSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC target(bitmap);
-    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    target.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
+    // Read from the X server: the toolkit's own copy of a window at times
+    // handed back what had been drawn seconds before.
+    return grabScreen(wxRect(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize()));
 }
 
 wxColour pixel(const wxImage& image, const wxPoint& at)
