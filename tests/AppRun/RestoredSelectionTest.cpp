@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/settings.h>
-#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -146,8 +145,6 @@ TEST_P(RestoredSelectionTest, ShowsTheSelectedRowWholeWithItsSectionHeader)
     const wxRect listOnScreen(list->GetScreenPosition(), client);
     ASSERT_TRUE(listOnScreen.Contains(top) && listOnScreen.Contains(bottom) && listOnScreen.Contains(band));
     wxImage screen;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(run.frame()->GetHandle());
-    const gint64 framesBefore = clock ? gdk_frame_clock_get_frame_counter(clock) : -1;
     const bool shown = run.runUntil([&] {
         screen = run.screenshot();
         return isSelectionBlue(screen, top) && isSelectionBlue(screen, bottom) &&
@@ -155,22 +152,11 @@ TEST_P(RestoredSelectionTest, ShowsTheSelectedRowWholeWithItsSectionHeader)
     }, 30);
     if (!shown)
         AppRun::keepScreenshot(screen, "RestoredSelectionTest.png");
-
-    const wxWindow* focus = wxWindow::FindFocus();
     EXPECT_TRUE(shown) << "the row on the screen from " << top.y << " to " << bottom.y << ", the list from "
-                       << listOnScreen.GetTop() << " to " << listOnScreen.GetBottom() << "; now: category "
-                       << list->GetCategory() << ", selected row " << list->GetSelection() << " of rows shown from "
-                       << list->GetVisibleRowsBegin() << ", the keyboard at "
-                       << (focus != nullptr ? wxString(focus->GetClassInfo()->GetClassName()) : wxString("nothing"))
+                       << listOnScreen.GetTop() << " to " << listOnScreen.GetBottom() << "; now: selected row "
+                       << list->GetSelection() << " of rows shown from " << list->GetVisibleRowsBegin()
                        << "; on the screen " << colourAt(screen, top) << " at the top, " << colourAt(screen, bottom)
-                       << " at the bottom, " << colourAt(screen, band) << " in the band; the list was at "
-                       << listOnScreen.GetLeft() << "," << listOnScreen.GetTop() << " " << client.x << "x" << client.y
-                       << ", now at " << list->GetScreenPosition().x << "," << list->GetScreenPosition().y << " "
-                       << list->GetClientSize().x << "x" << list->GetClientSize().y << ", "
-                       << (run.frame()->IsInfoBarShown() ? "the info bar: " + run.frame()->GetInfoBarText()
-                                                          : wxString("no info bar"))
-                       << ", the status line: " << run.frame()->GetStatusLineText() << "; frames drawn meanwhile: "
-                       << (clock != nullptr ? gdk_frame_clock_get_frame_counter(clock) - framesBefore : -1);
+                       << " at the bottom, " << colourAt(screen, band) << " in the band";
     EXPECT_TRUE(run.quit());
 }
 
