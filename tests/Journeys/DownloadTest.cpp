@@ -9,7 +9,7 @@
 
 #include "Journey.h"
 
-#include "files/DownloadResumeInfo.h"
+#include "DownloadTestHelpers.h"
 
 #include "support/Polling.h"
 #include "support/TempDir.h"
@@ -21,7 +21,6 @@
 #include <Poco/Glob.h>
 #include <Poco/String.h>
 
-#include <algorithm>
 #include <csignal>
 #include <set>
 
@@ -78,20 +77,6 @@ bool quitWhileDownloading(Journey& journey, WindowId mainWindow)
         return false;
     journey.input.press("alt+y");
     return journey.program->waitForExit();
-}
-
-// How many chunks the chunk table in the data file counts as stored; -1
-// while the file holds no readable resume information.
-int storedChunks(const std::string& dataFile)
-{
-    try {
-        Poco::FileInputStream in(dataFile, std::ios::binary);
-        const Zida::DownloadResumeInfo info = Zida::DownloadResumeInfo::read(in, Poco::File(dataFile).getSize());
-        return static_cast<int>(std::count_if(info.chunks.begin(), info.chunks.end(),
-                                              [](const Zida::DownloadChunk& chunk) { return chunk.loaded != 0; }));
-    } catch (const Poco::Exception&) {
-        return -1;
-    }
 }
 
 bool isDarkText(const Rgb& colour)
@@ -214,7 +199,7 @@ TEST_F(Download, StartedAgainAfterPauseResumeAndCancelGoesOnFromItsStoredTableAf
     ASSERT_TRUE(VornTest::waitUntil(
         [&] {
             const std::string dataFile = dataFileIn(journey.profile);
-            stored = dataFile.empty() ? 0 : storedChunks(dataFile);
+            stored = dataFile.empty() ? 0 : DownloadTest::storedChunks(dataFile);
             return stored > 0;
         },
         180))

@@ -1,9 +1,15 @@
 #include "DownloadTestHelpers.h"
 
+#include "files/DownloadResumeInfo.h"
 #include "files/DownloadStream.h"
 
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/FileStream.h>
 #include <Poco/Thread.h>
 #include <Poco/Timestamp.h>
+
+#include <algorithm>
 
 namespace DownloadTest {
 
@@ -26,6 +32,18 @@ std::string readThroughStream(Zida::Download& download, Poco::UInt64 offset, std
     stream.read(&bytes[0], static_cast<std::streamsize>(count));
     bytes.resize(static_cast<std::size_t>(stream.gcount()));
     return bytes;
+}
+
+int storedChunks(const std::string& dataFile)
+{
+    try {
+        Poco::FileInputStream in(dataFile, std::ios::binary);
+        const Zida::DownloadResumeInfo info = Zida::DownloadResumeInfo::read(in, Poco::File(dataFile).getSize());
+        return static_cast<int>(std::count_if(info.chunks.begin(), info.chunks.end(),
+                                              [](const Zida::DownloadChunk& chunk) { return chunk.loaded != 0; }));
+    } catch (const Poco::Exception&) {
+        return -1;
+    }
 }
 
 std::unique_ptr<Zida::Download> startDownload(const std::string& url, const std::string& path,

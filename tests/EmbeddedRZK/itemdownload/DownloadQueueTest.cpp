@@ -1,6 +1,8 @@
+#include "DownloadTestHelpers.h"
 #include "HeldDownloadHandler.h"
 
 #include "files/Download.h"
+#include "files/DownloadStream.h"
 #include "net/NetworkSettings.h"
 #include "support/Polling.h"
 
@@ -114,6 +116,47 @@ TEST_F(DownloadQueue, CancelDropsEveryQueuedItemAndItsPartialData)
     EXPECT_EQ(item->StorageStatus, ContentItem::CloudOnly);
     EXPECT_EQ(item->QueuePriority, ContentItem::NotQueued);
     EXPECT_FALSE(item->download);
+}
+
+// A cancelled download that a player still reads goes, with its data file,
+// only when the player lets go. A catalogue update meanwhile attaches the
+// data files of unfinished downloads to their items: it must not take that
+// file for one left from an earlier run. A second download on it would go
+// on from the chunk table its pause stored, in a file the first one then
+// deletes, and the next start would write the new data without the resume
+// information that a restart needs.
+TEST_F(DownloadQueue, AnUpdateDuringACancelLeavesTheCancelledDownloadsFileToIt)
+{
+    server->bytesPerSecond = 256 * 1024; // keeps the download running
+    ContentItem* item = addServiceItem("A", 1);
+    item->setQueuePriority(ContentItem::Queued);
+    manager->checkDownloadQueue(item, true);
+    Poco::SharedPtr<Download> first = item->download;
+    ASSERT_TRUE(first);
+    const std::string dataFile = first->getDataFilePath();
+    const auto firstChunk = static_cast<Poco::UInt64>(DownloadTest::chunk);
+    ASSERT_TRUE(VornTest::waitUntil([&] { return first->getLoadedSize() >= firstChunk; }));
+    manager->toggleDownloadQueue();
+    ASSERT_TRUE(VornTest::waitUntil([&] { return DownloadTest::storedChunks(dataFile) > 0; }));
+    manager->toggleDownloadQueue();
+    ASSERT_TRUE(VornTest::waitUntil([&] { return first->getStatus() == Download::STATUS_DOWNLOADING; }));
+    {
+        const Zida::DownloadStream player(first);
+        first = nullptr;
+        manager->cancelDownloadQueue();
+        ASSERT_TRUE(VornTest::waitUntil(
+            [&] { return manager->queueStatus() == ContentManager::QueueIdle && !item->download; }));
+        manager->syncDownloadFiles();
+        EXPECT_FALSE(item->download) << "the cancelled download's data file was attached to the item again";
+    }
+    EXPECT_FALSE(Poco::File(dataFile).exists());
+
+    item->setQueuePriority(ContentItem::Queued);
+    manager->checkDownloadQueue(item, true);
+    const Poco::SharedPtr<Download> second = item->download;
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(VornTest::waitUntil([&] { return second->getLoadedSize() > 0; }));
+    EXPECT_EQ(DownloadTest::storedChunks(second->getDataFilePath()), 0);
 }
 
 // A running handler of the download may need the catalogue (here the speed

@@ -136,14 +136,14 @@ Download::RequestNotification::RequestNotification(int id, Poco::UInt64 offset, 
 }
 
 Download::Download(const URI& address, const std::string& contentPath, const std::string& id)
-    : uri(address), path(contentPath), contentId(id)
+    : uri(address)
+    , path(contentPath)
+    , dataFilePath(address.empty() ? contentPath + "." + CACHE_FILE_EXT
+                                   : buildUniqueCacheName(Poco::Path(contentPath), CACHE_FILE_EXT).toString())
+    , dataFileClaim(dataFilePath)
+    , contentId(id)
 {
     idleEvent.set();
-    if (uri.empty())
-        dataFilePath = path + "." + CACHE_FILE_EXT;
-    else
-        dataFilePath = buildUniqueCacheName(Poco::Path(path), CACHE_FILE_EXT).toString();
-
     if (Poco::File(dataFilePath).exists()) {
         loadResumeInfo();
     } else {

@@ -2,6 +2,7 @@
 
 #include "files/Clock.h"
 #include "files/DownloadChunk.h"
+#include "files/DownloadDataFileClaim.h"
 #include "net/URI.h"
 
 #include <Poco/AutoPtr.h>
@@ -221,6 +222,8 @@ private:
     std::string path;
     Poco::Int64 maxDataFileSize = 0;
     std::string dataFilePath;
+    // Held until the destructor has deleted the files of a failed download.
+    DownloadDataFileClaim dataFileClaim;
     std::string contentId;
     std::atomic<Status> status{STATUS_PAUSED};
     std::atomic<bool> stopRequested{false};

@@ -1,6 +1,7 @@
 #include "manager/ContentManager.h"
 
 #include "files/Download.h"
+#include "files/DownloadDataFileClaim.h"
 #include "files/FileUtilities.h"
 #include "files/XMLDoc.h"
 #include "files/XMLNode.h"
@@ -166,15 +167,6 @@ void ContentManager::closeContentPath()
 
 void ContentManager::syncDownloadFiles()
 {
-    std::set<std::string> attached;
-    {
-        Poco::RWLock::ScopedReadLock lock(_itemsLock);
-        for (const auto& entry : _items) {
-            if (Poco::SharedPtr<Download> download = entry.second->download)
-                attached.insert(download->getDataFilePath());
-        }
-    }
-
     const std::string extension = "." + Download::CACHE_FILE_EXT;
     // Content paths of the data files deleted as damaged.
     std::set<std::string> damaged;
@@ -182,8 +174,11 @@ void ContentManager::syncDownloadFiles()
         if (lowerCaseExtension(dataFile) != Download::CACHE_FILE_EXT)
             continue;
         // A second download object on a data file in use would write to it
-        // from two threads.
-        if (attached.count(dataFile))
+        // from two threads. A cancelled download that no item holds any
+        // longer, as one a player still reads, uses its file too until it
+        // goes and deletes it: another one would go on from its chunk table
+        // in a file about to go.
+        if (DownloadDataFileClaim::isClaimed(dataFile))
             continue;
         const std::string content = dataFile.substr(0, dataFile.size() - extension.size());
         try {
