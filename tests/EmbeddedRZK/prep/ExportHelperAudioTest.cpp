@@ -129,8 +129,9 @@ TEST_F(AudioExport, cancellingDuringChapterThreeTakesBackWhatTheExportMadeAndKee
         run(helper);
 
         EXPECT_EQ(folderWasThere, Poco::File(exportFolder()).exists());
-        if (folderWasThere)
+        if (folderWasThere) {
             EXPECT_EQ(filesIn(exportFolder()), std::vector<std::string>{"001 - Old.mp3=old"});
+        }
     }
 }
 
