@@ -89,6 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"BackslashDotDot", "GET /PACKAGE/..\\secret.txt HTTP/1.1\r\nHost: HOST\r\n\r\n", 400},
         HeadCase{"EncodedBackslashDotDot", "GET /PACKAGE/CONTENT%5c..%5c..%5csecret.txt HTTP/1.1\r\nHost: HOST\r\n\r\n",
                  400},
+        // A request line has three parts, one space between each; what the
+        // framework would drop is refused.
+        HeadCase{"WordsAfterTheVersion", "GET /VIDEO/play.mov HTTP/1.1 extra\r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"SpaceAfterTheVersion", "GET /VIDEO/play.mov HTTP/1.1 \r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"TabBeforeTheVersion", "GET /VIDEO/play.mov\tHTTP/1.1\r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"TwoSpacesBeforeTheTarget", "GET  /VIDEO/play.mov HTTP/1.1\r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"NoVersion", "GET /VIDEO/play.mov\r\nHost: HOST\r\n\r\n", 400},
+        HeadCase{"LineEndingInLineFeedOnly", "GET /VIDEO/play.mov HTTP/1.1\nHost: HOST\n\n", 200},
         HeadCase{"BrokenEscape", "GET /VIDEO/play%zz.mov HTTP/1.1\r\nHost: HOST\r\n\r\n", 400},
         // The status line says HTTP/1.1 whatever the request named.
         HeadCase{"Version10", "GET /PACKAGE/index.html HTTP/1.0\r\nHost: HOST\r\n\r\n", 200},

@@ -2,9 +2,12 @@
 
 #include "playback/AcceptedConnection.h"
 #include "playback/RequestBodyStream.h"
+#include "playback/RequestHeadCheck.h"
 
 #include <Poco/MemoryStream.h>
 #include <Poco/Net/NetException.h>
+
+#include <string_view>
 
 #include <sys/socket.h>
 
@@ -38,6 +41,8 @@ PlaybackServerRequest::~PlaybackServerRequest() = default;
 
 bool PlaybackServerRequest::readHead()
 {
+    if (!RequestHeadCheck::requestLineWellFormed(std::string_view(_connection.bytes()).substr(0, _connection.headLength())))
+        return false;
     Poco::MemoryInputStream head(_connection.bytes().data(), _connection.headLength());
     try {
         read(head);

@@ -43,6 +43,27 @@ bool withoutDotSegments(const std::string& target)
 
 } // namespace
 
+bool RequestHeadCheck::requestLineWellFormed(std::string_view head)
+{
+    const std::string_view::size_type end = head.find('\n');
+    if (end == std::string_view::npos)
+        return false;
+    std::string_view line = head.substr(0, end);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    int parts = 0;
+    std::string_view::size_type start = 0;
+    while (start <= line.size()) {
+        const std::string_view::size_type space = std::min(line.find(' ', start), line.size());
+        const std::string_view part = line.substr(start, space - start);
+        if (part.empty() || part.find_first_of("\t\v\f\r\n") != std::string_view::npos)
+            return false;
+        ++parts;
+        start = space + 1;
+    }
+    return parts == 3;
+}
+
 bool RequestHeadCheck::acceptable(const Poco::Net::HTTPRequest& request)
 {
     const std::string& target = request.getURI();
