@@ -54,26 +54,55 @@ wxFileConfig* openStore(const wxString& appName, const wxString& path)
     return config;
 }
 
-// Copies every entry of the group and its subgroups as it was read, with
-// nothing expanded.
+// Whether a group or entry name is one the program could have written: its
+// settings and window places are named in plain words. The lines of a
+// garbled file that happen to hold "=" read as entries too; copied, they
+// would keep the garbage in the file for good.
+bool settingName(const wxString& name)
+{
+    if (name.empty())
+        return false;
+    for (const wxUniChar c : name) {
+        if (!(wxIsalnum(c) && c.IsAscii()) && c != '_' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+bool settingValue(const wxString& value)
+{
+    for (const wxUniChar c : value) {
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// Copies every entry of the group and its subgroups that could be a
+// setting, as it was read, with nothing expanded.
 void copyGroup(wxConfigBase& from, wxConfigBase& to, const wxString& group)
 {
     from.SetPath(group);
     to.SetPath(group);
     wxString name;
     long index;
-    for (bool more = from.GetFirstEntry(name, index); more; more = from.GetNextEntry(name, index))
-        to.Write(name, from.Read(name, wxString()));
+    for (bool more = from.GetFirstEntry(name, index); more; more = from.GetNextEntry(name, index)) {
+        const wxString value = from.Read(name, wxString());
+        if (settingName(name) && settingValue(value))
+            to.Write(name, value);
+    }
     wxArrayString groups;
-    for (bool more = from.GetFirstGroup(name, index); more; more = from.GetNextGroup(name, index))
-        groups.push_back(name);
+    for (bool more = from.GetFirstGroup(name, index); more; more = from.GetNextGroup(name, index)) {
+        if (settingName(name))
+            groups.push_back(name);
+    }
     for (const wxString& child : groups)
         copyGroup(from, to, (group == "/" ? group : group + "/") + child);
     from.SetPath(group);
 }
 
-// A store with only the settings that could be read, written over the
-// damaged file: the next start reads it without a complaint.
+// A store with only the settings that could be read and could be the
+// program's, written over the damaged file: the next start reads it without a complaint.
 wxFileConfig* rewriteReadable(wxFileConfig* damaged, const wxString& appName, const wxString& path)
 {
     damaged->SetExpandEnvVars(false);

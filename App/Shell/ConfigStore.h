@@ -17,8 +17,9 @@ public:
 
     // Creates the store for the application name. A file with lines that
     // cannot be read is copied aside first (nothing of it is lost), then
-    // written anew with every setting that could be read, so that it is
-    // reported once. A file that cannot be read at all (another user's, a
+    // written anew with every setting that could be read and is named as
+    // the program names its settings (never a garbled line that happened
+    // to read as one), so that it is reported once. A file that cannot be read at all (another user's, a
     // loop of links, a folder) is left as it is: the store then holds the
     // defaults and keeps what this run sets in memory only.
     static Result Install(const wxString& appName);

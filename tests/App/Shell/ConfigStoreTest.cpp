@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace {
@@ -89,6 +90,35 @@ TEST_F(ConfigStoreTest, ADamagedFileIsReportedOnceAndKeepsEveryReadableSetting)
     EXPECT_EQ("$HOME/films", config->Read("Folder", wxString()));
     EXPECT_EQ(1002, config->ReadLong("Persistent_Options/Window/w", 0));
     EXPECT_FALSE(config->HasEntry("ContentPath"));
+}
+
+// A file overwritten with a megabyte of random bytes around two settings:
+// the lines that happen to hold "=" read as entries, but none of them is a
+// setting, and the file written anew keeps only the settings.
+TEST_F(ConfigStoreTest, GarbageThatReadsAsEntriesIsNotKeptInTheFileWrittenAnew)
+{
+    ConfigStore::Install("StoreTest");
+    delete wxConfigBase::Set(nullptr);
+    std::mt19937 random(53);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string garbage;
+    while (garbage.size() < 1024 * 1024)
+        garbage += static_cast<char>(byte(random));
+    const std::string damaged = "ReleaseChannel=beta\n" + garbage + "\n[Persistent_Options/Window/ContentList]\nw=1002\n";
+    std::ofstream(settingsFile(), std::ios::binary) << damaged;
+
+    // The toolkit's reader asserts on some of these lines (a name left
+    // empty) and reads on; the program runs without toolkit assertions.
+    const wxAssertHandler_t testHandler = wxSetAssertHandler(nullptr);
+    const ConfigStore::Result result = ConfigStore::Install("StoreTest");
+    wxSetAssertHandler(testHandler);
+    ASSERT_FALSE(result.damagedCopy.empty());
+    EXPECT_EQ(damaged, VornTest::readFile(result.damagedCopy.ToStdString()));
+    const std::string rewritten = VornTest::readFile(settingsFile());
+    EXPECT_LT(rewritten.size(), 200u) << rewritten.substr(0, 400);
+    wxConfigBase* config = wxConfigBase::Get();
+    EXPECT_EQ("beta", config->Read("ReleaseChannel", wxString()));
+    EXPECT_EQ(1002, config->ReadLong("Persistent_Options/Window/ContentList/w", 0));
 }
 
 } // namespace
