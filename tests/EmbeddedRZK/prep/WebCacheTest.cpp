@@ -96,13 +96,28 @@ TEST_F(WebCacheFixture, theDatabaseLivesInTheContentFolder)
 }
 
 // The window looks covers up in the cache as it shows an item: a content
-// folder on a read-only disk leaves it without covers, not failed.
-TEST_F(WebCacheFixture, aContentFolderThatCannotBeWrittenHoldsNoEntry)
+// folder on a read-only disk leaves it without a database, not failed, and
+// what the run fetched is kept for the run, asked again or queued.
+TEST_F(WebCacheFixture, aContentFolderThatCannotBeWrittenKeepsWhatTheRunFetched)
 {
     VornTest::SmallDisk readOnly(dir.file("content"), 1024 * 1024, VornTest::SmallDisk::ReadOnly);
     if (!readOnly.mounted())
         GTEST_SKIP() << readOnly.whyNot();
-    EXPECT_TRUE(cache.getCacheEntry(standIn.url("pictures/a.jpg")).empty());
+    // Made on the disk's side: its worker must see the disk as the
+    // program's threads do.
+    Zida::WebCache onDisk(&manager);
+    Deliveries delivered;
+    onDisk.dataAvailable += Poco::delegate(&delivered, &Deliveries::onData);
+    const std::string url = standIn.url("pictures/a.jpg");
+    EXPECT_TRUE(onDisk.getCacheEntry(url).empty());
+    EXPECT_EQ(onDisk.requestData(url), bytes("picture a"));
+    EXPECT_EQ(onDisk.requestData(url), bytes("picture a"));
+    onDisk.request(url, &requesterA, &requesterA);
+    EXPECT_EQ(delivered.awaitUrls(1), (std::vector<std::string>{url}));
+    EXPECT_EQ(onDisk.getCacheEntry(url), bytes("picture a"));
+    EXPECT_EQ(fetchesOf("/pictures/a.jpg"), 1u);
+    EXPECT_FALSE(Poco::File(onDisk.databasePath()).exists());
+    onDisk.dataAvailable -= Poco::delegate(&delivered, &Deliveries::onData);
 }
 
 TEST_F(WebCacheFixture, aUrlIsFetchedOnceAndThenServedFromTheTable)

@@ -15,6 +15,7 @@
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
+#include <Poco/Logger.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Path.h>
 #include <Poco/Timestamp.h>
@@ -123,9 +124,10 @@ std::vector<char> WebCache::getCacheEntry(const std::string& url)
         opened = &getSession();
     } catch (const Poco::Data::ConnectionFailedException&) {
         // A content folder that cannot be written (a read-only disk) holds
-        // no database, and so no entry: the window's covers stay empty
-        // rather than failing it.
-        return std::vector<char>();
+        // no database: only what this run fetched.
+        Poco::FastMutex::ScopedLock lock(_mutex);
+        const auto kept = _memoryOnly.find(url);
+        return kept == _memoryOnly.end() ? std::vector<char>() : kept->second;
     }
     Poco::Data::Session& session = *opened;
     Poco::FastMutex::ScopedLock lock(_mutex);
@@ -136,11 +138,28 @@ std::vector<char> WebCache::getCacheEntry(const std::string& url)
 
 void WebCache::store(const std::string& url, const std::vector<char>& data)
 {
-    Poco::Data::Session& session = getSession();
+    Poco::Data::Session* opened = nullptr;
+    try {
+        opened = &getSession();
+    } catch (const Poco::Data::ConnectionFailedException& error) {
+        keepInMemory(url, data, error.displayText());
+        return;
+    }
+    Poco::Data::Session& session = *opened;
     Poco::FastMutex::ScopedLock lock(_mutex);
     const Poco::Data::BLOB blob(reinterpret_cast<const unsigned char*>(data.data()), data.size());
     const Poco::Int64 date = Poco::Timestamp().epochMicroseconds() / Poco::Timestamp::resolution();
     session << "INSERT INTO Entries (url,data, date) VALUES(?, ?, ?)", useRef(url), useRef(blob), useRef(date), now;
+}
+
+void WebCache::keepInMemory(const std::string& url, const std::vector<char>& data, const std::string& why)
+{
+    Poco::FastMutex::ScopedLock lock(_mutex);
+    if (_memoryOnly.empty())
+        Poco::Logger::get("WebCache").warning("Pictures are kept for this run only: " + why);
+    if (_memoryOnlyBytes + data.size() > MEMORY_ONLY_BYTES || !_memoryOnly.emplace(url, data).second)
+        return;
+    _memoryOnlyBytes += data.size();
 }
 
 std::vector<char> WebCache::requestData(const std::string& url)

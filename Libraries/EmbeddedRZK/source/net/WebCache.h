@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,10 @@ public:
     WebCache(const WebCache&) = delete;
     WebCache& operator=(const WebCache&) = delete;
 
-    // The stored bytes of the URL; empty when there is none, also where the
-    // database cannot be opened in the content folder (a read-only disk).
+    // The stored bytes of the URL; empty when there is none. Where the
+    // database cannot be made in the content folder (a read-only disk),
+    // what was fetched is kept in memory for the run instead, up to
+    // MEMORY_ONLY_BYTES, so that a picture is not fetched at every ask.
     std::vector<char> getCacheEntry(const std::string& url);
     // Stored bytes, else fetched, stored (when not empty) and returned.
     std::vector<char> requestData(const std::string& url);
@@ -67,6 +70,8 @@ public:
 
     // Largest answer accepted from the network; a longer one fails.
     static constexpr std::uint64_t MAX_ANSWER_BYTES = 64 * 1024 * 1024;
+    // Most bytes kept in memory while the database cannot be made.
+    static constexpr std::size_t MEMORY_ONLY_BYTES = 64 * 1024 * 1024;
 
 private:
     void handleRequests();
@@ -75,12 +80,15 @@ private:
     std::vector<char> readOwnFile(const std::string& path) const;
     bool isOwnFile(const std::string& path) const;
     void store(const std::string& url, const std::vector<char>& data);
+    void keepInMemory(const std::string& url, const std::vector<char>& data, const std::string& why);
 
     std::unique_ptr<Poco::Data::Session> _session;
     std::string _databasePath;
     Poco::RunnableAdapter<WebCache> _worker;
     Poco::FastMutex _mutex;
     std::deque<Poco::SharedPtr<WebCacheData>> _queue;
+    std::map<std::string, std::vector<char>> _memoryOnly;
+    std::size_t _memoryOnlyBytes = 0;
     Poco::Thread _thread;
     Poco::Event _wakeEvent{Poco::Event::EVENT_AUTORESET};
     void* _cancelledRequester = nullptr;
