@@ -9,6 +9,7 @@
 #include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "Shell/ProxyPassword.h"
+#include "Shell/QuitOnSignals.h"
 #include "Shell/RecoveryMode.h"
 #include "Components/ResourceUtil.h"
 #include "Shell/RunningSystem.h"
@@ -88,6 +89,7 @@ bool VornMoviesApp::OnInit()
     RegisterImageHandlers();
     // Requests that arrive meanwhile are kept for the main window.
     StartIpcServer();
+    m_quitOnSignals = std::make_unique<QuitOnSignals>([this] { return m_mainFrame; });
     // Before the main window and the requests it would start: nothing runs
     // behind the prompt, and "Quit" ends the process here.
     if (!OfferCrashReport())

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QuitOnSignals;
 class VornInstanceChecker;
 class VornMoviesAppServer;
 class VornMoviesContentList;
@@ -73,6 +74,12 @@ public:
     // Where the crash marker of a fatal signal is written.
     static wxString GetCrashMarkerPath();
 
+private:
+    // Before the library, so that it outlives the library's end: a signal
+    // that comes while the application ends is then taken, not fatal.
+    std::unique_ptr<QuitOnSignals> m_quitOnSignals;
+
+public:
     Zida::ContentManager m_contentManager;
 
 protected:
