@@ -59,6 +59,11 @@ VornMoviesApp::VornMoviesApp() = default;
 
 VornMoviesApp::~VornMoviesApp()
 {
+    LetInstanceGo();
+}
+
+void VornMoviesApp::LetInstanceGo()
+{
     // The lock first, then the server, whose socket file goes only when it
     // is still this process's own.
     m_checker.reset();
@@ -368,8 +373,13 @@ void VornMoviesApp::CreateMainWindow()
     m_mainFrame = new VornMoviesContentList(nullptr, m_contentManager);
     // The toolkit destroys the window; from then on nothing may reach it here.
     m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        if (event.GetEventObject() == m_mainFrame)
+        if (event.GetEventObject() == m_mainFrame) {
             m_mainFrame = nullptr;
+            // The run ends with its main window. A start from now on runs
+            // on its own: handed to this process, its request would be
+            // taken by one that shows nothing any more.
+            LetInstanceGo();
+        }
         event.Skip();
     });
     if (!m_pendingDiscPath.empty()) {

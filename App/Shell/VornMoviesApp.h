@@ -102,8 +102,12 @@ protected:
     bool EndAsSecondInstance();
     // Step 12: the IPC server, or none when it cannot be made.
     void StartIpcServer();
+    // Lets the single-instance lock and the IPC server go, so that the
+    // next start runs as the first instance.
+    void LetInstanceGo();
 
-    // Deleted first when the application ends: the lock, then the server.
+    // Let go once the main window has gone (LetInstanceGo): the lock, then
+    // the server.
     std::unique_ptr<VornInstanceChecker> m_checker;
     std::unique_ptr<VornMoviesAppServer> m_server;
     wxLocale m_locale;
