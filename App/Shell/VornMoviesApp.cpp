@@ -9,7 +9,7 @@
 #include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "Shell/ProxyPassword.h"
-#include "Shell/QuitOnSignals.h"
+#include "Shell/QuitFromOutside.h"
 #include "Shell/RecoveryMode.h"
 #include "Components/ResourceUtil.h"
 #include "Shell/RunningSystem.h"
@@ -38,7 +38,9 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
@@ -94,7 +96,8 @@ bool VornMoviesApp::OnInit()
     RegisterImageHandlers();
     // Requests that arrive meanwhile are kept for the main window.
     StartIpcServer();
-    m_quitOnSignals = std::make_unique<QuitOnSignals>([this] { return m_mainFrame; });
+    m_quitFromOutside =
+        std::make_unique<QuitFromOutside>([this] { return m_mainFrame; }, [this] { EndWithoutDisplay(); });
     // Before the main window and the requests it would start: nothing runs
     // behind the prompt, and "Quit" ends the process here.
     if (!OfferCrashReport())
@@ -146,6 +149,19 @@ bool VornMoviesApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if (!request.file.empty())
         executeLocalFileAction(request.action, request.file);
     return result;
+}
+
+void VornMoviesApp::EndWithoutDisplay()
+{
+    if (m_mainFrame)
+        m_mainFrame->SaveViewSettings();
+    LetInstanceGo();
+    // Pauses the downloads with their chunk tables written and closes the
+    // catalogue. The application object is never deleted after this: the
+    // process ends here.
+    std::destroy_at(&m_contentManager);
+    delete wxConfigBase::Set(nullptr);
+    std::_Exit(0);
 }
 
 void VornMoviesApp::openContentDiscPath(const wxString& path)

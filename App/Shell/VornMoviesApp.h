@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class QuitOnSignals;
+class QuitFromOutside;
 class VornInstanceChecker;
 class VornMoviesAppServer;
 class VornMoviesContentList;
@@ -77,7 +77,7 @@ public:
 private:
     // Before the library, so that it outlives the library's end: a signal
     // that comes while the application ends is then taken, not fatal.
-    std::unique_ptr<QuitOnSignals> m_quitOnSignals;
+    std::unique_ptr<QuitFromOutside> m_quitFromOutside;
 
 public:
     Zida::ContentManager m_contentManager;
@@ -105,6 +105,10 @@ protected:
     // Lets the single-instance lock and the IPC server go, so that the
     // next start runs as the first instance.
     void LetInstanceGo();
+    // The end after the display was lost, without the toolkit: the main
+    // window's settings and the library's end as at a quit, then the
+    // process ends with status 0.
+    [[noreturn]] void EndWithoutDisplay();
 
     // Let go once the main window has gone (LetInstanceGo): the lock, then
     // the server.

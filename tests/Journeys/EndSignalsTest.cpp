@@ -4,7 +4,8 @@
 // at the time: a download running (its chunk table written, so that the
 // next start goes on from it), the question whether to quit during a
 // download left open, a film playing. It ends with status 0 within seconds,
-// its settings saved with the item that was selected.
+// its settings saved with the item that was selected. The display's loss
+// (its X server gone, as when a remote session drops) is the same quit.
 
 #include "Journey.h"
 
@@ -17,9 +18,13 @@
 
 #include <Poco/File.h>
 #include <Poco/Glob.h>
+#include <Poco/NumberParser.h>
+
+#include <Poco/String.h>
 
 #include <csignal>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -46,6 +51,21 @@ std::string dataFileIn(const FreshProfile& profile)
     std::set<std::string> files;
     Poco::Glob::glob(profile.defaultContentFolder() + "/*.dlcache", files);
     return files.empty() ? std::string() : *files.begin();
+}
+
+// Whether the process has started the web view's page process: a display
+// lost while it starts makes the web view end the program by itself.
+bool runsWebProcess(int pid)
+{
+    const std::string self = std::to_string(pid);
+    std::istringstream children(VornTest::readFile("/proc/" + self + "/task/" + self + "/children"));
+    std::string child;
+    while (children >> child) {
+        const std::string comm = "/proc/" + child + "/comm";
+        if (Poco::File(comm).exists() && Poco::startsWith(VornTest::readFile(comm), std::string("WebKitWebProces")))
+            return true;
+    }
+    return false;
 }
 
 class EndSignal : public testing::TestWithParam<EndCase> {
@@ -118,6 +138,45 @@ TEST_P(EndSignal, QuitsAskingNothingWithStatusZeroAndLosesNothing)
         // The pause at the end wrote the table with the chunks taken.
         EXPECT_GE(DownloadTest::storedChunks(dataFile), 1) << journey.profile.contentListing();
     }
+}
+
+// The program runs on an X server of its own, which goes once the program
+// has settled: its window made, its web view's page process started, and
+// the update document asked for, the last request of its start.
+TEST(EndOfDisplay, QuitsAskingNothingWithStatusZeroAndItsSettingsSaved)
+{
+    const std::string server = "/usr/bin/Xvfb";
+    if (!Poco::File(server).exists())
+        GTEST_SKIP() << "no " << server << " to start an X server of the program's own";
+    Journey journey;
+    ASSERT_TRUE(JourneyService::sampleLibraryMade());
+    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    // The server writes the number of the display it took to its output.
+    const std::string serverLog = journey.profile.outside("display.log");
+    JourneyProcess display(server, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                           {}, serverLog);
+    int number = -1;
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        return Poco::NumberParser::tryParse(Poco::trim(VornTest::readFile(serverLog)), number);
+    })) << "the X server did not start: " << display.ending() << "\n" << VornTest::readFile(serverLog);
+
+    journey.program = journey.start({}, {{"DISPLAY", ":" + std::to_string(number)}});
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        bool askedForUpdate = false;
+        for (const VornTest::StandInRequest& request : journey.service.standIn.requests())
+            askedForUpdate = askedForUpdate || request.path == "/update/VornPlayer.xml";
+        return askedForUpdate && runsWebProcess(journey.program->pid());
+    })) << journey.program->ending() << "\n" << journey.program->log();
+    display.signal(SIGTERM);
+    ASSERT_TRUE(display.waitForExit());
+
+    ASSERT_TRUE(journey.program->waitForExit(endSeconds)) << "still running\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log()
+                                                << journey.crashReports();
+    const std::string settingsFile = journey.profile.settingsFile();
+    ASSERT_TRUE(Poco::File(settingsFile).exists()) << "no settings were saved";
+    // The main window's own settings, written as it goes.
+    EXPECT_NE(std::string::npos, VornTest::readFile(settingsFile).find("CategoryWidth="));
 }
 
 INSTANTIATE_TEST_SUITE_P(Journeys, EndSignal,
