@@ -219,10 +219,7 @@ VornMoviesContentList::~VornMoviesContentList()
     Subscribe(false);
     m_contentItemsListBox->setContentManager(nullptr);
     wxTheApp->Unbind(wxEVT_CONTENTPATH, &VornMoviesContentList::OnContentPath, this);
-    if (!m_contentItemsListBox->GetSelectedContentId().empty())
-        wxConfigBase::Get()->Write("LastItem", wxStrFromStd(m_contentItemsListBox->GetSelectedContentId()));
-    wxConfigBase::Get()->Write("LastCategory", wxStrFromStd(m_contentItemsListBox->GetCategory()));
-    wxConfigBase::Get()->Write("CategoryWidth", static_cast<long>(m_contentListSplitter->GetSashPosition()));
+    SaveViewSettings();
     if (m_updateChecker)
         m_updateChecker->Unbind(wxEVT_SU_UPDATE_STATUS_CHANGED,
                                 &VornMoviesContentList::OnSoftwareUpdateStatusChanged, this);
@@ -230,6 +227,14 @@ VornMoviesContentList::~VornMoviesContentList()
     // busy cursor of that wait goes too.
     if ((m_waitingForLibrary || m_actionBusy) && wxIsBusy())
         wxEndBusyCursor();
+}
+
+void VornMoviesContentList::SaveViewSettings()
+{
+    if (!m_contentItemsListBox->GetSelectedContentId().empty())
+        wxConfigBase::Get()->Write("LastItem", wxStrFromStd(m_contentItemsListBox->GetSelectedContentId()));
+    wxConfigBase::Get()->Write("LastCategory", wxStrFromStd(m_contentItemsListBox->GetCategory()));
+    wxConfigBase::Get()->Write("CategoryWidth", static_cast<long>(m_contentListSplitter->GetSashPosition()));
 }
 
 void VornMoviesContentList::CreateUpdateChecker()

@@ -93,6 +93,10 @@ public:
     VornMoviesContentList(wxWindow* parent, Zida::ContentManager& contentManager);
     ~VornMoviesContentList() override;
 
+    // Writes what the window keeps for the next run: the selected item and
+    // category, the category list's width.
+    void SaveViewSettings();
+
     // The work done once, when the library first becomes usable.
     void ContentManagerReady();
     void makeWindowVisible();

@@ -9,6 +9,7 @@
 #include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "Shell/ProxyPassword.h"
+#include "Shell/QuitFromOutside.h"
 #include "Shell/RecoveryMode.h"
 #include "Components/ResourceUtil.h"
 #include "Shell/RunningSystem.h"
@@ -37,7 +38,9 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
@@ -57,6 +60,11 @@ bool holdsFiles(const wxString& folder)
 VornMoviesApp::VornMoviesApp() = default;
 
 VornMoviesApp::~VornMoviesApp()
+{
+    LetInstanceGo();
+}
+
+void VornMoviesApp::LetInstanceGo()
 {
     // The lock first, then the server, whose socket file goes only when it
     // is still this process's own.
@@ -88,6 +96,8 @@ bool VornMoviesApp::OnInit()
     RegisterImageHandlers();
     // Requests that arrive meanwhile are kept for the main window.
     StartIpcServer();
+    m_quitFromOutside =
+        std::make_unique<QuitFromOutside>([this] { return m_mainFrame; }, [this] { EndWithoutDisplay(); });
     // Before the main window and the requests it would start: nothing runs
     // behind the prompt, and "Quit" ends the process here.
     if (!OfferCrashReport())
@@ -139,6 +149,19 @@ bool VornMoviesApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if (!request.file.empty())
         executeLocalFileAction(request.action, request.file);
     return result;
+}
+
+void VornMoviesApp::EndWithoutDisplay()
+{
+    if (m_mainFrame)
+        m_mainFrame->SaveViewSettings();
+    LetInstanceGo();
+    // Pauses the downloads with their chunk tables written and closes the
+    // catalogue. The application object is never deleted after this: the
+    // process ends here.
+    std::destroy_at(&m_contentManager);
+    delete wxConfigBase::Set(nullptr);
+    std::_Exit(0);
 }
 
 void VornMoviesApp::openContentDiscPath(const wxString& path)
@@ -366,8 +389,13 @@ void VornMoviesApp::CreateMainWindow()
     m_mainFrame = new VornMoviesContentList(nullptr, m_contentManager);
     // The toolkit destroys the window; from then on nothing may reach it here.
     m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        if (event.GetEventObject() == m_mainFrame)
+        if (event.GetEventObject() == m_mainFrame) {
             m_mainFrame = nullptr;
+            // The run ends with its main window. A start from now on runs
+            // on its own: handed to this process, its request would be
+            // taken by one that shows nothing any more.
+            LetInstanceGo();
+        }
         event.Skip();
     });
     if (!m_pendingDiscPath.empty()) {

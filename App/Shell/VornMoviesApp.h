@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QuitFromOutside;
 class VornInstanceChecker;
 class VornMoviesAppServer;
 class VornMoviesContentList;
@@ -73,6 +74,12 @@ public:
     // Where the crash marker of a fatal signal is written.
     static wxString GetCrashMarkerPath();
 
+private:
+    // Before the library, so that it outlives the library's end: a signal
+    // that comes while the application ends is then taken, not fatal.
+    std::unique_ptr<QuitFromOutside> m_quitFromOutside;
+
+public:
     Zida::ContentManager m_contentManager;
 
 protected:
@@ -95,8 +102,16 @@ protected:
     bool EndAsSecondInstance();
     // Step 12: the IPC server, or none when it cannot be made.
     void StartIpcServer();
+    // Lets the single-instance lock and the IPC server go, so that the
+    // next start runs as the first instance.
+    void LetInstanceGo();
+    // The end after the display was lost, without the toolkit: the main
+    // window's settings and the library's end as at a quit, then the
+    // process ends with status 0.
+    [[noreturn]] void EndWithoutDisplay();
 
-    // Deleted first when the application ends: the lock, then the server.
+    // Let go once the main window has gone (LetInstanceGo): the lock, then
+    // the server.
     std::unique_ptr<VornInstanceChecker> m_checker;
     std::unique_ptr<VornMoviesAppServer> m_server;
     wxLocale m_locale;

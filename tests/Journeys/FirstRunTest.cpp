@@ -11,16 +11,9 @@
 
 #include <Poco/File.h>
 
-#include <functional>
-
 namespace {
 
 using namespace VornJourney;
-
-struct QuitWay {
-    const char* name;
-    std::function<bool(Journey&, WindowId)> quit;
-};
 
 class FirstRun : public testing::TestWithParam<QuitWay> {};
 
@@ -46,11 +39,7 @@ TEST_P(FirstRun, QuitsWithStatusZeroWithItsSettingsWrittenAndItsDataPrivate)
     EXPECT_EQ(0700, permissionsOf(journey.profile.dataFolder()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Journeys, FirstRun,
-    testing::Values(
-        QuitWay{"AccountExit", [](Journey& journey, WindowId window) { return journey.chooseMenu(window, "a", "x"); }},
-        QuitWay{"WindowManagerClose",
-                [](Journey& journey, WindowId window) { return journey.input.closeThroughWindowManager(window); }}),
+INSTANTIATE_TEST_SUITE_P(Journeys, FirstRun, testing::ValuesIn(quitWays()),
     [](const testing::TestParamInfo<QuitWay>& way) { return std::string(way.param.name); });
 
 } // namespace

@@ -105,6 +105,14 @@ bool isCoverColour(const Rgb& colour)
 
 } // namespace
 
+std::vector<QuitWay> quitWays()
+{
+    return {QuitWay{"AccountExit", [](Journey& journey, WindowId window) { return journey.chooseMenu(window, "a", "x"); }},
+            QuitWay{"WindowManagerClose", [](Journey& journey, WindowId window) {
+                        return journey.input.closeThroughWindowManager(window);
+                    }}};
+}
+
 bool isMainWindowTitle(const std::string& title)
 {
     // An item being played goes in front: "Test Pattern - Vorn Player".
@@ -119,10 +127,13 @@ int permissionsOf(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
 }
 
-std::unique_ptr<JourneyProcess> Journey::start(const std::vector<std::string>& arguments)
+std::unique_ptr<JourneyProcess> Journey::start(const std::vector<std::string>& arguments,
+                                               const std::map<std::string, std::string>& overrides)
 {
     std::map<std::string, std::string> environment = profile.environment();
     for (const auto& [name, value] : service.environment())
+        environment[name] = value;
+    for (const auto& [name, value] : overrides)
         environment[name] = value;
     ++m_starts;
     return std::make_unique<JourneyProcess>(VORN_PLAYER_PROGRAM, arguments, environment,
@@ -166,6 +177,11 @@ bool Journey::waitForLibrary(WindowId mainWindow, int seconds) const
     return VornTest::waitUntil([&] {
         return display.shareOfPixels(mainWindow, covers, isCoverColour) > 0.1 && showsFilterEnabled(mainWindow);
     }, seconds);
+}
+
+bool Journey::waitForCovers(WindowId mainWindow, int seconds) const
+{
+    return VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, covers, isCoverColour) > 0.1; }, seconds);
 }
 
 bool Journey::waitForUsable(WindowId mainWindow, int seconds) const

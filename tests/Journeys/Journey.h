@@ -10,6 +10,8 @@
 #include "XDisplay.h"
 #include "XInput.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +22,9 @@ class Journey {
 public:
     // Starts the program (build/App/VornPlayer) with the arguments, on the
     // profile, against the service; each start logs to a file of its own.
-    std::unique_ptr<JourneyProcess> start(const std::vector<std::string>& arguments = {});
+    // The environment's variables go on top, as another service's address.
+    std::unique_ptr<JourneyProcess> start(const std::vector<std::string>& arguments = {},
+                                          const std::map<std::string, std::string>& environment = {});
     // Starts the program and waits for its main window to show the library
     // settled; the process is kept in `program`. Returns the main window, 0
     // when it did not come (the failure is reported to the test).
@@ -40,6 +44,10 @@ public:
     // below the categories is enabled, as it is only while the library is
     // ready and not updating.
     bool waitForLibrary(WindowId mainWindow, int seconds = 60) const;
+    // Waits until the item list shows the items' covers, as it does once
+    // the library has read its catalogue, also while an update waits for
+    // the service.
+    bool waitForCovers(WindowId mainWindow, int seconds = 60) const;
     // Waits until the main window takes input again, as after an item
     // action's preparation (the busy cursor gone): keys and commands given
     // while it is disabled go nowhere. Judged by the item filter's label.
@@ -114,6 +122,16 @@ private:
 
     int m_starts = 0;
 };
+
+// A way a person quits the program: its name for the case, and the steps,
+// false when they could not be taken.
+struct QuitWay {
+    const char* name;
+    std::function<bool(Journey&, WindowId)> quit;
+};
+
+// Account > Exit from the keyboard, and the window manager's close button.
+std::vector<QuitWay> quitWays();
 
 // Whether the main window's title is that of the main window.
 bool isMainWindowTitle(const std::string& title);

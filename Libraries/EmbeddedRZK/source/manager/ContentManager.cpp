@@ -20,6 +20,7 @@
 #include "manager/UserData.h"
 #include "manager/VirtualFileSystem.h"
 #include "net/NetworkSettings.h"
+#include "net/PendingCalls.h"
 #include "net/ShopItems.h"
 #include "net/WebCache.h"
 #include "net/WebDataStore.h"
@@ -125,6 +126,10 @@ ContentManager::~ContentManager()
 {
     _networkTypeWatch.reset();
     _closing = true;
+    // A task or thread waiting for a service that does not answer would
+    // hold the end for the receive time-out, and a quit must end at once:
+    // its call fails as if the service had gone, and no new one is made.
+    PendingCalls::beginAbandoning();
     // Tasks are never interrupted: wait for every one to end before the
     // items they may hold are deleted.
     cancelAll();
@@ -150,6 +155,7 @@ ContentManager::~ContentManager()
     _session.reset();
     _preferences.reset();
     Poco::Data::SQLite::Connector::unregisterConnector();
+    PendingCalls::endAbandoning();
 }
 
 // --- state -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "net/CheckedHTTPResponse.h"
 #include "net/NetworkSettings.h"
+#include "net/PendingCalls.h"
 #include "net/WebDataStorePoco.h"
 #include "net/WebSessionPoco.h"
 
@@ -31,6 +32,20 @@ bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307;
 }
+
+// A call waiting for its answer's head, which the library's end may
+// abandon: the connection is made and the request sent by then, so the
+// connection is not replaced while it may be shut down.
+class WaitingCall {
+public:
+    explicit WaitingCall(Poco::Net::HTTPClientSession& session) : session(session) { PendingCalls::enter(session); }
+    ~WaitingCall() { PendingCalls::leave(session); }
+    WaitingCall(const WaitingCall&) = delete;
+    WaitingCall& operator=(const WaitingCall&) = delete;
+
+private:
+    Poco::Net::HTTPClientSession& session;
+};
 
 } // namespace
 
@@ -162,6 +177,9 @@ std::istream& WebRequestPoco::receiveImpl(Poco::Net::HTTPResponse& response)
         }
         request.setHost(uri.getHost(), uri.getPort());
 
+        // A connection to a host that takes no calls would wait for the
+        // time-out too.
+        PendingCalls::refuseWhileAbandoning();
         std::ostream& out = client.sendRequest(request);
         // The header has gone out in a write of its own: without this the
         // body would wait for the server's delayed acknowledgement of it
@@ -170,7 +188,10 @@ std::istream& WebRequestPoco::receiveImpl(Poco::Net::HTTPResponse& response)
         if (!body.empty())
             out << body;
         CheckedHTTPResponse received;
-        std::istream& in = client.receiveResponse(received);
+        std::istream& in = [&]() -> std::istream& {
+            const WaitingCall waiting(client);
+            return client.receiveResponse(received);
+        }();
         response = received;
         const int status = response.getStatus();
 
