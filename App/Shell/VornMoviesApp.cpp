@@ -11,6 +11,7 @@
 #include "Shell/ProxyPassword.h"
 #include "Shell/RecoveryMode.h"
 #include "Components/ResourceUtil.h"
+#include "Components/WithdrawnWindowExtents.h"
 #include "Shell/RunningSystem.h"
 #include "Shell/SysInfoReportGenerator.h"
 #include "Shell/UserSettings.h"
@@ -86,6 +87,8 @@ bool VornMoviesApp::OnInit()
     LoadUserSettings();
     InitContentManager();
     RegisterImageHandlers();
+    // Before any window: dialogs are placed by the frames of those before.
+    WithdrawnWindowExtents::Install();
     // Requests that arrive meanwhile are kept for the main window.
     StartIpcServer();
     // Before the main window and the requests it would start: nothing runs
