@@ -32,7 +32,7 @@ bool WebBrowser::isWebAddress(const std::string& address)
     }
 }
 
-bool WebBrowser::open(const std::string& address)
+bool WebBrowser::open(const std::string& address, std::function<void()> whenFailed)
 {
     if (!isWebAddress(address))
         return false;
@@ -48,13 +48,19 @@ bool WebBrowser::open(const std::string& address)
         auto process = std::make_shared<Poco::ProcessHandle>(
             Poco::Process::launch(opener.toString(), std::vector<std::string>{handedOn}));
         // The opener may run as long as the browser it started; it is reaped
-        // aside, so that no finished one is left behind as a zombie.
-        std::thread reaper([process] {
+        // aside, so that no finished one is left behind as a zombie. Its
+        // status is the only word of a page no program took ("xdg-open: no
+        // method available"), which it writes where nobody reads.
+        std::thread reaper([process, whenFailed = std::move(whenFailed)] {
             pthread_setname_np(pthread_self(), "browser-open");
+            int status = 0;
             try {
-                process->wait();
+                status = process->wait();
             } catch (const Poco::Exception&) {
+                return;
             }
+            if (status != 0 && whenFailed)
+                whenFailed();
         });
         reaper.detach();
         return true;

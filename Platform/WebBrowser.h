@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Platform {
@@ -17,8 +18,11 @@ public:
 
     // False, without starting anything, for an address that is no web
     // address, and when the opener cannot be started. The opener gets the
-    // address as it came, its scheme in lower case.
-    static bool open(const std::string& address);
+    // address as it came, its scheme in lower case. Once the opener has
+    // ended with a failure (no program on the desktop took the page),
+    // whenFailed runs, on a thread of its own; an opener that runs on (a
+    // browser it runs in its place) has not failed.
+    static bool open(const std::string& address, std::function<void()> whenFailed = {});
 };
 
 } // namespace Platform

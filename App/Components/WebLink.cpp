@@ -15,7 +15,12 @@ bool WebLink::Open(const wxString& address)
         wxLogError(_("Only web addresses (http and https) are opened: \"%s\""), address);
         return false;
     }
-    if (!Platform::WebBrowser::open(text)) {
+    // Told from the opener's thread: the log hands the message to the
+    // main thread, which shows it.
+    const auto failed = [address] {
+        wxLogError(_("The web page could not be opened. Open this address in a web browser: %s"), address);
+    };
+    if (!Platform::WebBrowser::open(text, failed)) {
         wxLogError(_("The web browser could not be started for %s"), address);
         return false;
     }

@@ -10,7 +10,8 @@ class wxHyperlinkCtrl;
 // else is refused with an error line in the log.
 class WebLink {
 public:
-    // True when the browser was asked to open the address.
+    // True when the browser was asked to open the address; when no program
+    // then takes the page, that is told afterwards, with the address.
     static bool Open(const wxString& address);
 
     // A click on the link opens its address through Open instead of the

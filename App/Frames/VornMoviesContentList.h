@@ -3,6 +3,7 @@
 #include "Controls/ContentDownloadEvent.h"
 #include "Controls/ContentItemEvent.h"
 #include "Controls/RightPaneWidth.h"
+#include "Frames/RefusedFilesDialog.h"
 #include "Layouts/ContentList.h"
 #include "Components/TaskbarHelper_Linux.h"
 
@@ -387,6 +388,9 @@ private:
     void BindOutsideContent();
     // The file action that waited for the library.
     void RunPendingOutsideContent();
+    // Tells that a file from outside cannot be opened, in the window that
+    // lists such files while it is open.
+    void TellRefusedFile(const wxString& file, const wxString& reason);
     // The item the list shows as selected; null while nothing is.
     Zida::ContentItem* selectedItem() const;
     bool AddItemAction(Zida::ContentItem* item, int id, Zida::ContentItemAction::ActionType type, bool prominent);
@@ -443,6 +447,8 @@ private:
     // A file action that arrived before the library was ready (an access type).
     int m_pendingFileAction = 0;
     wxString m_pendingFilePath;
+    // The files from outside told as refused, while that window is open.
+    wxWeakRef<RefusedFilesDialog> m_refusedFiles;
     // The last disc path handed in, and whether it waits for the library.
     wxString m_pendingDiscPath;
     bool m_discPathPending = false;

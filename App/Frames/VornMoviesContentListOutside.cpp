@@ -8,6 +8,7 @@
 #include "Export/DigitalCopyImporter.h"
 
 #include "Frames/ContentListFileDropTarget.h"
+#include "Frames/RefusedFilesDialog.h"
 #include "Frames/VPRedeemCodeDialog.h"
 #include "Components/ResourceUtil.h"
 #include "Shell/VornMoviesApp.h"
@@ -95,13 +96,24 @@ void VornMoviesContentList::localFileAction(const wxString& action, const wxStri
     try {
         item = m_contentManager.requestItemForFileName(StdFromWxStr(file), false);
     } catch (const Zida::ContentFileRefusedException& error) {
-        wxLogError(_("%s cannot be opened: %s."), file, wxStrFromStd(error.message()));
+        TellRefusedFile(file, wxStrFromStd(error.message()));
         return;
     } catch (const Poco::Exception& error) {
-        wxLogError("%s", wxStrFromStd(error.displayText()));
+        TellRefusedFile(file, wxStrFromStd(error.displayText()));
         return;
     }
     localFileAction(action, item);
+}
+
+void VornMoviesContentList::TellRefusedFile(const wxString& file, const wxString& reason)
+{
+    // A file manager opening many files starts the program once for each;
+    // their hand-overs arrive one by one over seconds. One window takes
+    // them all while it is open, where a message each would hide all but
+    // the newest.
+    if (!m_refusedFiles)
+        m_refusedFiles = new RefusedFilesDialog(this);
+    m_refusedFiles->Add(file, reason);
 }
 
 void VornMoviesContentList::localFileAction(const wxString& action, const Zida::ContentItem* item)

@@ -12,6 +12,7 @@
 #include "Shell/QuitFromOutside.h"
 #include "Shell/RecoveryMode.h"
 #include "Components/ResourceUtil.h"
+#include "Components/WithdrawnWindowExtents.h"
 #include "Shell/RunningSystem.h"
 #include "Shell/SysInfoReportGenerator.h"
 #include "Shell/UserSettings.h"
@@ -94,6 +95,8 @@ bool VornMoviesApp::OnInit()
     LoadUserSettings();
     InitContentManager();
     RegisterImageHandlers();
+    // Before any window: dialogs are placed by the frames of those before.
+    WithdrawnWindowExtents::Install();
     // Requests that arrive meanwhile are kept for the main window.
     StartIpcServer();
     m_quitFromOutside =

@@ -1,9 +1,11 @@
 // Files that reach the running application from outside and cannot be
 // content, named on the command line or handed over by a second start: each
-// is named to the user with what is wrong with it, and none becomes an item.
+// is named to the user with what is wrong with it, in the window that lists
+// such files, and none becomes an item.
 
 #include "AppRun.h"
 
+#include "Frames/RefusedFilesDialog.h"
 #include "Frames/VornMoviesContentList.h"
 #include "Shell/VornMoviesApp.h"
 
@@ -12,6 +14,8 @@
 #include <Poco/File.h>
 
 #include <gtest/gtest.h>
+
+#include <wx/textctrl.h>
 
 #include <random>
 #include <string>
@@ -59,9 +63,29 @@ std::string make(const AppRun& run, const BadFile& file)
     return path;
 }
 
+// The file's line in the window of refused files.
 std::string complaint(const std::string& path, const BadFile& file)
 {
-    return path + " cannot be opened: " + file.fault;
+    return path + ": " + file.fault + ".";
+}
+
+// What the window of refused files lists; empty while none is shown.
+std::string refusedFiles()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (dynamic_cast<RefusedFilesDialog*>(window) == nullptr || !window->IsShown())
+            continue;
+        for (wxWindow* child : window->GetChildren()) {
+            if (auto* list = dynamic_cast<wxTextCtrl*>(child))
+                return list->GetValue().utf8_string();
+        }
+    }
+    return std::string();
+}
+
+bool tells(const std::string& line)
+{
+    return refusedFiles().find(line) != std::string::npos;
 }
 
 TEST(FilesFromOutside, BadFilesHandedOverByASecondStartAreNamedWithTheirFaultAndNeverBecomeItems)
@@ -90,7 +114,7 @@ TEST(FilesFromOutside, BadFilesHandedOverByASecondStartAreNamedWithTheirFaultAnd
         SCOPED_TRACE(file.name);
         const std::string path = make(run, file);
         EXPECT_EQ(0, run.runSecondInstance({path}));
-        EXPECT_TRUE(run.runUntil([&] { return run.log->contains(wxLOG_Error, complaint(path, file)); }, 30));
+        EXPECT_TRUE(run.runUntil([&] { return tells(complaint(path, file)); }, 30)) << refusedFiles();
     }
     ASSERT_TRUE(run.runQueuedEvents());
     for (const BadFile& file : files)
@@ -107,7 +131,7 @@ TEST_P(FileOnTheCommandLine, IsNamedWithItsFaultOnceTheLibraryIsReadyAndBecomesN
     const std::string path = make(run, GetParam());
     run.setArguments({path});
     ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.runUntil([&] { return run.log->contains(wxLOG_Error, complaint(path, GetParam())); }, 30));
+    ASSERT_TRUE(run.runUntil([&] { return tells(complaint(path, GetParam())); }, 30)) << refusedFiles();
     ASSERT_TRUE(run.runQueuedEvents());
     EXPECT_EQ(nullptr, run.app().m_contentManager.findItem(path));
     EXPECT_TRUE(run.quit());

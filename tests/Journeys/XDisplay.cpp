@@ -227,4 +227,34 @@ void XDisplay::saveScreen(const std::string& path) const
     });
 }
 
+std::string XDisplay::clipboardText() const
+{
+    // The owner answers a request with a SelectionNotify to the window that
+    // asked, after it has put the text into the window's property.
+    const Window requestor = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = atom("VORN_JOURNEY_PASTE");
+    XConvertSelection(m_display, atom("CLIPBOARD"), atom("UTF8_STRING"), property, requestor, CurrentTime);
+    XFlush(m_display);
+    std::string text;
+    VornTest::waitUntil(
+        [&] {
+            XEvent event;
+            if (!XCheckTypedWindowEvent(m_display, requestor, SelectionNotify, &event))
+                return false;
+            if (event.xselection.property != None) {
+                int format = 0;
+                unsigned long items = 0;
+                const std::vector<unsigned char> bytes =
+                    readProperty(m_display, requestor, property, AnyPropertyType, format, items);
+                if (format == 8)
+                    text.assign(bytes.begin(), bytes.end());
+            }
+            return true;
+        },
+        10);
+    XDestroyWindow(m_display, requestor);
+    XFlush(m_display);
+    return text;
+}
+
 } // namespace VornJourney

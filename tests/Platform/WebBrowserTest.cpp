@@ -1,12 +1,15 @@
 #include "Platform/WebBrowser.h"
 
 #include "support/FakeBrowser.h"
+#include "support/Polling.h"
 
 #include <Poco/Environment.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,16 @@ TEST(WebBrowserTest, TheAddressIsOneArgumentAsItCame)
     const auto calls = browser.calls(1);
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(std::vector<std::string>{address}, calls[0]);
+}
+
+TEST(WebBrowserTest, AnOpenerThatFindsNoProgramForThePageIsTold)
+{
+    VornTest::FakeBrowser browser(VornTest::FakeBrowser::Desktop::HasNoBrowser);
+    // Told on the opener's thread, which may outlive a failed case.
+    auto failures = std::make_shared<std::atomic<int>>(0);
+    ASSERT_TRUE(WebBrowser::open("https://shop.example/help", [failures] { ++*failures; }));
+    EXPECT_EQ(1u, browser.calls(1).size());
+    EXPECT_TRUE(VornTest::waitUntil([&] { return *failures == 1; }, 30));
 }
 
 TEST(WebBrowserTest, WithoutAnOpenerNothingIsClaimed)

@@ -9,15 +9,18 @@
 
 namespace VornTest {
 
-FakeBrowser::FakeBrowser()
+FakeBrowser::FakeBrowser(Desktop desktop)
     : previousPath(Poco::Environment::get("PATH", "/usr/bin:/bin"))
 {
     // printf keeps the arguments byte for byte; the line is written whole.
+    const std::string ending = desktop == Desktop::HasNoBrowser
+                                   ? "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"
+                                   : "";
     const std::string script = dir.write("xdg-open",
         "#!/bin/sh\n"
         "line=\"\"\n"
         "for argument in \"$@\"; do line=\"$line$argument\t\"; done\n"
-        "printf '%s\\n' \"$line\" >> \"" + dir.file("calls") + "\"\n");
+        "printf '%s\\n' \"$line\" >> \"" + dir.file("calls") + "\"\n" + ending);
     Poco::File(script).setExecutable(true);
     Poco::Environment::set("PATH", dir.path() + ":" + previousPath);
 }

@@ -9,10 +9,13 @@ namespace VornTest {
 
 // Puts an "xdg-open" of its own first on PATH while it lives: it writes
 // each call's arguments, one call a line, arguments separated by a tab, and
-// opens nothing.
+// opens nothing. One that finds no program for web pages ends as the real
+// one does then: "no method available" on its error output and status 3.
 class FakeBrowser {
 public:
-    FakeBrowser();
+    enum class Desktop { OpensPages, HasNoBrowser };
+
+    explicit FakeBrowser(Desktop desktop = Desktop::OpensPages);
     ~FakeBrowser();
     FakeBrowser(const FakeBrowser&) = delete;
     FakeBrowser& operator=(const FakeBrowser&) = delete;
