@@ -411,6 +411,10 @@ void VornMoviesContentList::OnContentManagerStatusChanged(wxThreadEvent& event)
             m_copyrightWarningShown = true;
         }
     }
+    // The account's state in the title counts only once the library is
+    // ready: one that stays as it was (nobody signed in, a service out of
+    // reach at the start) changes nothing else that would show it.
+    UpdateTitle();
     UpdateContentCommands();
 }
 

@@ -151,6 +151,8 @@ public:
 
     // The download panel after a catalogue change (or none).
     void UpdateDownloadStatus(const Zida::ContentItemChange* change);
+    // Whether the queue still runs, waits or holds a download.
+    bool downloadsLeft() const;
     // A download transfers (or no longer): progress over the application's
     // icon, and the computer kept awake meanwhile.
     void ShowDownloadActivity(bool active, int progress);

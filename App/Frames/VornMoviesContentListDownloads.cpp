@@ -83,10 +83,19 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
     bool wanted = false;
     if (change != nullptr) {
         const auto kind = change->type;
-        if (kind != Zida::ContentItemChange::DownloadStarted && kind != Zida::ContentItemChange::DownloadStateChanged &&
-            kind != Zida::ContentItemChange::DownloadProgress)
+        if (kind == Zida::ContentItemChange::ListReset) {
+            // A sign-out cancels the downloads while the library holds its
+            // item changes back: the panel hears of it only through the
+            // list reset that follows, and goes once nothing is left to load.
+            if (!m_downloadPanel->IsShown() || downloadsLeft())
+                return;
+        } else if (kind != Zida::ContentItemChange::DownloadStarted &&
+                   kind != Zida::ContentItemChange::DownloadStateChanged &&
+                   kind != Zida::ContentItemChange::DownloadProgress) {
             return;
-        wanted = change->isDownloadStatusRequired();
+        } else {
+            wanted = change->isDownloadStatusRequired();
+        }
     }
     m_downloadLabel->SetLabel(wxStrFromStd(m_contentManager.queueStatusDescriptionText()));
 
@@ -111,6 +120,13 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
     m_downloadPanel->Layout();
     m_downloadPanel->Show(wanted);
     m_contentListPanel->Layout();
+}
+
+bool VornMoviesContentList::downloadsLeft() const
+{
+    const Zida::ContentManager::QueueStatus queue = m_contentManager.queueStatus();
+    return (queue != Zida::ContentManager::QueueIdle && queue != Zida::ContentManager::QueueFinished) ||
+           m_contentManager.getQueuedCount() > 0;
 }
 
 void VornMoviesContentList::ShowDownloadActivity(bool active, int progress)

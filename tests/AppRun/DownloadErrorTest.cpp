@@ -118,8 +118,13 @@ TEST_P(StorageFailure, IsToldAsTheDisksWithTheFolderNotAsANetworkError)
             [&] { return item->StorageStatus == ContentItem::StoredLocally && VornTest::downloadsEnded(manager); }))
             << answers.messages.size() << " messages, the last: " << answers.messages.back();
         EXPECT_EQ(held.content->size(), item->dataSize());
-        EXPECT_EQ(1u, answers.messages.size());
+    } else {
+        ASSERT_TRUE(run.runUntil([&] { return VornTest::downloadsEnded(manager); }));
+        ASSERT_TRUE(run.runQueuedEvents());
     }
+    // One failure, one prompt: a second would stand behind the first, and
+    // stay after its Retry.
+    EXPECT_EQ(1u, answers.messages.size());
     answers.Unregister();
     EXPECT_TRUE(run.quit());
 }

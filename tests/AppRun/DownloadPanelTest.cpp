@@ -167,17 +167,30 @@ bool showsLineStartingWith(wxWindow* panel, const std::string& words)
     return ("\n" + labelsOf(panel)).find("\n" + words) != std::string::npos;
 }
 
+// Starts the run signed in to the held download's service and queues the
+// held item: the panel shows it, and its transfer waits at 1 MiB.
+testing::AssertionResult startAtTheHold(AppRun& run, VornTest::HeldDownload& held, wxWindow*& panel,
+                                        ContentItem*& item)
+{
+    held.prepare(run);
+    if (!run.start())
+        return testing::AssertionFailure() << "the application did not start";
+    item = queueHeld(run, held, panel);
+    if (panel == nullptr)
+        return testing::AssertionFailure() << "the panel did not show the download";
+    if (!run.runUntil([&] { return held.files.bytesSent() >= 1024 * 1024; }, 30))
+        return testing::AssertionFailure() << "the transfer did not reach its hold";
+    return testing::AssertionSuccess();
+}
+
 TEST(DownloadPanelTest, ShowsThatTheDownloadWaitsForTheConnectionWhileTheServerIsGone)
 {
     VornTest::HeldDownload held;
     AppRun run;
-    held.prepare(run);
-    ASSERT_TRUE(run.start());
     wxWindow* panel = nullptr;
-    ContentItem* item = queueHeld(run, held, panel);
-    ASSERT_NE(nullptr, panel);
-    // The transfer waits at 1 MiB, where the server then goes away.
-    ASSERT_TRUE(run.runUntil([&] { return held.files.bytesSent() >= 1024 * 1024; }, 30));
+    ContentItem* item = nullptr;
+    ASSERT_TRUE(startAtTheHold(run, held, panel, item));
+    // The server goes away where the transfer waits.
     held.files.gone = true;
     EXPECT_TRUE(run.runUntil([&] { return showsLineStartingWith(panel, "Waiting for the connection -- 1 MB of 5 MB"); }, 30))
         << "the panel shows\n" << labelsOf(panel);
@@ -191,6 +204,28 @@ TEST(DownloadPanelTest, ShowsThatTheDownloadWaitsForTheConnectionWhileTheServerI
     ASSERT_TRUE(run.runUntil(
         [&] { return item->StorageStatus == ContentItem::StoredLocally && VornTest::downloadsEnded(manager); }, 60));
     EXPECT_EQ(held.content->size(), item->dataSize());
+    EXPECT_TRUE(run.quit());
+}
+
+// Choosing the service again (the About box's environment) signs the
+// account out while its download runs: the download is cancelled, and the
+// panel goes with it rather than keep the last progress with Pause and
+// Cancel.
+TEST(DownloadPanelTest, GoesWithTheDownloadASignOutCancels)
+{
+    VornTest::HeldDownload held;
+    AppRun run;
+    wxWindow* panel = nullptr;
+    ContentItem* item = nullptr;
+    ASSERT_TRUE(startAtTheHold(run, held, panel, item));
+    ASSERT_TRUE(item->download);
+
+    ContentManager& manager = run.app().m_contentManager;
+    manager.setServiceURL(held.standIn.baseURL());
+    ASSERT_TRUE(run.runUntil([&] { return VornTest::settled(manager); }));
+    ASSERT_TRUE(run.runQueuedEvents());
+    EXPECT_EQ(ContentManager::CloudUnavailable, manager.cloudStatus());
+    EXPECT_FALSE(panel->IsShown()) << "the panel shows\n" << labelsOf(panel);
     EXPECT_TRUE(run.quit());
 }
 

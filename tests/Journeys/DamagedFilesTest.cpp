@@ -106,6 +106,7 @@ TEST_P(DamagedCatalogue, IsToldAndTheLibraryComesBackAndTheWindowCloses)
     // from the service.
     ASSERT_TRUE(VornTest::waitUntil([&] { return journey.showsSignInOffer(window); }))
         << journey.keepScreen("initializing") << "\n" << journey.program->log();
+    EXPECT_EQ("Vorn Player (Not signed in) [127.0.0.1]", journey.display.title(window));
     ASSERT_TRUE(journey.signInThroughDialog(window)) << journey.keepScreen("no-sign-in");
     ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("no-library") << "\n" << journey.program->log();
     EXPECT_EQ(1u, copiesAside(catalogue).size());

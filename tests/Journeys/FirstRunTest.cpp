@@ -25,12 +25,13 @@ TEST_P(FirstRun, QuitsWithStatusZeroWithItsSettingsWrittenAndItsDataPrivate)
     ASSERT_FALSE(Poco::File(journey.profile.home() + "/.local").exists());
 
     // Nobody is signed in yet: once the library is ready, the window offers
-    // the sign-in in its info bar.
+    // the sign-in in its info bar, and its title says so.
     journey.program = journey.start();
     const WindowId window = journey.waitForMainWindow();
     ASSERT_NE(0u, window) << journey.program->log();
     ASSERT_TRUE(VornTest::waitUntil([&] { return journey.showsSignInOffer(window); }))
         << journey.keepScreen("no-sign-in-offer") << "\n" << journey.program->log();
+    EXPECT_EQ("Vorn Player (Not signed in) [127.0.0.1]", journey.display.title(window));
 
     ASSERT_TRUE(GetParam().quit(journey, window)) << journey.keepScreen("no-quit");
     ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("still-running");

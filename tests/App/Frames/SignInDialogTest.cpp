@@ -25,6 +25,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -272,6 +274,65 @@ TEST_F(SignInDialog, ARefusedPasswordGivesThePasswordFieldTheKeysAgain)
     EXPECT_EQ("reader@example.com", email->GetValue());
     EXPECT_TRUE(password->GetValue().EndsWith("x")) << password->GetValue();
 }
+
+// The sign-in service answers, but no token can be read from its answer:
+// the error box says so, not the status's phrase ("OK") alone.
+struct UnreadableTokenAnswer {
+    const char* name;
+    VornTest::StandInReply reply;
+    const char* message;
+};
+
+void PrintTo(const UnreadableTokenAnswer& answer, std::ostream* out)
+{
+    *out << answer.name;
+}
+
+VornTest::StandInReply cutAfter(const std::string& body, std::streamsize announcedLength)
+{
+    VornTest::StandInReply reply = VornTest::standInReply(200, body);
+    reply.announcedLength = announcedLength;
+    return reply;
+}
+
+class SignInAnswer : public SignInDialog, public testing::WithParamInterface<UnreadableTokenAnswer> {};
+
+TEST_P(SignInAnswer, ThatCannotBeReadIsToldAsSuch)
+{
+    VornTest::WindowManager windowManager;
+    if (!windowManager.managing() || !VornTest::XInput::available())
+        GTEST_SKIP() << "needs a window manager and the X server's test extension";
+    standIn.route("/Token", GetParam().reply);
+    VPSignInDialog dialog(nullptr, manager);
+    ModalScript script;
+    script
+        .then("shown", [&] { return dialog.IsActive() && wxWindow::FindFocus() == dialog.m_emailTextCtrl; },
+              [&] {
+                  dialog.m_emailTextCtrl->SetValue("reader@example.com");
+                  dialog.m_passwordTextCtrl->SetValue("secret");
+                  VornTest::XInput::key(XK_Return);
+              })
+        .then("told", [&] { return !boxes.shown.empty() && dialog.m_sdbSizerOK->IsEnabled(); },
+              [&] { cancel(dialog); });
+    script.start();
+    dialog.ShowModal();
+    EXPECT_TRUE(script.finished()) << script.stalledAt();
+    ASSERT_EQ(1u, boxes.shown.size());
+    EXPECT_EQ("Error", boxes.shown[0].caption);
+    EXPECT_EQ(GetParam().message, boxes.shown[0].message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Token, SignInAnswer,
+    testing::Values(
+        UnreadableTokenAnswer{"BrokenJSON", VornTest::standInReply(200, R"({"access_token": "abc)"),
+                              "The sign-in service sent an unreadable answer: the answer is not valid JSON"},
+        UnreadableTokenAnswer{"CutShort", cutAfter(R"({"access_token": "abc"})", 400),
+                              "The sign-in service sent an unreadable answer: the answer ended early"},
+        // Cut where the part that came still reads as JSON.
+        UnreadableTokenAnswer{"CutAfterAWholeObject", cutAfter("{}", 400),
+                              "The sign-in service sent an unreadable answer: the answer ended early"}),
+    [](const testing::TestParamInfo<UnreadableTokenAnswer>& info) { return std::string(info.param.name); });
 
 TEST_F(SignInDialog, APasswordResetThroughBothServiceFormsEndsTheDialog)
 {

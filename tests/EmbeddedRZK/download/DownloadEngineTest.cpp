@@ -14,6 +14,8 @@
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
 #include <Poco/String.h>
 #include <Poco/Thread.h>
 
@@ -286,6 +288,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProbeFault{"Cut", [](RangeServer& s) { s.dropNext = 1; }},
                     ProbeFault{"Stalled", [](RangeServer& s) { s.holdAt = 1; }}),
     [](const testing::TestParamInfo<ProbeFault>& info) { return info.param.name; });
+
+// Nothing listens at the server's address: the failure says that the
+// connection was refused, as one to a host that cannot be found names it.
+TEST_F(DownloadEngine, AConnectionNobodyTakesIsNamedInTheFailure)
+{
+    Poco::UInt16 port = 0;
+    {
+        Poco::Net::ServerSocket closedAtOnce(Poco::Net::SocketAddress("127.0.0.1", 0));
+        port = closedAtOnce.address().port();
+    }
+    Download download(Zida::URI("http://127.0.0.1:" + std::to_string(port) + "/movie.mp4"), contentPath(), "ITEM-1");
+    download.init();
+    EXPECT_EQ(download.getStatus(), Download::STATUS_FAILED);
+    EXPECT_EQ(download.statusText(), "Download Failed: Request Error: Connection refused");
+}
 
 // A server may answer the probe with more than its two bytes; the rest is
 // not worth reading, and the connection that carried it is no worse for it.

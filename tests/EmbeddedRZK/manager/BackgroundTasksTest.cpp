@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -448,5 +449,46 @@ TEST_F(LaterUpdate, anActionTokenHandedInWhileReadyStartsAnUpdateThatActivatesIt
     EXPECT_EQ(requestsOf("activate_action_token"), 1u);
     EXPECT_GT(requestsOf("content"), 0u);
 }
+
+// However an update fails, after the service's connection or while it
+// answers, the user is asked to retry it, with the failure's reason.
+struct UpdateFailure {
+    const char* name;
+    const char* operation;
+    VornTest::StandInReply reply;
+    const char* reason;
+};
+
+void PrintTo(const UpdateFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class FailedUpdate : public LaterUpdate, public testing::WithParamInterface<UpdateFailure> {};
+
+TEST_P(FailedUpdate, isAServiceErrorWithItsReason)
+{
+    const std::size_t before = published.actions().size();
+    standIn.failOperation(GetParam().operation, GetParam().reply);
+    updateAndWait(false);
+    EXPECT_TRUE(tasks.waitFor(ContentManager::TASK_UPDATE).failed);
+    const std::vector<UserAction> actions = published.actions();
+    ASSERT_EQ(actions.size(), before + 1);
+    EXPECT_EQ(actions.back().type, UserAction::ServiceError);
+    EXPECT_NE(actions.back().message.find(GetParam().reason), std::string::npos) << actions.back().message;
+    EXPECT_EQ(manager().status(), ContentManager::Ready);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LaterUpdate, FailedUpdate,
+    testing::Values(
+        UpdateFailure{"ServerErrorPage", "content", VornTest::standInReply(500, "<html>Down</html>", "text/html"),
+                      "Internal Server Error"},
+        UpdateFailure{"ServiceMessage", "content",
+                      VornTest::ServiceStandIn::serviceError(500, "The catalogue is being rebuilt"),
+                      "The catalogue is being rebuilt"},
+        UpdateFailure{"UnreadableSubscriptions", "subscriptions", VornTest::standInReply(200, "[1, 2]"),
+                      "Subscription that is no object"}),
+    [](const testing::TestParamInfo<UpdateFailure>& info) { return std::string(info.param.name); });
 
 } // namespace

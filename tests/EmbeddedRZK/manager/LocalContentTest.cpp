@@ -559,6 +559,28 @@ TEST_F(DownloadFiles, closingTheContentFolderDetachesThemAndSettingItAgainReatta
     EXPECT_EQ(loading->download->getContentId(), "ITEM-A");
 }
 
+// The content folder moved on the same disk, its files renamed into the
+// new one, while a download ran: the item is still downloading, into its
+// file there, not back in the cloud with a download going on behind it.
+TEST_F(DownloadFiles, aMovedContentFolderLeavesTheirItemsDownloadingIntoTheFilesThere)
+{
+    ContentItem* loading = accountItem("ITEM-A", ContentItem::Downloading);
+    dataFile("A.vornhd", "ITEM-A");
+    loading->setLocalFileName(fixture.dir.file("Downloads/A.vornhd"));
+    manager().syncDownloadFiles();
+    ASSERT_TRUE(loading->download);
+    manager().setStatus(ContentManager::Ready);
+
+    manager().closeContentPath();
+    const std::string moved = fixture.dir.file("Moved");
+    std::filesystem::rename(fixture.dir.file("Downloads"), moved);
+    manager().setContentPath(moved);
+    ASSERT_TRUE(loading->download);
+    EXPECT_EQ(loading->download->getDataFilePath(), moved + "/A.vornhd.dlcache");
+    EXPECT_EQ(loading->StorageStatus, ContentItem::Downloading);
+    EXPECT_EQ(loading->localFileName(), moved + "/A.vornhd");
+}
+
 TEST_F(DownloadFiles, aMissingContentFolderChangesNothing)
 {
     ContentItem* loading = accountItem("ITEM-A", ContentItem::StoredLocally);

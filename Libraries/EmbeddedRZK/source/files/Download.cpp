@@ -592,7 +592,8 @@ void Download::initLocked()
         if (!probe(size))
             return;
     } catch (const Poco::Exception& e) {
-        failOrPause(Poco::format("Request Error: %s", e.message()), e.code());
+        // A refused connection carries no text of its own, only its name.
+        failOrPause(Poco::format("Request Error: %s", e.message().empty() ? e.displayText() : e.message()), e.code());
         return;
     }
     sizeInDoubt = false;

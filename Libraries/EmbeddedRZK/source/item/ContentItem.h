@@ -362,6 +362,10 @@ private:
     // whose events are paused touches them no more, not even their lock,
     // which may be held by a thread that waits for a handler.
     std::atomic<bool> followingDownload{false};
+    // While startDownload sets its download up: a failure then reaches its
+    // caller as an exception, which the queue tells the user; telling it
+    // from the download's status too would ask the user twice.
+    std::atomic<bool> startingDownload{false};
     // One scan of the item's file at a time: a download's end scans it on
     // the download's thread while a preparation may scan it for playback.
     std::mutex scanLock;

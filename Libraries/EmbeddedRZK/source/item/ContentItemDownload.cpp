@@ -185,7 +185,14 @@ void ContentItem::startDownload()
     Poco::SharedPtr<Download> current = download;
     if (!current)
         throw Poco::NullPointerException("Item has no download", ContentId);
-    current->init();
+    startingDownload = true;
+    try {
+        current->init();
+    } catch (...) {
+        startingDownload = false;
+        throw;
+    }
+    startingDownload = false;
     if (current->getStatus() != Download::STATUS_FAILED) {
         current->resume();
         markAccess();
@@ -244,7 +251,10 @@ void ContentItem::onDownloadStatusChanged(const Download::Status& status)
         const std::string text = current ? current->getErrorText() : std::string();
         if (current && current->dataSize() != 0 && !text.empty() && text != CANCELED) {
             reportDownloadStatus(ContentHelperSOAP::ReportStatusFailed);
-            manager->notifyItemChange(this, ContentItemChange::DownloadError, text, current->isStorageError());
+            if (startingDownload)
+                notifyChange(ContentItemChange::DownloadStateChanged, std::string());
+            else
+                manager->notifyItemChange(this, ContentItemChange::DownloadError, text, current->isStorageError());
         } else {
             notifyChange(ContentItemChange::DownloadStateChanged, std::string());
         }

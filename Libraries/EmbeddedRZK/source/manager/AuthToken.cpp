@@ -179,6 +179,11 @@ void AuthToken::update(const std::string& url, const Poco::Net::NameValueCollect
         if (text.size() > MAX_ANSWER_SIZE)
             throw Poco::Net::NetException(response.getReason(), 0);
     }
+    // Cut at the wrong place, an answer can still read as a whole one. (A
+    // compressed answer is announced in its compressed length.)
+    if (response.hasContentLength() && !response.has("Content-Encoding") &&
+        static_cast<Poco::Int64>(text.size()) < response.getContentLength64())
+        unreadableAnswer("the answer ended early");
     takeAnswer(response.getStatus(), response.getReason(), text);
 }
 
@@ -188,6 +193,9 @@ void AuthToken::takeAnswer(int status, const std::string& reason, const std::str
     try {
         parsed = Poco::JSON::Parser().parse(text);
     } catch (const Poco::Exception&) {
+        // A token was promised: the status's phrase ("OK") would say nothing.
+        if (status == Poco::Net::HTTPResponse::HTTP_OK)
+            unreadableAnswer("the answer is not valid JSON");
         throw Poco::Net::NetException(reason, 0);
     }
     if (parsed.type() != typeid(Poco::JSON::Object::Ptr) || !parsed.extract<Poco::JSON::Object::Ptr>())

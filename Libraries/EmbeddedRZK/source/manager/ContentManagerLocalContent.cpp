@@ -143,6 +143,16 @@ Poco::AutoPtr<Poco::XML::Document> readPolicy(const std::string& path)
     return parser.parseString(xml);
 }
 
+// The item is being downloaded into this file. Closing the content folder
+// for a move put it back in the cloud, and a catalogue load brings it from
+// there: left so, its details would offer to start the download that runs.
+void attachDownload(ContentItem& item, const Poco::SharedPtr<Download>& download)
+{
+    item.setDownload(download);
+    if (item.StorageStatus == ContentItem::CloudOnly)
+        item.setStorageStatus(ContentItem::Downloading);
+}
+
 } // namespace
 
 // --- folders -----------------------------------------------------------------
@@ -184,7 +194,7 @@ void ContentManager::syncDownloadFiles()
         try {
             Poco::SharedPtr<Download> download(new Download(URI(), content, std::string()));
             if (ContentItem* item = findItemByID(download->getContentId()))
-                item->setDownload(download);
+                attachDownload(*item, download);
         } catch (const std::exception& e) {
             logger().warning("Download data file %s deleted: %s", dataFile, describe(e));
             damaged.insert(content);

@@ -1,6 +1,7 @@
 #include "manager/ContentUpdateTask.h"
 
 #include "manager/ContentManager.h"
+#include "manager/ContentSoftwareUpdateRequiredException.h"
 #include "manager/ContentSubscriptionTypeHandler.h"
 #include "manager/DBTransaction.h"
 #include "manager/UserData.h"
@@ -10,7 +11,6 @@
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/JSON/Array.h>
-#include <Poco/Net/NetException.h>
 
 #include <memory>
 #include <vector>
@@ -57,16 +57,20 @@ void ContentUpdateTask::runTask()
             return;
         }
         loadAccount(*client);
-    } catch (const Poco::Net::NetException& error) {
-        // The service could not be reached; a sign-in being renewed has
-        // told the user already.
+        manager.setCloudStatus(ContentManager::CloudAvailable);
+        manager.updateRecommendations();
+        storeSubscriptions(*client);
+    } catch (const ContentSoftwareUpdateRequiredException&) {
+        // Asked for the newer player already, which is what helps.
+        throw;
+    } catch (const Poco::Exception& error) {
+        // Whatever went wrong (no connection, an answer cut or unreadable,
+        // the service's own error), the user learns that the update failed
+        // and may retry; a sign-in being renewed has told the user already.
         if (manager.cloudStatus() != ContentManager::CloudSignInRenewal)
             manager.requestUserAction(UserAction::ServiceError, error.displayText(), std::string());
         throw;
     }
-    manager.setCloudStatus(ContentManager::CloudAvailable);
-    manager.updateRecommendations();
-    storeSubscriptions(*client);
 }
 
 void ContentUpdateTask::loadAccount(ContentHelperSOAP& client)
