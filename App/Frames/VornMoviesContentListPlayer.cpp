@@ -593,7 +593,10 @@ bool VornMoviesContentList::showResumePrompt()
     m_videoSizer->Add(question, 0, wxALL | wxALIGN_CENTER, 5);
     m_videoSizer->Add(buttons, 0, wxALL | wxALIGN_CENTER, 5);
     m_videoSizer->AddStretchSpacer(1);
-    resumeButton->SetFocus();
+    // The view's control from now on: the end of the action's wait, which
+    // follows, gives the keyboard back to it, not to the list hidden
+    // behind the video area that a stop left it with.
+    focusControl(resumeButton);
     m_videoPanel->Layout();
     return false;
 }
