@@ -43,6 +43,7 @@ ContentBrowserFrame::ContentBrowserFrame(wxWindow* parent, const Zida::PlaybackH
 
     ResetToolbar();
     Bind(wxEVT_MENU, &ContentBrowserFrame::OnBackBtnClicked, this, ID_BACK);
+    Bind(wxEVT_CHAR_HOOK, &ContentBrowserFrame::OnCharHook, this);
 
     SetClientSize(ConvertDialogToPixels(wxSize(500, 340)));
     Centre(wxBOTH);
@@ -158,6 +159,17 @@ void ContentBrowserFrame::OnWindowActivate(wxActivateEvent& event)
     if (m_itemData)
         m_itemData->setUsageState(event.GetActive() ? Zida::ContentItemData::UsageInUse
                                                     : Zida::ContentItemData::UsageNotInUse);
+    event.Skip();
+}
+
+void ContentBrowserFrame::OnCharHook(wxKeyEvent& event)
+{
+    // Before the presentation starts the item is still being prepared and
+    // the window cannot be closed, as its close button says.
+    if (m_webView && event.GetKeyCode() == 'W' && event.GetModifiers() == wxMOD_CONTROL) {
+        CallAfter([this] { Close(); });
+        return;
+    }
     event.Skip();
 }
 

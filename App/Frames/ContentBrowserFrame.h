@@ -54,6 +54,9 @@ public:
 protected:
     void OnWindowActivate(wxActivateEvent& event) override;
     void OnBackBtnClicked(wxCommandEvent& event);
+    // Ctrl+W closes the window once it can be closed, also while the first
+    // page loads and the start panel, not the web view, has the keys.
+    void OnCharHook(wxKeyEvent& event);
 
     void webNavigating(wxWebViewEvent& event);
     void webNavigated(wxWebViewEvent& event);

@@ -322,6 +322,8 @@ protected:
     void mediaCtrlLoadFailed(wxCommandEvent& event);
     void mediaCtrlDomainChange(wxCommandEvent& event);
     void mediaCtrlTitleChange(wxCommandEvent& event);
+    // What a DVD menu's button chose cannot be played; the menu stays.
+    void mediaCtrlChoiceFailed(wxCommandEvent& event);
     void mediaCtrlChapterStart(wxCommandEvent& event);
     void mediaCtrlNavigationAvailable(wxCommandEvent& event);
     void mediaCtrlAudioStreamChanged(wxCommandEvent& event);

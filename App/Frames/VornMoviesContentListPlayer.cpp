@@ -593,7 +593,10 @@ bool VornMoviesContentList::showResumePrompt()
     m_videoSizer->Add(question, 0, wxALL | wxALIGN_CENTER, 5);
     m_videoSizer->Add(buttons, 0, wxALL | wxALIGN_CENTER, 5);
     m_videoSizer->AddStretchSpacer(1);
-    resumeButton->SetFocus();
+    // The view's control from now on: the end of the action's wait, which
+    // follows, gives the keyboard back to it, not to the list hidden
+    // behind the video area that a stop left it with.
+    focusControl(resumeButton);
     m_videoPanel->Layout();
     return false;
 }
@@ -809,6 +812,7 @@ void VornMoviesContentList::startItemPlayback()
             m_videoSizer->Layout();
             m_mediaCtrl->Bind(wxEVT_MEDIA_DVD_DOMAIN_CHANGE, &VornMoviesContentList::mediaCtrlDomainChange, this);
             m_mediaCtrl->Bind(wxEVT_MEDIA_DVD_TITLE_CHANGE, &VornMoviesContentList::mediaCtrlTitleChange, this);
+            m_mediaCtrl->Bind(wxEVT_MEDIA_DVD_CHOICE_FAILED, &VornMoviesContentList::mediaCtrlChoiceFailed, this);
             m_mediaCtrl->Bind(wxEVT_MEDIA_DVD_CHAPTER_START, &VornMoviesContentList::mediaCtrlChapterStart, this);
             m_mediaCtrl->Bind(wxEVT_MEDIA_NAVIGATION_AVAILABLE, &VornMoviesContentList::mediaCtrlNavigationAvailable,
                               this);
@@ -1333,6 +1337,12 @@ void VornMoviesContentList::mediaCtrlTitleChange(wxCommandEvent& event)
             if (entry->IsCheckable())
                 entry->Check(entry->GetId() == ID_GOTO_FIRST + 100 * m_currentTitle);
     }
+}
+
+void VornMoviesContentList::mediaCtrlChoiceFailed(wxCommandEvent& event)
+{
+    showMessage(this, wxString::Format(_("The title cannot be played.\n\n%s"), event.GetString()), _("Error"),
+                wxOK | wxICON_ERROR);
 }
 
 void VornMoviesContentList::mediaCtrlChapterStart(wxCommandEvent& event)

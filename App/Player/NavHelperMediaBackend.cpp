@@ -18,6 +18,7 @@ wxDEFINE_EVENT(wxEVT_MEDIA_DVD_SUBPICTURE_STREAM_CHANGE, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MEDIA_DVD_AUDIO_STREAM_CHANGE, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MEDIA_NAVIGATION_AVAILABLE, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MEDIA_BUFFERING, wxCommandEvent);
+wxDEFINE_EVENT(wxEVT_MEDIA_DVD_CHOICE_FAILED, wxCommandEvent);
 
 namespace {
 
@@ -150,6 +151,15 @@ void NavHelperMediaBackend::changePlaybackPosition(int position)
     }
     if (m_mediaCtrl)
         m_mediaCtrl->CallAfter([this, position] { m_backend->SetPosition(position); });
+}
+
+void NavHelperMediaBackend::choiceFailed(const std::string& reason)
+{
+    if (!m_mediaCtrl)
+        return;
+    auto* event = new wxCommandEvent(wxEVT_MEDIA_DVD_CHOICE_FAILED, m_mediaCtrl->GetId());
+    event->SetString(wxString::FromUTF8(reason));
+    m_mediaCtrl->GetEventHandler()->QueueEvent(event);
 }
 
 // --- main thread ---------------------------------------------------------------

@@ -31,6 +31,7 @@ wxDECLARE_EVENT(wxEVT_MEDIA_DVD_SUBPICTURE_STREAM_CHANGE, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MEDIA_DVD_AUDIO_STREAM_CHANGE, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MEDIA_NAVIGATION_AVAILABLE, wxCommandEvent);        // object: the wxMediaCtrlNavigation
 wxDECLARE_EVENT(wxEVT_MEDIA_BUFFERING, wxCommandEvent);                   // int: percent
+wxDECLARE_EVENT(wxEVT_MEDIA_DVD_CHOICE_FAILED, wxCommandEvent);           // string: why; the menu shows again
 
 // The player's side of DVD-Video playback: the remux navigation helper's
 // delegate. It owns the helper, the 125 ms position timer and the menu
@@ -52,6 +53,7 @@ public:
     void chapterChanged(int chapter) override;
     void buttonHintModeChanged(bool on) override;
     void changePlaybackPosition(int position) override;
+    void choiceFailed(const std::string& reason) override;
 
     virtual bool SetCurrentAudioTrack(int track) = 0;
     virtual int GetCurrentAudioTrack() const = 0;

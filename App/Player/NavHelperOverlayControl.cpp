@@ -102,7 +102,10 @@ void NavHelperOverlayControl::OnLeftClick(wxMouseEvent& event)
 
 void NavHelperOverlayControl::OnKeyDown(wxKeyEvent& event)
 {
-    if (!m_navHelper) {
+    // A key with a modifier is never a menu key but the window's shortcut
+    // (Alt+Return full screen, Ctrl+M the disc's menu), in a menu as in a
+    // title.
+    if (!m_navHelper || event.HasAnyModifiers()) {
         event.Skip();
         return;
     }
@@ -125,10 +128,7 @@ void NavHelperOverlayControl::OnKeyDown(wxKeyEvent& event)
         break;
     case WXK_BACK:
     case 'M':
-        // Kept from the window, which would otherwise act on them; with a
-        // modifier they are the window's shortcuts (Ctrl+M, the disc's menu).
-        if (event.HasAnyModifiers())
-            event.Skip();
+        // Kept from the window, which would otherwise act on them.
         break;
     default:
         event.Skip();

@@ -296,6 +296,34 @@ TEST_F(DiscPlaybackTest, ADiscPlayedToItsEndPlaysAgainOnSpace)
     window->Command(ID_STOP);
 }
 
+// A title whose stream information is damaged (64 bytes inverted in the
+// middle of its file), chosen with Return on its menu button: the person is
+// told that it cannot be played and why, and the menu stays and takes the
+// keys.
+TEST_F(DiscPlaybackTest, ADamagedTitleChosenInTheMenuIsReportedAndTheMenuStays)
+{
+    OpenActiveWindow();
+    window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc({}, "AV_TS/VTS_01_1.ASI"));
+    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows() && NavHelper()->currentButton() == 1; }));
+    const std::size_t shownBefore = dialogs.messages.size();
+
+    XInput::key(XK_Return);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return dialogs.messages.size() > shownBefore; }))
+        << "nothing was said; playing " << Playing() << ", navigation state "
+        << (NavHelper() ? NavHelper()->navigationState() : -1);
+    const wxString said = dialogs.messages.back();
+    EXPECT_TRUE(said.StartsWith("The title cannot be played.\n\n")) << said;
+    EXPECT_TRUE(said.Contains("stream information of the title is damaged")) << said;
+
+    // The menu shows again, as it was, and its keys move the highlight.
+    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    EXPECT_FALSE(InLibraryView());
+    XInput::key(XK_Down);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return MenuShows() && NavHelper()->currentButton() == 2; }, 10))
+        << "button " << NavHelper()->currentButton();
+    window->Command(ID_STOP);
+}
+
 // The highlight an arrow key moves is in the next picture drawn: just after
 // the menu shows, and while its pictures move.
 TEST_F(DiscPlaybackTest, AMovedHighlightIsInTheNextPictureDrawn)

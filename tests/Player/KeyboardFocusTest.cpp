@@ -133,6 +133,22 @@ protected:
 
     long Position() const { return window->m_mediaCtrl ? static_cast<long>(window->m_mediaCtrl->Tell()) : -1; }
 
+    // The test disc played from its row with Return, until its title menu
+    // shows with the first button highlighted; its navigation.
+    void PlayDiscToItsMenu(Zida::RemuxNavHelper*& navigation)
+    {
+        Zida::ContentItem* disc = AddDisc();
+        ASSERT_TRUE(ShowsRows(1));
+        XInput::click(list, RowPoint(disc, RowPart::Text));
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == list; }));
+        XInput::key(XK_Return);
+        ASSERT_TRUE(WaitOrExplain([&] { return window->m_navigation && window->m_seekingBlocked && Playing(); }));
+        auto* backend = dynamic_cast<wxVornMediaBackend*>(window->m_mediaCtrl->GetMediaBackend());
+        ASSERT_NE(nullptr, backend);
+        navigation = backend->GetNavHelper();
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return navigation->currentButton() == 1; }));
+    }
+
     ContentItemsListBox* list = nullptr;
 };
 
@@ -333,16 +349,8 @@ TEST_F(KeyboardFocusTest, RightAfterPlaybackStartsSpacePausesAndArrowsSeek)
 
 TEST_F(KeyboardFocusTest, ADvdMenuTakesTheKeysAsSoonAsItShows)
 {
-    Zida::ContentItem* disc = AddDisc();
-    ASSERT_TRUE(ShowsRows(1));
-    XInput::click(list, RowPoint(disc, RowPart::Text));
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == list; }));
-    XInput::key(XK_Return);
-    ASSERT_TRUE(WaitOrExplain([&] { return window->m_navigation && window->m_seekingBlocked && Playing(); }));
-    auto* backend = dynamic_cast<wxVornMediaBackend*>(window->m_mediaCtrl->GetMediaBackend());
-    ASSERT_NE(nullptr, backend);
-    Zida::RemuxNavHelper* navigation = backend->GetNavHelper();
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return navigation->currentButton() == 1; }));
+    Zida::RemuxNavHelper* navigation = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlayDiscToItsMenu(navigation));
 
     // No click into the picture first.
     XInput::key(XK_Down);
@@ -358,6 +366,51 @@ TEST_F(KeyboardFocusTest, ADvdMenuTakesTheKeysAsSoonAsItShows)
     XInput::key(XK_m, {XK_Control_L});
     EXPECT_TRUE(MediaTest::RunUntil([&] { return navigation->isInMenu(); }));
 }
+
+// Alt+Return is the Play menu's full screen wherever the disc stands: the
+// modifier makes it the window's shortcut, never the menu's Return.
+struct FullScreenKeyCase {
+    const char* name;
+    bool inTitle;  // a title plays (else the title menu shows)
+};
+
+const FullScreenKeyCase kFullScreenKeyCases[] = {
+    {"InTheDiscsMenu", false},
+    {"InATitle", true},
+};
+
+class FullScreenKeyTest : public KeyboardFocusTest, public ::testing::WithParamInterface<FullScreenKeyCase> {};
+
+TEST_P(FullScreenKeyTest, AltReturnTogglesFullScreen)
+{
+    const FullScreenKeyCase& test = GetParam();
+    Zida::RemuxNavHelper* navigation = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlayDiscToItsMenu(navigation));
+    if (test.inTitle) {
+        XInput::key(XK_Return);
+        ASSERT_TRUE(WaitOrExplain(
+            [&] { return !navigation->isInMenu() && navigation->currentTitle() == 1 && Playing(); }));
+        // Paused, so that the title cannot reach its end and the menu
+        // while the window manager changes the window.
+        XInput::key(XK_space);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return !Playing(); }, 5));
+    }
+    const auto standsWhereItWas = [&] {
+        return navigation->isInMenu() == !test.inTitle && (!test.inTitle || navigation->currentTitle() == 1);
+    };
+
+    XInput::key(XK_Return, {XK_Alt_L});
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsFullScreen(); }, 10)) << "Alt+Return left the window as it was";
+    EXPECT_TRUE(standsWhereItWas()) << "in menu " << navigation->isInMenu() << ", title " << navigation->currentTitle();
+    XInput::key(XK_Return, {XK_Alt_L});
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !window->IsFullScreen(); }, 10)) << "the second Alt+Return kept full screen";
+    EXPECT_TRUE(standsWhereItWas()) << "in menu " << navigation->isInMenu() << ", title " << navigation->currentTitle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Disc, FullScreenKeyTest, ::testing::ValuesIn(kFullScreenKeyCases),
+                         [](const ::testing::TestParamInfo<FullScreenKeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace PlayerTest

@@ -186,7 +186,7 @@ Zida::ContentItem* PlayerTest::AddAudio(int tracks, bool music)
     return item;
 }
 
-Zida::ContentItem* PlayerTest::AddDisc(RemuxTest::DiscOptions options)
+Zida::ContentItem* PlayerTest::AddDisc(RemuxTest::DiscOptions options, const std::string& damaged)
 {
     options.playable = true;
     // The package with what says that it is one, as the service delivers it.
@@ -195,6 +195,15 @@ Zida::ContentItem* PlayerTest::AddDisc(RemuxTest::DiscOptions options)
     std::vector<std::pair<std::string, std::string>> entries;
     for (const Zida::ZipArchiveFile& file : archive.files)
         entries.emplace_back(file.name, archive.getFileAsString(file.name));
+    bool damagedFound = damaged.empty();
+    for (auto& [name, bytes] : entries) {
+        if (name != damaged || bytes.size() < 64)
+            continue;
+        for (std::size_t at = bytes.size() / 2 - 32; at < bytes.size() / 2 + 32; ++at)
+            bytes[at] = static_cast<char>(~bytes[at]);
+        damagedFound = true;
+    }
+    EXPECT_TRUE(damagedFound) << "the package has no entry " << damaged;
     entries.emplace_back("Version.xml", "<?xml version=\"1.0\"?>\n<versioninfo><videoformat>DVD</videoformat>"
                                         "<audioformat>AAC</audioformat></versioninfo>\n");
     return AddItem(Mp4Test::zipStored(entries), "disc.vorndvd", Zida::ContentItem::DVDVideo);

@@ -118,8 +118,9 @@ protected:
     // An audio collection of one-second tracks; music or an audio book.
     Zida::ContentItem* AddAudio(int tracks, bool music);
     // The test disc: a title menu of two buttons and two playable titles,
-    // made with these options (always playable).
-    Zida::ContentItem* AddDisc(RemuxTest::DiscOptions options = {});
+    // made with these options (always playable). A package entry named
+    // `damaged` ("AV_TS/VTS_01_1.ASI") has 64 bytes in its middle inverted.
+    Zida::ContentItem* AddDisc(RemuxTest::DiscOptions options = {}, const std::string& damaged = std::string());
     // The sample library's disc, as scripts/run offers it (made once per
     // build folder); null when the tools that make it are missing.
     Zida::ContentItem* AddSampleDisc();

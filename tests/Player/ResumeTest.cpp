@@ -95,9 +95,10 @@ TEST_P(FilmResumeTest, ThePromptAndItsAnswersDecideWhereTheFilmStarts)
 INSTANTIATE_TEST_SUITE_P(Answers, FilmResumeTest, ::testing::ValuesIn(kFilmCases),
                          [](const ::testing::TestParamInfo<FilmCase>& info) { return std::string(info.param.name); });
 
-// The prompt answered with the keyboard alone, as it shows: Return presses
-// the button that has the keys (Resume at first), Tab moves them between
-// the two.
+// The prompt answered with the keyboard alone, as a person meets it: a
+// film played from the list with Return, stopped with Ctrl+S part way, and
+// played again with Return. Return presses the button that has the keys
+// (Resume at first), Tab moves them between the two.
 struct KeyAnswerCase {
     const char* name;
     std::vector<bool> tabs;  // Tab before Return, each with Shift or not
@@ -120,9 +121,9 @@ TEST_P(KeyAnswerTest, ThePromptTakesTheKeyboard)
     const KeyAnswerCase& test = GetParam();
     OpenWindow();
     ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
-    Zida::ContentItem* film = AddFilm();
-    film->setResumeBookmark(Zida::Bookmark(1, 0));
-    // Played as a person plays it: its row clicked, then Return.
+    Zida::ContentItem* film = AddItem(FilmArchive(MediaTest::testMedia().longVideo()), "Long Film",
+                                      Zida::ContentItem::VideoArchive);
+    // Its row clicked, then Return.
     ContentItemsListBox* list = window->m_contentItemsListBox;
     ASSERT_TRUE(MediaTest::RunUntil([&] {
         return list->GetItemCount() == 1 && (!list->GetOverlayWindow() || !list->GetOverlayWindow()->IsShown());
@@ -130,6 +131,14 @@ TEST_P(KeyAnswerTest, ThePromptTakesTheKeyboard)
     const wxRect row = list->GetItemRect(static_cast<size_t>(list->GetItemPosition(film)));
     VornTest::XInput::click(list, wxPoint(list->GetRowHeight() + 20, row.GetBottom() - list->GetRowHeight() / 2));
     ASSERT_TRUE(MediaTest::RunUntil([&] { return wxWindow::FindFocus() == list && list->getSelectedItem() == film; }));
+    VornTest::XInput::key(XK_Return);
+    // Played for a while, then stopped from the keyboard: the list has the
+    // keys again, and Return plays the film once more.
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing() && window->m_mediaCtrl->Tell() >= 2500; }));
+    VornTest::XInput::key(XK_s, {XK_Control_L});
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return InLibraryView() && wxWindow::FindFocus() == list; }));
+    const int stored = film->getResumeBookmark().position;
+    ASSERT_GE(stored, 2);
     VornTest::XInput::key(XK_Return);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return PromptButton(wxID_YES) != nullptr; }));
     int focused = wxID_YES;
@@ -147,10 +156,10 @@ TEST_P(KeyAnswerTest, ThePromptTakesTheKeyboard)
     ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
     const wxFileOffset start = window->m_mediaCtrl->Tell();
     if (test.answer == wxID_YES) {
-        EXPECT_GE(start, 1000);
-        EXPECT_EQ(1, film->getResumeBookmark().position);
+        EXPECT_GE(start, stored * 1000);
+        EXPECT_EQ(stored, film->getResumeBookmark().position);
     } else {
-        EXPECT_LT(start, 500);
+        EXPECT_LT(start, stored * 1000);
         EXPECT_EQ(0, film->getResumeBookmark().position);
     }
 }

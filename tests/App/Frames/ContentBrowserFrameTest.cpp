@@ -17,6 +17,8 @@
 #include <wx/toolbar.h>
 #include <wx/webview.h>
 
+#include <Poco/Net/ServerSocket.h>
+
 #include <X11/keysym.h>
 #include <glib-object.h>
 #include <glib.h>
@@ -83,7 +85,13 @@ protected:
 
     TestFrame* open(Zida::ContentItem* item, Zida::ContentItemData* data = nullptr)
     {
-        const std::string url = serve(item);
+        return openAt(wxStrFromStd(serve(item)), data);
+    }
+
+    // The frame presenting the address; its close requests are counted and
+    // refused.
+    TestFrame* openAt(const wxString& url, Zida::ContentItemData* data = nullptr)
+    {
         auto* frame = new TestFrame(nullptr, &server);
         frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent& event) {
             ++frame->closeRequests;
@@ -92,7 +100,7 @@ protected:
         frames.push_back(frame);
         if (data)
             frame->SetContentItemData(data);
-        frame->SetStartURL(wxStrFromStd(url));
+        frame->SetStartURL(url);
         frame->Show();
         frame->StartPresentation();
         return frame;
@@ -373,6 +381,21 @@ TEST_F(ViewerKeysTest, CtrlWClosesTheViewer)
     ASSERT_TRUE(pageSays(frame, "document.body.dataset.ready", "1"));
     VornTest::XInput::key(XK_w, {XK_Control_L});
     EXPECT_TRUE(pumpUntil([&] { return frame->closeRequests == 1; }));
+}
+
+TEST_F(ViewerKeysTest, CtrlWClosesTheViewerWhileItsPageLoads)
+{
+    // A server that takes the connection and never answers: the first page
+    // keeps loading and the start panel stays in front.
+    Poco::Net::ServerSocket silent(Poco::Net::SocketAddress("127.0.0.1", 0));
+    TestFrame* frame = openAt(wxString::Format("http://127.0.0.1:%d/index.html", int(silent.address().port())));
+    frame->Raise();
+    ASSERT_TRUE(pumpUntil([&] { return frame->IsActive(); }));
+    ASSERT_EQ(0, frame->m_pageBook->GetSelection());
+
+    VornTest::XInput::key(XK_w, {XK_Control_L});
+    EXPECT_TRUE(pumpUntil([&] { return frame->closeRequests == 1; }, 10)) << "the key did nothing";
+    EXPECT_EQ(0, frame->m_pageBook->GetSelection());
 }
 
 TEST_F(ContentBrowserFrameTest, AFilmLinkPlaysInTheMediaPage)

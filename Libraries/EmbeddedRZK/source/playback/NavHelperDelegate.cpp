@@ -16,4 +16,8 @@ void NavHelperDelegate::changePlaybackPosition(int)
 {
 }
 
+void NavHelperDelegate::choiceFailed(const std::string&)
+{
+}
+
 } // namespace Zida

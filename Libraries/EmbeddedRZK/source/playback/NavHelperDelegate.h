@@ -2,6 +2,8 @@
 
 #include "playback/RemuxNavHelper.h"
 
+#include <string>
+
 namespace Zida {
 
 // What the remux navigation helper asks of the player. Calls arrive on
@@ -25,6 +27,9 @@ public:
     virtual void buttonHintModeChanged(bool on);
     // Seek to this position.
     virtual void changePlaybackPosition(int position);
+    // What a menu button chose cannot be played, for this reason; the menu
+    // is prepared again (state 2 follows) unless it fails too (state 0).
+    virtual void choiceFailed(const std::string& reason);
 };
 
 } // namespace Zida

@@ -48,6 +48,15 @@ std::string languageLetters(int code)
     return std::string{char(code & 0xFF), char((code >> 8) & 0xFF)};
 }
 
+// A failed run's reason as a person reads it: the library's own text, not
+// the exception's class.
+std::string failureReason(const std::exception& failure)
+{
+    if (const auto* poco = dynamic_cast<const Poco::Exception*>(&failure))
+        return poco->message().empty() ? poco->displayText() : poco->message();
+    return failure.what();
+}
+
 // Stores a 32-bit pixel as its little-endian bytes (red first).
 void putPixel(unsigned char* pixel, uint32_t value)
 {
@@ -217,6 +226,7 @@ bool RemuxNavHelper::loadContentImpl(int title)
     Poco::Mutex::ScopedLock lock(_navigationLock);
     setNavigationState(Loading);
     const Poco::Timestamp started;
+    const std::vector<unsigned char> menuBeforeChoice = std::exchange(_menuBeforeChoice, {});
     try {
         releaseContent();
         resetForRun();
@@ -254,9 +264,20 @@ bool RemuxNavHelper::loadContentImpl(int title)
             _buttons[i].width = entry.x_end - entry.x_start;
             _buttons[i].height = entry.y_end - entry.y_start;
         }
-    } catch (...) {
+    } catch (const std::exception& failure) {
+        // What a menu's button chose cannot be played (damaged title files):
+        // the player says why and the menu shows again, as it stood.
+        if (!menuBeforeChoice.empty() && _machine.SetResumeData(menuBeforeChoice.data())) {
+            if (_delegate)
+                _delegate->choiceFailed(failureReason(failure));
+            _currentButton = -1;
+            return loadContentImpl(-1);
+        }
         // A run that cannot finish ends playback instead of leaving the
         // player waiting for content that never comes.
+        setNavigationState(Stopped);
+        throw;
+    } catch (...) {
         setNavigationState(Stopped);
         throw;
     }
@@ -711,6 +732,8 @@ bool RemuxNavHelper::activateButton()
         return false;
     setButtonHintMode(false);
     activateButton(_currentButton, true);
+    _menuBeforeChoice.resize(static_cast<std::size_t>(_machine.GetResumeDataSize()));
+    _machine.GetResumeData(_menuBeforeChoice.data());
     _activationPending = true;
     _hintArmed = false;
     runOnPool(-1);
