@@ -89,6 +89,16 @@ int writeAll(int fd, const char* data, std::size_t size)
     return 0;
 }
 
+// Whether `file` is a second copy of `other`: both plain files of one size,
+// and not one file under two names.
+bool completeTwins(const std::string& file, const std::string& other)
+{
+    struct stat first {}, second {};
+    return ::lstat(file.c_str(), &first) == 0 && S_ISREG(first.st_mode) && ::stat(other.c_str(), &second) == 0 &&
+           S_ISREG(second.st_mode) && first.st_size == second.st_size &&
+           (first.st_dev != second.st_dev || first.st_ino != second.st_ino);
+}
+
 std::string folderWithSeparator(std::string folder)
 {
     if (folder.empty() || folder.back() != '/')
@@ -211,13 +221,10 @@ void ContentFolderMove::clearInterruptedMove(const std::string& folder)
     while (std::getline(journal, source)) {
         const std::string name = source.substr(source.rfind('/') + 1);
         names.insert(name);
-        struct stat copy {}, original {};
+        struct stat copy {};
         if (name.empty() || ::lstat((to + name).c_str(), &copy) != 0)
             continue;
-        const bool secondCopy = S_ISREG(copy.st_mode) && ::stat(source.c_str(), &original) == 0 &&
-                                S_ISREG(original.st_mode) && original.st_size == copy.st_size &&
-                                (original.st_dev != copy.st_dev || original.st_ino != copy.st_ino);
-        if (secondCopy && ::unlink((to + name).c_str()) == 0)
+        if (completeTwins(to + name, source) && ::unlink((to + name).c_str()) == 0)
             continue;
         copyKept = true;
     }
@@ -232,6 +239,27 @@ void ContentFolderMove::clearInterruptedMove(const std::string& folder)
         ::unlink((to + JOURNAL_NAME).c_str());
 }
 
+void ContentFolderMove::finishInterruptedMove(const std::string& folder)
+{
+    const std::string to = folderWithSeparator(folder);
+    std::ifstream journal(to + JOURNAL_NAME);
+    if (!journal)
+        return;
+    bool sourceKept = false;
+    std::string source;
+    while (std::getline(journal, source)) {
+        const std::string name = source.substr(source.rfind('/') + 1);
+        struct stat original {};
+        if (name.empty() || ::lstat(source.c_str(), &original) != 0)
+            continue;
+        if (completeTwins(source, to + name) && ::unlink(source.c_str()) == 0)
+            continue;
+        sourceKept = true;
+    }
+    if (!sourceKept)
+        ::unlink((to + JOURNAL_NAME).c_str());
+}
+
 std::string ContentFolderMove::targetOf(const std::string& source) const
 {
     return m_to + source.substr(source.rfind('/') + 1);
@@ -242,10 +270,10 @@ std::string ContentFolderMove::journalPath() const
     return m_to + JOURNAL_NAME;
 }
 
-bool ContentFolderMove::writeJournal()
+bool ContentFolderMove::writeJournal(const std::vector<std::string>& sources)
 {
     std::ofstream journal(journalPath(), std::ios::trunc);
-    for (const std::string& file : m_leftovers)
+    for (const std::string& file : sources)
         journal << file << '\n';
     journal.close();
     if (!journal) {
@@ -268,7 +296,7 @@ bool ContentFolderMove::renameFiles()
     for (const std::string& file : files) {
         const int error = m_operations->rename(file, targetOf(file));
         if (error == 0) {
-            m_moved.push_back({file, targetOf(file), false, false});
+            m_moved.push_back({file, targetOf(file), false});
         } else if (error == EXDEV) {
             m_leftovers.push_back(file);
         } else {
@@ -281,7 +309,8 @@ bool ContentFolderMove::renameFiles()
 }
 
 bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
-                                      const std::function<void(std::uint64_t)>& skipped)
+                                      const std::function<void(std::uint64_t)>& skipped,
+                                      const std::function<void()>& switchFolder)
 {
     m_errorText.clear();
     std::vector<std::uint64_t> sizes;
@@ -305,7 +334,7 @@ bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
         return false;
     }
 
-    if (!writeJournal()) {
+    if (!writeJournal(m_leftovers)) {
         rollBack();
         return false;
     }
@@ -323,7 +352,7 @@ bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
             return !control.cancelled();
         });
         if (error == 0)
-            m_moved.push_back({file, targetOf(file), true, false});
+            m_moved.push_back({file, targetOf(file), true});
         if (error != 0 || control.cancelled()) {
             if (error != 0 && error != ECANCELED)
                 fail(_("%s cannot be copied: %s"), error, file);
@@ -331,17 +360,29 @@ bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
             return false;
         }
     }
-    // Every copy is complete: only now do the sources go.
-    for (Moved& moved : m_moved) {
-        if (!moved.copied)
-            continue;
-        const int error = m_operations->remove(moved.source);
+    // Every copy is complete. The journal now names only the sources whose
+    // copies were made, which a start after the switch may remove; the new
+    // folder is stored before anything of the old one goes, so that a kill
+    // at any moment leaves the library's files in the folder it knows.
+    std::vector<std::string> copiedSources;
+    for (const Moved& moved : m_moved) {
+        if (moved.copied)
+            copiedSources.push_back(moved.source);
+    }
+    if (!writeJournal(copiedSources)) {
+        rollBack();
+        return false;
+    }
+    switchFolder();
+    m_moved.clear();
+    for (const std::string& source : copiedSources) {
+        // The copy is the library's now: a source that stays is a second
+        // copy, which the next start removes.
+        const int error = m_operations->remove(source);
         if (error != 0) {
-            fail(_("%s could not be moved: %s"), error, moved.source);
-            rollBack();
-            return false;
+            wxLogDebug("Content move: %s not removed: %s", wxStrFromStd(source), wxStrFromStd(std::strerror(error)));
+            return true;
         }
-        moved.sourceRemoved = true;
     }
     ::unlink(journalPath().c_str());
     return true;
@@ -350,17 +391,10 @@ bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
 void ContentFolderMove::rollBack()
 {
     for (auto moved = m_moved.rbegin(); moved != m_moved.rend(); ++moved) {
-        int error = 0;
-        if (!moved->copied) {
-            error = m_operations->rename(moved->target, moved->source);
-        } else if (!moved->sourceRemoved) {
-            error = m_operations->remove(moved->target);
-        } else {
-            error = m_operations->copy(moved->target, moved->source, [](std::uint64_t) { return true; });
-            // Where the new copy cannot go, the one put back goes again.
-            if (error == 0 && (error = m_operations->remove(moved->target)) != 0)
-                m_operations->remove(moved->source);
-        }
+        // A copy's source is still whole: sources go only after the switch,
+        // which no roll-back follows.
+        const int error =
+            moved->copied ? m_operations->remove(moved->target) : m_operations->rename(moved->target, moved->source);
         // What cannot go back stays where it is, still in one folder only.
         if (error != 0)
             wxLogDebug("Content move: %s not put back: %s", wxStrFromStd(moved->target),

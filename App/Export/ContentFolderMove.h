@@ -59,6 +59,10 @@ public:
     // that are still whole at their source. A copy whose source has gone
     // is the file's only one and stays.
     static void clearInterruptedMove(const std::string& folder);
+    // Ends a move into the folder that was killed after the folder was
+    // switched to it, while the sources went: the sources still whole
+    // beside their complete copies here go, then the journal.
+    static void finishInterruptedMove(const std::string& folder);
 
     // Renames every file into the new folder; a file on another volume is
     // left for copyLeftovers. False, with everything renamed back and
@@ -68,15 +72,19 @@ public:
     // The files that renaming left to be copied.
     const std::vector<std::string>& leftovers() const { return m_leftovers; }
 
-    // Copies the left-over files, then removes their sources; meanwhile a
-    // journal in the new folder names them, for clearInterruptedMove. A file whose
-    // name the new folder holds already is skipped: skipped is told its
-    // size, and its source, the only copy of its bytes, stays. control is
-    // told every block copied and polled for a cancel. False, with every
-    // file back where it came from, when there is not enough room, a copy
-    // or a removal fails (errorText set) or the move was cancelled
-    // (errorText empty).
-    bool copyLeftovers(const Platform::CopyControl& control, const std::function<void(std::uint64_t)>& skipped);
+    // Copies the left-over files, has switchFolder store the new folder as
+    // the library's once every copy is complete, then removes their
+    // sources; meanwhile a journal in the new folder names them, for
+    // clearInterruptedMove before the switch and finishInterruptedMove
+    // after it. A file whose name the new folder holds already is skipped:
+    // skipped is told its size, and its source, the only copy of its bytes,
+    // stays. control is told every block copied and polled for a cancel.
+    // False, with every file back where it came from, when there is not
+    // enough room, a copy fails (errorText set) or the move was cancelled
+    // (errorText empty). A source that cannot be removed after the switch
+    // stays, with the journal, for the next start to finish.
+    bool copyLeftovers(const Platform::CopyControl& control, const std::function<void(std::uint64_t)>& skipped,
+                       const std::function<void()>& switchFolder);
 
     // Puts every file moved so far back where it came from.
     void rollBack();
@@ -89,14 +97,13 @@ private:
         std::string source;
         std::string target;
         bool copied;
-        bool sourceRemoved;
     };
 
     std::string targetOf(const std::string& source) const;
     std::string journalPath() const;
-    // Names the left-over files in the journal; false, with errorText set,
-    // when it cannot be written.
-    bool writeJournal();
+    // Names the sources in the journal; false, with errorText set, when it
+    // cannot be written.
+    bool writeJournal(const std::vector<std::string>& sources);
     // Sets the error text for a failed step on a file; format takes the
     // path and the reason.
     void fail(const wxString& format, int error, const std::string& path);

@@ -177,15 +177,16 @@ void DigitalCopyImporter::MoveFiles()
     }
     SendProgress(0);
     BeginCopy(total);
-    const bool moved = m_move->copyLeftovers(CopyControl(), [this](std::uint64_t length) {
-        SkipBytes(length);
-        SendBytesProgress();
-    });
+    const bool moved = m_move->copyLeftovers(
+        CopyControl(),
+        [this](std::uint64_t length) {
+            SkipBytes(length);
+            SendBytesProgress();
+        },
+        [this] { m_activateContentPath(m_targetPath); });
     SendProgress(100);
-    if (moved) {
-        m_activateContentPath(m_targetPath);
+    if (moved)
         return;
-    }
     m_errorText = m_move->errorText();
     m_library.setContentPath(oldFolder);
 }

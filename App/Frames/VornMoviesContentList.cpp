@@ -127,11 +127,12 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     BindLibraryBrowser();
 
     // Nothing can be used until the library has read its catalogue; the
-    // window can still be closed meanwhile, as during an item's preparation.
+    // window can still be closed meanwhile: at once while it waits for the
+    // library alone, after it, as after an item's preparation.
     wxBeginBusyCursor();
     Disable();
-    m_waitingClose =
-        std::make_unique<WaitingWindowClose>(*this, [this] { return m_waitingForLibrary || m_actionBusy; });
+    m_waitingClose = std::make_unique<WaitingWindowClose>(
+        *this, [this] { return m_waitingForLibrary || m_actionBusy; }, [this] { return !m_actionBusy; });
 
     if (!ApplicationInfo::THEME_COLOR.empty())
         CreateLogoBar();
@@ -397,6 +398,8 @@ void VornMoviesContentList::OnContentManagerStatusChanged(wxThreadEvent& event)
     const int status = event.GetInt();
     if (status != Zida::ContentManager::Initialising && m_waitingForLibrary) {
         m_waitingForLibrary = false;
+        if (m_infoBarActionType == Zida::UserAction::CatalogueLocked)
+            m_infoBar->Dismiss();
         ContentManagerReady();
         m_contentItemsListBox->updateView();
     }
@@ -900,6 +903,13 @@ void VornMoviesContentList::showInfoBarMessage(const Zida::UserAction& action)
         icon = wxICON_ERROR;
         m_infoBar->AddButton(ID_UPDATE_CONTENT, _("Retry"));
         m_infoBar->AddButton(ID_INFOBAR_DISMISS, _("Dismiss"));
+        break;
+    case Zida::UserAction::CatalogueLocked:
+        // The bar's text stays on its lines: the path has a line of its own.
+        message = wxString::Format(_("Another program holds the library's catalogue %s.\nThe library opens as soon "
+                                     "as that program lets go of it."),
+                                   wxStrFromStd(action.url));
+        icon = wxICON_WARNING;
         break;
     case Zida::UserAction::LocalStorageScanError:
         message = _("Error while scanning local storage");

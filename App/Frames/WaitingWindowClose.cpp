@@ -8,8 +8,9 @@
 
 #include <utility>
 
-WaitingWindowClose::WaitingWindowClose(wxTopLevelWindow& window, std::function<bool()> waiting)
-    : m_window(window), m_waiting(std::move(waiting))
+WaitingWindowClose::WaitingWindowClose(wxTopLevelWindow& window, std::function<bool()> waiting,
+                                       std::function<bool()> leavable)
+    : m_window(window), m_waiting(std::move(waiting)), m_leavable(std::move(leavable))
 {
     // "event" comes before the toolkit's own "delete-event" handler, which
     // would drop the request of a disabled window.
@@ -41,8 +42,9 @@ void WaitingWindowClose::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
     const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (!m_closeRequested || !m_window.IsEnabled() || loop == nullptr || loop->IsYielding() ||
-        gtk_grab_get_current() != nullptr)
+    if (!m_closeRequested || loop == nullptr || loop->IsYielding() || gtk_grab_get_current() != nullptr)
+        return;
+    if (!m_window.IsEnabled() && !(m_waiting() && m_leavable()))
         return;
     m_closeRequested = false;
     m_window.Close();

@@ -5,12 +5,15 @@
 // preparation. The toolkit on GTK drops a close request that reaches a
 // disabled window, as it does behind a modal dialog, so a person who closes
 // the window during such a wait would see the click ignored. While the
-// window is disabled and `waiting` answers true, the request is kept and
-// closes the window once the wait has ended and the event loop is back at
-// its top: the window's own code may be yielding inside one of its
-// methods, and the wait's last status may still be on its way, and the
-// window must not be destroyed under either. A modal dialog holds GTK's
-// grab, and GTK never hands the request to the window behind it.
+// window is disabled and `waiting` answers true, the request is kept. It
+// closes the window once the event loop is back at its top and either the
+// wait has ended or `leavable` answers true: the window's own code may be
+// yielding inside one of its methods, and the last status of a wait that
+// cannot be left may still be on its way, and the window must not be
+// destroyed under either. A wait that can be left (the library's start,
+// which may last as long as another program holds its catalogue) ends with
+// the window. A modal dialog holds GTK's grab, and GTK never hands the
+// request to the window behind it.
 
 #include <functional>
 
@@ -19,7 +22,7 @@ class wxTopLevelWindow;
 
 class WaitingWindowClose {
 public:
-    WaitingWindowClose(wxTopLevelWindow& window, std::function<bool()> waiting);
+    WaitingWindowClose(wxTopLevelWindow& window, std::function<bool()> waiting, std::function<bool()> leavable);
     ~WaitingWindowClose();
     WaitingWindowClose(const WaitingWindowClose&) = delete;
     WaitingWindowClose& operator=(const WaitingWindowClose&) = delete;
@@ -28,12 +31,13 @@ private:
     // Whether a close request now waits here; otherwise the toolkit's own
     // handling decides.
     bool takesCloseRequest() const;
-    // Closes the window for a kept request once it is enabled again, no
-    // loop yields and no modal dialog runs.
+    // Closes the window for a kept request once it is enabled again or its
+    // wait may be left, no loop yields and no modal dialog runs.
     void OnIdle(wxIdleEvent& event);
 
     wxTopLevelWindow& m_window;
     std::function<bool()> m_waiting;
+    std::function<bool()> m_leavable;
     unsigned long m_handler = 0;
     bool m_closeRequested = false;
 };

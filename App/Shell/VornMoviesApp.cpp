@@ -17,6 +17,7 @@
 #include "Shell/SysInfoReportGenerator.h"
 #include "Shell/UserSettings.h"
 #include "Controls/VPArtProvider.h"
+#include "Export/ContentFolderMove.h"
 #include "Shell/VornInstanceChecker.h"
 #include "Shell/VornMoviesAppClient.h"
 #include "Shell/VornMoviesAppServer.h"
@@ -41,6 +42,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <memory>
 #include <typeinfo>
 
@@ -292,6 +294,9 @@ void VornMoviesApp::InitContentManager()
 
     const wxString statusPath = dataDir + ".DownloadStatus/";
     const wxString contentPath = ChooseContentPath(dataDir);
+    // A move into this folder that was killed while the old one's files
+    // went leaves them to go now.
+    ContentFolderMove::finishInterruptedMove(StdFromWxStr(contentPath));
     try {
         // The application's own folders are the owner's alone; a content
         // folder the user chose stays as it is.
@@ -363,17 +368,24 @@ void VornMoviesApp::ActivateNewContentPath(const wxString& path)
     m_contentManager.setContentPath(StdFromWxStr(path));
     m_contentManager.update(false);
     // The configuration store is the main thread's: a worker hands the
-    // change over instead of writing it itself.
+    // change over instead of writing it itself, and waits until it is
+    // written, as a move removes the old folder's files only after that.
     auto store = [path] {
         wxConfigBase* config = wxConfigBase::Get();
         config->Write("ContentPath", path);
         config->Flush();
         ContentFolderRecord(GetLocalDataDir()).Write(path);
     };
-    if (wxIsMainThread())
+    if (wxIsMainThread()) {
         store();
-    else
-        CallAfter(store);
+        return;
+    }
+    std::promise<void> stored;
+    CallAfter([&] {
+        store();
+        stored.set_value();
+    });
+    stored.get_future().wait();
 }
 
 void VornMoviesApp::RegisterImageHandlers()

@@ -44,7 +44,8 @@ public:
     static wxString ChooseContentPath(const wxString& dataDir);
     void CheckForPendingActionTokens();
     // Moves the library to another content folder and remembers it. Callable
-    // from a worker thread: the setting itself is written on the main thread.
+    // from a worker thread: the setting itself is written on the main thread,
+    // and the call returns once it is.
     void ActivateNewContentPath(const wxString& path);
 
     // False when the process is to end without starting.

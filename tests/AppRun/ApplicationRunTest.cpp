@@ -28,6 +28,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -349,16 +350,22 @@ TEST(ApplicationRunTest, UnreachableServiceStartsAndEndsAndSettingsAreWrittenOnT
     EXPECT_EQ(0u, itemCount(manager));
     EXPECT_EQ(ContentManager::CloudUnavailable, manager.cloudStatus());
 
-    // A worker moves the library: the content manager follows at once, the
-    // setting is written when the main thread gets to it.
+    // A worker moves the library: the content manager follows, the setting
+    // is written by the main thread, and the worker goes on only once it is.
     const std::string moved = run.dir.file("Moved") + "/";
-    std::thread worker([&] { run.app().ActivateNewContentPath(wxString::FromUTF8(moved)); });
+    std::atomic<bool> returned{false};
+    std::string settingOnReturn;
+    std::thread worker([&] {
+        run.app().ActivateNewContentPath(wxString::FromUTF8(moved));
+        settingOnReturn = VornTest::readFile(run.configFile());
+        returned = true;
+    });
+    const bool workerReturned = run.runUntil([&] { return returned.load(); });
     worker.join();
+    ASSERT_TRUE(workerReturned);
     EXPECT_EQ(moved, manager.contentPath());
-    EXPECT_EQ("", wxConfigBase::Get()->Read("ContentPath", wxEmptyString));
-    ASSERT_TRUE(run.runUntil([] { return !wxConfigBase::Get()->Read("ContentPath", wxEmptyString).empty(); }));
+    EXPECT_NE(std::string::npos, settingOnReturn.find("ContentPath=")) << settingOnReturn;
     EXPECT_EQ(moved, wxConfigBase::Get()->Read("ContentPath", wxEmptyString).ToStdString());
-    EXPECT_NE(std::string::npos, VornTest::readFile(run.configFile()).find("ContentPath="));
 
     ASSERT_TRUE(run.runUntil([&] { return settled(manager); }));
     EXPECT_TRUE(run.quit());

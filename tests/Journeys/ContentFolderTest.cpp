@@ -2,9 +2,11 @@
 // and Enter, while the library updates and its list is painted: each move
 // succeeds, the files go along, and the window stays responsive. A move to
 // another file system killed while it copies is taken up by the next move
-// there.
+// there; one killed at its very end, while the old folder's files go,
+// leaves the library whole in the folder the next start uses.
 
 #include "Journey.h"
+#include "JourneyProcess.h"
 
 #include "support/Polling.h"
 #include "support/TempDir.h"
@@ -17,9 +19,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +75,15 @@ dev_t fileSystemOf(const std::string& path)
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_dev : 0;
 }
+
+// An empty folder on a file system apart from the profile's: shared
+// memory is one of its own.
+struct OtherVolume {
+    OtherVolume() { Poco::File(folder).createDirectory(); }
+
+    VornTest::TempDir dir{"/dev/shm"};
+    std::string folder = dir.file("Content");
+};
 
 TEST(ContentFolder, MovesByATypedPathWhileTheListIsPaintedAndTheWindowStaysResponsive)
 {
@@ -120,11 +135,9 @@ TEST(ContentFolder, AMoveKilledWhileCopyingToAnotherFileSystemIsTakenUpByTheNext
     constexpr std::uintmax_t largeSize = 1ull << 30;
     std::ofstream(folder + "/" + large).close();
     std::filesystem::resize_file(folder + "/" + large, largeSize);
-    // Shared memory is a file system of its own, apart from the profile's.
-    VornTest::TempDir otherVolume("/dev/shm");
-    ASSERT_NE(fileSystemOf(folder), fileSystemOf(otherVolume.path()));
-    const std::string target = otherVolume.file("Content");
-    Poco::File(target).createDirectory();
+    const OtherVolume otherVolume;
+    const std::string& target = otherVolume.folder;
+    ASSERT_NE(fileSystemOf(folder), fileSystemOf(target));
 
     WindowId window = journey.startToLibrary();
     ASSERT_NE(0u, window);
@@ -153,5 +166,84 @@ TEST(ContentFolder, AMoveKilledWhileCopyingToAnotherFileSystemIsTakenUpByTheNext
               VornTest::readFile(target + "/" + localFile));
     EXPECT_EQ(largeSize, std::filesystem::file_size(target + "/" + large));
 }
+
+// Where the move is killed at its end: as it removes the named file.
+struct KillPoint {
+    const char* name;
+    std::string (*path)(const std::string& oldFolder, const std::string& newFolder);
+};
+
+void PrintTo(const KillPoint& point, std::ostream* out)
+{
+    *out << point.name;
+}
+
+class MoveKilledAtItsEnd : public testing::TestWithParam<KillPoint> {};
+
+TEST_P(MoveKilledAtItsEnd, LeavesTheLibraryWholeInTheFolderTheNextStartUses)
+{
+    const std::string tracer = "/usr/bin/strace";
+    if (::access(tracer.c_str(), X_OK) != 0)
+        GTEST_SKIP() << tracer << " is not installed: the move cannot be killed at a file's removal";
+    Journey journey;
+    ASSERT_TRUE(JourneyService::sampleLibraryMade());
+    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    const std::string folder = journey.profile.defaultContentFolder();
+    Poco::File(folder).createDirectories();
+    const std::string film = "Zoo Film.mkv";
+    Poco::File(JourneyService::sampleFile("local/" + localFile)).copyTo(folder + "/" + localFile);
+    std::ofstream(folder + "/" + film) << std::string(1 << 20, 'f');
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : namesIn(folder))
+        bytes[name] = VornTest::readFile(folder + "/" + name);
+    const OtherVolume otherVolume;
+    const std::string& target = otherVolume.folder;
+    ASSERT_NE(fileSystemOf(folder), fileSystemOf(target));
+
+    WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    // The tracer kills the program as it removes the file, before the
+    // removal: the moment the slowest disk could stretch at will.
+    const std::string killedAt = GetParam().path(folder, target);
+    JourneyProcess killer(tracer,
+                          {"-f", "-p", std::to_string(journey.program->pid()), "-P", killedAt, "-e",
+                           "trace=unlink,unlinkat", "-e", "inject=unlink,unlinkat:signal=SIGKILL", "-o", "/dev/null"},
+                          {}, otherVolume.dir.file("strace.log"));
+    ASSERT_TRUE(VornTest::waitUntil([&] { return killer.log().find("attached") != std::string::npos; }))
+        << killer.log();
+    ASSERT_TRUE(typeContentFolder(journey, window, target)) << journey.keepScreen("no-preferences");
+    ASSERT_TRUE(journey.program->waitForExit(120))
+        << "the move did not reach " << killedAt << "; see " << journey.keepScreen("not-killed") << "\n"
+        << journey.program->log();
+    ASSERT_EQ("killed by signal 9", journey.program->ending()) << journey.program->log();
+
+    // The next start takes up the library: the folder it uses holds every
+    // file whole, and nothing of them or of the move is left elsewhere.
+    window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    const std::string settings = VornTest::readFile(journey.profile.settingsFile());
+    const bool moved = settings.find("ContentPath=" + target) != std::string::npos;
+    const std::string used = moved ? target : folder;
+    const std::string other = moved ? folder : target;
+    for (const auto& [name, content] : bytes) {
+        const std::string file = used + "/" + name;
+        EXPECT_TRUE(Poco::File(file).exists() && content == VornTest::readFile(file)) << file << " is not whole";
+    }
+    const std::vector<std::string> names = namesIn(used);
+    EXPECT_EQ(0, std::count(names.begin(), names.end(), ".vorn-move")) << "the move's journal stays in " << used;
+    EXPECT_TRUE(namesIn(other).empty()) << other << " still holds files";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentFolder, MoveKilledAtItsEnd,
+    testing::Values(
+        // The first of the old folder's files to go.
+        KillPoint{"AsTheFirstSourceGoes",
+                  [](const std::string& oldFolder, const std::string&) { return oldFolder + "/" + localFile; }},
+        // The last step: the journal beside the copies goes.
+        KillPoint{"AsTheJournalGoes",
+                  [](const std::string&, const std::string& newFolder) { return newFolder + "/.vorn-move"; }}),
+    [](const testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 } // namespace

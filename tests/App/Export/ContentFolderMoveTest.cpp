@@ -181,7 +181,18 @@ TEST_F(ContentFolderMoveTest, FilesOnAnotherVolumeAreCopiedAndTheirSourcesGoOnly
     ContentFolderMove mover = move();
     ASSERT_TRUE(mover.renameFiles());
     EXPECT_EQ(mover.leftovers(), (std::vector<std::string>{dir.file("old/.hidden"), dir.file("old/a.vornmobile")}));
-    ASSERT_TRUE(mover.copyLeftovers(control(), skipped));
+    // The folder is switched once every copy is complete, while every
+    // source is still whole and the journal names the sources to go.
+    int switches = 0;
+    ASSERT_TRUE(mover.copyLeftovers(control(), skipped, [&] {
+        ++switches;
+        Hashes atSwitch = hashesIn(dir.file("new"));
+        EXPECT_EQ(atSwitch.erase(".vorn-move"), 1u);
+        EXPECT_EQ(atSwitch, original);
+        EXPECT_EQ(hashesIn(dir.file("old")).count("a.vornmobile"), 1u);
+        EXPECT_EQ(hashesIn(dir.file("old")).count(".hidden"), 1u);
+    }));
+    EXPECT_EQ(switches, 1);
     expectAllIn("new");
     EXPECT_EQ(bytesCopied, BIG + 6);
     EXPECT_EQ(bytesSkipped, 0u);
@@ -242,7 +253,7 @@ TEST_F(ContentFolderMoveTest, AFailingTargetRollsEverythingBack)
         ContentFolderMove mover = move();
         bool moved = mover.renameFiles();
         if (moved) {
-            moved = mover.copyLeftovers(control(row.cancel), skipped);
+            moved = mover.copyLeftovers(control(row.cancel), skipped, [] { ADD_FAILURE() << "switched"; });
         }
         EXPECT_FALSE(moved);
         EXPECT_TRUE(mover.errorText().Contains(row.reason)) << mover.errorText();

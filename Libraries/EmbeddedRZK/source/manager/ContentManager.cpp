@@ -305,12 +305,17 @@ Poco::Data::Session& ContentManager::getSession() const
     return *_session;
 }
 
+std::string ContentManager::catalogueFile() const
+{
+    return Poco::Path(_statusPath).makeDirectory().setFileName(CATALOGUE_FILE).toString();
+}
+
 std::unique_ptr<Poco::Data::Session> ContentManager::openCatalogueOrItsReplacement() const
 {
     // The catalogue will hold the account's tokens: its folder and the
     // file itself are the owner's alone.
     Platform::createPrivateFolder(_statusPath);
-    const std::string path = Poco::Path(_statusPath).makeDirectory().setFileName(CATALOGUE_FILE).toString();
+    const std::string path = catalogueFile();
     try {
         return openCatalogue(path);
     } catch (const Poco::Data::SQLite::CorruptImageException& damage) {

@@ -141,6 +141,8 @@ public:
     // (see DamagedCatalogue). A catalogue that cannot be opened leaves the
     // library on an empty one in memory for the run.
     Poco::Data::Session& getSession() const;
+    // The catalogue's file: "content.db" in the status folder.
+    std::string catalogueFile() const;
     // What the user is told of a damaged catalogue that this run moved
     // aside (CatalogueRebuilt, the url the damaged copy's path); of type
     // None when the file was sound. Opens the database; throws why it could

@@ -28,7 +28,11 @@ public:
         // An unfinished download's data file was found damaged at the start
         // and deleted; the message says so in plain words, the url is the
         // content path the download had.
-        DamagedDownloadDeleted = 12
+        DamagedDownloadDeleted = 12,
+        // Another program holds a lock on the catalogue; the url is the
+        // catalogue's path. The library stays initialising and opens once
+        // the lock is let go.
+        CatalogueLocked = 13
     };
 
     UserAction() = default;
