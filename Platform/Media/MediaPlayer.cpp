@@ -616,7 +616,7 @@ void MediaPlayer::pause()
 
 void MediaPlayer::seek(std::int64_t milliseconds)
 {
-    const std::int64_t target = milliseconds > 0 ? milliseconds / 1000 * 1000 : 0;
+    const std::int64_t target = std::max<std::int64_t>(milliseconds, 0);
     if (!_ready) {
         _pendingSeek = target;
         return;

@@ -100,8 +100,8 @@ public:
     // The end was reached and nothing was sought since.
     bool hasEnded() const { return _ended; }
 
-    // Seeks to a whole second (the milliseconds truncated) exactly; until
-    // the seek is done the position reports its target.
+    // Seeks to the millisecond exactly; until the seek is done the position
+    // reports its target.
     void seek(std::int64_t milliseconds);
     std::int64_t position() const;
     // 0 while unknown.
