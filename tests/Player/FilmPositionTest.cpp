@@ -5,6 +5,7 @@
 // the chapter line all tell the same position.
 
 #include "PlayerFixture.h"
+#include "GStreamerCriticals.h"
 
 #include "Controls/wxCustomSlider.h"
 #include "Player/VPMediaCtrl.h"
@@ -509,6 +510,58 @@ TEST_P(FilmSliderTest, TheSeekLandsWhereTheSliderWasLetGo)
 
 INSTANTIATE_TEST_SUITE_P(Releases, FilmSliderTest, ::testing::ValuesIn(kReleases),
                          [](const ::testing::TestParamInfo<SliderRelease>& info) { return std::string(info.param.name); });
+
+// Right within the film's last 10 s seeks to its end, whether the film
+// plays or is paused.
+struct SeekToTheEnd {
+    const char* name;
+    bool paused;
+};
+
+class FilmSeekToTheEndTest : public FilmPositionTest, public ::testing::WithParamInterface<SeekToTheEnd> {};
+
+// The film stands at its end as when it played there: its last picture
+// under "0:12 / 0:12", also after a resize, quietly (no warning of
+// GStreamer's), and Space plays it again from its start.
+TEST_P(FilmSeekToTheEndTest, ShowsTheLastPictureAndSpacePlaysFromTheStart)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayPast(3000));
+    if (GetParam().paused) {
+        ASSERT_NO_FATAL_FAILURE(PressSpaceUntil(false));
+    }
+    {
+        MediaTest::GStreamerCriticals messages(true);
+        XInput::key(XK_Right);
+        int frame = -1;
+        EXPECT_TRUE(MediaTest::RunUntil([&] {
+            frame = FrameForTheSize("film_seek_end.png");
+            return !Playing() && frame == kLastFrame && window->m_timeText->GetLabel() == "0:12 / 0:12" &&
+                   window->m_timeSlider->GetValue() == window->m_timeSlider->GetMax() &&
+                   window->m_statusText->GetLabel() == "Chapter 2: End";
+        }, 10)) << "frame " << frame << " under \"" << window->m_timeText->GetLabel() << "\", slider "
+                << window->m_timeSlider->GetValue() << ", \"" << window->m_statusText->GetLabel()
+                << "\", playing: " << Playing();
+        // A new size draws that picture again.
+        window->SetSize(wxSize(800, 560));
+        EXPECT_TRUE(MediaTest::RunUntil([&] {
+            frame = FrameForTheSize("film_seek_end_resized.png");
+            return frame == kLastFrame;
+        }, 10)) << "frame " << frame << " after the resize";
+        EXPECT_EQ(0, messages.count()) << messages.first();
+    }
+    MediaTest::GStreamerCriticals messages(true);
+    ASSERT_NO_FATAL_FAILURE(PressSpaceUntil(true));
+    int frame = -1;
+    EXPECT_TRUE(MediaTest::RunUntil([&] {
+        frame = ShownFrame("film_seek_end_again.png");
+        return frame > 0 && frame < kLastChapterFirstFrame;
+    }, 10)) << "frame " << frame << " under \"" << window->m_timeText->GetLabel() << "\"";
+    EXPECT_EQ(0, messages.count()) << messages.first();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, FilmSeekToTheEndTest,
+                         ::testing::Values(SeekToTheEnd{"Playing", false}, SeekToTheEnd{"Paused", true}),
+                         [](const ::testing::TestParamInfo<SeekToTheEnd>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace PlayerTest
