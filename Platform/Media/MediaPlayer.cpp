@@ -298,8 +298,12 @@ void MediaPlayer::redrawStill()
         now = _endPicture;
     else if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &now))
         return;
-    gst_element_seek(_playbin, _rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                     GST_SEEK_TYPE_SET, now, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    // While the flush runs the pipeline knows no position: the one drawn
+    // again stands for it.
+    _redrawnPosition = now / GST_MSECOND;
+    _redrawing = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
+                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
+                                  GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 
 std::int64_t MediaPlayer::shownPictureTime() const
@@ -366,6 +370,7 @@ void MediaPlayer::forgetPosition()
     _buffering = false;
     _seeking = false;
     _seekingToTheEnd = false;
+    _redrawing = false;
     _pendingSeek = -1;
     _seekTarget = 0;
     _stillFrame = false;
@@ -408,6 +413,7 @@ void MediaPlayer::handleMessage(GstMessage* message)
 void MediaPlayer::handleStateReached()
 {
     _seeking = false;
+    _redrawing = false;
     if (_seekingToTheEnd) {
         _seekingToTheEnd = false;
         // An end told just before the seek has been reported already.
@@ -667,6 +673,8 @@ std::int64_t MediaPlayer::position() const
         return duration();
     if (_holding)
         return heldPosition();
+    if (_redrawing)
+        return _redrawnPosition;
     if (!_ready)
         return _pendingSeek > 0 ? _pendingSeek : 0;
     gint64 now = 0;

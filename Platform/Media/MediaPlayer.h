@@ -191,6 +191,8 @@ private:
     int _bufferPercent = 100;
     bool _seeking = false;
     bool _seekingToTheEnd = false;  // the movie ends when the seek is done
+    bool _redrawing = false;        // a standing picture is decoded again
+    std::int64_t _redrawnPosition = 0;
     std::int64_t _seekTarget = 0;
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;
