@@ -1245,6 +1245,9 @@ void VornMoviesContentList::mediaCtrlStateChanged(wxMediaEvent&)
     case wxMEDIASTATE_STOPPED:
     case wxMEDIASTATE_PAUSED:
         setButtonPicture(m_playButton, "btn_play");
+        // Where it stands: the last position tick came up to a tick before.
+        if (state == wxMEDIASTATE_PAUSED && m_mediaLength > 0)
+            showPlaybackPosition();
         m_playbackUpdateTimer.Stop();
         m_timeSlider->Disable();
         if (m_itemData)

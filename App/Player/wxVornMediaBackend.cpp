@@ -339,8 +339,12 @@ void wxVornMediaBackend::TrackLinearChapter(wxLongLong position)
     auto* linear = dynamic_cast<wxMediaCtrlLinearNavigation*>(GetNavigation());
     if (!linear)
         return;
-    const int chapter = linear->GetChapterFromPosition(position);
-    if (chapter < 0 || chapter == m_lastChapter)
+    int chapter = linear->GetChapterFromPosition(position);
+    // The end lies just past the last chapter's span; a seek there from an
+    // earlier chapter shows the last one.
+    if (chapter < 0 && position > 0)
+        chapter = linear->GetChapterCount(0);
+    if (chapter <= 0 || chapter == m_lastChapter)
         return;
     m_lastChapter = chapter;
     wxCommandEvent event(wxEVT_MEDIA_DVD_CHAPTER_START, m_ctrl->GetId());

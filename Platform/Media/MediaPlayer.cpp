@@ -298,8 +298,12 @@ void MediaPlayer::redrawStill()
         now = _endPicture;
     else if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &now))
         return;
-    gst_element_seek(_playbin, _rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                     GST_SEEK_TYPE_SET, now, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    // While the flush runs the pipeline knows no position: the one drawn
+    // again stands for it.
+    _redrawnPosition = now / GST_MSECOND;
+    _redrawing = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
+                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
+                                  GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 
 std::int64_t MediaPlayer::shownPictureTime() const
@@ -365,6 +369,8 @@ void MediaPlayer::forgetPosition()
     _ready = false;
     _buffering = false;
     _seeking = false;
+    _seekingToTheEnd = false;
+    _redrawing = false;
     _pendingSeek = -1;
     _seekTarget = 0;
     _stillFrame = false;
@@ -407,6 +413,14 @@ void MediaPlayer::handleMessage(GstMessage* message)
 void MediaPlayer::handleStateReached()
 {
     _seeking = false;
+    _redrawing = false;
+    if (_seekingToTheEnd) {
+        _seekingToTheEnd = false;
+        // An end told just before the seek has been reported already.
+        if (!_ended)
+            finish();
+        return;
+    }
     if (_ready)
         return;
     _ready = true;
@@ -595,7 +609,7 @@ void MediaPlayer::play()
 {
     // A pipeline at its end stays there when set to play: it is sought back
     // to the start first.
-    if (_ended && _ready)
+    if (hasEnded() && _ready)
         doSeek(0);
     restartHeldClock();
     _wantPlaying = true;
@@ -616,7 +630,7 @@ void MediaPlayer::pause()
 
 void MediaPlayer::seek(std::int64_t milliseconds)
 {
-    const std::int64_t target = milliseconds > 0 ? milliseconds / 1000 * 1000 : 0;
+    const std::int64_t target = std::max<std::int64_t>(milliseconds, 0);
     if (!_ready) {
         _pendingSeek = target;
         return;
@@ -629,9 +643,22 @@ void MediaPlayer::doSeek(std::int64_t milliseconds)
     stopHolding();
     _ended = false;
     _seekTarget = milliseconds;
+    std::int64_t target = milliseconds;
+    const std::int64_t length = duration();
+    // Nothing is shown from the end on: a streaming demuxer sought there
+    // sends its streams on without a segment (GStreamer's "data flow before
+    // segment" warnings and "segment->format == format" assertions), and the
+    // picture falls back to the last key frame. The end is the last picture,
+    // and the movie stands there as at an end it played to.
+    _seekingToTheEnd = length > 0 && milliseconds >= length;
+    if (_seekingToTheEnd) {
+        target = length - 1;
+        _wantPlaying = false;
+        applyTargetState();
+    }
     _seeking = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                                milliseconds * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+                                target * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 
 std::int64_t MediaPlayer::position() const
@@ -640,8 +667,14 @@ std::int64_t MediaPlayer::position() const
         return 0;
     if (_seeking)
         return _seekTarget;
+    // Also after a seek to the end, which shows the last picture, a moment
+    // before the end.
+    if (_ended)
+        return duration();
     if (_holding)
         return heldPosition();
+    if (_redrawing)
+        return _redrawnPosition;
     if (!_ready)
         return _pendingSeek > 0 ? _pendingSeek : 0;
     gint64 now = 0;

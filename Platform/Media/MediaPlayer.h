@@ -97,11 +97,13 @@ public:
     void play();
     void pause();
     bool isPlaying() const { return _playing; }
-    // The end was reached and nothing was sought since.
-    bool hasEnded() const { return _ended; }
+    // The end was reached, or a seek to it runs, and nothing was sought
+    // since.
+    bool hasEnded() const { return _ended || _seekingToTheEnd; }
 
-    // Seeks to a whole second (the milliseconds truncated) exactly; until
-    // the seek is done the position reports its target.
+    // Seeks to the millisecond exactly; until the seek is done the position
+    // reports its target. A seek to the end or past it shows the last
+    // picture and ends the movie there: play() then starts it again.
     void seek(std::int64_t milliseconds);
     std::int64_t position() const;
     // 0 while unknown.
@@ -188,6 +190,9 @@ private:
     bool _buffering = false;
     int _bufferPercent = 100;
     bool _seeking = false;
+    bool _seekingToTheEnd = false;  // the movie ends when the seek is done
+    bool _redrawing = false;        // a standing picture is decoded again
+    std::int64_t _redrawnPosition = 0;
     std::int64_t _seekTarget = 0;
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;

@@ -2,9 +2,11 @@
 
 namespace MediaTest {
 
-GStreamerCriticals::GStreamerCriticals()
-    : m_handler(g_log_set_handler("GStreamer", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
-                                  &GStreamerCriticals::Log, this))
+GStreamerCriticals::GStreamerCriticals(bool warningsToo)
+    : m_handler(g_log_set_handler(
+          "GStreamer",
+          GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | (warningsToo ? G_LOG_LEVEL_WARNING : 0)),
+          &GStreamerCriticals::Log, this))
 {
 }
 

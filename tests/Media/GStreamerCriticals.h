@@ -8,11 +8,12 @@
 
 namespace MediaTest {
 
-// Counts GStreamer's critical messages (failed assertions) for as long as
-// it lives, whichever thread logs them.
+// Counts GStreamer's critical messages (failed assertions), and its
+// warnings too when asked, for as long as it lives, whichever thread logs
+// them.
 class GStreamerCriticals {
 public:
-    GStreamerCriticals();
+    explicit GStreamerCriticals(bool warningsToo = false);
     ~GStreamerCriticals();
     GStreamerCriticals(const GStreamerCriticals&) = delete;
     GStreamerCriticals& operator=(const GStreamerCriticals&) = delete;

@@ -25,9 +25,9 @@ TEST_F(PlainMediaTest, VideoLoadsPlaysSeeksAndEnds)
     ctrl->Play();
     EXPECT_EQ(wxMEDIASTATE_PLAYING, ctrl->GetState());
 
-    // A whole-second target, reported while the seek runs.
+    // The target as asked, reported while the seek runs.
     ctrl->Seek(1500);
-    EXPECT_EQ(1000, ctrl->Tell());
+    EXPECT_EQ(1500, ctrl->Tell());
     ASSERT_TRUE(RunUntil([&] { return log.Count(wxEVT_MEDIA_FINISHED) == 1; }));
     EXPECT_EQ(1, log.Count(wxEVT_MEDIA_PLAY));
     EXPECT_EQ(1, log.Count(wxEVT_MEDIA_STOP));

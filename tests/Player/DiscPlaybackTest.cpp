@@ -1,11 +1,13 @@
 // A DVD as a person plays it in the main window, with keys through the X
 // server: the audio stream chosen holds across chapters and titles, a disc
-// played to its end plays again, a paused title moves again at once, and a
-// menu's moved highlight comes with the next picture. The sound is decoded
-// into an appsink and told apart by its frequency.
+// played to its end plays again, a paused title tells where it stands and
+// moves again at once, and a menu's moved highlight comes with the next
+// picture. The sound is decoded into an appsink and told apart by its
+// frequency.
 
 #include "PlayerFixture.h"
 
+#include "Controls/wxCustomSlider.h"
 #include "Player/VPMediaCtrl.h"
 #include "Player/wxMediaCtrlNavigation.h"
 #include "Player/wxVornMediaBackend.h"
@@ -17,6 +19,8 @@
 #include "support/toolkit/XInput.h"
 
 #include <gst/gst.h>
+
+#include <wx/stattext.h>
 
 #include <X11/keysym.h>
 
@@ -361,11 +365,12 @@ struct PausedChange {
 
 class PausedTitleTest : public DiscPlaybackTest, public ::testing::WithParamInterface<PausedChange> {};
 
-// A paused title moves again as soon as Space is pressed once more, as a film
-// does, whatever was chosen in the audio and subtitle menus meanwhile. It
-// sounds through a sound server, as on a desktop, whose sink's clock stood
-// still after a flush (the paused picture drawn again for the subtitles
-// switched off) or a switch of tracks, and held the pictures up for seconds.
+// A paused title's time text and slider tell where it stands, and it moves
+// again as soon as Space is pressed once more, as a film does, whatever was
+// chosen in the audio and subtitle menus meanwhile. It sounds through a
+// sound server, as on a desktop, whose sink's clock stood still after a
+// flush (the paused picture drawn again for the subtitles switched off) or
+// a switch of tracks, and held the pictures up for seconds.
 TEST_P(PausedTitleTest, MovesAgainAtOnceOnSpace)
 {
     VornTest::SoundServer sound;
@@ -381,7 +386,7 @@ TEST_P(PausedTitleTest, MovesAgainAtOnceOnSpace)
     ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
     ArrivingFrames frames(*Backend()->GetMediaPlayer());
     XInput::key(XK_Return);
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && Position() > 500; }));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && Position() > 1000; }));
     XInput::key(XK_space);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return !Playing(); }, 5));
 
@@ -397,6 +402,12 @@ TEST_P(PausedTitleTest, MovesAgainAtOnceOnSpace)
     bool queuedRun = false;
     window->m_mediaCtrl->CallAfter([&] { queuedRun = true; });
     ASSERT_TRUE(MediaTest::RunUntil([&] { return queuedRun; }, 5));
+    // The time text and the slider tell where the title stands, not where
+    // the last position tick before the pause found it.
+    const long stands = Position();
+    EXPECT_TRUE(window->m_timeText->GetLabel().StartsWith(wxString::Format("0:%02ld / ", stands / 1000)))
+        << "\"" << window->m_timeText->GetLabel() << "\" at " << stands << " ms";
+    EXPECT_EQ(stands / 100, window->m_timeSlider->GetValue()) << stands << " ms";
     const long paused = frames.Latest();
     const auto pressed = std::chrono::steady_clock::now();
     XInput::key(XK_space);

@@ -1,9 +1,11 @@
-// What a paused or ended film shows after a person's seeks and after its
-// window changes size: the picture (the counted film's frame number, read
-// from screenshots of the desktop's sink), the time text, the time slider
-// and the chapter line all tell the same position.
+// What a film shows after a person's seeks (keys, the time slider's clicks
+// and drags) and after its window changes size: the picture (the counted
+// film's frame number, read from screenshots of the desktop's sink, or the
+// time of the picture a seek brought), the time text, the time slider and
+// the chapter line all tell the same position.
 
 #include "PlayerFixture.h"
+#include "GStreamerCriticals.h"
 
 #include "Controls/wxCustomSlider.h"
 #include "Player/VPMediaCtrl.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,15 +104,20 @@ protected:
             MediaTest::Screenshot(wxRect(window->m_mediaCtrl->GetScreenPosition(), client), name));
     }
 
+    Platform::MediaPlayer* Player() const
+    {
+        auto* backend = dynamic_cast<wxVornMediaBackend*>(window->m_mediaCtrl->GetMediaBackend());
+        return backend ? backend->GetMediaPlayer() : nullptr;
+    }
+
     // The size of the last picture the video sink was given; empty before
     // the first.
     wxSize LastDrawnSize() const
     {
-        auto* backend = dynamic_cast<wxVornMediaBackend*>(window->m_mediaCtrl->GetMediaBackend());
-        if (!backend || !backend->GetMediaPlayer())
+        if (!Player())
             return wxSize();
         GstSample* sample = nullptr;
-        g_object_get(backend->GetMediaPlayer()->pipeline(), "sample", &sample, nullptr);
+        g_object_get(Player()->pipeline(), "sample", &sample, nullptr);
         if (!sample)
             return wxSize();
         wxSize size;
@@ -162,6 +170,28 @@ protected:
         mismatch = seen.str();
         return shown == frame && window->m_timeText->GetLabel() == time &&
                window->m_timeSlider->GetValue() == slider && window->m_statusText->GetLabel() == chapter;
+    }
+
+    // Takes the time slider's thumb, moves it to the point of the slider and
+    // lets go there.
+    void DragThumb(const wxPoint& to)
+    {
+        wxCustomSlider* slider = window->m_timeSlider;
+        const wxRect thumb = slider->GetThumbRect();
+        const wxPoint from(thumb.x + thumb.width / 2, to.y);
+        XInput::press(slider, from);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return slider->IsDragging(); }, 10));
+        // The thumb follows the pointer within one step of the slider's value.
+        const int unit = slider->GetClientSize().x / std::max(slider->GetMax(), 1) + 1;
+        const int steps = 8;
+        for (int step = 1; step <= steps; ++step) {
+            const wxPoint at(from.x + (to.x - from.x) * step / steps, to.y);
+            XInput::move(slider, at);
+            ASSERT_TRUE(MediaTest::RunUntil([&] { return std::abs(slider->GetFilledWidth() - at.x) <= unit; }, 10))
+                << "thumb at " << slider->GetFilledWidth() << ", pointer at " << at.x;
+        }
+        XInput::release();
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return !slider->IsDragging(); }, 10));
     }
 
     std::string mismatch;
@@ -358,6 +388,180 @@ TEST_P(FilmEndSizeTest, TheLastFrameStaysAfterTheWindowChanges)
 
 INSTANTIATE_TEST_SUITE_P(Changes, FilmEndSizeTest, ::testing::ValuesIn(kSizeChanges),
                          [](const ::testing::TestParamInfo<SizeChange>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace PlayerTest
+
+namespace PlayerTest {
+namespace {
+
+// Where a flushing seek landed: the stream time of the first picture the
+// video sink gets after the flush.
+class SeekLanding {
+public:
+    explicit SeekLanding(Platform::MediaPlayer& player)
+    {
+        GstElement* sink = nullptr;
+        g_object_get(player.pipeline(), "video-sink", &sink, nullptr);
+        m_pad = gst_element_get_static_pad(sink, "sink");
+        gst_object_unref(sink);
+        gst_segment_init(&m_segment, GST_FORMAT_TIME);
+        m_probe = gst_pad_add_probe(m_pad,
+                                    GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                    GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                                    &SeekLanding::OnData, this, nullptr);
+    }
+    ~SeekLanding()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+    }
+
+    // Milliseconds; -1 until a picture came after a flush.
+    long Landed() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_landed;
+    }
+
+private:
+    static GstPadProbeReturn OnData(GstPad*, GstPadProbeInfo* info, gpointer self)
+    {
+        auto* landing = static_cast<SeekLanding*>(self);
+        std::lock_guard<std::mutex> lock(landing->m_lock);
+        if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && (info->type & GST_PAD_PROBE_TYPE_EVENT_BOTH)) {
+            if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+                landing->m_flushed = true;
+                landing->m_landed = -1;
+            } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+                gst_event_copy_segment(event, &landing->m_segment);
+            }
+        } else if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && landing->m_flushed) {
+            const guint64 time = gst_segment_to_stream_time(&landing->m_segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+            if (GST_CLOCK_TIME_IS_VALID(time)) {
+                landing->m_landed = long(time / GST_MSECOND);
+                landing->m_flushed = false;
+            }
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    GstPad* m_pad = nullptr;
+    gulong m_probe = 0;
+    mutable std::mutex m_lock;
+    GstSegment m_segment;
+    bool m_flushed = false;
+    long m_landed = -1;
+};
+
+// Where a person lets go of the time slider while the film plays: the value
+// (tenths of a second) of the slider's point, reached with a click there or
+// with a drag of the thumb.
+struct SliderRelease {
+    const char* name;
+    int value;
+    bool drag;
+};
+
+const SliderRelease kReleases[] = {
+    {"ClickAt4Point2Seconds", 42, false},
+    {"ClickAt6Point9Seconds", 69, false},
+    {"DragTo9Point5Seconds", 95, true},
+};
+
+class FilmSliderTest : public FilmPositionTest, public ::testing::WithParamInterface<SliderRelease> {
+public:
+    void OnRelease(wxScrollEvent& event)
+    {
+        released = event.GetPosition();
+        event.Skip();
+    }
+
+protected:
+    int released = -1;
+};
+
+// The film plays on from the picture of the time the slider was let go at,
+// and the thumb stays there.
+TEST_P(FilmSliderTest, TheSeekLandsWhereTheSliderWasLetGo)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayPast(500));
+    wxCustomSlider* slider = window->m_timeSlider;
+    const int value = GetParam().value;
+    // The first point of the slider that stands for the value.
+    const wxPoint at((value * slider->GetClientSize().x + slider->GetMax() - 1) / slider->GetMax(),
+                     slider->GetClientSize().y / 2);
+    slider->Bind(wxEVT_SCROLL_THUMBRELEASE, &FilmSliderTest::OnRelease, this);
+    SeekLanding landing(*Player());
+    if (GetParam().drag) {
+        ASSERT_NO_FATAL_FAILURE(DragThumb(at));
+    } else {
+        XInput::click(slider, at);
+    }
+    const bool landed = MediaTest::RunUntil([&] { return released >= 0 && landing.Landed() >= 0; }, 10);
+    const int thumb = slider->GetValue();
+    slider->Unbind(wxEVT_SCROLL_THUMBRELEASE, &FilmSliderTest::OnRelease, this);
+    ASSERT_TRUE(landed) << "let go at " << released;
+    ASSERT_EQ(value, released) << "the slider's point at " << at.x << " stands for another value";
+    EXPECT_GE(landing.Landed(), value * 100L);
+    EXPECT_LT(landing.Landed(), value * 100L + kFrameMilliseconds);
+    EXPECT_GE(thumb, value) << "the thumb went back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, FilmSliderTest, ::testing::ValuesIn(kReleases),
+                         [](const ::testing::TestParamInfo<SliderRelease>& info) { return std::string(info.param.name); });
+
+// Right within the film's last 10 s seeks to its end, whether the film
+// plays or is paused.
+struct SeekToTheEnd {
+    const char* name;
+    bool paused;
+};
+
+class FilmSeekToTheEndTest : public FilmPositionTest, public ::testing::WithParamInterface<SeekToTheEnd> {};
+
+// The film stands at its end as when it played there: its last picture
+// under "0:12 / 0:12", also after a resize, quietly (no warning of
+// GStreamer's), and Space plays it again from its start.
+TEST_P(FilmSeekToTheEndTest, ShowsTheLastPictureAndSpacePlaysFromTheStart)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayPast(3000));
+    if (GetParam().paused) {
+        ASSERT_NO_FATAL_FAILURE(PressSpaceUntil(false));
+    }
+    {
+        MediaTest::GStreamerCriticals messages(true);
+        XInput::key(XK_Right);
+        int frame = -1;
+        EXPECT_TRUE(MediaTest::RunUntil([&] {
+            frame = FrameForTheSize("film_seek_end.png");
+            return !Playing() && frame == kLastFrame && window->m_timeText->GetLabel() == "0:12 / 0:12" &&
+                   window->m_timeSlider->GetValue() == window->m_timeSlider->GetMax() &&
+                   window->m_statusText->GetLabel() == "Chapter 2: End";
+        }, 10)) << "frame " << frame << " under \"" << window->m_timeText->GetLabel() << "\", slider "
+                << window->m_timeSlider->GetValue() << ", \"" << window->m_statusText->GetLabel()
+                << "\", playing: " << Playing();
+        // A new size draws that picture again.
+        window->SetSize(wxSize(800, 560));
+        EXPECT_TRUE(MediaTest::RunUntil([&] {
+            frame = FrameForTheSize("film_seek_end_resized.png");
+            return frame == kLastFrame;
+        }, 10)) << "frame " << frame << " after the resize";
+        EXPECT_EQ(0, messages.count()) << messages.first();
+    }
+    MediaTest::GStreamerCriticals messages(true);
+    ASSERT_NO_FATAL_FAILURE(PressSpaceUntil(true));
+    int frame = -1;
+    EXPECT_TRUE(MediaTest::RunUntil([&] {
+        frame = ShownFrame("film_seek_end_again.png");
+        return frame > 0 && frame < kLastChapterFirstFrame;
+    }, 10)) << "frame " << frame << " under \"" << window->m_timeText->GetLabel() << "\"";
+    EXPECT_EQ(0, messages.count()) << messages.first();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, FilmSeekToTheEndTest,
+                         ::testing::Values(SeekToTheEnd{"Playing", false}, SeekToTheEnd{"Paused", true}),
+                         [](const ::testing::TestParamInfo<SeekToTheEnd>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace PlayerTest

@@ -34,13 +34,23 @@ void move(wxWindow* window, const wxPoint& at)
     XSync(display(), False);
 }
 
+void press(wxWindow* window, const wxPoint& at, int button)
+{
+    move(window, at);
+    XTestFakeButtonEvent(display(), static_cast<unsigned>(button), True, CurrentTime);
+    XSync(display(), False);
+}
+
+void release(int button)
+{
+    XTestFakeButtonEvent(display(), static_cast<unsigned>(button), False, CurrentTime);
+    XSync(display(), False);
+}
+
 void click(wxWindow* window, const wxPoint& at, int button)
 {
-    Display* x = display();
-    move(window, at);
-    XTestFakeButtonEvent(x, static_cast<unsigned>(button), True, CurrentTime);
-    XTestFakeButtonEvent(x, static_cast<unsigned>(button), False, CurrentTime);
-    XSync(x, False);
+    press(window, at, button);
+    release(button);
 }
 
 void key(unsigned long keysym, std::initializer_list<unsigned long> held)

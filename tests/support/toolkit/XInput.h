@@ -26,6 +26,13 @@ void move(wxWindow* window, const wxPoint& at);
 // releases the button there (1 left, 3 right).
 void click(wxWindow* window, const wxPoint& at, int button = 1);
 
+// Moves the pointer to a point of the window's client area and presses the
+// button there; it stays held (a drag) until release. A window manager that
+// takes the press first may give the window the moves made meanwhile: a
+// drag waits for the press's effect before it moves on.
+void press(wxWindow* window, const wxPoint& at, int button = 1);
+void release(int button = 1);
+
 // Presses and releases the key of an X keysym (XK_Down, XK_space, XK_m),
 // with the keys of the modifier keysyms (XK_Control_L, XK_Alt_L) held down.
 void key(unsigned long keysym, std::initializer_list<unsigned long> held = {});
