@@ -7,6 +7,7 @@
 #include "PlayerFixture.h"
 
 #include "Controls/wxCustomSlider.h"
+#include "Controls/wxFlatButton.h"
 #include "Player/VPMediaCtrl.h"
 #include "Player/wxMediaCtrlNavigation.h"
 #include "Player/wxVornMediaBackend.h"
@@ -211,6 +212,18 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_latest;
     }
+    // What the first frame from `from` on timed before `time` (milliseconds)
+    // shows: 1 or 2 for that button lit alone, 0 for neither or both; -1
+    // while no such frame has come.
+    int LitInFirstBefore(long time, std::size_t from) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (std::size_t i = from; i < m_lit.size(); ++i) {
+            if (m_times[i] < time)
+                return m_lit[i];
+        }
+        return -1;
+    }
     // The first frame from `from` on that shows button 1 or 2 lit and the
     // other one not; -1 while none has.
     long FirstLit(int button, std::size_t from) const
@@ -239,9 +252,10 @@ private:
             gst_structure_get_int(gst_caps_get_structure(caps, 0), "height", &height);
             gst_caps_unref(caps);
         }
-        if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+        const long time = GST_BUFFER_PTS_IS_VALID(buffer) ? long(GST_BUFFER_PTS(buffer) / GST_MSECOND) : -1;
+        {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_latest = std::max(m_latest, long(GST_BUFFER_PTS(buffer) / GST_MSECOND));
+            m_latest = std::max(m_latest, time);
         }
         GstMapInfo map;
         if (width <= 0 || height <= 0 || !gst_buffer_map(buffer, &map, GST_MAP_READ))
@@ -264,6 +278,7 @@ private:
         gst_buffer_unmap(buffer, &map);
         std::lock_guard<std::mutex> lock(m_lock);
         m_lit.push_back(first == second ? 0 : first ? 1 : 2);
+        m_times.push_back(time);
     }
 
     std::vector<unsigned char> m_highlight; // blue, green, red as the frames hold them
@@ -271,6 +286,7 @@ private:
     gulong m_probe = 0;
     mutable std::mutex m_lock;
     std::vector<int> m_lit; // 0 neither or both, else the lit button
+    std::vector<long> m_times; // of the same frames, in milliseconds; -1 without one
     long m_latest = -1;
 };
 
@@ -416,6 +432,58 @@ TEST_F(DiscPlaybackTest, AMovedHighlightIsInTheNextPictureDrawn)
     }
     window->Command(ID_STOP);
 }
+
+// How a person opens the disc's menu from a title.
+struct MenuOpening {
+    const char* name;
+    int title;
+    bool menuButton; // else Ctrl+M
+};
+
+class MenuOpeningTest : public DiscPlaybackTest, public ::testing::WithParamInterface<MenuOpening> {};
+
+// However it is opened, the menu plays, its first picture shows the lit
+// button, and the arrows move the highlight at once.
+TEST_P(MenuOpeningTest, TheMenuPlaysWithItsHighlightAndTakesTheKeys)
+{
+    OpenActiveWindow();
+    window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc());
+    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    if (GetParam().title == 2) {
+        XInput::key(XK_Down);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->currentButton() == 2; }, 5));
+    }
+    XInput::key(XK_Return);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(GetParam().title, 1) && Position() > 600; }));
+
+    ArrivingFrames frames(*Backend()->GetMediaPlayer());
+    const std::size_t taken = frames.Count();
+    if (GetParam().menuButton) {
+        ASSERT_TRUE(window->m_menuButton->IsShownOnScreen());
+        const wxSize button = window->m_menuButton->GetClientSize();
+        XInput::click(window->m_menuButton, wxPoint(button.x / 2, button.y / 2));
+    } else {
+        XInput::key(XK_m, {XK_Control_L});
+    }
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->isInMenu() && window->m_seekingBlocked; }));
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Playing(); }, 5)) << "the menu shows paused";
+    // The title's frames come from past 0.6 s, the menu's from its start.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return frames.LitInFirstBefore(400, taken) >= 0; }));
+    EXPECT_NE(0, frames.LitInFirstBefore(400, taken)) << "the menu's first picture shows no lit button";
+
+    const int lit = NavHelper()->currentButton();
+    XInput::key(lit == 1 ? XK_Down : XK_Up);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->currentButton() == (lit == 1 ? 2 : 1); }, 5))
+        << "button " << NavHelper()->currentButton();
+    window->Command(ID_STOP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, MenuOpeningTest,
+                         ::testing::Values(MenuOpening{"CtrlMInTitle1", 1, false},
+                                           MenuOpening{"MenuButtonInTitle1", 1, true},
+                                           MenuOpening{"CtrlMInTitle2", 2, false},
+                                           MenuOpening{"MenuButtonInTitle2", 2, true}),
+                         [](const ::testing::TestParamInfo<MenuOpening>& info) { return info.param.name; });
 
 // Where a person pauses title 1 (its position in milliseconds), ending each
 // pause with Space as soon as it shows; first, from past the boundary, a
