@@ -21,7 +21,7 @@ target_link_libraries(VornWx INTERFACE ${wxWidgets_LIBRARIES})
 # video is drawn into (the application only; wxWidgets already links GTK).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET
-  gstreamer-1.0>=1.22 gstreamer-video-1.0 gstreamer-app-1.0 cairo)
+  gstreamer-1.0>=1.22 gstreamer-video-1.0 gstreamer-audio-1.0 gstreamer-app-1.0 cairo)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 # poppler renders the PDF documents that the web viewer prints through GTK.
 pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib)

@@ -8,6 +8,8 @@
 #include <wx/mediactrl.h>
 #include <wx/thread.h>
 
+#include <utility>
+
 wxDEFINE_EVENT(wxEVT_NAV_HELPER_STATUS_CHANGED, wxThreadEvent);
 wxDEFINE_EVENT(wxEVT_NAV_HELPER_START_TIMER, wxThreadEvent);
 
@@ -122,9 +124,25 @@ void NavHelperMediaBackend::PublishOverlay()
     // Copied now, while the helper holds its lock; shown on the main thread.
     Platform::OverlayPicture picture = m_overlay->TakeSubpicture();
     m_mediaCtrl->CallAfter([this, picture] {
+        // Drawn while the helper prepares the next content: kept for its
+        // first frame, not drawn over the paused picture of the old one.
+        if (m_navHelper && m_navHelper->navigationState() != Zida::RemuxNavHelper::Playing) {
+            m_preparedOverlay = picture;
+            return;
+        }
         if (Platform::MediaPlayer* player = GetMediaPlayer())
             player->setOverlay(picture);
     });
+}
+
+void NavHelperMediaBackend::HandOverPreparedOverlay()
+{
+    Platform::MediaPlayer* player = GetMediaPlayer();
+    if (!player)
+        return;
+    // Unloaded first: the overlay is then not drawn on the old picture.
+    player->unload();
+    player->setOverlay(std::exchange(m_preparedOverlay, Platform::OverlayPicture()));
 }
 
 void NavHelperMediaBackend::navigationStateChanged(Zida::RemuxNavHelper::NavigationState state)

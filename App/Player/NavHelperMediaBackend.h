@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Media/OverlayPicture.h"
 #include "playback/NavHelperDelegate.h"
 
 #include <wx/event.h>
@@ -86,6 +87,11 @@ protected:
     // Ends the helper's calls into this object; the backend's destructor
     // calls it before it tears down the player.
     void DetachNavHelper();
+    // Before the content the helper has prepared is loaded: the old content
+    // goes and the overlay the helper drew for the new one (a menu's lit
+    // button) is given to the player, which composes it into the new
+    // content's first frame instead of drawing it over the old picture.
+    void HandOverPreparedOverlay();
 
     // The player's position for calls that come off the main thread.
     std::atomic<int> m_lastPosition{0};
@@ -105,4 +111,6 @@ private:
     wxMediaCtrl* m_mediaCtrl = nullptr;
     wxTimer m_timer;
     std::unique_ptr<NavHelperOverlayControl> m_overlay;
+    // Published while the helper prepared content; main thread only.
+    Platform::OverlayPicture m_preparedOverlay;
 };

@@ -177,6 +177,7 @@ void wxVornMediaBackend::LoadMovieData()
     auto* helper = dynamic_cast<Zida::RemuxNavHelperHTTP*>(GetNavHelper());
     if (!helper)
         return;
+    HandOverPreparedOverlay();
     Load(wxURI(wxStrFromStd(helper->playbackURL())));
 }
 

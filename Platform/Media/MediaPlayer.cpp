@@ -3,6 +3,7 @@
 #include "Platform/Media/VideoSinkChooser.h"
 
 #include <cairo.h>
+#include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
@@ -86,6 +87,7 @@ MediaPlayer::MediaPlayer(MediaPlayerListener& listener, const MediaOutput& outpu
     GstClock* clock = gst_system_clock_obtain();
     gst_pipeline_use_clock(GST_PIPELINE(_playbin), clock);
     gst_object_unref(clock);
+    g_signal_connect(_playbin, "deep-element-added", G_CALLBACK(&MediaPlayer::onElementAdded), nullptr);
 
     _bus = gst_element_get_bus(_playbin);
     gst_bus_set_sync_handler(_bus, reinterpret_cast<GstBusSyncHandler>(&MediaPlayer::onSyncMessage), this, nullptr);
@@ -101,6 +103,18 @@ MediaPlayer::~MediaPlayer()
     gst_bus_set_sync_handler(_bus, nullptr, nullptr, nullptr);
     gst_object_unref(_bus);
     gst_object_unref(_playbin);
+}
+
+void MediaPlayer::onElementAdded(GstElement*, GstElement*, GstElement* element, void*)
+{
+    // An audio sink follows the pipeline's clock by the times it takes as
+    // playing starts, never by comparing that clock with its own while it
+    // plays: a sound server's clock has no time for a moment after a pause
+    // or a flush, and one such reading moved the sink's times by hours, so
+    // that it dropped every later sample as late and played nothing until
+    // the next seek.
+    if (GST_IS_AUDIO_BASE_SINK(element))
+        g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, nullptr);
 }
 
 GstElement* MediaPlayer::createVideoSink(const MediaOutput& output)

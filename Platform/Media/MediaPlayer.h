@@ -135,6 +135,7 @@ private:
     static void onOverlayDraw(GstElement* overlay, void* cairo, std::uint64_t timestamp, std::uint64_t duration,
                               void* self);
     static void onOverlayCaps(GstElement* overlay, void* caps, void* self);
+    static void onElementAdded(GstElement* bin, GstElement* subBin, GstElement* element, void* unused);
 
     void handleMessage(GstMessage* message);
     void handleStateReached();

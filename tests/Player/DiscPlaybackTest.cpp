@@ -8,6 +8,7 @@
 #include "PlayerFixture.h"
 
 #include "Controls/wxCustomSlider.h"
+#include "Controls/wxFlatButton.h"
 #include "Player/VPMediaCtrl.h"
 #include "Player/wxMediaCtrlNavigation.h"
 #include "Player/wxVornMediaBackend.h"
@@ -57,8 +58,26 @@ Platform::MediaOutput SoundOutput()
     return output;
 }
 
-// The frequency of the sound the sink plays now, from the zero crossings of
-// the first channel of the buffer it renders; 0 for silence or no sound.
+// The frequency of the samples' first channel, from its zero crossings; 0
+// for silence.
+double ToneOf(const gint16* samples, std::size_t frames, int channels, int rate)
+{
+    int crossings = 0;
+    int peak = 0;
+    for (std::size_t i = 1; i < frames; ++i) {
+        const int before = samples[(i - 1) * std::size_t(channels)];
+        const int now = samples[i * std::size_t(channels)];
+        peak = std::max(peak, std::abs(now));
+        if ((before < 0) != (now < 0))
+            ++crossings;
+    }
+    if (peak <= 1000 || frames <= 1)
+        return 0.0;
+    return crossings / 2.0 * rate / double(frames - 1);
+}
+
+// The frequency of the sound the sink plays now, from the buffer it renders;
+// 0 for silence or no sound.
 double PlayedTone(Platform::MediaPlayer& player)
 {
     GstElement* sink = gst_bin_get_by_name(GST_BIN(player.pipeline()), "sound");
@@ -78,24 +97,89 @@ double PlayedTone(Platform::MediaPlayer& player)
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
     if (rate > 0 && channels > 0 && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        const auto* samples = reinterpret_cast<const gint16*>(map.data);
-        const std::size_t frames = map.size / (sizeof(gint16) * std::size_t(channels));
-        int crossings = 0;
-        int peak = 0;
-        for (std::size_t i = 1; i < frames; ++i) {
-            const int before = samples[(i - 1) * std::size_t(channels)];
-            const int now = samples[i * std::size_t(channels)];
-            peak = std::max(peak, std::abs(now));
-            if ((before < 0) != (now < 0))
-                ++crossings;
-        }
-        if (peak > 1000 && frames > 1)
-            tone = crossings / 2.0 * rate / double(frames - 1);
+        tone = ToneOf(reinterpret_cast<const gint16*>(map.data), map.size / (sizeof(gint16) * std::size_t(channels)),
+                      channels, rate);
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);
     return tone;
 }
+
+// What the sound server's null sink plays, as a person would hear it: its
+// monitor recorded for as long as the object lives.
+class HeardSound {
+public:
+    HeardSound()
+    {
+        // Before the first playback, no player has started GStreamer yet.
+        gst_init(nullptr, nullptr);
+        m_pipeline = gst_pipeline_new(nullptr);
+        GstElement* source = gst_element_factory_make("pulsesrc", nullptr);
+        GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+        GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+        GstElement* sink = gst_element_factory_make("appsink", nullptr);
+        if (!source || !convert || !resample || !sink)
+            return;
+        GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "channels", G_TYPE_INT, 1,
+                                            "rate", G_TYPE_INT, rate, "layout", G_TYPE_STRING, "interleaved", nullptr);
+        g_object_set(source, "device", "null.monitor", nullptr);
+        g_object_set(sink, "caps", caps, "emit-signals", TRUE, "sync", FALSE, nullptr);
+        gst_caps_unref(caps);
+        g_signal_connect(sink, "new-sample", G_CALLBACK(&HeardSound::OnSample), this);
+        gst_bin_add_many(GST_BIN(m_pipeline), source, convert, resample, sink, nullptr);
+        if (!gst_element_link_many(source, convert, resample, sink, nullptr))
+            return;
+        m_recording = gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
+    ~HeardSound()
+    {
+        if (!m_pipeline)
+            return;
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_pipeline);
+    }
+
+    bool Recording() const { return m_recording; }
+    // The frequency heard in the last tenth of a second recorded; 0 for
+    // silence.
+    double Tone() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return ToneOf(m_last.data(), m_last.size(), 1, rate);
+    }
+
+private:
+    static const int rate = 48000;
+
+    static GstFlowReturn OnSample(GstElement* sink, gpointer self)
+    {
+        GstSample* sample = nullptr;
+        g_signal_emit_by_name(sink, "pull-sample", &sample);
+        if (!sample)
+            return GST_FLOW_OK;
+        GstMapInfo map;
+        if (gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+            static_cast<HeardSound*>(self)->Take(reinterpret_cast<const gint16*>(map.data), map.size / sizeof(gint16));
+            gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+        }
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
+
+    void Take(const gint16* samples, std::size_t count)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_last.insert(m_last.end(), samples, samples + count);
+        const std::size_t keep = rate / 10;
+        if (m_last.size() > keep)
+            m_last.erase(m_last.begin(), m_last.end() - std::ptrdiff_t(keep));
+    }
+
+    GstElement* m_pipeline = nullptr;
+    bool m_recording = false;
+    mutable std::mutex m_lock;
+    std::vector<gint16> m_last;
+};
 
 // The frames that reach the appsink "frames", in the order they come: their
 // time, and whether they show the menu's highlight over the centre of one of
@@ -131,6 +215,18 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_latest;
     }
+    // What the first frame from `from` on timed before `time` (milliseconds)
+    // shows: 1 or 2 for that button lit alone, 0 for neither or both; -1
+    // while no such frame has come.
+    int LitInFirstBefore(long time, std::size_t from) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (std::size_t i = from; i < m_lit.size(); ++i) {
+            if (m_times[i] < time)
+                return m_lit[i];
+        }
+        return -1;
+    }
     // The first frame from `from` on that shows button 1 or 2 lit and the
     // other one not; -1 while none has.
     long FirstLit(int button, std::size_t from) const
@@ -159,9 +255,10 @@ private:
             gst_structure_get_int(gst_caps_get_structure(caps, 0), "height", &height);
             gst_caps_unref(caps);
         }
-        if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+        const long time = GST_BUFFER_PTS_IS_VALID(buffer) ? long(GST_BUFFER_PTS(buffer) / GST_MSECOND) : -1;
+        {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_latest = std::max(m_latest, long(GST_BUFFER_PTS(buffer) / GST_MSECOND));
+            m_latest = std::max(m_latest, time);
         }
         GstMapInfo map;
         if (width <= 0 || height <= 0 || !gst_buffer_map(buffer, &map, GST_MAP_READ))
@@ -184,6 +281,7 @@ private:
         gst_buffer_unmap(buffer, &map);
         std::lock_guard<std::mutex> lock(m_lock);
         m_lit.push_back(first == second ? 0 : first ? 1 : 2);
+        m_times.push_back(time);
     }
 
     std::vector<unsigned char> m_highlight; // blue, green, red as the frames hold them
@@ -191,6 +289,7 @@ private:
     gulong m_probe = 0;
     mutable std::mutex m_lock;
     std::vector<int> m_lit; // 0 neither or both, else the lit button
+    std::vector<long> m_times; // of the same frames, in milliseconds; -1 without one
     long m_latest = -1;
 };
 
@@ -207,6 +306,15 @@ protected:
     {
         OpenWindow(output);
         ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
+    }
+
+    // The window drawing into the appsink and sounding through the test's
+    // sound server, as on a desktop.
+    void OpenWindowOnSoundServer()
+    {
+        Platform::MediaOutput output = MediaTest::AppSinkOutput();
+        output.audioSink = "pulsesink";
+        OpenActiveWindow(output);
     }
 
     wxVornMediaBackend* Backend() const
@@ -356,6 +464,124 @@ TEST_F(DiscPlaybackTest, AMovedHighlightIsInTheNextPictureDrawn)
     window->Command(ID_STOP);
 }
 
+// How a person opens the disc's menu from a title.
+struct MenuOpening {
+    const char* name;
+    int title;
+    bool menuButton; // else Ctrl+M
+};
+
+class MenuOpeningTest : public DiscPlaybackTest, public ::testing::WithParamInterface<MenuOpening> {};
+
+// However it is opened, the menu plays, its first picture shows the lit
+// button, and the arrows move the highlight at once.
+TEST_P(MenuOpeningTest, TheMenuPlaysWithItsHighlightAndTakesTheKeys)
+{
+    OpenActiveWindow();
+    window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc());
+    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    if (GetParam().title == 2) {
+        XInput::key(XK_Down);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->currentButton() == 2; }, 5));
+    }
+    XInput::key(XK_Return);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(GetParam().title, 1) && Position() > 600; }));
+
+    ArrivingFrames frames(*Backend()->GetMediaPlayer());
+    const std::size_t taken = frames.Count();
+    if (GetParam().menuButton) {
+        ASSERT_TRUE(window->m_menuButton->IsShownOnScreen());
+        const wxSize button = window->m_menuButton->GetClientSize();
+        XInput::click(window->m_menuButton, wxPoint(button.x / 2, button.y / 2));
+    } else {
+        XInput::key(XK_m, {XK_Control_L});
+    }
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->isInMenu() && window->m_seekingBlocked; }));
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return Playing(); }, 5)) << "the menu shows paused";
+    // The title's frames come from past 0.6 s, the menu's from its start.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return frames.LitInFirstBefore(400, taken) >= 0; }));
+    EXPECT_NE(0, frames.LitInFirstBefore(400, taken)) << "the menu's first picture shows no lit button";
+
+    const int lit = NavHelper()->currentButton();
+    XInput::key(lit == 1 ? XK_Down : XK_Up);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->currentButton() == (lit == 1 ? 2 : 1); }, 5))
+        << "button " << NavHelper()->currentButton();
+    window->Command(ID_STOP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, MenuOpeningTest,
+                         ::testing::Values(MenuOpening{"CtrlMInTitle1", 1, false},
+                                           MenuOpening{"MenuButtonInTitle1", 1, true},
+                                           MenuOpening{"CtrlMInTitle2", 2, false},
+                                           MenuOpening{"MenuButtonInTitle2", 2, true}),
+                         [](const ::testing::TestParamInfo<MenuOpening>& info) { return info.param.name; });
+
+// Where a person pauses title 1 (its position in milliseconds), ending each
+// pause with Space as soon as it shows; first, from past the boundary, a
+// click on the time slider may take the title back to its first cell.
+struct PauseRun {
+    const char* name;
+    bool clickBack;
+    std::vector<long> pauses;
+};
+
+class PausesAtACellBoundaryTest : public DiscPlaybackTest, public ::testing::WithParamInterface<PauseRun> {};
+
+// Title 1's first cell sounds until 1.4 s; the remuxed title stretches its
+// last sound frame over the silent rest of the cell to 2 s, where the second
+// cell's sound begins. Through a sound server, as on a desktop, the second
+// cell is heard after any pauses before and across that boundary.
+TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
+{
+    VornTest::SoundServer sound;
+    if (!sound.running())
+        GTEST_SKIP() << "PulseAudio is not installed";
+    OpenWindowOnSoundServer();
+    HeardSound heard;
+    if (!heard.Recording())
+        GTEST_SKIP() << "the sound server's null sink cannot be recorded";
+    const std::vector<std::string> highTone = Mp4Test::adtsFrames(VornTest::readFile(MediaTest::testMedia().highTone()));
+    RemuxTest::DiscOptions options;
+    options.secondAudio = &highTone;
+    options.titleAudioGap = 0.6;
+    window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc(options));
+    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    XInput::key(XK_Return);
+    const auto hearsEnglish = [&] { return std::abs(heard.Tone() - english) < 100.0; };
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && hearsEnglish(); }));
+
+    if (GetParam().clickBack) {
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() > 2300 && window->m_timeSlider->IsEnabled(); }));
+        // At 1.2 s of the slider, which seeks to the whole second before.
+        const wxSize slider = window->m_timeSlider->GetClientSize();
+        const long length = long(window->m_mediaCtrl->Length());
+        ASSERT_GT(length, 3000);
+        XInput::click(window->m_timeSlider, wxPoint(int(slider.x * 1200 / length), slider.y / 2));
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() < 1500 && Playing(); })) << Position();
+    }
+    for (const long at : GetParam().pauses) {
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() >= at; })) << at;
+        XInput::key(XK_space);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return !Playing(); }, 5)) << at;
+        XInput::key(XK_space);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return Playing(); }, 5)) << at;
+    }
+    // The second cell sounds from 2 s to 3.4 s.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 2) || Position() > 3300; }));
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return hearsEnglish() || Position() > 3300 || !PlayingTitle(1, 2); }) &&
+                hearsEnglish())
+        << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
+    window->Command(ID_STOP);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, PausesAtACellBoundaryTest,
+    ::testing::Values(PauseRun{"AcrossTheBoundary", false, {1300, 1600, 1900, 2100, 2400}},
+                      PauseRun{"AfterASeekAcrossTheBoundary", true, {1300, 1600, 1900, 2100, 2400}},
+                      PauseRun{"AfterASeekInTheSilentRest", true, {1500, 1700, 1900}},
+                      PauseRun{"AfterASeekAtTheBoundary", true, {1950, 2050}}),
+    [](const ::testing::TestParamInfo<PauseRun>& info) { return info.param.name; });
+
 // What a person changes while a title is paused.
 struct PausedChange {
     const char* name;
@@ -376,9 +602,7 @@ TEST_P(PausedTitleTest, MovesAgainAtOnceOnSpace)
     VornTest::SoundServer sound;
     if (!sound.running())
         GTEST_SKIP() << "PulseAudio is not installed";
-    Platform::MediaOutput output = MediaTest::AppSinkOutput();
-    output.audioSink = "pulsesink";
-    OpenActiveWindow(output);
+    OpenWindowOnSoundServer();
     Zida::ContentItem* disc = AddSampleDisc();
     if (!disc)
         GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";

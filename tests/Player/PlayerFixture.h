@@ -52,6 +52,7 @@ public:
     using VornMoviesContentList::m_mediaCtrl;
     using VornMoviesContentList::m_mediaSizer;
     using VornMoviesContentList::m_metaDataPanel;
+    using VornMoviesContentList::m_menuButton;
     using VornMoviesContentList::m_menubar;
     using VornMoviesContentList::m_navigation;
     using VornMoviesContentList::m_playMenu;

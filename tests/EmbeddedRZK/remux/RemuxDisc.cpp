@@ -79,9 +79,10 @@ ZipEntry entry(const std::string& name, const std::string& bytes)
 }
 
 // A cell of the fixture streams: two seconds of 320 × 240 H.264, and AAC on
-// two audio streams, the second one's own when given.
+// two audio streams, the second one's own when given, each ending `audioGap`
+// seconds before the pictures.
 Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, const std::vector<std::string>* secondAudio,
-                               int vob, int id)
+                               double audioGap, int vob, int id)
 {
     Mp4Test::CellSpec cell;
     cell.vob = vob;
@@ -93,6 +94,8 @@ Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, const std
     for (int stream : {0, 1}) {
         Mp4Test::StreamCell& audio = cell.audio[stream];
         audio.samples = stream == 1 && secondAudio ? *secondAudio : streams.audio;
+        const std::size_t dropped = std::min(audio.samples.size(), std::size_t(audioGap * 120000 / 2560));
+        audio.samples.resize(audio.samples.size() - dropped);
         audio.durations.assign(audio.samples.size(), 2560);
     }
     return cell;
@@ -118,7 +121,7 @@ Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int 
 // a caption on stream 0 when captions is set.
 void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
                 const Mp4Test::FixtureStreams* streams, bool playable, const std::vector<std::string>* secondAudio,
-                const std::string& subpicture = std::string(), bool captions = false)
+                double audioGap = 0.0, const std::string& subpicture = std::string(), bool captions = false)
 {
     Mp4Test::TitleSpec title;
     if (playable) {
@@ -130,7 +133,7 @@ void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std
     int seed = 1;
     for (const auto& c : cells) {
         if (playable)
-            title.cells.push_back(playableCell(*streams, secondAudio, c.first, c.second));
+            title.cells.push_back(playableCell(*streams, secondAudio, audioGap, c.first, c.second));
         else if (streams)
             title.cells.push_back(realCell(*streams, c.first, c.second, size_t(seed - 1)));
         else
@@ -260,12 +263,12 @@ std::string buildDisc(const DiscOptions& options)
     if (options.menuStreams) {
         const Mp4Test::Unit menuPicture = options.playable || sample ? Mp4Test::makeBackgroundUnit(720, 480)
                                                                      : Mp4Test::makeUnit({Mp4Test::kShow});
-        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, options.playable, nullptr,
+        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, options.playable, nullptr, 0.0,
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
     }
     if (options.titleStreams)
         addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, titleVideo, options.playable,
-                   options.secondAudio, std::string(), sample);
+                   options.secondAudio, options.titleAudioGap, std::string(), sample);
     return AsString(BuildPackage(disc));
 }
 

@@ -42,6 +42,10 @@ struct DiscOptions {
     // every cell of a playable disc, so that a player can tell the two
     // streams apart by their sound; without them stream 1 sounds as stream 0.
     const std::vector<std::string>* secondAudio = nullptr;
+    // Seconds by which the sound of each title cell of a playable disc ends
+    // before its pictures: a gap in the cell's audio that the remuxed title
+    // spans by stretching each track's last frame over it.
+    double titleAudioGap = 0.0;
     // Real H.264 and AAC at 25 frames per second and 720 x 480 for the menu
     // and for the titles' cells, which take 2 seconds of them each, one
     // after the other (from the start again when they run out); without

@@ -281,6 +281,10 @@ bool RemuxNavHelper::loadContentImpl(int title)
         setNavigationState(Stopped);
         throw;
     }
+    // Handed to the player before it loads the menu, so that the menu's
+    // first frame shows its lit button.
+    if (inMenuMode())
+        showMenuEntryPicture(_machine.GetPlayBackPositionInTime());
     if (_activationPending) {
         const Poco::Timestamp::TimeDiff rest = minimumActivationRun - started.elapsed();
         if (rest > 0)
@@ -381,18 +385,25 @@ void RemuxNavHelper::notifyVideoReady()
             _delegate->chapterChanged(_currentChapter);
     }
     _lastChapterCheck.update();
+    if (menu)
+        showMenuEntryPicture(entry);
+    else
+        resetSubpicture(entry);
+    setNavigationState(Playing);
+}
+
+void RemuxNavHelper::showMenuEntryPicture(int entry)
+{
     resetSubpicture(entry);
     // A menu's buttons are drawn with its first picture: the highlight a key
     // moves right away must not wait for the position timer to draw them.
-    if (menu)
-        showDueSubpicture(entry);
-    if (_keepHighlight && menu && _buttonCount > 0) {
+    showDueSubpicture(entry);
+    if (_keepHighlight && _buttonCount > 0) {
         int button = _machine.GetCurrentButton();
         if (button < 1 || button > _buttonCount)
             button = 1;
         activateButton(button, false);
     }
-    setNavigationState(Playing);
 }
 
 void RemuxNavHelper::updatePlayPosition(int position)

@@ -178,6 +178,9 @@ private:
     void decodeNextSubpicture();
     // Draws the sub-picture events due at the position (ms).
     void showDueSubpicture(int position);
+    // A menu's picture at its entry (ms), its kept button lit: drawn before
+    // the player loads the menu, it is in the menu's first frame.
+    void showMenuEntryPicture(int entry);
     // After the last event of the current unit, at `after` ms: the next
     // unit's decoder takes over; a picture still shown stays until it is
     // replaced.
