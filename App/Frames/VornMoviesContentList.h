@@ -28,6 +28,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class ContentBrowserFrame;
 class PreparationGauge;
@@ -448,9 +450,9 @@ private:
     Zida::ContentManager::Filter m_chosenFilter = Zida::ContentManager::FilterVisible;
     // The percentage shown over the application's icon; -1 while none is.
     int m_dockProgress = -1;
-    // A file action that arrived before the library was ready (an access type).
-    int m_pendingFileAction = 0;
-    wxString m_pendingFilePath;
+    // The file actions (action word, file) that arrived before the library
+    // was ready, in their order.
+    std::vector<std::pair<wxString, wxString>> m_pendingFileActions;
     // The files from outside told as refused, while that window is open.
     wxWeakRef<RefusedFilesDialog> m_refusedFiles;
     // The last disc path handed in, and whether it waits for the library.

@@ -69,13 +69,10 @@ void VornMoviesContentList::BindOutsideContent()
 
 void VornMoviesContentList::RunPendingOutsideContent()
 {
-    if (m_pendingFileAction != 0) {
-        const wxString action = actionWord(m_pendingFileAction);
-        const wxString file = m_pendingFilePath;
-        m_pendingFileAction = 0;
-        m_pendingFilePath.clear();
+    std::vector<std::pair<wxString, wxString>> pending;
+    pending.swap(m_pendingFileActions);
+    for (const auto& [action, file] : pending)
         localFileAction(action, file);
-    }
 }
 
 // --- file actions --------------------------------------------------------------------
@@ -88,8 +85,9 @@ void VornMoviesContentList::localFileAction(const wxString& action, const wxStri
     }
     wxLogDebug("Local file action: %s filename: %s...", action, file);
     if (m_waitingForLibrary) {
-        m_pendingFileAction = stringToAction(action);
-        m_pendingFilePath = file;
+        // Second starts hand over one file each while the library loads;
+        // every one of them is answered once it is ready.
+        m_pendingFileActions.emplace_back(action, file);
         return;
     }
     const Zida::ContentItem* item = nullptr;

@@ -195,8 +195,7 @@ void VornMoviesApp::executeLocalFileAction(const wxString& action, const wxStrin
         VornMoviesAppClient::SendLocalFileAction(VornMoviesAppServer::GetServiceName(), action, file);
         return;
     }
-    m_pendingAction = action;
-    m_pendingFile = file;
+    m_pendingFileActions.emplace_back(action, file);
 }
 
 bool VornMoviesApp::EndAsSecondInstance()
@@ -418,11 +417,9 @@ void VornMoviesApp::CreateMainWindow()
         m_pendingDiscPath.clear();
     }
     m_mainFrame->Show();
-    if (!m_pendingAction.empty()) {
-        m_mainFrame->localFileAction(m_pendingAction, m_pendingFile);
-        m_pendingAction.clear();
-        m_pendingFile.clear();
-    }
+    for (const auto& [action, file] : m_pendingFileActions)
+        m_mainFrame->localFileAction(action, file);
+    m_pendingFileActions.clear();
     SetTopWindow(m_mainFrame);
 }
 

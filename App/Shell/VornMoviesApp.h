@@ -8,6 +8,8 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QuitFromOutside;
 class VornInstanceChecker;
@@ -117,10 +119,10 @@ protected:
     std::unique_ptr<VornMoviesAppServer> m_server;
     wxLocale m_locale;
     VornMoviesContentList* m_mainFrame = nullptr; // owned by the toolkit
-    // Requests that arrived before the main window existed.
+    // Requests that arrived before the main window existed: the last disc
+    // path, and every file action (action word, file) in its order.
     wxString m_pendingDiscPath;
-    wxString m_pendingAction;
-    wxString m_pendingFile;
+    std::vector<std::pair<wxString, wxString>> m_pendingFileActions;
     bool m_installRequired = false;
     bool m_endAtStart = false;
 };

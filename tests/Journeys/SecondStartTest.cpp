@@ -1,6 +1,7 @@
 // A second start that hands a file to the running program: it ends with
 // status 0 and the running program opens the file, or tells why not; many
-// handed over at once are told together.
+// handed over at once, also while the first start has not reached its
+// library yet, are told together.
 
 #include "Journey.h"
 
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/String.h>
+
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,51 +20,15 @@ namespace {
 
 using namespace VornJourney;
 
-TEST(SecondStart, HandsTheFileToTheRunningProgramAndEndsWithStatusZero)
+// Waits for the message beside the main window and copies its list as a
+// person copies it: from its OK button back to the list, all of it. Every
+// file must be named as not there once the last hand-over has reached the
+// program, and the message must be the only window beside the main window.
+// Dismisses it.
+void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>& files)
 {
-    Journey journey;
-    ASSERT_TRUE(JourneyService::sampleLibraryMade());
-    ASSERT_EQ("", journey.service.signIn(journey.profile));
-    const WindowId window = journey.startToLibrary();
-    ASSERT_NE(0u, window);
-
-    auto second = journey.start({journey.filmToOpen()});
-    ASSERT_TRUE(second->waitForExit()) << "the second start did not end";
-    EXPECT_EQ(0, second->exitStatus()) << second->ending() << "\n" << second->log();
-    EXPECT_TRUE(journey.waitForFilmPlaying()) << journey.keepScreen("not-opened") << "\n" << journey.program->log();
-    EXPECT_EQ(1u, journey.display.windows().size()) << "the second start left a window";
-
-    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
-    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
-}
-
-TEST(SecondStart, ManyFilesHandedOverAtOnceAreAllToldInOneMessage)
-{
-    Journey journey;
-    ASSERT_TRUE(JourneyService::sampleLibraryMade());
-    ASSERT_EQ("", journey.service.signIn(journey.profile));
-    const WindowId window = journey.startToLibrary();
-    ASSERT_NE(0u, window);
-
-    // A file manager opening twenty files starts the program once for each,
-    // all at once; none of the files is there.
-    const int count = 20;
-    std::vector<std::string> files;
-    std::vector<std::unique_ptr<JourneyProcess>> starts;
-    for (int i = 0; i < count; ++i) {
-        files.push_back(journey.profile.outside("gone-" + std::to_string(i) + ".mp4"));
-        starts.push_back(journey.start({files.back()}));
-    }
-    for (auto& start : starts) {
-        ASSERT_TRUE(start->waitForExit(120)) << "a second start did not end";
-        EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
-    }
-
     const WindowId message = journey.waitForOtherWindow();
     ASSERT_NE(0u, message) << journey.keepScreen("no-message") << "\n" << journey.program->log();
-    // The message's list, copied as a person copies it, names every file
-    // with its reason once the last hand-over has reached the program.
-    // From its OK button back to the list, then all of it copied.
     ASSERT_TRUE(journey.input.focus(message)) << journey.keepScreen("no-focus");
     journey.input.press("shift+Tab");
     std::string listed;
@@ -75,10 +43,103 @@ TEST(SecondStart, ManyFilesHandedOverAtOnceAreAllToldInOneMessage)
         return true;
     };
     EXPECT_TRUE(VornTest::waitUntil(namesAll, 60)) << "listed:\n" << listed << "\n" << journey.keepScreen("listed");
-    // One message: the main window and it.
     EXPECT_EQ(2u, journey.display.windows().size()) << journey.keepScreen("messages");
-
     ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("stayed");
+}
+
+// Files outside the profile that are not there, as a file manager names
+// files that went meanwhile.
+std::vector<std::string> goneFiles(const Journey& journey, int count)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back(journey.profile.outside("gone-" + std::to_string(i) + ".mp4"));
+    return files;
+}
+
+// Starts the program once for each file, all at once, as a file manager
+// opening them does; each start must hand its file over and end with
+// status 0.
+void handOverAtOnce(Journey& journey, const std::vector<std::string>& files)
+{
+    std::vector<std::unique_ptr<JourneyProcess>> starts;
+    for (const std::string& file : files)
+        starts.push_back(journey.start({file}));
+    for (auto& start : starts) {
+        ASSERT_TRUE(start->waitForExit(120)) << "a second start did not end";
+        EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+    }
+}
+
+class SecondStart : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(JourneyService::sampleLibraryMade());
+        ASSERT_EQ("", journey.service.signIn(journey.profile));
+    }
+
+    Journey journey;
+};
+
+TEST_F(SecondStart, HandsTheFileToTheRunningProgramAndEndsWithStatusZero)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+
+    auto second = journey.start({journey.filmToOpen()});
+    ASSERT_TRUE(second->waitForExit()) << "the second start did not end";
+    EXPECT_EQ(0, second->exitStatus()) << second->ending() << "\n" << second->log();
+    EXPECT_TRUE(journey.waitForFilmPlaying()) << journey.keepScreen("not-opened") << "\n" << journey.program->log();
+    EXPECT_EQ(1u, journey.display.windows().size()) << "the second start left a window";
+
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+TEST_F(SecondStart, ManyFilesHandedOverAtOnceAreAllToldInOneMessage)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+
+    const std::vector<std::string> files = goneFiles(journey, 20);
+    ASSERT_NO_FATAL_FAILURE(handOverAtOnce(journey, files));
+
+    ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, files));
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+TEST_F(SecondStart, FilesHandedOverWhileTheFirstStartWaitsAreAllTold)
+{
+    // A crash of the run before: the next start shows its prompt before the
+    // main window and the library, and second starts hand over to it
+    // meanwhile.
+    const WindowId crashed = journey.startToLibrary();
+    ASSERT_NE(0u, crashed);
+    journey.program->signal(SIGSEGV);
+    ASSERT_TRUE(journey.program->waitForExit());
+
+    const std::vector<std::string> files = goneFiles(journey, 8);
+    journey.program = journey.start({files.front()});
+    const WindowId prompt = journey.display.waitForWindow(
+        [](const std::string& title) { return Poco::endsWith(title, std::string("Error")); });
+    ASSERT_NE(0u, prompt) << "no crash prompt; see " << journey.keepScreen("no-prompt") << "\n"
+                          << journey.program->ending() << "\n" << journey.program->log();
+    ASSERT_NO_FATAL_FAILURE(handOverAtOnce(journey, {files.begin() + 1, files.end()}));
+
+    // "Contact Support", the prompt's default button, then Cancel on the
+    // support request: the start goes on to the main window and the library.
+    ASSERT_TRUE(journey.input.focus(prompt));
+    journey.input.press("Return");
+    const WindowId request = journey.display.waitForTitle("Contact Support");
+    ASSERT_NE(0u, request) << journey.keepScreen("no-request") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.input.focus(request));
+    journey.input.press("Escape");
+    const WindowId window = journey.waitForMainWindow();
+    ASSERT_NE(0u, window) << journey.keepScreen("no-window") << "\n" << journey.program->log();
+
+    ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, files));
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
