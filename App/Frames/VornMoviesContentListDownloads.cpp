@@ -84,9 +84,13 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
     if (change != nullptr) {
         const auto kind = change->type;
         if (kind != Zida::ContentItemChange::DownloadStarted && kind != Zida::ContentItemChange::DownloadStateChanged &&
-            kind != Zida::ContentItemChange::DownloadProgress)
+            kind != Zida::ContentItemChange::DownloadProgress && kind != Zida::ContentItemChange::DownloadError)
             return;
-        wanted = change->isDownloadStatusRequired();
+        // A download stopped by an error (a full disk, say) has halted the
+        // queue: the panel it was shown in says so and offers Retry instead
+        // of Pause.
+        wanted = kind == Zida::ContentItemChange::DownloadError ? m_downloadPanel->IsShown()
+                                                                 : change->isDownloadStatusRequired();
     }
     m_downloadLabel->SetLabel(wxStrFromStd(m_contentManager.queueStatusDescriptionText()));
 

@@ -790,6 +790,10 @@ TEST_F(DownloadEngine, AFullDiskPausesTheDownloadAtOnceNamingTheFolderAndARetryW
     EXPECT_TRUE(download->isStorageError());
     EXPECT_EQ(server->ranges().size(), 2u) << "the probe and the one range, not asked for again";
     EXPECT_EQ(download->getLoadedSize(), 2ULL * chunk);
+    // The pause stores the chunk table on the full disk: a kill now loses
+    // nothing.
+    EXPECT_TRUE(waitUntil([&] { return storedChunks(download->getDataFilePath()) == 2; }))
+        << storedChunks(download->getDataFilePath()) << " chunks in the data file's table";
 
     disk.makeRoom();
     download->resume();

@@ -240,25 +240,27 @@ void Download::saveResumeInfo(bool)
         throw Poco::NullPointerException("No open data file");
 
     // The table is rewritten in place, where a process killed in the middle
-    // would leave it half old, half new. A copy is first made complete
-    // under a name of its own; loading prefers it while it exists.
-    std::string table;
-    {
-        Poco::FastMutex::ScopedLock lock(chunkMutex);
-        table = DownloadResumeInfo::encodeChunkTable(chunks, hasChecksums);
-    }
-    const std::string temporary = journalPath() + ".tmp";
-    {
-        Poco::FileOutputStream journal(temporary, std::ios::binary | std::ios::trunc);
-        journal.write(table.data(), static_cast<std::streamsize>(table.size()));
-        journal.close();
-        if (!journal.good())
-            throw Poco::WriteFileException(temporary);
-    }
-    Poco::File(temporary).renameTo(journalPath());
+    // would leave it half old, half new. The journal is first made to hold
+    // the whole new table; loading takes it while its checksum holds.
+    const std::string table = encodedChunkTable();
+    writeJournal(table);
     dataFiles[0]->writeAt(DownloadResumeInfo::TABLE_OFFSET, table.data(), table.size());
-    Poco::File(journalPath()).remove();
     lastSave.update();
+}
+
+std::string Download::encodedChunkTable() const
+{
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
+    return DownloadResumeInfo::encodeChunkTable(chunks, hasChecksums);
+}
+
+void Download::writeJournal(const std::string& table)
+{
+    // Overwritten in place, at the size it has kept since the download began:
+    // a save needs no room on the disk, so that a download a full disk has
+    // stopped still stores the chunks it holds.
+    const std::string journal = DownloadResumeInfo::encodeJournal(table);
+    DownloadDataFile(journalPath()).writeAt(0, journal.data(), journal.size());
 }
 
 void Download::loadResumeInfo()
@@ -267,8 +269,10 @@ void Download::loadResumeInfo()
     Poco::FileInputStream in(dataFilePath, std::ios::binary);
     DownloadResumeInfo info = DownloadResumeInfo::read(in, fileSize);
     in.close();
+    // A journal cut short leaves the table in the data file whole: it is
+    // rewritten only after the journal.
     if (Poco::File(journalPath()).exists())
-        info.applyChunkTable(readWholeFile(journalPath()));
+        info.applyJournal(readWholeFile(journalPath()));
 
     chunkSize = info.chunkSize;
     totalSize = info.totalSize;
@@ -395,6 +399,8 @@ void Download::startFresh(Poco::UInt64 size)
     }
     Poco::File(temporary).renameTo(dataFilePath);
     FileManager::setFileStorageType(dataFilePath, FileManager::ExcludedFromBackup);
+    // The journal takes its room now, while the disk has it.
+    writeJournal(encodedChunkTable());
 }
 
 // ---------------------------------------------------------------------------
@@ -770,6 +776,7 @@ void Download::finishChunks()
     }
     saveResumeInfo(true);
     if (verify()) {
+        removeIfExists(journalPath());
         removeIfExists(verifyMarkerPath());
         setStatus(STATUS_FINISHED);
     }

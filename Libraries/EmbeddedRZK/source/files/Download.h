@@ -213,6 +213,9 @@ private:
     bool allChunksLoaded() const;
     // True once a pause, a cancel or a failure should end the current wait.
     bool stopAsked() const;
+    std::string encodedChunkTable() const;
+    // The chunk journal beside the first data file, overwritten in place.
+    void writeJournal(const std::string& table);
     std::string journalPath() const;
     std::string verifyMarkerPath() const;
 
