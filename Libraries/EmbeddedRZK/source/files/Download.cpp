@@ -2,6 +2,7 @@
 
 #include "files/DownloadConnection.h"
 #include "files/DownloadDataFile.h"
+#include "files/DownloadReaderFiles.h"
 #include "files/DownloadResumeInfo.h"
 #include "files/DownloadStream.h"
 #include "files/DownloadTexts.h"
@@ -193,17 +194,17 @@ void Download::joinThread()
 // ---------------------------------------------------------------------------
 // Data files
 
-void Download::buildDataFileNames()
+std::vector<std::string> Download::buildDataFileNames() const
 {
-    dataFileNames.clear();
     std::size_t count = 1;
     if (maxDataFileSize != 0) {
         const double files = std::ceil(static_cast<double>(totalSize) / static_cast<double>(maxDataFileSize));
         count = std::max<std::size_t>(1, static_cast<std::size_t>(files));
     }
-    dataFileNames.push_back(dataFilePath);
+    std::vector<std::string> names{dataFilePath};
     for (std::size_t k = 2; k <= count; ++k)
-        dataFileNames.push_back(Poco::format("%s.%z", dataFilePath, k));
+        names.push_back(Poco::format("%s.%z", dataFilePath, k));
+    return names;
 }
 
 void Download::writeResumeHeader(std::ostream& out)
@@ -295,7 +296,10 @@ void Download::loadResumeInfo()
             uri = URI(info.uri);
         contentId = info.contentId;
     }
-    buildDataFileNames();
+    {
+        Poco::FastMutex::ScopedLock lock(chunkMutex);
+        dataFileNames = buildDataFileNames();
+    }
     checkStoredSlots();
 
     // A download whose check was cut short is checked again before it
@@ -332,6 +336,12 @@ void Download::checkStoredSlots() const
 
 int Download::getDataFileIndex(Poco::UInt64 storagePosition, Poco::UInt64& positionInFile) const
 {
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
+    return dataFileIndexLocked(storagePosition, positionInFile);
+}
+
+int Download::dataFileIndexLocked(Poco::UInt64 storagePosition, Poco::UInt64& positionInFile) const
+{
     if (maxDataFileSize != 0) {
         const Poco::UInt64 limit = static_cast<Poco::UInt64>(maxDataFileSize);
         const Poco::UInt64 k = storagePosition / limit;
@@ -349,7 +359,7 @@ int Download::getDataFileIndex(Poco::UInt64 storagePosition, Poco::UInt64& posit
 void Download::removeFiles()
 {
     closeFiles();
-    for (const std::string& name : dataFileNames)
+    for (const std::string& name : getDataFileNames())
         removeIfExists(name);
     removeIfExists(dataFilePath);
     removeIfExists(dataFilePath + ".tmp");
@@ -371,13 +381,19 @@ void Download::closeFiles()
 
 void Download::openDataFiles()
 {
-    buildDataFileNames();
+    std::vector<std::string> names = buildDataFileNames();
     std::vector<Poco::SharedPtr<DownloadDataFile>> files;
-    for (const std::string& name : dataFileNames) {
+    for (const std::string& name : names) {
         files.push_back(new DownloadDataFile(name));
         FileManager::setFileStorageType(name, FileManager::ExcludedFromBackup);
     }
     dataFiles = std::move(files);
+    {
+        // Only now that the files exist may readers open them.
+        Poco::FastMutex::ScopedLock lock(chunkMutex);
+        dataFileNames = std::move(names);
+        ++dataFilesLayout;
+    }
     dataFilesOpen = true;
 }
 
@@ -432,6 +448,7 @@ std::string Download::getErrorText() const
 
 std::vector<std::string> Download::getDataFileNames() const
 {
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
     return dataFileNames;
 }
 
@@ -1110,42 +1127,69 @@ void Download::request(Poco::UInt64 offset, Poco::UInt64 size)
     }
 }
 
-int Download::readData(std::vector<Poco::SharedPtr<FileReadStream>>& files, Poco::UInt64 offset, int length,
-                       void* buffer)
+int Download::readData(DownloadReaderFiles& files, Poco::UInt64 offset, int length, void* buffer)
 {
     ReaderScope scope(waitingReaders);
     while (!readyEvent.tryWait(readerWaitSliceMilliseconds))
         throwIfReaderMustStop();
-    const Poco::UInt64 total = totalSize;
-    if (length < 1 || offset >= total)
-        return -1;
-    if (offset + static_cast<Poco::UInt64>(length) > total)
-        length = static_cast<int>(total - offset);
-    if (!isRangeFilled(offset, static_cast<Poco::UInt64>(length)))
-        request(offset, static_cast<Poco::UInt64>(length));
+    // A fresh start (the content's size changed on the server) replaces the
+    // chunk table and the data files while readers are at work: what it
+    // took away is waited for and read again, from the new files.
+    for (;;) {
+        const Poco::UInt64 total = totalSize;
+        if (length < 1 || offset >= total)
+            return -1;
+        const Poco::UInt64 count = std::min<Poco::UInt64>(static_cast<Poco::UInt64>(length), total - offset);
+        if (!isRangeFilled(offset, count))
+            request(offset, count);
+        if (readStoredBytes(files, offset, count, static_cast<char*>(buffer)))
+            return static_cast<int>(count);
+    }
+}
 
-    char* out = static_cast<char*>(buffer);
+bool Download::readStoredBytes(DownloadReaderFiles& files, Poco::UInt64 offset, Poco::UInt64 count, char* out)
+{
+    unsigned layout = 0;
+    std::vector<std::string> names;
+    {
+        Poco::FastMutex::ScopedLock lock(chunkMutex);
+        layout = dataFilesLayout;
+        if (!files.areOpenFor(layout))
+            names = dataFileNames;
+    }
+    if (!files.areOpenFor(layout))
+        files.openFor(names, layout);
+
     Poco::UInt64 position = offset;
-    Poco::UInt64 remaining = static_cast<Poco::UInt64>(length);
+    Poco::UInt64 remaining = count;
     while (remaining > 0) {
-        Chunk chunk;
+        Poco::UInt64 piece = 0;
+        Poco::UInt64 filePosition = 0;
+        int index = 0;
         {
             Poco::FastMutex::ScopedLock lock(chunkMutex);
-            chunk = chunks[static_cast<std::size_t>(position / chunkSize)];
+            const auto chunkIndex = static_cast<std::size_t>(position / chunkSize);
+            if (dataFilesLayout != layout || chunkIndex >= chunks.size())
+                return false;
+            const Chunk& chunk = chunks[chunkIndex];
+            const Poco::UInt64 inChunk = position - chunk.offset;
+            piece = std::min(remaining, static_cast<Poco::UInt64>(chunk.size) - inChunk);
+            if (!chunk.loaded && inChunk + piece > static_cast<Poco::UInt64>(chunk.filled))
+                return false;
+            index = dataFileIndexLocked(
+                static_cast<Poco::UInt64>(chunk.slot) * static_cast<Poco::UInt64>(chunkSize) + inChunk, filePosition);
         }
-        const Poco::UInt64 inChunk = position - chunk.offset;
-        const Poco::UInt64 count = std::min(remaining, static_cast<Poco::UInt64>(chunk.size) - inChunk);
-        Poco::UInt64 filePosition = 0;
-        const int index = getDataFileIndex(
-            static_cast<Poco::UInt64>(chunk.slot) * static_cast<Poco::UInt64>(chunkSize) + inChunk, filePosition);
-        if (static_cast<std::size_t>(index) >= files.size() || !files[static_cast<std::size_t>(index)])
+        FileReadStream* file = files.file(static_cast<std::size_t>(index));
+        if (!file)
             throw Poco::RangeException("No stream for data file", std::to_string(index + 1));
-        readAt(*files[static_cast<std::size_t>(index)], filePosition, out, static_cast<std::streamsize>(count));
-        out += count;
-        position += count;
-        remaining -= count;
+        readAt(*file, filePosition, out, static_cast<std::streamsize>(piece));
+        out += piece;
+        position += piece;
+        remaining -= piece;
     }
-    return length;
+    // The files may have been replaced while they were read.
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
+    return dataFilesLayout == layout;
 }
 
 Poco::UInt64 Download::dataSize() const
@@ -1222,8 +1266,7 @@ int Download::timeToNextTransferRateUpdate() const
 // ---------------------------------------------------------------------------
 // Verification and texts
 
-Poco::UInt32 Download::getRangeChecksum(std::vector<Poco::SharedPtr<FileReadStream>>& files, Poco::UInt64 offset,
-                                        Poco::UInt64 length)
+Poco::UInt32 Download::getRangeChecksum(DownloadReaderFiles& files, Poco::UInt64 offset, Poco::UInt64 length)
 {
     const auto size = static_cast<Poco::UInt64>(chunkSize);
     const Poco::UInt64 b = offset % size;
