@@ -146,6 +146,10 @@ public:
 
     // The download panel after a catalogue change (or none).
     void UpdateDownloadStatus(const Zida::ContentItemChange* change);
+    // Reads the shown download's progress again while it transfers: one
+    // that no byte reaches reports no progress, yet waits for the
+    // connection after a few seconds.
+    void OnDownloadProgressTimer(wxTimerEvent& event);
     // A download transfers (or no longer): progress over the application's
     // icon, and the computer kept awake meanwhile.
     void ShowDownloadActivity(bool active, int progress);
@@ -535,4 +539,7 @@ protected:
     bool m_fullScreen = false;
     bool m_fullscreenControlsHidden = false;
     wxTimer m_fullscreenCtrlTimer;
+    wxTimer m_downloadProgressTimer;
+    // The item whose download the panel shows.
+    std::string m_shownDownloadId;
 };

@@ -68,11 +68,15 @@ const Zida::ShopItemCategory* firstRecommendedCategory(const Zida::ContentManage
 // Rows the list keeps at the window's smallest size.
 constexpr int LIST_MINIMUM_ROWS = 3;
 
+// How often the progress of a download is read while it transfers.
+constexpr int DownloadProgressInterval = 1000;
+
 } // namespace
 
 void VornMoviesContentList::BindDownloadPanels()
 {
     CreateRecommendationsCloseButton();
+    m_downloadProgressTimer.Bind(wxEVT_TIMER, &VornMoviesContentList::OnDownloadProgressTimer, this);
     UpdateDownloadStatus(nullptr);
 }
 
@@ -100,6 +104,9 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
         m_downloadGauge->SetValue(download->progress());
         m_downloadTitleText->SetLabelText(shortTitle(change->item->Title, 20));
         m_downloadProgressText->SetLabelText(wxStrFromStd(download->progressText()));
+        m_shownDownloadId = change->item->ContentId;
+        if (download->getStatus() == Zida::Download::STATUS_DOWNLOADING && !m_downloadProgressTimer.IsRunning())
+            m_downloadProgressTimer.Start(DownloadProgressInterval);
     }
     if (change != nullptr && change->type == Zida::ContentItemChange::DownloadProgress &&
         m_downloadPanel->IsShown() == wanted)
@@ -115,6 +122,18 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
     m_downloadPanel->Layout();
     m_downloadPanel->Show(wanted);
     m_contentListPanel->Layout();
+}
+
+void VornMoviesContentList::OnDownloadProgressTimer(wxTimerEvent&)
+{
+    const Zida::ContentItem* item = m_contentManager.findItemByID(m_shownDownloadId);
+    const Poco::SharedPtr<Zida::Download> download =
+        item != nullptr ? item->download : Poco::SharedPtr<Zida::Download>();
+    if (!download || download->getStatus() != Zida::Download::STATUS_DOWNLOADING) {
+        m_downloadProgressTimer.Stop();
+        return;
+    }
+    m_downloadProgressText->SetLabelText(wxStrFromStd(download->progressText()));
 }
 
 void VornMoviesContentList::ShowDownloadActivity(bool active, int progress)

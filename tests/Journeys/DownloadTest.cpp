@@ -7,9 +7,12 @@
 // resume and a cancel and killed once it has stored its chunk table: the
 // next start goes on from that table. One stopped by its disk filling up,
 // told in the panel and killed then: the next start, with room again, goes
-// on from the chunks it had.
+// on from the chunks it had. And one whose link drops for a while: the panel
+// tells the wait within seconds, and the download goes on once the link is
+// back.
 
 #include "Journey.h"
+#include "OwnLoopback.h"
 
 #include "DownloadTestHelpers.h"
 
@@ -46,6 +49,10 @@ constexpr int pauseLinkY = 48;
 constexpr int cancelLinkX = 574;
 constexpr int cancelLinkY = 48;
 constexpr ClientRect pausedHeadingEnd{385, 38, 25, 20};
+// The stretch of the progress line below the gauge that only "Waiting for
+// the connection -- ..." reaches, not the sizes and rate of a running
+// download.
+constexpr ClientRect waitingTextEnd{470, 90, 40, 16};
 // The library's chunk size, and a request for the rest from the second chunk
 // on: the first chunk was taken.
 constexpr std::size_t chunkSize = 524288;
@@ -278,6 +285,47 @@ TEST_F(Download, StoppedByAFullDiskKeepsItsChunksInItsTableAndThePanelSaysSo)
     standIn.clearLog();
     restartAndFinish();
     expectNothingFetchedAgainFromTheStart(rangesAsked(standIn, path));
+}
+
+// The link to the service drops every packet for a while during the
+// download (the loopback taken down: no connection is refused or broken):
+// within seconds the panel tells that the download waits for the
+// connection, where it kept the last rate until the receive time-out a
+// minute later. Once the link is back the download goes on by itself.
+TEST_F(Download, ADroppedLinkIsShownAsAWaitForTheConnectionWithinSeconds)
+{
+    if (!OwnLoopback::isOwn())
+        GTEST_SKIP() << "the journeys share the machine's loopback, which no test may take down";
+    standIn.setFileRate(bytes.size() / 20);
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        const std::string dataFile = dataFileIn(journey.profile);
+        return !dataFile.empty() && Poco::File(dataFile).getSize() > chunkSize / 2;
+    })) << "no download began; see " << journey.keepScreen("no-download") << "\n" << journey.program->log();
+
+    std::string why;
+    ASSERT_TRUE(OwnLoopback::setUp(false, why)) << why;
+    const bool told = VornTest::waitUntil(
+        [&] { return journey.display.shareOfPixels(window, waitingTextEnd, isDarkText) > 0.05; }, 30);
+    ASSERT_TRUE(OwnLoopback::setUp(true, why)) << why;
+    EXPECT_TRUE(told) << "the panel did not tell the wait; see " << journey.keepScreen("untold");
+
+    // Its bytes whole, and checked: the check's marker and the chunk
+    // journal go once it has passed, and a quit asks nothing then.
+    EXPECT_TRUE(VornTest::waitUntil(
+        [&] {
+            std::set<std::string> unfinished;
+            Poco::Glob::glob(journey.profile.defaultContentFolder() + "/*.{verify,table}", unfinished);
+            return journey.profile.holdsDownload(bytes) && unfinished.empty();
+        },
+        180))
+        << "the download did not go on; see " << journey.keepScreen("unfinished") << "\n"
+        << journey.profile.contentListing() << journey.program->log();
+    ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("no-library") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 
 // An unfinished download whose data file is found damaged at the next start

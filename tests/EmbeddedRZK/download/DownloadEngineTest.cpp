@@ -247,6 +247,28 @@ TEST_F(DownloadEngine, TellsThatItWaitsForTheConnectionUntilBytesComeAgain)
     expectWholeContent(*download);
 }
 
+// The server stops sending part-way and keeps the connection, as over a
+// link that drops every packet: after a few seconds without a byte the
+// progress says that the download waits for the connection, long before
+// the receive time-out (a minute) breaks the connection; once bytes come
+// again, the download goes on by itself.
+TEST_F(DownloadEngine, TellsThatItWaitsForTheConnectionWhenNoByteComesForAFewSeconds)
+{
+    serve(8 * chunk);
+    server->holdAt = 2 * chunk;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() == 2ULL * chunk; }));
+    ASSERT_TRUE(waitUntil([&] { return download->progressText().rfind("Waiting for the connection -- ", 0) == 0; }, 30))
+        << download->progressText();
+    EXPECT_EQ(download->getStatus(), Download::STATUS_DOWNLOADING);
+    server->holdAt = ~Poco::UInt64(0);
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() > 2ULL * chunk; }));
+    EXPECT_THAT(download->progressText(), testing::Not(testing::StartsWith("Waiting")));
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+}
+
 // The probe's answer ends early: cut off after its first byte, or silent
 // after it until the receive time-out.
 struct ProbeFault {

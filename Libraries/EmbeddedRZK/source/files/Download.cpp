@@ -49,6 +49,10 @@ const Poco::Timestamp::TimeDiff progressInterval = 500000;
 const Poco::Timestamp::TimeDiff rateInterval = 3 * Poco::Timestamp::resolution();
 const Poco::Timestamp::TimeDiff rateStartDelay = 6 * Poco::Timestamp::resolution();
 const Poco::Timestamp::TimeDiff bufferingReportDelay = 500000;
+// A transfer that no byte has reached for this long waits for the
+// connection, as far as the user is told: a link that drops packets breaks
+// no connection before the receive time-out, a minute later.
+const Poco::Timestamp::TimeDiff silenceLimit = 5 * Poco::Timestamp::resolution();
 constexpr Poco::UInt64 mebibyte = 1048576;
 
 // Counts a reader for as long as it is inside the download.
@@ -743,6 +747,7 @@ void Download::transfer()
 {
     setStatus(STATUS_DOWNLOADING);
     resetRate();
+    noteArrival();
     lastSave.update();
     int errorCount = 0;
     while (!stopRequested) {
@@ -760,6 +765,7 @@ void Download::transfer()
             if (status == STATUS_PAUSED)
                 setStatus(STATUS_DOWNLOADING);
             resetRate();
+            noteArrival();
             continue;
         }
         if (current == STATUS_FINISHED || current == STATUS_FAILED || current == STATUS_VERIFYING)
@@ -930,9 +936,12 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
     } catch (const Poco::Exception& error) {
         if (noAnswerCame(error))
             waitingForConnection = true;
+        else
+            noteArrival();
         throw;
     }
     waitingForConnection = false;
+    noteArrival();
     checkRangeAnswer(response, start, size);
 
     std::size_t chunkIndex = static_cast<std::size_t>(start / chunkSize);
@@ -960,6 +969,7 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
             waitingForConnection = true;
             throw Poco::IOException("Connection closed before the end of the range");
         }
+        noteArrival();
         remaining -= static_cast<Poco::UInt64>(got);
         stop = writeBlock(chunkIndex, slot, fileIndex, position, block.data(), static_cast<std::size_t>(got),
                           remaining > 0);
@@ -1255,6 +1265,16 @@ void Download::sampleRate()
     rateTime = now;
 }
 
+void Download::noteArrival()
+{
+    lastArrival = clock().epochMicroseconds();
+}
+
+bool Download::isSilent() const
+{
+    return clock().epochMicroseconds() - lastArrival >= silenceLimit;
+}
+
 int Download::timeToNextTransferRateUpdate() const
 {
     const auto elapsed = static_cast<int>((clock().epochMicroseconds() - rateTime) / 1000);
@@ -1343,7 +1363,7 @@ std::string Download::progressText() const
 {
     if (status != STATUS_DOWNLOADING)
         return std::string();
-    if (waitingForConnection)
+    if (waitingForConnection || isSilent())
         return downloadWaitingText(loadedSize, dataSize());
     return downloadProgressText(loadedSize, dataSize(), speed, remainingSeconds);
 }

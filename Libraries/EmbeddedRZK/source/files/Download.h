@@ -129,6 +129,8 @@ public:
     int progress() const;
     int timeToNextTransferRateUpdate() const;
     std::string statusText() const;
+    // While it transfers: sizes and rate, or that it waits for the
+    // connection (none to the server, or no byte for a few seconds).
     std::string progressText() const;
     // Checks a finished content against the CRCs of its zip entries.
     bool verify();
@@ -217,6 +219,10 @@ private:
     void checkStoredSlots() const;
     void resetRate();
     void sampleRate();
+    // The server's answer or bytes came, or the transfer (re)starts.
+    void noteArrival();
+    // Whether nothing has come for a few seconds while the transfer runs.
+    bool isSilent() const;
     void notifyProgress(bool force);
     void throwIfReaderMustStop() const;
     bool allChunksLoaded() const;
@@ -279,6 +285,9 @@ private:
     // the owner's timers.
     std::atomic<Poco::Timestamp::TimeVal> rateTime{0};
     std::atomic<Poco::UInt64> rateLoaded{0};
+    // Microseconds since the epoch of noteArrival's last call; written by
+    // the transfer thread, read with the progress text.
+    std::atomic<Poco::Timestamp::TimeVal> lastArrival{0};
 
     // Guards errorText, uri and contentId, which other threads read.
     mutable Poco::FastMutex textMutex;
