@@ -35,7 +35,7 @@ void roundTrip(const std::string& file, const std::string& journal, bool withJou
         std::istringstream in(file);
         info = Zida::DownloadResumeInfo::read(in, file.size());
         if (withJournal)
-            info.applyChunkTable(journal);
+            info.applyJournal(journal);
     } catch (const Poco::Exception&) {
         return;
     }

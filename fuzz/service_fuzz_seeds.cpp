@@ -152,9 +152,10 @@ void downloadResume()
     info.chunks[0].slot = 0;
     const std::string noJournal("\xFF\xFF", 2);
     write("download_resume", "partial", noJournal + info.encode() + std::string(4, 'a'));
-    const std::string table = Zida::DownloadResumeInfo::encodeChunkTable(info.chunks, true);
-    const std::string length{char(table.size() & 0xFF), char(table.size() >> 8)};
-    write("download_resume", "journal", length + table + info.encode() + std::string(4, 'a'));
+    const std::string journal =
+        Zida::DownloadResumeInfo::encodeJournal(Zida::DownloadResumeInfo::encodeChunkTable(info.chunks, true));
+    const std::string length{char(journal.size() & 0xFF), char(journal.size() >> 8)};
+    write("download_resume", "journal", length + journal + info.encode() + std::string(4, 'a'));
 }
 
 void playbackRequests()

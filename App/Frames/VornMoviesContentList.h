@@ -155,6 +155,10 @@ public:
     void UpdateDownloadStatus(const Zida::ContentItemChange* change);
     // Whether the queue still runs, waits or holds a download.
     bool downloadsLeft() const;
+    // Reads the shown download's progress again while it transfers: one
+    // that no byte reaches reports no progress, yet waits for the
+    // connection after a few seconds.
+    void OnDownloadProgressTimer(wxTimerEvent& event);
     // A download transfers (or no longer): progress over the application's
     // icon, and the computer kept awake meanwhile.
     void ShowDownloadActivity(bool active, int progress);
@@ -551,4 +555,7 @@ protected:
     bool m_fullScreen = false;
     bool m_fullscreenControlsHidden = false;
     wxTimer m_fullscreenCtrlTimer;
+    wxTimer m_downloadProgressTimer;
+    // The item whose download the panel shows.
+    std::string m_shownDownloadId;
 };

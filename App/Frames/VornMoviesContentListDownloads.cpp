@@ -68,11 +68,15 @@ const Zida::ShopItemCategory* firstRecommendedCategory(const Zida::ContentManage
 // Rows the list keeps at the window's smallest size.
 constexpr int LIST_MINIMUM_ROWS = 3;
 
+// How often the progress of a download is read while it transfers.
+constexpr int DownloadProgressInterval = 1000;
+
 } // namespace
 
 void VornMoviesContentList::BindDownloadPanels()
 {
     CreateRecommendationsCloseButton();
+    m_downloadProgressTimer.Bind(wxEVT_TIMER, &VornMoviesContentList::OnDownloadProgressTimer, this);
     UpdateDownloadStatus(nullptr);
 }
 
@@ -89,6 +93,11 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
             // list reset that follows, and goes once nothing is left to load.
             if (!m_downloadPanel->IsShown() || downloadsLeft())
                 return;
+        } else if (kind == Zida::ContentItemChange::DownloadError) {
+            // A download stopped by an error (a full disk, say) has halted
+            // the queue: the panel it was shown in says so and offers Retry
+            // instead of Pause.
+            wanted = m_downloadPanel->IsShown();
         } else if (kind != Zida::ContentItemChange::DownloadStarted &&
                    kind != Zida::ContentItemChange::DownloadStateChanged &&
                    kind != Zida::ContentItemChange::DownloadProgress) {
@@ -105,6 +114,9 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
         m_downloadGauge->SetValue(download->progress());
         m_downloadTitleText->SetLabelText(shortTitle(change->item->Title, 20));
         m_downloadProgressText->SetLabelText(wxStrFromStd(download->progressText()));
+        m_shownDownloadId = change->item->ContentId;
+        if (download->getStatus() == Zida::Download::STATUS_DOWNLOADING && !m_downloadProgressTimer.IsRunning())
+            m_downloadProgressTimer.Start(DownloadProgressInterval);
     }
     if (change != nullptr && change->type == Zida::ContentItemChange::DownloadProgress &&
         m_downloadPanel->IsShown() == wanted)
@@ -127,6 +139,18 @@ bool VornMoviesContentList::downloadsLeft() const
     const Zida::ContentManager::QueueStatus queue = m_contentManager.queueStatus();
     return (queue != Zida::ContentManager::QueueIdle && queue != Zida::ContentManager::QueueFinished) ||
            m_contentManager.getQueuedCount() > 0;
+}
+
+void VornMoviesContentList::OnDownloadProgressTimer(wxTimerEvent&)
+{
+    const Zida::ContentItem* item = m_contentManager.findItemByID(m_shownDownloadId);
+    const Poco::SharedPtr<Zida::Download> download =
+        item != nullptr ? item->download : Poco::SharedPtr<Zida::Download>();
+    if (!download || download->getStatus() != Zida::Download::STATUS_DOWNLOADING) {
+        m_downloadProgressTimer.Stop();
+        return;
+    }
+    m_downloadProgressText->SetLabelText(wxStrFromStd(download->progressText()));
 }
 
 void VornMoviesContentList::ShowDownloadActivity(bool active, int progress)

@@ -285,11 +285,13 @@ void ContentList::CreateDownloadPanel()
     auto* columnSizer = new wxBoxSizer(wxVERTICAL);
     m_downloadHeaderSizer = new wxBoxSizer(wxHORIZONTAL);
 
-    m_downloadLabel = new wxStaticText(m_downloadPanel, wxID_ANY, _("Downloading"));
+    // A download's error can be long: cut, it leaves the links their place.
+    m_downloadLabel = new wxStaticText(m_downloadPanel, wxID_ANY, _("Downloading"), wxDefaultPosition, wxDefaultSize,
+                                       wxST_ELLIPSIZE_END);
     m_downloadLabel->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                                     wxFONTWEIGHT_BOLD, false, wxEmptyString));
-    m_downloadHeaderSizer->Add(m_downloadLabel, 0, wxALIGN_CENTER_VERTICAL, 5);
-    m_downloadHeaderSizer->Add(0, 0, 1, wxEXPAND, 5);
+    m_downloadLabel->SetMinSize(wxSize(m_downloadLabel->GetBestSize().x, -1));
+    m_downloadHeaderSizer->Add(m_downloadLabel, 1, wxALIGN_CENTER_VERTICAL, 5);
 
     const long linkStyle = wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxBORDER_NONE;
     m_downloadSuspendLink = new wxHyperlinkCtrl(m_downloadPanel, wxID_ANY, _("Suspend"), wxEmptyString,

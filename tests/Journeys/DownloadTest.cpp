@@ -5,13 +5,19 @@
 // One whose data file is damaged meanwhile: the person is told, and the
 // download starts again from nothing. One started again after a pause, a
 // resume and a cancel and killed once it has stored its chunk table: the
-// next start goes on from that table.
+// next start goes on from that table. One stopped by its disk filling up,
+// told in the panel and killed then: the next start, with room again, goes
+// on from the chunks it had. And one whose link drops for a while: the panel
+// tells the wait within seconds, and the download goes on once the link is
+// back.
 
 #include "Journey.h"
+#include "OwnLoopback.h"
 
 #include "DownloadTestHelpers.h"
 
 #include "support/Polling.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +49,10 @@ constexpr int pauseLinkY = 48;
 constexpr int cancelLinkX = 574;
 constexpr int cancelLinkY = 48;
 constexpr ClientRect pausedHeadingEnd{385, 38, 25, 20};
+// The stretch of the progress line below the gauge that only "Waiting for
+// the connection -- ..." reaches, not the sizes and rate of a running
+// download.
+constexpr ClientRect waitingTextEnd{470, 90, 40, 16};
 // The library's chunk size, and a request for the rest from the second chunk
 // on: the first chunk was taken.
 constexpr std::size_t chunkSize = 524288;
@@ -82,6 +92,18 @@ bool quitWhileDownloading(Journey& journey, WindowId mainWindow)
 bool isDarkText(const Rgb& colour)
 {
     return colour.red < 80 && colour.green < 80 && colour.blue < 80;
+}
+
+// Only the size was asked for from the start; the ranges began past the
+// chunks stored before.
+void expectNothingFetchedAgainFromTheStart(const std::vector<std::string>& ranges)
+{
+    ASSERT_FALSE(ranges.empty());
+    for (const std::string& range : ranges) {
+        if (range != "bytes=0-1") {
+            EXPECT_FALSE(Poco::startsWith(range, std::string("bytes=0-"))) << "fetched again from the start: " << range;
+        }
+    }
 }
 
 // A journey on a fresh profile signed in to the sample library, whose item's
@@ -215,15 +237,95 @@ TEST_F(Download, StartedAgainAfterPauseResumeAndCancelGoesOnFromItsStoredTableAf
     standIn.setFileRate(0);
     standIn.clearLog();
     restartAndFinish();
-    // Only the size was asked for from the start; the ranges began past the
-    // stored chunk.
-    const std::vector<std::string> ranges = rangesAsked(standIn, path);
-    ASSERT_FALSE(ranges.empty());
-    for (const std::string& range : ranges) {
-        if (range != "bytes=0-1") {
-            EXPECT_FALSE(Poco::startsWith(range, std::string("bytes=0-"))) << "fetched again from the start: " << range;
-        }
-    }
+    expectNothingFetchedAgainFromTheStart(rangesAsked(standIn, path));
+}
+
+// The content folder lies on a disk of its own, which fills up while the
+// download runs: the download stops with the disk's error, which the panel
+// above the list tells in place of "Downloading", and the chunk table in its
+// data file holds the chunks stored, though the disk has no room for a byte
+// more. Killed then, the program started again once there is room goes on
+// from those chunks.
+TEST_F(Download, StoppedByAFullDiskKeepsItsChunksInItsTableAndThePanelSaysSo)
+{
+    VornTest::SmallDisk disk(journey.profile.defaultContentFolder(), bytes.size() + 4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    // The first chunk comes in some 10 s, the second over the next 10 s, while
+    // the disk fills: before the chunk table's first save on the way, due
+    // after 20 s of transfer.
+    standIn.setFileRate(bytes.size() / 20);
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
+    std::string dataFile;
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        dataFile = dataFileIn(journey.profile);
+        return !dataFile.empty() && Poco::File(dataFile).getSize() > chunkSize + 4096;
+    })) << "no chunk was stored; see " << journey.keepScreen("no-download") << "\n"
+        << journey.profile.contentListing() << journey.program->log();
+
+    disk.fill();
+    const WindowId message = journey.waitForOtherWindow();
+    ASSERT_NE(0u, message) << "the full disk was not told; see " << journey.keepScreen("untold") << "\n"
+                           << journey.program->log();
+    EXPECT_TRUE(VornTest::waitUntil(
+        [&] { return journey.display.shareOfPixels(window, pausedHeadingEnd, isDarkText) > 0.05; }))
+        << "the panel still says \"Downloading\"; see " << journey.keepScreen("still-downloading");
+    int stored = 0;
+    EXPECT_TRUE(VornTest::waitUntil([&] {
+        stored = DownloadTest::storedChunks(dataFile);
+        return stored >= 1;
+    })) << stored << " chunks in the data file's table\n" << journey.profile.contentListing();
+
+    journey.program->signal(SIGKILL);
+    ASSERT_TRUE(journey.program->waitForExit());
+    disk.makeRoom();
+    standIn.setFileRate(0);
+    standIn.clearLog();
+    restartAndFinish();
+    expectNothingFetchedAgainFromTheStart(rangesAsked(standIn, path));
+}
+
+// The link to the service drops every packet for a while during the
+// download (the loopback taken down: no connection is refused or broken):
+// within seconds the panel tells that the download waits for the
+// connection, where it kept the last rate until the receive time-out a
+// minute later. Once the link is back the download goes on by itself.
+TEST_F(Download, ADroppedLinkIsShownAsAWaitForTheConnectionWithinSeconds)
+{
+    if (!OwnLoopback::isOwn())
+        GTEST_SKIP() << "the journeys share the machine's loopback, which no test may take down";
+    standIn.setFileRate(bytes.size() / 20);
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        const std::string dataFile = dataFileIn(journey.profile);
+        return !dataFile.empty() && Poco::File(dataFile).getSize() > chunkSize / 2;
+    })) << "no download began; see " << journey.keepScreen("no-download") << "\n" << journey.program->log();
+
+    std::string why;
+    ASSERT_TRUE(OwnLoopback::setUp(false, why)) << why;
+    const bool told = VornTest::waitUntil(
+        [&] { return journey.display.shareOfPixels(window, waitingTextEnd, isDarkText) > 0.05; }, 30);
+    ASSERT_TRUE(OwnLoopback::setUp(true, why)) << why;
+    EXPECT_TRUE(told) << "the panel did not tell the wait; see " << journey.keepScreen("untold");
+
+    // Its bytes whole, and checked: the check's marker and the chunk
+    // journal go once it has passed, and a quit asks nothing then.
+    EXPECT_TRUE(VornTest::waitUntil(
+        [&] {
+            std::set<std::string> unfinished;
+            Poco::Glob::glob(journey.profile.defaultContentFolder() + "/*.{verify,table}", unfinished);
+            return journey.profile.holdsDownload(bytes) && unfinished.empty();
+        },
+        180))
+        << "the download did not go on; see " << journey.keepScreen("unfinished") << "\n"
+        << journey.profile.contentListing() << journey.program->log();
+    ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("no-library") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 
 // An unfinished download whose data file is found damaged at the next start

@@ -38,7 +38,9 @@ bool enterNamespaces(std::string& why)
     return true;
 }
 
-bool bringLoopbackUp(std::string& why)
+bool ownLoopback = false;
+
+bool setLoopbackUp(bool up, std::string& why)
 {
     const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (control < 0) {
@@ -47,15 +49,18 @@ bool bringLoopbackUp(std::string& why)
     }
     ifreq request{};
     std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ::ioctl(control, SIOCGIFFLAGS, &request) == 0;
-    if (up) {
-        request.ifr_flags |= IFF_UP;
-        up = ::ioctl(control, SIOCSIFFLAGS, &request) == 0;
+    bool done = ::ioctl(control, SIOCGIFFLAGS, &request) == 0;
+    if (done) {
+        if (up)
+            request.ifr_flags |= IFF_UP;
+        else
+            request.ifr_flags &= ~IFF_UP;
+        done = ::ioctl(control, SIOCSIFFLAGS, &request) == 0;
     }
-    if (!up)
+    if (!done)
         why = std::strerror(errno);
     ::close(control);
-    return up;
+    return done;
 }
 
 // Registered when the program loads, so that it runs before any test.
@@ -66,9 +71,20 @@ testing::Environment* const registered = testing::AddGlobalTestEnvironment(new O
 void OwnLoopback::SetUp()
 {
     std::string why;
-    if (!enterNamespaces(why) || !bringLoopbackUp(why))
+    ownLoopback = enterNamespaces(why) && setLoopbackUp(true, why);
+    if (!ownLoopback)
         std::cerr << "The journeys share the machine's loopback (" << why
                   << "): a journey that plays needs the port 5359 free." << std::endl;
+}
+
+bool OwnLoopback::isOwn()
+{
+    return ownLoopback;
+}
+
+bool OwnLoopback::setUp(bool up, std::string& why)
+{
+    return setLoopbackUp(up, why);
 }
 
 } // namespace VornJourney

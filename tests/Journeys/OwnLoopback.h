@@ -13,11 +13,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace VornJourney {
 
 class OwnLoopback : public testing::Environment {
 public:
     void SetUp() override;
+
+    // Whether the journeys have a loopback of their own: only then may a
+    // journey take it down.
+    static bool isOwn();
+    // Takes the loopback down or brings it up again: while it is down,
+    // packets to 127.0.0.1 are dropped, and connections over it stay open
+    // without a byte passing, as over a link that went down. False, with the
+    // reason, when that failed.
+    static bool setUp(bool up, std::string& why);
 };
 
 } // namespace VornJourney

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 using DownloadTest::chunk;
@@ -168,17 +169,53 @@ TEST(DownloadDataFiles, StoredChunksInsideTheDataFileCountAsLoaded)
     EXPECT_EQ(download.getChunks()[1].slot, -1);
 }
 
-TEST(DownloadDataFiles, ACompleteCopyOfTheTableWinsOverTheTableInTheFile)
+struct JournalCase {
+    const char* name;
+    // The journal beside the data file, made from the newer chunk table.
+    std::function<std::string(const std::string& table)> journal;
+    // Whether the newer table counts, or the data file's own.
+    bool taken;
+};
+
+void PrintTo(const JournalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ChunkJournal : public testing::TestWithParam<JournalCase> {};
+
+// The data file's table holds no chunk; the journal's newer table one.
+TEST_P(ChunkJournal, WinsOverTheTableInTheFileOnlyWhenWhole)
 {
     VornTest::TempDir dir;
     DownloadResumeInfo info = writeDataFile(dir.file("X.dlcache"), 3ULL * chunk, 0, {}, static_cast<std::size_t>(chunk));
     info.chunks[1].loaded = 1;
     info.chunks[1].slot = 0;
-    dir.write("X.dlcache.table", DownloadResumeInfo::encodeChunkTable(info.chunks, true));
+    dir.write("X.dlcache.table", GetParam().journal(DownloadResumeInfo::encodeChunkTable(info.chunks, true)));
     Download download(Zida::URI(), dir.file("X"), "");
-    EXPECT_EQ(download.getLoadedSize(), Poco::UInt64(chunk));
-    EXPECT_EQ(download.getChunks()[1].loaded, 1);
+    EXPECT_EQ(download.getLoadedSize(), GetParam().taken ? Poco::UInt64(chunk) : 0u);
+    EXPECT_EQ(download.getChunks()[1].loaded, GetParam().taken ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, ChunkJournal,
+    testing::Values(
+        JournalCase{"Whole", [](const std::string& table) { return DownloadResumeInfo::encodeJournal(table); }, true},
+        // As earlier versions renamed it into place, complete.
+        JournalCase{"TableAlone", [](const std::string& table) { return table; }, true},
+        // Rewritten in place and cut short: the new table, the checksum of
+        // the one before.
+        JournalCase{"CutShort",
+                    [](const std::string& table) {
+                        std::string journal = DownloadResumeInfo::encodeJournal(table);
+                        journal.back() = static_cast<char>(journal.back() ^ 0x5a);
+                        return journal;
+                    },
+                    false},
+        JournalCase{"Truncated",
+                    [](const std::string& table) { return DownloadResumeInfo::encodeJournal(table).substr(0, 10); },
+                    false}),
+    [](const testing::TestParamInfo<JournalCase>& info) { return info.param.name; });
 
 TEST(DownloadDataFiles, ADamagedDataFileMakesTheConstructorThrow)
 {

@@ -249,6 +249,28 @@ TEST_F(DownloadEngine, TellsThatItWaitsForTheConnectionUntilBytesComeAgain)
     expectWholeContent(*download);
 }
 
+// The server stops sending part-way and keeps the connection, as over a
+// link that drops every packet: after a few seconds without a byte the
+// progress says that the download waits for the connection, long before
+// the receive time-out (a minute) breaks the connection; once bytes come
+// again, the download goes on by itself.
+TEST_F(DownloadEngine, TellsThatItWaitsForTheConnectionWhenNoByteComesForAFewSeconds)
+{
+    serve(8 * chunk);
+    server->holdAt = 2 * chunk;
+    auto download = startDownload(server->url(), contentPath());
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() == 2ULL * chunk; }));
+    ASSERT_TRUE(waitUntil([&] { return download->progressText().rfind("Waiting for the connection -- ", 0) == 0; }, 30))
+        << download->progressText();
+    EXPECT_EQ(download->getStatus(), Download::STATUS_DOWNLOADING);
+    server->holdAt = ~Poco::UInt64(0);
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() > 2ULL * chunk; }));
+    EXPECT_THAT(download->progressText(), testing::Not(testing::StartsWith("Waiting")));
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    expectWholeContent(*download);
+}
+
 // The probe's answer ends early: cut off after its first byte, or silent
 // after it until the receive time-out.
 struct ProbeFault {
@@ -668,6 +690,45 @@ TEST_F(DownloadEngine, ContentOfAnotherSizeOnTheServerStartsTheDownloadAfresh)
     finishAndCheck(reattached);
 }
 
+// A reader has read from the data file when the server's answers name
+// another size: the download starts afresh in a new data file under the
+// same name. The reader, still open, reads the server's bytes from it.
+TEST_F(DownloadEngine, AReaderOpenedBeforeAFreshStartReadsTheNewDataFile)
+{
+    serve(8 * chunk);
+    server->holdAt = 2 * chunk + 1000;
+    auto download = startDownload(server->url(), contentPath());
+    download->setErrorPause(1);
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() == 2ULL * chunk + 1000; }));
+    Zida::DownloadStream reader(*download);
+    reader.exceptions(std::ios::badbit);
+    std::string first(1000, '\0');
+    reader.read(&first[0], static_cast<std::streamsize>(first.size()));
+    ASSERT_EQ(content->bytes(0, first.size()), first);
+
+    // The held answer breaks off; the next range and the size asked for
+    // again name another size, then the server's own size comes back: two
+    // fresh starts.
+    server->otherSizeNext = 2;
+    server->gone = true;
+    server->holdAt = ~Poco::UInt64(0);
+    // The broken answer's part of a chunk is dropped.
+    ASSERT_TRUE(waitUntil([&] { return download->getLoadedSize() == 2ULL * chunk; }));
+    server->gone = false;
+    ASSERT_TRUE(waitUntilDone(*download));
+    ASSERT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->statusText();
+    EXPECT_EQ(server->otherSizeNext, 0) << "no fresh start";
+
+    std::string rest(static_cast<std::size_t>(content->size()) - first.size(), '\0');
+    try {
+        reader.read(&rest[0], static_cast<std::streamsize>(rest.size()));
+    } catch (const std::exception& e) {
+        FAIL() << "the reader lost its stream: " << e.what();
+    }
+    ASSERT_EQ(reader.gcount(), static_cast<std::streamsize>(rest.size()));
+    EXPECT_TRUE(rest == content->bytes(first.size(), rest.size())) << "the reader read other bytes than the server's";
+}
+
 TEST_F(DownloadEngine, TwentyTransferErrorsInARowPauseTheDownloadAndReleaseItsReaders)
 {
     serve(4 * chunk);
@@ -807,6 +868,10 @@ TEST_F(DownloadEngine, AFullDiskPausesTheDownloadAtOnceNamingTheFolderAndARetryW
     EXPECT_TRUE(download->isStorageError());
     EXPECT_EQ(server->ranges().size(), 2u) << "the probe and the one range, not asked for again";
     EXPECT_EQ(download->getLoadedSize(), 2ULL * chunk);
+    // The pause stores the chunk table on the full disk: a kill now loses
+    // nothing.
+    EXPECT_TRUE(waitUntil([&] { return storedChunks(download->getDataFilePath()) == 2; }))
+        << storedChunks(download->getDataFilePath()) << " chunks in the data file's table";
 
     disk.makeRoom();
     download->resume();

@@ -2,6 +2,7 @@
 
 #include "files/DownloadConnection.h"
 #include "files/DownloadDataFile.h"
+#include "files/DownloadReaderFiles.h"
 #include "files/DownloadResumeInfo.h"
 #include "files/DownloadStream.h"
 #include "files/DownloadTexts.h"
@@ -48,6 +49,10 @@ const Poco::Timestamp::TimeDiff progressInterval = 500000;
 const Poco::Timestamp::TimeDiff rateInterval = 3 * Poco::Timestamp::resolution();
 const Poco::Timestamp::TimeDiff rateStartDelay = 6 * Poco::Timestamp::resolution();
 const Poco::Timestamp::TimeDiff bufferingReportDelay = 500000;
+// A transfer that no byte has reached for this long waits for the
+// connection, as far as the user is told: a link that drops packets breaks
+// no connection before the receive time-out, a minute later.
+const Poco::Timestamp::TimeDiff silenceLimit = 5 * Poco::Timestamp::resolution();
 constexpr Poco::UInt64 mebibyte = 1048576;
 
 // Counts a reader for as long as it is inside the download.
@@ -193,17 +198,17 @@ void Download::joinThread()
 // ---------------------------------------------------------------------------
 // Data files
 
-void Download::buildDataFileNames()
+std::vector<std::string> Download::buildDataFileNames() const
 {
-    dataFileNames.clear();
     std::size_t count = 1;
     if (maxDataFileSize != 0) {
         const double files = std::ceil(static_cast<double>(totalSize) / static_cast<double>(maxDataFileSize));
         count = std::max<std::size_t>(1, static_cast<std::size_t>(files));
     }
-    dataFileNames.push_back(dataFilePath);
+    std::vector<std::string> names{dataFilePath};
     for (std::size_t k = 2; k <= count; ++k)
-        dataFileNames.push_back(Poco::format("%s.%z", dataFilePath, k));
+        names.push_back(Poco::format("%s.%z", dataFilePath, k));
+    return names;
 }
 
 void Download::writeResumeHeader(std::ostream& out)
@@ -240,25 +245,27 @@ void Download::saveResumeInfo(bool)
         throw Poco::NullPointerException("No open data file");
 
     // The table is rewritten in place, where a process killed in the middle
-    // would leave it half old, half new. A copy is first made complete
-    // under a name of its own; loading prefers it while it exists.
-    std::string table;
-    {
-        Poco::FastMutex::ScopedLock lock(chunkMutex);
-        table = DownloadResumeInfo::encodeChunkTable(chunks, hasChecksums);
-    }
-    const std::string temporary = journalPath() + ".tmp";
-    {
-        Poco::FileOutputStream journal(temporary, std::ios::binary | std::ios::trunc);
-        journal.write(table.data(), static_cast<std::streamsize>(table.size()));
-        journal.close();
-        if (!journal.good())
-            throw Poco::WriteFileException(temporary);
-    }
-    Poco::File(temporary).renameTo(journalPath());
+    // would leave it half old, half new. The journal is first made to hold
+    // the whole new table; loading takes it while its checksum holds.
+    const std::string table = encodedChunkTable();
+    writeJournal(table);
     dataFiles[0]->writeAt(DownloadResumeInfo::TABLE_OFFSET, table.data(), table.size());
-    Poco::File(journalPath()).remove();
     lastSave.update();
+}
+
+std::string Download::encodedChunkTable() const
+{
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
+    return DownloadResumeInfo::encodeChunkTable(chunks, hasChecksums);
+}
+
+void Download::writeJournal(const std::string& table)
+{
+    // Overwritten in place, at the size it has kept since the download began:
+    // a save needs no room on the disk, so that a download a full disk has
+    // stopped still stores the chunks it holds.
+    const std::string journal = DownloadResumeInfo::encodeJournal(table);
+    DownloadDataFile(journalPath()).writeAt(0, journal.data(), journal.size());
 }
 
 void Download::loadResumeInfo()
@@ -267,8 +274,10 @@ void Download::loadResumeInfo()
     Poco::FileInputStream in(dataFilePath, std::ios::binary);
     DownloadResumeInfo info = DownloadResumeInfo::read(in, fileSize);
     in.close();
+    // A journal cut short leaves the table in the data file whole: it is
+    // rewritten only after the journal.
     if (Poco::File(journalPath()).exists())
-        info.applyChunkTable(readWholeFile(journalPath()));
+        info.applyJournal(readWholeFile(journalPath()));
 
     chunkSize = info.chunkSize;
     totalSize = info.totalSize;
@@ -291,7 +300,10 @@ void Download::loadResumeInfo()
             uri = URI(info.uri);
         contentId = info.contentId;
     }
-    buildDataFileNames();
+    {
+        Poco::FastMutex::ScopedLock lock(chunkMutex);
+        dataFileNames = buildDataFileNames();
+    }
     checkStoredSlots();
 
     // A download whose check was cut short is checked again before it
@@ -328,6 +340,12 @@ void Download::checkStoredSlots() const
 
 int Download::getDataFileIndex(Poco::UInt64 storagePosition, Poco::UInt64& positionInFile) const
 {
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
+    return dataFileIndexLocked(storagePosition, positionInFile);
+}
+
+int Download::dataFileIndexLocked(Poco::UInt64 storagePosition, Poco::UInt64& positionInFile) const
+{
     if (maxDataFileSize != 0) {
         const Poco::UInt64 limit = static_cast<Poco::UInt64>(maxDataFileSize);
         const Poco::UInt64 k = storagePosition / limit;
@@ -345,7 +363,7 @@ int Download::getDataFileIndex(Poco::UInt64 storagePosition, Poco::UInt64& posit
 void Download::removeFiles()
 {
     closeFiles();
-    for (const std::string& name : dataFileNames)
+    for (const std::string& name : getDataFileNames())
         removeIfExists(name);
     removeIfExists(dataFilePath);
     removeIfExists(dataFilePath + ".tmp");
@@ -367,13 +385,19 @@ void Download::closeFiles()
 
 void Download::openDataFiles()
 {
-    buildDataFileNames();
+    std::vector<std::string> names = buildDataFileNames();
     std::vector<Poco::SharedPtr<DownloadDataFile>> files;
-    for (const std::string& name : dataFileNames) {
+    for (const std::string& name : names) {
         files.push_back(new DownloadDataFile(name));
         FileManager::setFileStorageType(name, FileManager::ExcludedFromBackup);
     }
     dataFiles = std::move(files);
+    {
+        // Only now that the files exist may readers open them.
+        Poco::FastMutex::ScopedLock lock(chunkMutex);
+        dataFileNames = std::move(names);
+        ++dataFilesLayout;
+    }
     dataFilesOpen = true;
 }
 
@@ -395,6 +419,8 @@ void Download::startFresh(Poco::UInt64 size)
     }
     Poco::File(temporary).renameTo(dataFilePath);
     FileManager::setFileStorageType(dataFilePath, FileManager::ExcludedFromBackup);
+    // The journal takes its room now, while the disk has it.
+    writeJournal(encodedChunkTable());
 }
 
 // ---------------------------------------------------------------------------
@@ -426,6 +452,7 @@ std::string Download::getErrorText() const
 
 std::vector<std::string> Download::getDataFileNames() const
 {
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
     return dataFileNames;
 }
 
@@ -721,6 +748,7 @@ void Download::transfer()
 {
     setStatus(STATUS_DOWNLOADING);
     resetRate();
+    noteArrival();
     lastSave.update();
     int errorCount = 0;
     while (!stopRequested) {
@@ -738,6 +766,7 @@ void Download::transfer()
             if (status == STATUS_PAUSED)
                 setStatus(STATUS_DOWNLOADING);
             resetRate();
+            noteArrival();
             continue;
         }
         if (current == STATUS_FINISHED || current == STATUS_FAILED || current == STATUS_VERIFYING)
@@ -771,6 +800,7 @@ void Download::finishChunks()
     }
     saveResumeInfo(true);
     if (verify()) {
+        removeIfExists(journalPath());
         removeIfExists(verifyMarkerPath());
         setStatus(STATUS_FINISHED);
     }
@@ -907,9 +937,12 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
     } catch (const Poco::Exception& error) {
         if (noAnswerCame(error))
             waitingForConnection = true;
+        else
+            noteArrival();
         throw;
     }
     waitingForConnection = false;
+    noteArrival();
     checkRangeAnswer(response, start, size);
 
     std::size_t chunkIndex = static_cast<std::size_t>(start / chunkSize);
@@ -937,6 +970,7 @@ void Download::fillRange(Poco::UInt64 start, Poco::UInt64 size, int slot)
             waitingForConnection = true;
             throw Poco::IOException("Connection closed before the end of the range");
         }
+        noteArrival();
         remaining -= static_cast<Poco::UInt64>(got);
         stop = writeBlock(chunkIndex, slot, fileIndex, position, block.data(), static_cast<std::size_t>(got),
                           remaining > 0);
@@ -1104,42 +1138,69 @@ void Download::request(Poco::UInt64 offset, Poco::UInt64 size)
     }
 }
 
-int Download::readData(std::vector<Poco::SharedPtr<FileReadStream>>& files, Poco::UInt64 offset, int length,
-                       void* buffer)
+int Download::readData(DownloadReaderFiles& files, Poco::UInt64 offset, int length, void* buffer)
 {
     ReaderScope scope(waitingReaders);
     while (!readyEvent.tryWait(readerWaitSliceMilliseconds))
         throwIfReaderMustStop();
-    const Poco::UInt64 total = totalSize;
-    if (length < 1 || offset >= total)
-        return -1;
-    if (offset + static_cast<Poco::UInt64>(length) > total)
-        length = static_cast<int>(total - offset);
-    if (!isRangeFilled(offset, static_cast<Poco::UInt64>(length)))
-        request(offset, static_cast<Poco::UInt64>(length));
+    // A fresh start (the content's size changed on the server) replaces the
+    // chunk table and the data files while readers are at work: what it
+    // took away is waited for and read again, from the new files.
+    for (;;) {
+        const Poco::UInt64 total = totalSize;
+        if (length < 1 || offset >= total)
+            return -1;
+        const Poco::UInt64 count = std::min<Poco::UInt64>(static_cast<Poco::UInt64>(length), total - offset);
+        if (!isRangeFilled(offset, count))
+            request(offset, count);
+        if (readStoredBytes(files, offset, count, static_cast<char*>(buffer)))
+            return static_cast<int>(count);
+    }
+}
 
-    char* out = static_cast<char*>(buffer);
+bool Download::readStoredBytes(DownloadReaderFiles& files, Poco::UInt64 offset, Poco::UInt64 count, char* out)
+{
+    unsigned layout = 0;
+    std::vector<std::string> names;
+    {
+        Poco::FastMutex::ScopedLock lock(chunkMutex);
+        layout = dataFilesLayout;
+        if (!files.areOpenFor(layout))
+            names = dataFileNames;
+    }
+    if (!files.areOpenFor(layout))
+        files.openFor(names, layout);
+
     Poco::UInt64 position = offset;
-    Poco::UInt64 remaining = static_cast<Poco::UInt64>(length);
+    Poco::UInt64 remaining = count;
     while (remaining > 0) {
-        Chunk chunk;
+        Poco::UInt64 piece = 0;
+        Poco::UInt64 filePosition = 0;
+        int index = 0;
         {
             Poco::FastMutex::ScopedLock lock(chunkMutex);
-            chunk = chunks[static_cast<std::size_t>(position / chunkSize)];
+            const auto chunkIndex = static_cast<std::size_t>(position / chunkSize);
+            if (dataFilesLayout != layout || chunkIndex >= chunks.size())
+                return false;
+            const Chunk& chunk = chunks[chunkIndex];
+            const Poco::UInt64 inChunk = position - chunk.offset;
+            piece = std::min(remaining, static_cast<Poco::UInt64>(chunk.size) - inChunk);
+            if (!chunk.loaded && inChunk + piece > static_cast<Poco::UInt64>(chunk.filled))
+                return false;
+            index = dataFileIndexLocked(
+                static_cast<Poco::UInt64>(chunk.slot) * static_cast<Poco::UInt64>(chunkSize) + inChunk, filePosition);
         }
-        const Poco::UInt64 inChunk = position - chunk.offset;
-        const Poco::UInt64 count = std::min(remaining, static_cast<Poco::UInt64>(chunk.size) - inChunk);
-        Poco::UInt64 filePosition = 0;
-        const int index = getDataFileIndex(
-            static_cast<Poco::UInt64>(chunk.slot) * static_cast<Poco::UInt64>(chunkSize) + inChunk, filePosition);
-        if (static_cast<std::size_t>(index) >= files.size() || !files[static_cast<std::size_t>(index)])
+        FileReadStream* file = files.file(static_cast<std::size_t>(index));
+        if (!file)
             throw Poco::RangeException("No stream for data file", std::to_string(index + 1));
-        readAt(*files[static_cast<std::size_t>(index)], filePosition, out, static_cast<std::streamsize>(count));
-        out += count;
-        position += count;
-        remaining -= count;
+        readAt(*file, filePosition, out, static_cast<std::streamsize>(piece));
+        out += piece;
+        position += piece;
+        remaining -= piece;
     }
-    return length;
+    // The files may have been replaced while they were read.
+    Poco::FastMutex::ScopedLock lock(chunkMutex);
+    return dataFilesLayout == layout;
 }
 
 Poco::UInt64 Download::dataSize() const
@@ -1205,6 +1266,16 @@ void Download::sampleRate()
     rateTime = now;
 }
 
+void Download::noteArrival()
+{
+    lastArrival = clock().epochMicroseconds();
+}
+
+bool Download::isSilent() const
+{
+    return clock().epochMicroseconds() - lastArrival >= silenceLimit;
+}
+
 int Download::timeToNextTransferRateUpdate() const
 {
     const auto elapsed = static_cast<int>((clock().epochMicroseconds() - rateTime) / 1000);
@@ -1216,8 +1287,7 @@ int Download::timeToNextTransferRateUpdate() const
 // ---------------------------------------------------------------------------
 // Verification and texts
 
-Poco::UInt32 Download::getRangeChecksum(std::vector<Poco::SharedPtr<FileReadStream>>& files, Poco::UInt64 offset,
-                                        Poco::UInt64 length)
+Poco::UInt32 Download::getRangeChecksum(DownloadReaderFiles& files, Poco::UInt64 offset, Poco::UInt64 length)
 {
     const auto size = static_cast<Poco::UInt64>(chunkSize);
     const Poco::UInt64 b = offset % size;
@@ -1294,7 +1364,7 @@ std::string Download::progressText() const
 {
     if (status != STATUS_DOWNLOADING)
         return std::string();
-    if (waitingForConnection)
+    if (waitingForConnection || isSilent())
         return downloadWaitingText(loadedSize, dataSize());
     return downloadProgressText(loadedSize, dataSize(), speed, remainingSeconds);
 }

@@ -34,7 +34,7 @@ namespace Zida {
 
 class DownloadConnection;
 class DownloadDataFile;
-class FileReadStream;
+class DownloadReaderFiles;
 
 // The first free name for a file made from path: "<path>.<extension>",
 // then "<base> [1].<ext>.<extension>", "<base> [2]..." and so on.
@@ -116,25 +116,26 @@ public:
     // Poco::Exception when the download fails, is stopped after repeated
     // errors or is destroyed meanwhile.
     void request(Poco::UInt64 offset, Poco::UInt64 size);
-    // Reads content bytes through the caller's streams on the data files
-    // (one per name of dataFileNames), waiting for missing ones. Returns the
+    // Reads content bytes through the caller's streams on the data files,
+    // waiting for missing ones; the streams are opened on the data files of
+    // the time, and again after a fresh start has replaced them. Returns the
     // count, -1 when nothing lies at offset.
-    int readData(std::vector<Poco::SharedPtr<FileReadStream>>& files, Poco::UInt64 offset, int length, void* buffer);
+    int readData(DownloadReaderFiles& files, Poco::UInt64 offset, int length, void* buffer);
     // CRC-32 of a range of the content, combined from the stored chunk CRCs.
-    Poco::UInt32 getRangeChecksum(std::vector<Poco::SharedPtr<FileReadStream>>& files, Poco::UInt64 offset,
-                                  Poco::UInt64 length);
+    Poco::UInt32 getRangeChecksum(DownloadReaderFiles& files, Poco::UInt64 offset, Poco::UInt64 length);
     bool isRangeFilled(Poco::UInt64 offset, Poco::UInt64 size) const;
     // The content size; waits until it is known unless the download failed.
     Poco::UInt64 dataSize() const;
     int progress() const;
     int timeToNextTransferRateUpdate() const;
     std::string statusText() const;
+    // While it transfers: sizes and rate, or that it waits for the
+    // connection (none to the server, or no byte for a few seconds).
     std::string progressText() const;
     // Checks a finished content against the CRCs of its zip entries.
     bool verify();
 
     // Data files.
-    void buildDataFileNames();
     void writeResumeHeader(std::ostream& out);
     void saveResumeInfo(bool restorePosition);
     void loadResumeInfo();
@@ -159,6 +160,8 @@ public:
     const std::string& getPath() const { return path; }
     const std::string& getDataFilePath() const { return dataFilePath; }
     std::string getContentId() const;
+    // The names of the data files; they may change while it is read (a
+    // fresh start for another size may split the content otherwise).
     std::vector<std::string> getDataFileNames() const;
     Poco::Int64 getMaxDataFileSize() const { return maxDataFileSize; }
     std::vector<Chunk> getChunks() const;
@@ -204,15 +207,30 @@ private:
     void checkSizeAgain();
     bool failOrPause(const std::string& text, int code);
     void startFresh(Poco::UInt64 size);
+    // getDataFileIndex's work, under chunkMutex.
+    int dataFileIndexLocked(Poco::UInt64 storagePosition, Poco::UInt64& positionInFile) const;
+    // The data file names the content's size needs.
+    std::vector<std::string> buildDataFileNames() const;
     void openDataFiles();
+    // Reads the stored bytes [offset, offset + count) into out; false when a
+    // fresh start took them away meanwhile, or took the files they were
+    // read from.
+    bool readStoredBytes(DownloadReaderFiles& files, Poco::UInt64 offset, Poco::UInt64 count, char* out);
     void checkStoredSlots() const;
     void resetRate();
     void sampleRate();
+    // The server's answer or bytes came, or the transfer (re)starts.
+    void noteArrival();
+    // Whether nothing has come for a few seconds while the transfer runs.
+    bool isSilent() const;
     void notifyProgress(bool force);
     void throwIfReaderMustStop() const;
     bool allChunksLoaded() const;
     // True once a pause, a cancel or a failure should end the current wait.
     bool stopAsked() const;
+    std::string encodedChunkTable() const;
+    // The chunk journal beside the first data file, overwritten in place.
+    void writeJournal(const std::string& table);
     std::string journalPath() const;
     std::string verifyMarkerPath() const;
 
@@ -237,15 +255,18 @@ private:
     std::atomic<Poco::UInt64> totalSize{0};
     std::atomic<Poco::UInt64> loadedSize{0};
     // Written by the transfer thread (and init before it runs); readers
-    // look at it under chunkMutex.
+    // look at them under chunkMutex. The layout counts the openings of the
+    // data files: a reader's streams opened on another layout's files are
+    // opened again.
     std::vector<Chunk> chunks;
+    std::vector<std::string> dataFileNames;
+    unsigned dataFilesLayout = 0;
     mutable Poco::FastMutex chunkMutex;
     std::atomic<bool> threadRunning{false};
     Poco::Event idleEvent{Poco::Event::EVENT_AUTORESET};
     Poco::NotificationQueue requests;
     Poco::Event runEvent{Poco::Event::EVENT_AUTORESET};
     std::vector<Poco::SharedPtr<DownloadDataFile>> dataFiles;
-    std::vector<std::string> dataFileNames;
     std::atomic<bool> dataFilesOpen{false};
     std::unique_ptr<DownloadConnection> session;
     Poco::Timestamp lastSave;
@@ -257,13 +278,16 @@ private:
     mutable Poco::Event readyEvent{Poco::Event::EVENT_MANUALRESET};
     Poco::Event wakeEvent{Poco::Event::EVENT_AUTORESET};
     bool hasChecksums = true;
-    Poco::UInt64 resumeHeaderSize = 0;
+    std::atomic<Poco::UInt64> resumeHeaderSize{0};
     std::atomic<int> remainingSeconds{-1};
     std::atomic<int> speed{0};
     // Microseconds since the epoch; written by the transfer thread, read by
     // the owner's timers.
     std::atomic<Poco::Timestamp::TimeVal> rateTime{0};
     std::atomic<Poco::UInt64> rateLoaded{0};
+    // Microseconds since the epoch of noteArrival's last call; written by
+    // the transfer thread, read with the progress text.
+    std::atomic<Poco::Timestamp::TimeVal> lastArrival{0};
 
     // Guards errorText, uri and contentId, which other threads read.
     mutable Poco::FastMutex textMutex;

@@ -4,6 +4,8 @@
 #include <Poco/BinaryWriter.h>
 #include <Poco/Exception.h>
 
+#include <zlib.h>
+
 #include <istream>
 #include <set>
 #include <sstream>
@@ -13,6 +15,7 @@ namespace Zida {
 namespace {
 
 constexpr Poco::UInt64 RESERVED_OFFSET = 36;
+constexpr std::size_t JOURNAL_CHECKSUM_SIZE = 4;
 
 [[noreturn]] void invalid()
 {
@@ -38,6 +41,12 @@ void readEntries(Poco::BinaryReader& reader, std::vector<DownloadChunk>& chunks,
         if (chunk.loaded)
             chunk.filled = chunk.size;
     }
+}
+
+Poco::UInt32 tableChecksum(const std::string& table)
+{
+    return static_cast<Poco::UInt32>(
+        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(table.data()), static_cast<uInt>(table.size())));
 }
 
 } // namespace
@@ -138,6 +147,36 @@ void DownloadResumeInfo::applyChunkTable(const std::string& table)
     Poco::BinaryReader reader(in, Poco::BinaryReader::LITTLE_ENDIAN_BYTE_ORDER);
     readEntries(reader, chunks, hasChecksums);
     checkSlots();
+}
+
+std::string DownloadResumeInfo::encodeJournal(const std::string& table)
+{
+    std::ostringstream out;
+    Poco::BinaryWriter writer(out, Poco::BinaryWriter::LITTLE_ENDIAN_BYTE_ORDER);
+    writer.writeRaw(table);
+    writer << tableChecksum(table);
+    writer.flush();
+    return out.str();
+}
+
+bool DownloadResumeInfo::applyJournal(const std::string& journal)
+{
+    const std::size_t tableSize = chunks.size() * tableEntrySize();
+    if (journal.size() == tableSize) {
+        applyChunkTable(journal);
+        return true;
+    }
+    if (journal.size() != tableSize + JOURNAL_CHECKSUM_SIZE)
+        return false;
+    const std::string table = journal.substr(0, tableSize);
+    std::istringstream in(journal.substr(tableSize));
+    Poco::BinaryReader reader(in, Poco::BinaryReader::LITTLE_ENDIAN_BYTE_ORDER);
+    Poco::UInt32 stored = 0;
+    reader >> stored;
+    if (stored != tableChecksum(table))
+        return false;
+    applyChunkTable(table);
+    return true;
 }
 
 void DownloadResumeInfo::checkSlots() const

@@ -55,6 +55,16 @@ public:
     // information" when its length or its slots do not fit.
     void applyChunkTable(const std::string& table);
 
+    // The chunk journal kept beside the data file: an encoded chunk status
+    // table followed by its CRC-32, so that a journal whose rewrite was cut
+    // short is known as such.
+    static std::string encodeJournal(const std::string& table);
+    // Takes the table of a whole journal (as applyChunkTable does) and
+    // returns true; a journal cut short is left alone (false). A journal of
+    // the table alone, as earlier versions renamed it into place complete,
+    // counts as whole.
+    bool applyJournal(const std::string& journal);
+
 private:
     void checkSlots() const;
 };

@@ -1,7 +1,5 @@
 #include "files/DownloadStreamBuf.h"
 
-#include "files/FileReadStream.h"
-
 #include <Poco/Delegate.h>
 #include <Poco/Exception.h>
 
@@ -37,7 +35,6 @@ DownloadStreamBuf::~DownloadStreamBuf()
     statusEvent.set();
     if (listening)
         download.statusChanged -= Poco::delegate(this, &DownloadStreamBuf::onDownloadStatusChanged);
-    files.clear();
 }
 
 void DownloadStreamBuf::onDownloadStatusChanged(const void*, const Download::Status& status)
@@ -53,13 +50,13 @@ std::int64_t DownloadStreamBuf::getDataSourceSize()
 
 int DownloadStreamBuf::readFromDataSource(char* buffer, std::streamsize length)
 {
-    checkInputFile();
+    awaitTransfer();
     return download.readData(files, static_cast<Poco::UInt64>(offset), static_cast<int>(length), buffer);
 }
 
-void DownloadStreamBuf::checkInputFile()
+void DownloadStreamBuf::awaitTransfer()
 {
-    if (filesOpen)
+    if (transferAwaited)
         return;
     // The first read of a paused download starts its transfer again.
     if (download.getStatus() == Download::STATUS_PAUSED)
@@ -70,15 +67,7 @@ void DownloadStreamBuf::checkInputFile()
         statusEvent.tryWait(250);
     if (download.getStatus() == Download::STATUS_FAILED)
         throw Poco::Exception(download.getErrorText(), 0);
-
-    files.clear();
-    for (const std::string& name : download.getDataFileNames()) {
-        Poco::SharedPtr<FileReadStream> file = new FileReadStream();
-        file->exceptions(std::ios::badbit | std::ios::failbit);
-        file->open(name, std::ios::in | std::ios::binary);
-        files.push_back(file);
-    }
-    filesOpen = true;
+    transferAwaited = true;
 }
 
 } // namespace Zida

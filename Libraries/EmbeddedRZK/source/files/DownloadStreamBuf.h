@@ -2,15 +2,11 @@
 
 #include "files/DataSourceStreamBuf.h"
 #include "files/Download.h"
+#include "files/DownloadReaderFiles.h"
 
 #include <Poco/Event.h>
-#include <Poco/SharedPtr.h>
-
-#include <vector>
 
 namespace Zida {
-
-class FileReadStream;
 
 // Reads a download, finished or still loading, through streams of its own
 // on the data files; bytes not yet fetched are asked for and waited for.
@@ -22,18 +18,20 @@ public:
 
     void onDownloadStatusChanged(const void* sender, const Download::Status& status);
     // This reader's streams on the data files (open after the first read).
-    std::vector<Poco::SharedPtr<FileReadStream>>& getFiles() { return files; }
+    DownloadReaderFiles& getFiles() { return files; }
 
 protected:
     std::int64_t getDataSourceSize() override;
     int readFromDataSource(char* buffer, std::streamsize length) override;
 
 private:
-    void checkInputFile();
+    // Before the first read: starts a paused download and waits until it
+    // transfers.
+    void awaitTransfer();
 
     Download& download;
-    std::vector<Poco::SharedPtr<FileReadStream>> files;
-    bool filesOpen = false;
+    DownloadReaderFiles files;
+    bool transferAwaited = false;
     bool listening = false; // subscribed to the download's status event
     Poco::Event statusEvent{Poco::Event::EVENT_AUTORESET};
 };

@@ -23,7 +23,8 @@ std::string downloadStorageErrorText(const std::string& folder, int systemError)
 std::string downloadProgressText(Poco::UInt64 loadedSize, Poco::UInt64 totalSize, int speed, int remainingSeconds);
 
 // "Waiting for the connection -- 345 MB of 700 MB": the transfer lost its
-// connection to the server and tries again until it has one.
+// connection to the server and tries again until it has one, or no byte
+// has come over it for a few seconds.
 std::string downloadWaitingText(Poco::UInt64 loadedSize, Poco::UInt64 totalSize);
 
 } // namespace Zida
