@@ -17,6 +17,10 @@
 #include <Poco/File.h>
 #include <Poco/Path.h>
 
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -362,6 +366,41 @@ TEST_F(LibraryStart, aCatalogueFolderThatCannotBeWrittenIsNamedOnceAndTheLibrary
         << error;
     Poco::Data::Session session(manager().getSession());
     EXPECT_EQ(VornTest::rowCount(session, "Items"), 0);
+}
+
+// A catalogue of another user, readable by its owner alone, is called one
+// that cannot be read: that it may not be written says too little. As root,
+// whom no file mode stops, this thread checks files as "nobody".
+TEST_F(LibraryStart, aCatalogueThatCannotBeReadIsCalledSo)
+{
+    storeAccountOfAnEarlierRun();
+    const std::string catalogue = manager().catalogueFile();
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root) {
+        // Only the catalogue is another user's: its folder and the test's
+        // folder above it are nobody's.
+        ASSERT_EQ(0, ::chown(fixture.dir.path().c_str(), nobody, nobody));
+        ASSERT_EQ(0, ::chown(fixture.statusPath().c_str(), nobody, nobody));
+        ASSERT_EQ(0, ::chmod(catalogue.c_str(), 0600));
+        ::setfsgid(nobody);
+        ::setfsuid(nobody);
+    } else {
+        ASSERT_EQ(0, ::chmod(catalogue.c_str(), 0));
+    }
+    std::string error;
+    try {
+        manager().damagedCatalogue();
+    } catch (const Poco::Exception& failure) {
+        error = failure.displayText();
+    }
+    if (root) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    EXPECT_NE(error.find("The library's catalogue " + catalogue + " may not be read by this user"), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("written"), std::string::npos) << error;
 }
 
 // --- later updates -------------------------------------------------------------

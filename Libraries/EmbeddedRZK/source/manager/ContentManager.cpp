@@ -34,6 +34,7 @@
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/File.h>
+#include <Poco/Format.h>
 #include <Poco/FileStream.h>
 #include <Poco/Logger.h>
 #include <Poco/Nullable.h>
@@ -252,11 +253,19 @@ void requireWritable(const std::string& path)
 {
     const std::string folder = Poco::Path(path).parent().toString();
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        throw Poco::FileAccessDeniedException("The folder " + folder + " of the library's catalogue may not be "
-                                              "written by this user", std::strerror(errno));
-    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        throw Poco::FileAccessDeniedException("The library's catalogue " + path + " may not be written by this user",
-                                              std::strerror(errno));
+        throw Poco::FileAccessDeniedException(
+            Poco::format(Translations::get("The folder %s of the library's catalogue may not be written by this user"),
+                folder),
+            std::strerror(errno));
+    // One that cannot even be read is told as such: another user's, say.
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw Poco::FileAccessDeniedException(
+            Poco::format(Translations::get("The library's catalogue %s may not be read by this user"), path),
+            std::strerror(errno));
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw Poco::FileAccessDeniedException(
+            Poco::format(Translations::get("The library's catalogue %s may not be written by this user"), path),
+            std::strerror(errno));
 }
 
 // Opens the catalogue file, made for its owner alone when it is new, and
