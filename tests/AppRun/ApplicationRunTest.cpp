@@ -338,6 +338,38 @@ TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn
     expectNoThreadLeft(baseline);
 }
 
+// Unfinished downloads found damaged at the start are each told whole in a
+// message of their own: the log's dialog, which gathers the messages of a
+// moment, cut each one to a single line.
+TEST(ApplicationRunTest, DamagedDownloadsAreEachToldWhole)
+{
+    auto standIn = sampleService();
+    AppRun run;
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    run.signInWithCatalogueBeforehand(*standIn);
+    const std::string downloads = run.dataDir() + "/Downloads";
+    Poco::File(downloads).createDirectories();
+    for (const char* name : {"First.vornhd", "Second.vornhd"})
+        std::ofstream(downloads + "/" + name + ".dlcache", std::ios::binary) << std::string(4096, 'X');
+    VornTest::CancelEveryDialog boxes;
+    boxes.answer = wxID_OK;
+    boxes.Register();
+
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager) && boxes.classes.size() >= 2; }))
+        << boxes.classes.size() << " dialogs shown";
+    std::set<wxString> told(boxes.messages.begin(), boxes.messages.end());
+    const char* const ending = "\" was found damaged and cannot be continued. Its file was deleted; the item is "
+                               "available in the cloud again, and starting its download fetches it anew.";
+    EXPECT_EQ(told, (std::set<wxString>{wxString("The unfinished download of \"First.vornhd") + ending,
+                                        wxString("The unfinished download of \"Second.vornhd") + ending}));
+    EXPECT_EQ(boxes.classes.size(), 2u);
+    boxes.Unregister();
+    EXPECT_TRUE(run.quit());
+}
+
 TEST(ApplicationRunTest, UnreachableServiceStartsAndEndsAndSettingsAreWrittenOnTheMainThread)
 {
     const std::vector<int> baseline = threadBaseline();
