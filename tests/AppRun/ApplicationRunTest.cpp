@@ -299,7 +299,12 @@ INSTANTIATE_TEST_SUITE_P(
                                        [](const std::string& settings) {
                                            std::filesystem::create_directories(settings + "/inside");
                                        },
-                                       "it is a folder, not a file"}),
+                                       "it is a folder, not a file"},
+                    // Said in the words a refused catalogue or file from
+                    // outside is.
+                    UnreadableSettings{"Pipe",
+                                       [](const std::string& settings) { ::mkfifo(settings.c_str(), 0600); },
+                                       "it is not a plain file"}),
     [](const testing::TestParamInfo<UnreadableSettings>& info) { return std::string(info.param.name); });
 
 TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn)
@@ -323,7 +328,7 @@ TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn
         ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager); }))
             << "still showing \"" << frame->GetLoadingText() << "\"";
         EXPECT_NE("Initializing...", frame->GetLoadingText());
-        EXPECT_TRUE(run.log->contains(wxLOG_Warning, "content.db was damaged and could not be read"))
+        EXPECT_TRUE(run.log->contains(wxLOG_Warning, "content.db cannot be used: it was damaged and could not be read"))
             << "the user was not told";
         wxArrayString copies;
         wxDir::GetAllFiles(wxString::FromUTF8(run.dataDir() + "/.DownloadStatus"), &copies, "content.db.damaged-*",

@@ -294,7 +294,7 @@ TEST_P(DamagedCatalogueStart, isSetAsideAndItsItemsFilesAndDownloadsComeBack)
     const auto actions = published.actions();
     ASSERT_FALSE(actions.empty());
     EXPECT_EQ(actions[0].type, UserAction::CatalogueRebuilt);
-    EXPECT_NE(actions[0].message.find(cataloguePath() + " " + GetParam().wrong), std::string::npos)
+    EXPECT_NE(actions[0].message.find(cataloguePath() + " cannot be used: " + GetParam().wrong + "."), std::string::npos)
         << actions[0].message;
     EXPECT_NE(actions[0].message.find(actions[0].url), std::string::npos) << actions[0].message;
     EXPECT_EQ(actions[0].url.rfind(cataloguePath() + ".damaged-", 0), 0u) << actions[0].url;
@@ -320,28 +320,28 @@ TEST_P(DamagedCatalogueStart, isSetAsideAndItsItemsFilesAndDownloadsComeBack)
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedCatalogueStart, ::testing::Values(
     Damage{"Truncated", [](const std::string& path, const std::string& sound) {
         writeBytes(path, sound.substr(0, sound.size() / 2));
-    }, "was damaged and could not be read"},
+    }, "it was damaged and could not be read"},
     Damage{"Garbage", [](const std::string& path, const std::string& sound) {
         std::string garbage(sound.size(), '\0');
         for (std::size_t i = 0; i < garbage.size(); ++i)
             garbage[i] = static_cast<char>((i * 7919u + 13u) % 251u);
         writeBytes(path, garbage);
-    }, "was damaged and could not be read"},
+    }, "it was damaged and could not be read"},
     // A full disk leaves a file without a byte: SQLite would take it for a
     // new catalogue, and the account would be gone without a word.
-    Damage{"Empty", [](const std::string& path, const std::string&) { writeBytes(path, ""); }, "was empty"},
+    Damage{"Empty", [](const std::string& path, const std::string&) { writeBytes(path, ""); }, "the file is empty"},
     // SQLite cannot open a folder, and tries again and again until its
     // connection timeout ends.
     Damage{"Folder", [](const std::string& path, const std::string&) {
         Poco::File(path + "/inside").createDirectories();
-    }, "is a folder, not a file"},
+    }, "it is a folder, not a file"},
     // Another program's database, kept as it was rather than given the
     // catalogue's tables.
     Damage{"Foreign", [](const std::string& path, const std::string&) {
         Poco::Data::Session other("SQLite", path);
         other << "CREATE TABLE Notes (id INTEGER PRIMARY KEY, text TEXT)", Poco::Data::Keywords::now;
         other << "INSERT INTO Notes (text) VALUES ('kept')", Poco::Data::Keywords::now;
-    }, "holds another program's database, not the library's"}),
+    }, "it holds another program's database, not the library's"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A catalogue folder this user may not write is an error that names it:

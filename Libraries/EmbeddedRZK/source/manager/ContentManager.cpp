@@ -3,6 +3,7 @@
 #include "files/FileManager.h"
 #include "files/FileUtilities.h"
 #include "files/FileReadStream.h"
+#include "files/PathCheck.h"
 #include "item/ContentItem.h"
 #include "item/DeferredRemovals.h"
 #include "manager/CatalogueSchema.h"
@@ -616,18 +617,14 @@ bool ContentManager::isSupportedContentFile(const std::string& path) const
 
 void ContentManager::checkContentFile(const std::string& path) const
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status))
-        throw ContentFileRefusedException("the file does not exist");
-    if (std::filesystem::is_directory(status))
-        throw ContentFileRefusedException("it is a folder, not a file");
-    if (!std::filesystem::is_regular_file(status))
-        throw ContentFileRefusedException("it is not a plain file");
+    const PathCheck::Finding finding = PathCheck::at(path);
+    if (finding != PathCheck::UsableFile && finding != PathCheck::Empty)
+        throw ContentFileRefusedException(PathCheck::whyNotUsable(finding));
+    // Its type is the first thing wrong with an empty file of another type.
     if (!isSupportedContentFile(path))
-        throw ContentFileRefusedException("files of this type are not supported");
-    if (std::filesystem::file_size(path, error) == 0)
-        throw ContentFileRefusedException("the file is empty");
+        throw ContentFileRefusedException(Translations::get("files of this type are not supported"));
+    if (finding == PathCheck::Empty)
+        throw ContentFileRefusedException(PathCheck::whyNotUsable(finding));
 }
 
 void ContentManager::registerVirtualFileSystem(VirtualFileSystem* fileSystem)
