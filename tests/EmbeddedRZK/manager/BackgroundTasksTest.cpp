@@ -8,6 +8,8 @@
 #include "item/ContentItem.h"
 #include "item/ContentItemChange.h"
 #include "manager/UserAction.h"
+#include "net/NetworkSettings.h"
+#include "manager/Translations.h"
 #include "support/Polling.h"
 #include "support/SmallDisk.h"
 #include "support/service/ServiceStandIn.h"
@@ -315,6 +317,22 @@ TEST_P(DamagedCatalogueStart, isSetAsideAndItsItemsFilesAndDownloadsComeBack)
     EXPECT_EQ(first->download.load()->getDataFilePath(), download);
     EXPECT_TRUE(Poco::File(download).exists());
     EXPECT_NE(manager().findItem(film), nullptr);
+}
+
+// The user is told in the user's language, the reason too.
+TEST_F(LibraryStart, aDamagedCatalogueIsToldInTheUsersLanguage)
+{
+    storeAccountOfAnEarlierRun();
+    const std::string catalogue = manager().catalogueFile();
+    writeBytes(catalogue, "");
+    fixture.dir.write("Resources/rzk-de.mo", VornTest::readFile(std::string(VORN_TEST_CATALOGUES) + "/rzk-little.mo"));
+    manager().setResourcePath(fixture.dir.file("Resources"));
+    manager().setLanguage("de");
+    const Zida::UserAction told = manager().damagedCatalogue();
+    Zida::Translations::defaultTranslations()->abort();
+    Zida::NetworkSettings::defaultSettings().setAcceptLanguage("");
+    EXPECT_EQ(told.message, "Der Katalog der Bibliothek " + catalogue + " kann nicht verwendet werden: die Datei ist "
+                            "leer. Er wurde nach " + told.url + " verschoben, und ein neuer wird angelegt.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedCatalogueStart, ::testing::Values(
