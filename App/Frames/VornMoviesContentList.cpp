@@ -479,10 +479,13 @@ void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& ev
     case Zida::UserAction::CatalogueUnavailable:
         wxLogError(_("The library could not be opened, so it stays empty: %s"), wxStrFromStd(action.message));
         break;
-    // A download lost at the start is told as the catalogue's loss is: the
-    // item has silently gone back to the cloud otherwise.
+    // A download lost at the start is told, or the item has silently gone
+    // back to the cloud. Each in a box of its own: the log gathers the
+    // messages of a moment into one dialog that cuts each to a single line.
     case Zida::UserAction::DamagedDownloadDeleted:
-        wxLogWarning("%s", wxStrFromStd(action.message));
+        wxMessageDialog(this, wxStrFromStd(action.message),
+                        wxString::Format(_("%s Warning"), wxTheApp->GetAppDisplayName()), wxOK | wxICON_WARNING)
+            .ShowModal();
         break;
     default:
         showInfoBarMessage(action);

@@ -4,6 +4,8 @@
 
 #include "Platform/PrivateFiles.h"
 
+#include "files/PathCheck.h"
+
 #include <Poco/Exception.h>
 
 #include <wx/config.h>
@@ -123,12 +125,12 @@ wxString whyUnreadable(const wxString& path)
     const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? wxString() : wxString(std::strerror(errno));
-    struct stat status {};
-    const bool file = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     ::close(fd);
-    if (file)
-        return wxString();
-    return S_ISDIR(status.st_mode) ? _("it is a folder, not a file") : _("it is not a file");
+    // An empty file is an empty store.
+    const Zida::PathCheck::Finding finding = Zida::PathCheck::at(StdFromWxStr(path));
+    if (finding == Zida::PathCheck::Folder || finding == Zida::PathCheck::NotPlainFile)
+        return wxStrFromStd(Zida::PathCheck::whyNotUsable(finding));
+    return wxString();
 }
 
 } // namespace

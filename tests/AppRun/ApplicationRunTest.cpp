@@ -299,7 +299,12 @@ INSTANTIATE_TEST_SUITE_P(
                                        [](const std::string& settings) {
                                            std::filesystem::create_directories(settings + "/inside");
                                        },
-                                       "it is a folder, not a file"}),
+                                       "it is a folder, not a file"},
+                    // Said in the words a refused catalogue or file from
+                    // outside is.
+                    UnreadableSettings{"Pipe",
+                                       [](const std::string& settings) { ::mkfifo(settings.c_str(), 0600); },
+                                       "it is not a plain file"}),
     [](const testing::TestParamInfo<UnreadableSettings>& info) { return std::string(info.param.name); });
 
 TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn)
@@ -323,7 +328,7 @@ TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn
         ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager); }))
             << "still showing \"" << frame->GetLoadingText() << "\"";
         EXPECT_NE("Initializing...", frame->GetLoadingText());
-        EXPECT_TRUE(run.log->contains(wxLOG_Warning, "content.db was damaged and could not be read"))
+        EXPECT_TRUE(run.log->contains(wxLOG_Warning, "content.db cannot be used: it was damaged and could not be read"))
             << "the user was not told";
         wxArrayString copies;
         wxDir::GetAllFiles(wxString::FromUTF8(run.dataDir() + "/.DownloadStatus"), &copies, "content.db.damaged-*",
@@ -336,6 +341,38 @@ TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn
     }
     standIn.reset();
     expectNoThreadLeft(baseline);
+}
+
+// Unfinished downloads found damaged at the start are each told whole in a
+// message of their own: the log's dialog, which gathers the messages of a
+// moment, cut each one to a single line.
+TEST(ApplicationRunTest, DamagedDownloadsAreEachToldWhole)
+{
+    auto standIn = sampleService();
+    AppRun run;
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    run.signInWithCatalogueBeforehand(*standIn);
+    const std::string downloads = run.dataDir() + "/Downloads";
+    Poco::File(downloads).createDirectories();
+    for (const char* name : {"First.vornhd", "Second.vornhd"})
+        std::ofstream(downloads + "/" + name + ".dlcache", std::ios::binary) << std::string(4096, 'X');
+    VornTest::CancelEveryDialog boxes;
+    boxes.answer = wxID_OK;
+    boxes.Register();
+
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager) && boxes.classes.size() >= 2; }))
+        << boxes.classes.size() << " dialogs shown";
+    std::set<wxString> told(boxes.messages.begin(), boxes.messages.end());
+    const char* const ending = "\" was found damaged and cannot be continued. Its file was deleted; the item is "
+                               "available in the cloud again, and starting its download fetches it anew.";
+    EXPECT_EQ(told, (std::set<wxString>{wxString("The unfinished download of \"First.vornhd") + ending,
+                                        wxString("The unfinished download of \"Second.vornhd") + ending}));
+    EXPECT_EQ(boxes.classes.size(), 2u);
+    boxes.Unregister();
+    EXPECT_TRUE(run.quit());
 }
 
 TEST(ApplicationRunTest, UnreachableServiceStartsAndEndsAndSettingsAreWrittenOnTheMainThread)

@@ -12,6 +12,7 @@
 #include "SyntheticInput.h"
 #include "WindowSearch.h"
 #include "support/Polling.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/service/ServiceStandIn.h"
 
@@ -471,6 +472,57 @@ TEST_F(SupportRequest, AReportFolderThatCannotBeMadeLeavesOnlyCancel)
     EXPECT_TRUE(onlyCancel);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not create file"});
     manager.waitForTasks();
+    EXPECT_TRUE(standIn.accountCopy().supportRequests.empty());
+}
+
+// A temporary folder on a disk that is full before the content manager
+// starts its threads, so that they see the disk too.
+struct FullTemporaryDisk {
+    VornTest::TempDir top;
+    VornTest::SmallDisk disk{top.path() + "/tmp", 64 * 1024};
+    FullTemporaryDisk()
+    {
+        if (disk.mounted())
+            disk.fill();
+    }
+};
+
+class SupportRequestOnFullDisk : public FullTemporaryDisk, public SupportRequest {
+};
+
+// With the temporary folder full the report cannot be written: the error
+// says so and why, not just the report's file name.
+TEST_F(SupportRequestOnFullDisk, SaysTheReportCouldNotBeWrittenForAFullDisk)
+{
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    VornTest::LogCapture log;
+    SysInfoReportGenerator::Sources full = sources();
+    full.tempDir = wxString::FromUTF8(disk.folder());
+    UserScript* watched = nullptr;
+    UserScript user([&](VPSupportRequestDialog& dialog) {
+        fill(dialog, Input());
+        click(dialog.m_sdbSizerOK);
+        // An error of the report's build leaves the dialog open; one of
+        // its upload closes it through the error detail dialog.
+        VornTest::waitUntil([&] {
+            wxTheApp->Yield(true);
+            return !log.errors().empty() || !watched->errorTexts.empty() || !dialog.IsModal();
+        }, 60);
+        if (dialog.IsModal())
+            dialog.EndModal(wxID_CANCEL);
+    });
+    watched = &user;
+    VPSupportRequestDialog dialog(nullptr, manager, full);
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    manager.waitForTasks();
+    DeliverPostedEvents();
+    std::vector<std::string> shown = log.errors();
+    for (const wxString& text : user.errorTexts)
+        shown.push_back(text.ToStdString());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("The support report could not be written"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("the disk is full"), std::string::npos) << shown[0];
     EXPECT_TRUE(standIn.accountCopy().supportRequests.empty());
 }
 

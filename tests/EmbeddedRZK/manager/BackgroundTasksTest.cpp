@@ -8,6 +8,8 @@
 #include "item/ContentItem.h"
 #include "item/ContentItemChange.h"
 #include "manager/UserAction.h"
+#include "net/NetworkSettings.h"
+#include "manager/Translations.h"
 #include "support/Polling.h"
 #include "support/SmallDisk.h"
 #include "support/service/ServiceStandIn.h"
@@ -16,6 +18,10 @@
 #include <Poco/Delegate.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -291,7 +297,7 @@ TEST_P(DamagedCatalogueStart, isSetAsideAndItsItemsFilesAndDownloadsComeBack)
     const auto actions = published.actions();
     ASSERT_FALSE(actions.empty());
     EXPECT_EQ(actions[0].type, UserAction::CatalogueRebuilt);
-    EXPECT_NE(actions[0].message.find(cataloguePath() + " " + GetParam().wrong), std::string::npos)
+    EXPECT_NE(actions[0].message.find(cataloguePath() + " cannot be used: " + GetParam().wrong + "."), std::string::npos)
         << actions[0].message;
     EXPECT_NE(actions[0].message.find(actions[0].url), std::string::npos) << actions[0].message;
     EXPECT_EQ(actions[0].url.rfind(cataloguePath() + ".damaged-", 0), 0u) << actions[0].url;
@@ -314,31 +320,47 @@ TEST_P(DamagedCatalogueStart, isSetAsideAndItsItemsFilesAndDownloadsComeBack)
     EXPECT_NE(manager().findItem(film), nullptr);
 }
 
+// The user is told in the user's language, the reason too.
+TEST_F(LibraryStart, aDamagedCatalogueIsToldInTheUsersLanguage)
+{
+    storeAccountOfAnEarlierRun();
+    const std::string catalogue = manager().catalogueFile();
+    writeBytes(catalogue, "");
+    fixture.dir.write("Resources/rzk-de.mo", VornTest::readFile(std::string(VORN_TEST_CATALOGUES) + "/rzk-little.mo"));
+    manager().setResourcePath(fixture.dir.file("Resources"));
+    manager().setLanguage("de");
+    const Zida::UserAction told = manager().damagedCatalogue();
+    Zida::Translations::defaultTranslations()->abort();
+    Zida::NetworkSettings::defaultSettings().setAcceptLanguage("");
+    EXPECT_EQ(told.message, "Der Katalog der Bibliothek " + catalogue + " kann nicht verwendet werden: die Datei ist "
+                            "leer. Er wurde nach " + told.url + " verschoben, und ein neuer wird angelegt.");
+}
+
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedCatalogueStart, ::testing::Values(
     Damage{"Truncated", [](const std::string& path, const std::string& sound) {
         writeBytes(path, sound.substr(0, sound.size() / 2));
-    }, "was damaged and could not be read"},
+    }, "it was damaged and could not be read"},
     Damage{"Garbage", [](const std::string& path, const std::string& sound) {
         std::string garbage(sound.size(), '\0');
         for (std::size_t i = 0; i < garbage.size(); ++i)
             garbage[i] = static_cast<char>((i * 7919u + 13u) % 251u);
         writeBytes(path, garbage);
-    }, "was damaged and could not be read"},
+    }, "it was damaged and could not be read"},
     // A full disk leaves a file without a byte: SQLite would take it for a
     // new catalogue, and the account would be gone without a word.
-    Damage{"Empty", [](const std::string& path, const std::string&) { writeBytes(path, ""); }, "was empty"},
+    Damage{"Empty", [](const std::string& path, const std::string&) { writeBytes(path, ""); }, "the file is empty"},
     // SQLite cannot open a folder, and tries again and again until its
     // connection timeout ends.
     Damage{"Folder", [](const std::string& path, const std::string&) {
         Poco::File(path + "/inside").createDirectories();
-    }, "is a folder, not a file"},
+    }, "it is a folder, not a file"},
     // Another program's database, kept as it was rather than given the
     // catalogue's tables.
     Damage{"Foreign", [](const std::string& path, const std::string&) {
         Poco::Data::Session other("SQLite", path);
         other << "CREATE TABLE Notes (id INTEGER PRIMARY KEY, text TEXT)", Poco::Data::Keywords::now;
         other << "INSERT INTO Notes (text) VALUES ('kept')", Poco::Data::Keywords::now;
-    }, "holds another program's database, not the library's"}),
+    }, "it holds another program's database, not the library's"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A catalogue folder this user may not write is an error that names it:
@@ -363,6 +385,41 @@ TEST_F(LibraryStart, aCatalogueFolderThatCannotBeWrittenIsNamedOnceAndTheLibrary
         << error;
     Poco::Data::Session session(manager().getSession());
     EXPECT_EQ(VornTest::rowCount(session, "Items"), 0);
+}
+
+// A catalogue of another user, readable by its owner alone, is called one
+// that cannot be read: that it may not be written says too little. As root,
+// whom no file mode stops, this thread checks files as "nobody".
+TEST_F(LibraryStart, aCatalogueThatCannotBeReadIsCalledSo)
+{
+    storeAccountOfAnEarlierRun();
+    const std::string catalogue = manager().catalogueFile();
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root) {
+        // Only the catalogue is another user's: its folder and the test's
+        // folder above it are nobody's.
+        ASSERT_EQ(0, ::chown(fixture.dir.path().c_str(), nobody, nobody));
+        ASSERT_EQ(0, ::chown(fixture.statusPath().c_str(), nobody, nobody));
+        ASSERT_EQ(0, ::chmod(catalogue.c_str(), 0600));
+        ::setfsgid(nobody);
+        ::setfsuid(nobody);
+    } else {
+        ASSERT_EQ(0, ::chmod(catalogue.c_str(), 0));
+    }
+    std::string error;
+    try {
+        manager().damagedCatalogue();
+    } catch (const Poco::Exception& failure) {
+        error = failure.displayText();
+    }
+    if (root) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    EXPECT_NE(error.find("The library's catalogue " + catalogue + " may not be read by this user"), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("written"), std::string::npos) << error;
 }
 
 // --- later updates -------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include "files/DownloadResumeInfo.h"
 #include "item/ContentItem.h"
 #include "manager/ContentFileRefusedException.h"
+#include "manager/Translations.h"
 #include "manager/UserAction.h"
+#include "net/NetworkSettings.h"
 
 #include <Platform/FileSystem.h>
 #include <Poco/Data/Session.h>
@@ -323,13 +325,31 @@ TEST_F(LocalContent, itemRequestsByAddress)
               nullptr);
 }
 
+// Files from outside that cannot be content, each with the reason it is
+// refused for.
+struct Refusal {
+    std::string path;
+    const char* reason;
+};
+
+void expectRefused(ContentManager& manager, const std::vector<Refusal>& cases)
+{
+    for (const Refusal& row : cases) {
+        try {
+            manager.requestItemForFileName(row.path, false);
+            ADD_FAILURE() << row.path << " was taken";
+        } catch (const Zida::ContentFileRefusedException& e) {
+            EXPECT_EQ(e.message(), row.reason) << row.path;
+        }
+        EXPECT_EQ(manager.findItem(row.path), nullptr) << row.path;
+    }
+    EXPECT_FALSE(manager.hasItems());
+}
+
 TEST_F(LocalContent, aFileFromOutsideThatCannotBeContentIsRefusedWithTheReasonAndBecomesNoItem)
 {
     Poco::File(fixture.dir.file("Downloads/folder.mp4")).createDirectories();
-    const struct {
-        std::string path;
-        const char* reason;
-    } cases[] = {
+    expectRefused(manager(), {
         {fixture.dir.file("Downloads/missing.mp4"), "the file does not exist"},
         {fixture.dir.file("Downloads/missing.vornhd"), "the file does not exist"},
         {fixture.dir.file("Downloads/folder.mp4"), "it is a folder, not a file"},
@@ -337,17 +357,23 @@ TEST_F(LocalContent, aFileFromOutsideThatCannotBeContentIsRefusedWithTheReasonAn
         {put("Downloads/disc.vrxi", "<MetaVornDVD/>"), "files of this type are not supported"},
         {put("Downloads/empty.mp4", ""), "the file is empty"},
         {put("Downloads/broken.epub", "not a zip"), "the file is damaged or not content of its type"},
-    };
-    for (const auto& row : cases) {
-        try {
-            manager().requestItemForFileName(row.path, false);
-            ADD_FAILURE() << row.path << " was taken";
-        } catch (const Zida::ContentFileRefusedException& e) {
-            EXPECT_EQ(e.message(), row.reason) << row.path;
-        }
-        EXPECT_EQ(manager().findItem(row.path), nullptr) << row.path;
-    }
-    EXPECT_FALSE(manager().hasItems());
+    });
+}
+
+// The reasons are in the user's language, as the sentence around them is.
+TEST_F(LocalContent, aFileFromOutsideIsRefusedInTheUsersLanguage)
+{
+    fixture.dir.write("Resources/rzk-de.mo", VornTest::readFile(std::string(VORN_TEST_CATALOGUES) + "/rzk-little.mo"));
+    manager().setResourcePath(fixture.dir.file("Resources"));
+    manager().setLanguage("de");
+    Poco::File(fixture.dir.file("Downloads/folder.mp4")).createDirectories();
+    expectRefused(manager(), {
+        {fixture.dir.file("Downloads/folder.mp4"), "es ist ein Ordner, keine Datei"},
+        {put("Downloads/README", "film"), "Dateien dieser Art werden nicht unterstützt"},
+        {put("Downloads/broken.epub", "not a zip"), "die Datei ist beschädigt oder kein Inhalt ihrer Art"},
+    });
+    Zida::Translations::defaultTranslations()->abort();
+    Zida::NetworkSettings::defaultSettings().setAcceptLanguage("");
 }
 
 TEST_F(LocalContent, aRequestWithNoAddLeavesTheItemToTheCaller)

@@ -3,6 +3,7 @@
 #include "files/FileManager.h"
 #include "files/FileUtilities.h"
 #include "files/FileReadStream.h"
+#include "files/PathCheck.h"
 #include "item/ContentItem.h"
 #include "item/DeferredRemovals.h"
 #include "manager/CatalogueSchema.h"
@@ -35,6 +36,7 @@
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/File.h>
+#include <Poco/Format.h>
 #include <Poco/FileStream.h>
 #include <Poco/Logger.h>
 #include <Poco/Nullable.h>
@@ -258,11 +260,19 @@ void requireWritable(const std::string& path)
 {
     const std::string folder = Poco::Path(path).parent().toString();
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        throw Poco::FileAccessDeniedException("The folder " + folder + " of the library's catalogue may not be "
-                                              "written by this user", std::strerror(errno));
-    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        throw Poco::FileAccessDeniedException("The library's catalogue " + path + " may not be written by this user",
-                                              std::strerror(errno));
+        throw Poco::FileAccessDeniedException(
+            Poco::format(Translations::get("The folder %s of the library's catalogue may not be written by this user"),
+                folder),
+            std::strerror(errno));
+    // One that cannot even be read is told as such: another user's, say.
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw Poco::FileAccessDeniedException(
+            Poco::format(Translations::get("The library's catalogue %s may not be read by this user"), path),
+            std::strerror(errno));
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw Poco::FileAccessDeniedException(
+            Poco::format(Translations::get("The library's catalogue %s may not be written by this user"), path),
+            std::strerror(errno));
 }
 
 // Opens the catalogue file, made for its owner alone when it is new, and
@@ -613,18 +623,14 @@ bool ContentManager::isSupportedContentFile(const std::string& path) const
 
 void ContentManager::checkContentFile(const std::string& path) const
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status))
-        throw ContentFileRefusedException("the file does not exist");
-    if (std::filesystem::is_directory(status))
-        throw ContentFileRefusedException("it is a folder, not a file");
-    if (!std::filesystem::is_regular_file(status))
-        throw ContentFileRefusedException("it is not a plain file");
+    const PathCheck::Finding finding = PathCheck::at(path);
+    if (finding != PathCheck::UsableFile && finding != PathCheck::Empty)
+        throw ContentFileRefusedException(PathCheck::whyNotUsable(finding));
+    // Its type is the first thing wrong with an empty file of another type.
     if (!isSupportedContentFile(path))
-        throw ContentFileRefusedException("files of this type are not supported");
-    if (std::filesystem::file_size(path, error) == 0)
-        throw ContentFileRefusedException("the file is empty");
+        throw ContentFileRefusedException(Translations::get("files of this type are not supported"));
+    if (finding == PathCheck::Empty)
+        throw ContentFileRefusedException(PathCheck::whyNotUsable(finding));
 }
 
 void ContentManager::registerVirtualFileSystem(VirtualFileSystem* fileSystem)

@@ -329,7 +329,7 @@ ContentItem* ContentManager::requestItemForFileName(const std::string& path, boo
     checkContentFile(path);
     ContentItem* item = requestItemForURL(URI::forFile(path), std::string(), false, store);
     if (!item)
-        throw ContentFileRefusedException("the file is damaged or not content of its type");
+        throw ContentFileRefusedException(Translations::get("the file is damaged or not content of its type"));
     return item;
 }
 

@@ -2,10 +2,12 @@
 
 #include "manager/ContentManager.h"
 #include "manager/SupportReportCreator.h"
+#include "manager/Translations.h"
 #include "net/ContentHelperSOAP.h"
 
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
+#include <Poco/Format.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Path.h>
 
@@ -55,9 +57,15 @@ void ContentSupportRequestTask::send()
     std::unique_ptr<Poco::FileInputStream> attachment;
     std::string attachmentName;
     if (_report) {
-        _report->addNetworkDiagnostics(contentManager());
-        _report->addContentManager(contentManager());
-        _report->close();
+        try {
+            _report->addNetworkDiagnostics(contentManager());
+            _report->addContentManager(contentManager());
+            _report->close();
+        } catch (const Poco::FileException& error) {
+            // Said as what failed: the file's name alone tells nobody.
+            throw Poco::WriteFileException(
+                Poco::format(Translations::get("The support report could not be written: %s"), error.message()));
+        }
         attachment = std::make_unique<Poco::FileInputStream>(_report->targetPath(), std::ios::in | std::ios::binary);
         attachmentName = Poco::Path(_report->targetPath()).getFileName();
     }

@@ -1,12 +1,15 @@
 #include "manager/DamagedCatalogue.h"
 
+#include "files/PathCheck.h"
+#include "manager/Translations.h"
+
 #include <Poco/Data/SQLite/SQLiteException.h>
 #include <Poco/Data/Session.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/File.h>
+#include <Poco/Format.h>
 #include <Poco/LocalDateTime.h>
 
-#include <sys/stat.h>
 
 using namespace Poco::Data::Keywords;
 
@@ -14,15 +17,10 @@ namespace Zida {
 
 void DamagedCatalogue::checkFile(const std::string& path)
 {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return;
-    if (S_ISDIR(status.st_mode))
-        throw Poco::Data::SQLite::CorruptImageException("is a folder, not a file");
-    if (!S_ISREG(status.st_mode))
-        throw Poco::Data::SQLite::CorruptImageException("is not a file");
-    if (status.st_size == 0)
-        throw Poco::Data::SQLite::CorruptImageException("was empty");
+    // A missing catalogue is a new one.
+    const PathCheck::Finding finding = PathCheck::at(path);
+    if (finding != PathCheck::UsableFile && finding != PathCheck::Missing)
+        throw Poco::Data::SQLite::CorruptImageException(PathCheck::whyNotUsable(finding));
 }
 
 void DamagedCatalogue::check(Poco::Data::Session& session)
@@ -34,13 +32,14 @@ void DamagedCatalogue::check(Poco::Data::Session& session)
         // Not even its first page reads as a database's.
     }
     if (verdict != "ok")
-        throw Poco::Data::SQLite::CorruptImageException("was damaged and could not be read");
+        throw Poco::Data::SQLite::CorruptImageException(Translations::get("it was damaged and could not be read"));
     int tables = 0;
     int items = 0;
     session << "SELECT count(*), count(CASE WHEN name='Items' THEN 1 END) FROM sqlite_master WHERE type='table'",
         into(tables), into(items), now;
     if (tables > 0 && items == 0)
-        throw Poco::Data::SQLite::CorruptImageException("holds another program's database, not the library's");
+        throw Poco::Data::SQLite::CorruptImageException(
+            Translations::get("it holds another program's database, not the library's"));
 }
 
 std::string DamagedCatalogue::setAside(const std::string& path, const Poco::Timestamp& when)
@@ -60,9 +59,11 @@ std::string DamagedCatalogue::setAside(const std::string& path, const Poco::Time
 
 std::string DamagedCatalogue::message(const std::string& path, const std::string& wrong, const std::string& copyPath)
 {
-    return "The library's catalogue " + path + " " + wrong + ". It was moved aside to " + copyPath
-        + " and a new one is built: sign in again if asked, and your items come back from your account; "
-          "downloaded files and unfinished downloads are found again.";
+    return Poco::format(Translations::get("The library's catalogue %s cannot be used: %s. It was moved aside to %s "
+                                          "and a new one is built: sign in again if asked, and your items come back "
+                                          "from your account; downloaded files and unfinished downloads are found "
+                                          "again."),
+                        path, wrong, copyPath);
 }
 
 } // namespace Zida

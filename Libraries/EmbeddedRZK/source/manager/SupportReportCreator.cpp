@@ -6,6 +6,7 @@
 #include "item/ContentItem.h"
 #include "item/ContentItemList.h"
 #include "manager/ContentManager.h"
+#include "manager/Translations.h"
 #include "net/ContentHelperSOAP.h"
 #include "net/NetworkSettings.h"
 #include "net/WebRequestPoco.h"
@@ -42,6 +43,15 @@ SupportReportCreator::DiagnosticURLs configuredURLs{
     "https://delivery.vorn-media.example/ProductImages/Sample_package.jpg?CT=image%2Fjpeg&UID=0&GCID=0&PID=0"
     "&PCFID=0&MUD=0&Expires=4102444800&Signature=U2FtcGxl&Key-Pair-Id=SAMPLEKEYPAIR&filename=Sample_package.jpg",
     "https://www.example.com/"};
+
+// Why a write into the folder failed. The stream keeps no error number, but
+// the commonest cause, a full disk, can be seen afterwards.
+std::string whyNotWritten(const std::string& folder)
+{
+    if (getAvailableStorageSize(folder.c_str()) == 0)
+        return Translations::get("the disk is full");
+    return Translations::get("the file could not be written");
+}
 
 std::string isoTime(const Poco::Timestamp& time)
 {
@@ -312,7 +322,12 @@ void SupportReportCreator::addEntry(std::istream& data, std::uint64_t size, cons
     if (data.bad())
         throw Poco::ReadFileException("Reading " + name + " for the report failed");
     if (!*_zip)
-        throw Poco::WriteFileException(_targetPath);
+        throwWriteFailed();
+}
+
+void SupportReportCreator::throwWriteFailed() const
+{
+    throw Poco::WriteFileException(_targetPath + ": " + whyNotWritten(folderOf(_targetPath)));
 }
 
 void SupportReportCreator::addNetworkDiagnostics(const ContentManager& manager)
@@ -426,7 +441,7 @@ void SupportReportCreator::close()
 {
     _zip->close();
     if (!_stream)
-        throw Poco::WriteFileException(_targetPath);
+        throwWriteFailed();
     _temporaryFile.keep();
     _stream.close();
     // rename replaces an existing report in one step.

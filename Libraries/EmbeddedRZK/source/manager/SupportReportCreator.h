@@ -65,6 +65,9 @@ public:
 
 private:
     void addEntry(std::istream& data, std::uint64_t size, const std::string& name);
+    // Throws Poco::WriteFileException naming the report and why its write
+    // failed.
+    [[noreturn]] void throwWriteFailed() const;
 
     std::string _targetPath;
     // Removed by the destructor when not empty.
