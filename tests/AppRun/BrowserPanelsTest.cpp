@@ -738,8 +738,10 @@ TEST_F(BrowserPanels, OnlySupportedRegularFilesOfADropAreTaken)
 
 // ---------------------------------------------------------------- before the library is ready
 
-TEST(BrowserOutsideContent, RequestsBeforeTheLibraryIsReadyWaitAndOnlyTheLastOfEachKindRuns)
+TEST(BrowserOutsideContent, RequestsBeforeTheLibraryIsReadyWaitAndEachFileActionRuns)
 {
+    // The export's question of where to save is declined.
+    ScriptedAnswers declined(wxID_CANCEL);
     AppRun run;
     run.setUnreachableService();
     const std::string disc = run.dir.file("DISC");
@@ -763,7 +765,8 @@ TEST(BrowserOutsideContent, RequestsBeforeTheLibraryIsReadyWaitAndOnlyTheLastOfE
     }));
     EXPECT_NE(nullptr, manager.findItem(disc + "/film.mp4")) << "the disc waited for the library";
     EXPECT_NE(nullptr, manager.findItem(run.dir.file("second.mp4")));
-    EXPECT_EQ(nullptr, manager.findItem(run.dir.file("first.mp4"))) << "the later file action replaced it";
+    EXPECT_NE(nullptr, manager.findItem(run.dir.file("first.mp4"))) << "a later file action does not replace it";
+    EXPECT_TRUE(run.log->contains(wxLOG_Debug, "Starting \"export\" on first"));
     EXPECT_TRUE(run.log->contains(wxLOG_Debug, "Starting \"download\" on second"))
         << "the stored download runs as a download";
     EXPECT_FALSE(run.log->contains(wxLOG_Error, "vorncontent"));

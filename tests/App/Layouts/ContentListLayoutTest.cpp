@@ -183,7 +183,9 @@ TEST_F(ContentListLayoutTest, ListPaneHoldsDownloadsAndRecommendations)
               "gauge 0/EXPAND|LEFT|RIGHT/5, progress 0/EXPAND/5, queue 0/-/5} 1/EXPAND/5} 1/EXPAND|TOP|BOTTOM/5, "
               "? 0/EXPAND/5}",
               Describe(frame->m_downloadPanel->GetSizer()));
-    EXPECT_EQ("H{downloadLabel 0/CENTER_V/5, ~ 1/EXPAND/5, suspend 0/ALL|CENTER_V/5, cancel 0/ALL|CENTER_V/5}",
+    // The heading takes the free width, so that a long error is cut short
+    // rather than pushing the links out of the panel.
+    EXPECT_EQ("H{downloadLabel 1/CENTER_V/5, suspend 0/ALL|CENTER_V/5, cancel 0/ALL|CENTER_V/5}",
               Describe(frame->m_downloadHeaderSizer));
     EXPECT_EQ("Downloading", Utf8(frame->m_downloadLabel->GetLabel()));
     EXPECT_EQ(wxFONTWEIGHT_BOLD, frame->m_downloadLabel->GetFont().GetWeight());
