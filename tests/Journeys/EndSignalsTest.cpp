@@ -18,13 +18,16 @@
 
 #include <Poco/File.h>
 #include <Poco/Glob.h>
-#include <Poco/NumberParser.h>
 
 #include <Poco/String.h>
 
 #include <csignal>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -151,14 +154,30 @@ TEST(EndOfDisplay, QuitsAskingNothingWithStatusZeroAndItsSettingsSaved)
     Journey journey;
     ASSERT_TRUE(JourneyService::sampleLibraryMade());
     ASSERT_EQ("", journey.service.signIn(journey.profile));
-    // The server writes the number of the display it took to its output.
-    const std::string serverLog = journey.profile.outside("display.log");
-    JourneyProcess display(server, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                           {}, serverLog);
-    int number = -1;
-    ASSERT_TRUE(VornTest::waitUntil([&] {
-        return Poco::NumberParser::tryParse(Poco::trim(VornTest::readFile(serverLog)), number);
-    })) << "the X server did not start: " << display.ending() << "\n" << VornTest::readFile(serverLog);
+    // The server runs in this process's own network namespace, where the
+    // displays of the tests beside it have no abstract socket: left to
+    // choose a display by what it can bind (-displayfd), it took the number
+    // of a display in use and removed that display's socket file, so the
+    // program of the journey beside it found no display. It is given a
+    // number far above those the others pick from 0 up, and one whose lock
+    // is held by nobody (the server checks the lock before it touches any
+    // socket).
+    std::unique_ptr<JourneyProcess> display;
+    int number = 600 + static_cast<int>(::getpid() % 300);
+    for (const int last = number + 20; number < last; ++number) {
+        if (Poco::File("/tmp/.X" + std::to_string(number) + "-lock").exists())
+            continue;
+        display = std::make_unique<JourneyProcess>(
+            server, std::vector<std::string>{":" + std::to_string(number), "-screen", "0", "1280x1024x24", "-nolisten",
+                                             "tcp", "-noreset"},
+            std::map<std::string, std::string>{}, journey.profile.outside("display.log"));
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        VornTest::waitUntil([&] { return Poco::File(socket).exists() || display->hasEnded(); });
+        if (!display->hasEnded())
+            break;
+        display.reset();
+    }
+    ASSERT_TRUE(display) << "no X server started: " << VornTest::readFile(journey.profile.outside("display.log"));
 
     journey.program = journey.start({}, {{"DISPLAY", ":" + std::to_string(number)}});
     ASSERT_TRUE(VornTest::waitUntil([&] {
@@ -167,8 +186,8 @@ TEST(EndOfDisplay, QuitsAskingNothingWithStatusZeroAndItsSettingsSaved)
             askedForUpdate = askedForUpdate || request.path == "/update/VornPlayer.xml";
         return askedForUpdate && runsWebProcess(journey.program->pid());
     })) << journey.program->ending() << "\n" << journey.program->log();
-    display.signal(SIGTERM);
-    ASSERT_TRUE(display.waitForExit());
+    display->signal(SIGTERM);
+    ASSERT_TRUE(display->waitForExit());
 
     ASSERT_TRUE(journey.program->waitForExit(endSeconds)) << "still running\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log()
