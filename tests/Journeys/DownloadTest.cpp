@@ -68,14 +68,6 @@ std::vector<std::string> rangesAsked(const VornTest::ServiceStandIn& standIn, co
     return ranges;
 }
 
-// The program's first data file in the content folder, empty when none is.
-std::string dataFileIn(const FreshProfile& profile)
-{
-    std::set<std::string> files;
-    Poco::Glob::glob(profile.defaultContentFolder() + "/*.dlcache", files);
-    return files.empty() ? std::string() : *files.begin();
-}
-
 // Quits with Account > Exit while a download runs, saying Yes when asked
 // whether to quit all the same; false when the program still runs.
 bool quitWhileDownloading(Journey& journey, WindowId mainWindow)
@@ -191,7 +183,7 @@ TEST_F(Download, StartedAgainAfterPauseResumeAndCancelGoesOnFromItsStoredTableAf
     ASSERT_NE(0u, window);
     ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
     ASSERT_TRUE(VornTest::waitUntil([&] {
-        const std::string dataFile = dataFileIn(journey.profile);
+        const std::string dataFile = journey.profile.downloadDataFile();
         return !dataFile.empty() && Poco::File(dataFile).getSize() > 4096
             && journey.display.shareOfPixels(window, downloadHeading, isDarkText) > 0.05;
     })) << "no download began; see " << journey.keepScreen("no-download") << "\n" << journey.program->log();
@@ -209,7 +201,7 @@ TEST_F(Download, StartedAgainAfterPauseResumeAndCancelGoesOnFromItsStoredTableAf
     ASSERT_NE(0u, question) << "no question; see " << journey.keepScreen("no-question");
     ASSERT_TRUE(journey.input.focus(question));
     journey.input.press("alt+y");
-    ASSERT_TRUE(VornTest::waitUntil([&] { return dataFileIn(journey.profile).empty(); }))
+    ASSERT_TRUE(VornTest::waitUntil([&] { return journey.profile.downloadDataFile().empty(); }))
         << "the cancel kept the data; see " << journey.keepScreen("not-cancelled") << "\n"
         << journey.profile.contentListing();
 
@@ -220,7 +212,7 @@ TEST_F(Download, StartedAgainAfterPauseResumeAndCancelGoesOnFromItsStoredTableAf
     int stored = 0;
     ASSERT_TRUE(VornTest::waitUntil(
         [&] {
-            const std::string dataFile = dataFileIn(journey.profile);
+            const std::string dataFile = journey.profile.downloadDataFile();
             stored = dataFile.empty() ? 0 : DownloadTest::storedChunks(dataFile);
             return stored > 0;
         },
@@ -260,7 +252,7 @@ TEST_F(Download, StoppedByAFullDiskKeepsItsChunksInItsTableAndThePanelSaysSo)
     ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
     std::string dataFile;
     ASSERT_TRUE(VornTest::waitUntil([&] {
-        dataFile = dataFileIn(journey.profile);
+        dataFile = journey.profile.downloadDataFile();
         return !dataFile.empty() && Poco::File(dataFile).getSize() > chunkSize + 4096;
     })) << "no chunk was stored; see " << journey.keepScreen("no-download") << "\n"
         << journey.profile.contentListing() << journey.program->log();
@@ -301,7 +293,7 @@ TEST_F(Download, ADroppedLinkIsShownAsAWaitForTheConnectionWithinSeconds)
     ASSERT_NE(0u, window);
     ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
     ASSERT_TRUE(VornTest::waitUntil([&] {
-        const std::string dataFile = dataFileIn(journey.profile);
+        const std::string dataFile = journey.profile.downloadDataFile();
         return !dataFile.empty() && Poco::File(dataFile).getSize() > chunkSize / 2;
     })) << "no download began; see " << journey.keepScreen("no-download") << "\n" << journey.program->log();
 
@@ -340,7 +332,7 @@ TEST_F(Download, ADamagedUnfinishedDownloadIsToldAndTheItemDownloadsAnew)
     ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
     std::string dataFile;
     ASSERT_TRUE(VornTest::waitUntil([&] {
-        dataFile = dataFileIn(journey.profile);
+        dataFile = journey.profile.downloadDataFile();
         return !dataFile.empty() && Poco::File(dataFile).getSize() > 4096;
     })) << "no download began; see " << journey.keepScreen("no-download") << "\n" << journey.program->log();
     ASSERT_TRUE(quitWhileDownloading(journey, window)) << journey.keepScreen("no-quit");

@@ -17,14 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <Poco/File.h>
-#include <Poco/Glob.h>
 
 #include <Poco/String.h>
 
 #include <csignal>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -48,13 +46,6 @@ struct EndCase {
     int signal;
     Doing doing;
 };
-
-std::string dataFileIn(const FreshProfile& profile)
-{
-    std::set<std::string> files;
-    Poco::Glob::glob(profile.defaultContentFolder() + "/*.dlcache", files);
-    return files.empty() ? std::string() : *files.begin();
-}
 
 // Whether the process has started the web view's page process: a display
 // lost while it starts makes the web view end the program by itself.
@@ -97,7 +88,7 @@ protected:
             return std::string();
         std::string dataFile;
         VornTest::waitUntil([&] {
-            dataFile = dataFileIn(journey.profile);
+            dataFile = journey.profile.downloadDataFile();
             return !dataFile.empty() && Poco::File(dataFile).getSize() > 4096 + DownloadTest::chunk + 16384;
         });
         return dataFile;

@@ -2,6 +2,9 @@
 
 #include <Poco/DirectoryIterator.h>
 #include <Poco/File.h>
+#include <Poco/Glob.h>
+
+#include <set>
 
 namespace VornJourney {
 
@@ -33,6 +36,13 @@ bool FreshProfile::holdsDownload(const std::string& bytes) const
             return true;
     }
     return false;
+}
+
+std::string FreshProfile::downloadDataFile() const
+{
+    std::set<std::string> files;
+    Poco::Glob::glob(defaultContentFolder() + "/*.dlcache", files);
+    return files.empty() ? std::string() : *files.begin();
 }
 
 std::string FreshProfile::contentListing() const

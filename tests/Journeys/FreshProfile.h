@@ -31,6 +31,9 @@ public:
     // The default content folder's files and their sizes, for the failure
     // messages.
     std::string contentListing() const;
+    // The program's first download data file in the default content folder,
+    // empty when none is.
+    std::string downloadDataFile() const;
     std::string catalogueDatabase() const { return dataFolder() + "/.DownloadStatus/content.db"; }
     // A path outside the profile's folders, for files the journey brings.
     std::string outside(const std::string& name) const { return m_dir.file(name); }

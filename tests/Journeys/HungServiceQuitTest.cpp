@@ -7,7 +7,19 @@
 #include "HungService.h"
 #include "Journey.h"
 
+#include "DownloadTestHelpers.h"
+
+#include "support/Polling.h"
+
 #include <gtest/gtest.h>
+
+#include <Poco/File.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -53,5 +65,132 @@ TEST_P(HungServiceQuit, EndsWithinSecondsAndAStartMeanwhileOpensItsOwnWindow)
 
 INSTANTIATE_TEST_SUITE_P(Journeys, HungServiceQuit, testing::ValuesIn(quitWays()),
     [](const testing::TestParamInfo<QuitWay>& way) { return std::string(way.param.name); });
+
+// A quit while the service stalls in the middle of an answer: its head and
+// the first bytes of its body came, the rest does not. Whichever kind of call it is (the
+// catalogue's update, the user data, the token's renewal, a cover, a
+// download), the quit (Account > Exit, the window manager's close, SIGTERM)
+// ends the program within seconds with status 0, the call abandoned, and a
+// download keeps the chunks it had.
+
+enum class Call { Catalogue, UserData, Token, Cover, Download };
+
+struct StalledCall {
+    const char* name;
+    Call call;
+    // As the stand-in names it for stallOperation.
+    const char* operation;
+    // The bytes of the body that come before it stalls.
+    std::size_t sentBytes;
+};
+
+// An answer's first byte comes (the user data of an account that holds
+// none is no more than "[]"); of the download's range (the download asks
+// for two bytes first, which come whole) two chunks.
+const StalledCall stalledCalls[] = {
+    {"Catalogue", Call::Catalogue, "content", 1},
+    {"UserData", Call::UserData, "cloud_data", 1},
+    {"Token", Call::Token, "/Token", 1},
+    {"Cover", Call::Cover, "/pictures/", 1},
+    {"Download", Call::Download, "/files/", 2 * DownloadTest::chunk},
+};
+
+// A way to quit, and whether it asks first whether to quit while a
+// download runs.
+struct StalledQuitWay {
+    QuitWay way;
+    bool asksDuringDownload;
+};
+
+// Account > Exit from the keyboard, the window manager's close, and the
+// end a desktop session asks for, which asks nothing.
+std::vector<StalledQuitWay> stalledQuitWays()
+{
+    std::vector<StalledQuitWay> ways;
+    for (const QuitWay& way : quitWays())
+        ways.push_back({way, true});
+    ways.push_back({QuitWay{"SIGTERM",
+                            [](Journey& journey, WindowId) {
+                                journey.program->signal(SIGTERM);
+                                return true;
+                            }},
+                    false});
+    return ways;
+}
+
+// The film whose download is stalled: the first item of the list, sorted by
+// date, at this point of the main window's client area.
+const std::string downloadedFile = "Menu Disc.vorndvd";
+constexpr int firstItemX = 320;
+constexpr int firstItemY = 40;
+
+class StalledAnswerQuit : public testing::TestWithParam<std::tuple<StalledCall, StalledQuitWay>> {};
+
+TEST_P(StalledAnswerQuit, EndsWithinSecondsAndKeepsTheDownloadsChunks)
+{
+    const StalledCall& stalled = std::get<0>(GetParam());
+    const StalledQuitWay& way = std::get<1>(GetParam());
+    Journey journey;
+    VornTest::ServiceStandIn& standIn = journey.service.standIn;
+    ASSERT_TRUE(JourneyService::sampleLibraryMade());
+    if (stalled.call == Call::Download) {
+        const std::string project = journey.service.projectServing(downloadedFile);
+        ASSERT_FALSE(project.empty());
+        standIn.editAccount([&](VornTest::ServiceAccount& account) {
+            account.downloadURL = standIn.url("files/" + project + "/download");
+        });
+    }
+    if (stalled.call == Call::Token) {
+        // A token that is due when the program starts: it renews it first.
+        standIn.editAccount([](VornTest::ServiceAccount& account) { account.expiresIn = 30; });
+    }
+    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    standIn.stallOperation(stalled.operation, stalled.sentBytes);
+
+    journey.program = journey.start();
+    const WindowId window = journey.waitForMainWindow();
+    ASSERT_NE(0u, window) << journey.program->log();
+    ASSERT_TRUE(journey.waitForCovers(window)) << journey.keepScreen("no-items") << "\n" << journey.program->log();
+    std::string dataFile;
+    int chunksBefore = 0;
+    if (stalled.call == Call::Download) {
+        journey.input.clickIn(window, firstItemX, firstItemY);
+        ASSERT_TRUE(journey.startDownloadOfSelected(window)) << journey.keepScreen("no-download-link");
+        // Two chunks of the film have come when its answer stalls: the data
+        // file holds a chunk and more.
+        ASSERT_TRUE(VornTest::waitUntil([&] {
+            dataFile = journey.profile.downloadDataFile();
+            return standIn.heldReplies() > 0 && !dataFile.empty() &&
+                   Poco::File(dataFile).getSize() > 4096 + DownloadTest::chunk + 16384;
+        })) << "the download did not stall; see " << journey.keepScreen("no-stall") << "\n"
+            << journey.profile.contentListing() << journey.program->log();
+        chunksBefore = std::max(0, DownloadTest::storedChunks(dataFile));
+    } else {
+        ASSERT_TRUE(VornTest::waitUntil([&] { return standIn.heldReplies() > 0; }))
+            << "no " << stalled.operation << " answer stalled; see " << journey.keepScreen("no-stall") << "\n"
+            << journey.program->log();
+    }
+
+    ASSERT_TRUE(way.way.quit(journey, window)) << journey.keepScreen("no-quit");
+    if (stalled.call == Call::Download && way.asksDuringDownload) {
+        const WindowId question = journey.waitForOtherWindow();
+        ASSERT_NE(0u, question) << "no question; see " << journey.keepScreen("no-question");
+        ASSERT_TRUE(journey.input.focus(question));
+        journey.input.press("alt+y");
+    }
+    EXPECT_TRUE(journey.program->waitForExit(endSeconds))
+        << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+    if (!dataFile.empty()) {
+        // The pause at the end wrote the table with the chunks taken.
+        EXPECT_GE(DownloadTest::storedChunks(dataFile), std::max(1, chunksBefore)) << journey.profile.contentListing();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Journeys, StalledAnswerQuit,
+    testing::Combine(testing::ValuesIn(stalledCalls), testing::ValuesIn(stalledQuitWays())),
+    [](const testing::TestParamInfo<std::tuple<StalledCall, StalledQuitWay>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).way.name;
+    });
 
 } // namespace

@@ -283,16 +283,18 @@ TEST_F(CloudCatalogue, withoutWithdrawnItemsNoListResetIsPublished)
     EXPECT_EQ(listResets(), 0);
 }
 
-// Runs a probe at every list reset the library announces, on the thread
-// that announces it, and keeps what it measured.
-class ResetListener {
+// Runs a probe at every change of one type the library announces, on the
+// thread that announces it, and keeps what it measured.
+class ChangeListener {
 public:
-    ResetListener(ContentManager& manager, std::function<int()> probe)
-        : _manager(manager), _probe(std::move(probe))
+    using Probe = std::function<int(const Zida::ContentItemChange&)>;
+
+    ChangeListener(ContentManager& manager, Zida::ContentItemChange::ChangeType type, Probe probe)
+        : _manager(manager), _type(type), _probe(std::move(probe))
     {
-        _manager.itemChanged += Poco::delegate(this, &ResetListener::onChange);
+        _manager.itemChanged += Poco::delegate(this, &ChangeListener::onChange);
     }
-    ~ResetListener() { _manager.itemChanged -= Poco::delegate(this, &ResetListener::onChange); }
+    ~ChangeListener() { _manager.itemChanged -= Poco::delegate(this, &ChangeListener::onChange); }
 
     std::vector<int> heard() const
     {
@@ -303,14 +305,15 @@ public:
 private:
     void onChange(const void*, const Zida::ContentItemChange& change)
     {
-        if (change.type != Zida::ContentItemChange::ListReset)
+        if (change.type != _type)
             return;
         std::lock_guard<std::mutex> lock(_lock);
-        _heard.push_back(_probe());
+        _heard.push_back(_probe(change));
     }
 
     ContentManager& _manager;
-    std::function<int()> _probe;
+    const Zida::ContentItemChange::ChangeType _type;
+    Probe _probe;
     mutable std::mutex _lock;
     std::vector<int> _heard;
 };
@@ -406,29 +409,38 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailedLoad,
             }}),
     VornTest::DescriptionName());
 
-// A list asked for while a load waits for the service shows the items the
-// load made so far; when the load fails, whoever shows them hears of it
-// before they are deleted, even while the library updates.
+// A list shown while a load makes its items may hold them; when the load
+// then fails, whoever shows them hears of it before they are deleted, even
+// while the library updates.
 TEST_F(CloudCatalogue, aFailedLoadTellsOfTheResetBeforeItDeletesTheItemsItMade)
 {
     addRecords(2);
-    standIn.failOperation("invalid_content", VornTest::ServiceStandIn::serviceError(500, "Down for repair"));
-    standIn.holdOperation("invalid_content");
-    auto loading = std::async(std::launch::async, [this] { load(true); });
-    ASSERT_TRUE(VornTest::waitUntil([&] { return standIn.heldReplies() == 1; }, 30));
-    Zida::ContentItemList shown;
-    manager().getItemList(std::string(), 0, shown);
-    ASSERT_EQ(shown.size(), 2u);
+    // A withdrawn record without its project fails the load once its items
+    // are made.
+    standIn.editAccount([](ServiceAccount& account) {
+        Poco::JSON::Object::Ptr entry = new Poco::JSON::Object;
+        entry->set("Title", "Without a project");
+        account.invalidContent->add(entry);
+    });
+    // Ready, so that the first item's addition goes out as it happens; whoever
+    // shows it holds it (here through its download), and the library updates
+    // from then on.
+    manager().setStatus(ContentManager::Ready);
     // The item lets go of this when it is deleted: the count of references
     // tells whether it still lived when the reset was heard.
     Poco::SharedPtr<Zida::Download> held(new Zida::Download(Zida::URI(), fixture.dir.file("film.part"), "FILM"));
-    shown.front()->setDownload(held);
-    ResetListener listener(manager(), [&] { return held.referenceCount(); });
+    ChangeListener shown(manager(), Zida::ContentItemChange::Added, [&](const Zida::ContentItemChange& change) {
+        if (held.referenceCount() == 1) {
+            change.item->setDownload(held);
+            manager().setStatus(ContentManager::Updating);
+        }
+        return 0;
+    });
+    ChangeListener resets(manager(), Zida::ContentItemChange::ListReset,
+                          [&](const Zida::ContentItemChange&) { return held.referenceCount(); });
 
-    standIn.releaseOperation("invalid_content");
-
-    EXPECT_THROW(loading.get(), Poco::Exception);
-    EXPECT_EQ(listener.heard(), std::vector<int>{2}) << "references to the item's download when the reset was heard";
+    EXPECT_THROW(load(true), Poco::Exception);
+    EXPECT_EQ(resets.heard(), std::vector<int>{2}) << "references to the item's download when the reset was heard";
     EXPECT_EQ(held.referenceCount(), 1);
     EXPECT_EQ(manager().findItemByID(contentId(0)), nullptr);
 }

@@ -47,6 +47,21 @@ std::string operationOf(const std::string& path)
 {
     return isOperationPath(path) ? path.substr(apiPrefix.size(), path.size() - apiPrefix.size() - 5) : path;
 }
+// Whether the name stands for the request: its operation, or a path
+// prefix ending in "/".
+bool names(const std::string& name, const StandInRequest& request)
+{
+    if (name == operationOf(request.path))
+        return true;
+    return !name.empty() && name.back() == '/' && request.path.compare(0, name.size(), name) == 0;
+}
+
+bool anyNames(const std::set<std::string>& operations, const StandInRequest& request)
+{
+    return std::any_of(operations.begin(), operations.end(),
+                       [&](const std::string& name) { return names(name, request); });
+}
+
 // Connections served at once; more wait in the queue.
 constexpr int serverThreads = 8;
 
@@ -269,6 +284,16 @@ public:
         if (switches.compression != StandInCompression::None && !body.empty()) {
             body = compress(body, switches.compression);
             response.set("Content-Encoding", switches.compression == StandInCompression::Gzip ? "gzip" : "deflate");
+        }
+        std::size_t beforeStall = 0;
+        if (owner.stalls(received, beforeStall) && body.size() > beforeStall) {
+            response.setContentLength(static_cast<std::streamsize>(body.size()));
+            std::ostream& out = response.send();
+            out.write(body.data(), static_cast<std::streamsize>(beforeStall));
+            out.flush();
+            owner.waitWhileStalled(received);
+            out.write(body.data() + beforeStall, static_cast<std::streamsize>(body.size() - beforeStall));
+            return;
         }
         if (reply.paced && switches.fileRate > 0) {
             response.setContentLength(static_cast<std::streamsize>(body.size()));
@@ -539,11 +564,18 @@ void ServiceStandIn::holdOperation(const std::string& operation)
     heldOperations.insert(operation);
 }
 
+void ServiceStandIn::stallOperation(const std::string& operation, std::size_t sentBytes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    stalledOperations[operation] = sentBytes;
+}
+
 void ServiceStandIn::releaseOperation(const std::string& operation)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
         heldOperations.erase(operation);
+        stalledOperations.erase(operation);
     }
     heldReleased.notify_all();
 }
@@ -565,6 +597,7 @@ void ServiceStandIn::releaseHeld()
     {
         std::lock_guard<std::mutex> lock(mutex);
         heldOperations.clear();
+        stalledOperations.clear();
     }
     heldReleased.notify_all();
 }
@@ -577,13 +610,37 @@ int ServiceStandIn::heldReplies() const
 
 void ServiceStandIn::waitWhileHeld(const StandInRequest& request)
 {
-    const std::string operation = operationOf(request.path);
     std::unique_lock<std::mutex> lock(mutex);
-    if (heldOperations.count(operation) == 0)
+    waitWhileNamed(lock, [&] { return anyNames(heldOperations, request); });
+}
+
+bool ServiceStandIn::stalls(const StandInRequest& request, std::size_t& sentBytes) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& [name, bytes] : stalledOperations) {
+        if (names(name, request)) {
+            sentBytes = bytes;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ServiceStandIn::waitWhileStalled(const StandInRequest& request)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    waitWhileNamed(lock, [&] {
+        return std::any_of(stalledOperations.begin(), stalledOperations.end(),
+                           [&](const auto& stalled) { return names(stalled.first, request); });
+    });
+}
+
+void ServiceStandIn::waitWhileNamed(std::unique_lock<std::mutex>& lock, const std::function<bool()>& named)
+{
+    if (!named())
         return;
     ++held;
-    heldReleased.wait_for(lock, std::chrono::seconds(30),
-                          [&] { return stopping || heldOperations.count(operation) == 0; });
+    heldReleased.wait_for(lock, std::chrono::seconds(30), [&] { return stopping || !named(); });
     --held;
 }
 

@@ -113,8 +113,15 @@ public:
     // goes after 30 seconds all the same, so that a client that never lets
     // go cannot hang the test.
     void holdOperation(const std::string& operation);
+    // Requests of the operation get their reply's head and the first bytes
+    // of its body; the rest waits as a held reply does, as from a service
+    // that stalls in the middle of an answer (a body no longer goes whole).
+    // A name ending in "/" stands for every path below it ("/pictures/"),
+    // here and for holdOperation.
+    void stallOperation(const std::string& operation, std::size_t sentBytes);
+    // Releases held and stalled replies.
     void releaseOperation(const std::string& operation);
-    void releaseHeld();  // every held operation
+    void releaseHeld();  // every held or stalled operation
     // How many replies are being held now.
     int heldReplies() const;
     // A fixed reply for a path outside the API.
@@ -146,6 +153,12 @@ private:
 
     StandInReply answer(const StandInRequest& request);
     void waitWhileHeld(const StandInRequest& request);
+    // Whether the request's reply stalls, and after how many bytes of its body.
+    bool stalls(const StandInRequest& request, std::size_t& sentBytes) const;
+    void waitWhileStalled(const StandInRequest& request);
+    // With the lock held, while the request is named among those held or
+    // stalled.
+    void waitWhileNamed(std::unique_lock<std::mutex>& lock, const std::function<bool()>& named);
     StandInReply answerOperation(const std::string& operation, const StandInRequest& request);
     StandInReply answerToken(const StandInRequest& request);
     StandInReply answerRedirect(const StandInRequest& request);
@@ -158,6 +171,8 @@ private:
     mutable std::mutex mutex;
     std::condition_variable heldReleased;
     std::set<std::string> heldOperations;
+    // The bytes of the body sent before the stall, by operation.
+    std::map<std::string, std::size_t> stalledOperations;
     int held = 0;
     ServiceAccount account;
     // Pages of "content" already answered, by their parameters, so that a

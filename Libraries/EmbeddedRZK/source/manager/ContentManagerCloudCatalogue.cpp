@@ -83,22 +83,26 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
     bool anyRecord = false;
     int invalidated = 0;
     try {
+        // Every page and the withdrawn records are read before the database
+        // is locked: a service that stalls in the middle of an answer would
+        // otherwise hold up whoever reads the catalogue meanwhile, the
+        // window among them, until the receive time-out.
+        std::vector<std::deque<ServiceContentRecord>> pages;
+        for (int start = 0;; start += PAGE_SIZE) {
+            pages.push_back(client->GetContentRecords(requestedContentTypes(), start, start + PAGE_SIZE, newerThen));
+            if (pages.back().size() < static_cast<std::size_t>(PAGE_SIZE))
+                break;
+        }
+        const std::unique_ptr<SOAPRequest> request(client->GetInvalidContent(requestedContentTypes(), newerThen));
+        const Poco::JSON::Array::Ptr withdrawn = request->getResultArray();
+        if (!withdrawn)
+            throw Poco::DataFormatException("Withdrawn content reply without a record list");
+
         DBTransaction transaction(*this);
-        auto fetchPage = [&](int start) {
-            return client->GetContentRecords(requestedContentTypes(), start, start + PAGE_SIZE, newerThen);
-        };
-        std::deque<ServiceContentRecord> page = fetchPage(0);
         // The page before, freed on another thread: its thousands of small
         // values took a good part of this thread's time to free.
         std::future<void> retired;
-        for (int start = 0;; start += PAGE_SIZE) {
-            // A full page has a next one: it is fetched and parsed on another
-            // thread while this one's items and rows are made (the client is
-            // used by one thread at a time). On an error here the fetch is
-            // waited for and its page dropped.
-            std::future<std::deque<ServiceContentRecord>> next;
-            if (page.size() >= static_cast<std::size_t>(PAGE_SIZE))
-                next = std::async(std::launch::async, fetchPage, start + PAGE_SIZE);
+        for (std::deque<ServiceContentRecord>& page : pages) {
             for (const ServiceContentRecord& record : page) {
                 if (!record.isObject)
                     throw Poco::BadCastException("Content record is not a JSON object");
@@ -121,16 +125,9 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             }
             if (!page.empty())
                 anyRecord = true;
-            if (!next.valid())
-                break;
             retired = std::async(std::launch::async, [done = std::move(page)]() mutable { done.clear(); });
-            page = next.get();
         }
 
-        const std::unique_ptr<SOAPRequest> request(client->GetInvalidContent(requestedContentTypes(), newerThen));
-        const Poco::JSON::Array::Ptr withdrawn = request->getResultArray();
-        if (!withdrawn)
-            throw Poco::DataFormatException("Withdrawn content reply without a record list");
         for (std::size_t i = 0; i < withdrawn->size(); ++i) {
             const Poco::Dynamic::Var projectId = recordAt(*withdrawn, i)->get("ProjectID");
             if (projectId.isEmpty())

@@ -75,24 +75,27 @@ void ShopList::onlineUpdate(ContentHelperSOAP* service, const std::string& text)
         return;
     _shops.clear();
 
-    DBTransaction transaction(_manager);
-    Poco::Data::Session& session = transaction.session();
-    session << "DELETE FROM Shops", now;
-    session << "DELETE FROM ShopCategories", now;
-
+    // The shops and their icons are asked for before the database is
+    // locked, so that no reader of it waits for the service.
     const std::unique_ptr<SOAPRequest> request(service->GetShopsEx(text));
     const Poco::JSON::Array::Ptr reply = request->getResultArray();
     if (!reply)
         throw Poco::NullPointerException("shops: no result array");
-
+    std::vector<Poco::JSON::Array::Ptr> categories;
     for (unsigned int i = 0; i < reply->size(); ++i) {
         const Poco::JSON::Object::Ptr shop = JSONFields::elementObject(*reply, i);
         const std::string iconAddress = JSONFields::required<std::string>(*shop, "shopIcon");
         const std::vector<unsigned char> icon = iconAddress.empty() ? std::vector<unsigned char>() : fetchIcon(iconAddress);
         _shops.push_back(shopOf(*shop, icon));
-        updateShopCategories(session, _shops.back().shopId, 0, *JSONFields::requiredArray(*shop, "categories"));
+        categories.push_back(JSONFields::requiredArray(*shop, "categories"));
     }
 
+    DBTransaction transaction(_manager);
+    Poco::Data::Session& session = transaction.session();
+    session << "DELETE FROM Shops", now;
+    session << "DELETE FROM ShopCategories", now;
+    for (std::size_t i = 0; i < _shops.size(); ++i)
+        updateShopCategories(session, _shops[i].shopId, 0, *categories[i]);
     if (!_shops.empty())
         session << "INSERT INTO Shops VALUES(?, ?, ?, ?, ?, ?, ?, ?)", use(_shops), now;
     transaction.commit();

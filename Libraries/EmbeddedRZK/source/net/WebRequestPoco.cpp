@@ -33,20 +33,6 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307;
 }
 
-// A call waiting for its answer's head, which the library's end may
-// abandon: the connection is made and the request sent by then, so the
-// connection is not replaced while it may be shut down.
-class WaitingCall {
-public:
-    explicit WaitingCall(Poco::Net::HTTPClientSession& session) : session(session) { PendingCalls::enter(session); }
-    ~WaitingCall() { PendingCalls::leave(session); }
-    WaitingCall(const WaitingCall&) = delete;
-    WaitingCall& operator=(const WaitingCall&) = delete;
-
-private:
-    Poco::Net::HTTPClientSession& session;
-};
-
 } // namespace
 
 WebRequestPoco::WebRequestPoco(const URI& uri, void* params, WebSession* session)
@@ -59,6 +45,7 @@ WebRequestPoco::WebRequestPoco(const URI& uri, void* params, WebSession* session
 
 WebRequestPoco::~WebRequestPoco()
 {
+    endPendingCall();
     decodedStream.reset();
     if (ownSession)
         delete session;
@@ -83,6 +70,14 @@ std::string WebRequestPoco::getPeerAddressString() const
     } catch (const Poco::Exception&) {
         return std::string();
     }
+}
+
+void WebRequestPoco::endPendingCall()
+{
+    if (!pendingSession)
+        return;
+    PendingCalls::leave(*pendingSession);
+    pendingSession = nullptr;
 }
 
 Poco::Net::HTTPClientSession* WebRequestPoco::undecodedBodySession() const
@@ -159,6 +154,8 @@ std::istream& WebRequestPoco::receiveImpl(Poco::Net::HTTPResponse& response)
         if (redirects > maxRedirects)
             throw Poco::Net::HTTPException("Too many redirects", uri.toString(), 0);
 
+        // The connection may be replaced or closed from here on.
+        endPendingCall();
         WebSessionPoco& current = sessionFor(uri);
         activeSession = &current;
         Poco::Net::HTTPClientSession& client = *current.clientSession;
@@ -181,6 +178,10 @@ std::istream& WebRequestPoco::receiveImpl(Poco::Net::HTTPResponse& response)
         // time-out too.
         PendingCalls::refuseWhileAbandoning();
         std::ostream& out = client.sendRequest(request);
+        // From here the connection is made and stays until the call ends,
+        // so that the library's end may shut it down under a read.
+        PendingCalls::enter(client);
+        pendingSession = &client;
         // The header has gone out in a write of its own: without this the
         // body would wait for the server's delayed acknowledgement of it
         // (some 40 ms on every call with a body).
@@ -188,10 +189,7 @@ std::istream& WebRequestPoco::receiveImpl(Poco::Net::HTTPResponse& response)
         if (!body.empty())
             out << body;
         CheckedHTTPResponse received;
-        std::istream& in = [&]() -> std::istream& {
-            const WaitingCall waiting(client);
-            return client.receiveResponse(received);
-        }();
+        std::istream& in = client.receiveResponse(received);
         response = received;
         const int status = response.getStatus();
 
@@ -209,6 +207,7 @@ std::istream& WebRequestPoco::receiveImpl(Poco::Net::HTTPResponse& response)
         if (!success && !acceptAnyStatus) {
             // The unread error body would be taken for the next reply on a
             // shared connection.
+            endPendingCall();
             client.reset();
             throw Poco::Net::HTTPException(response.getReason(), status);
         }

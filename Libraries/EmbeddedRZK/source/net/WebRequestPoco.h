@@ -50,11 +50,18 @@ private:
     WebSessionPoco& sessionFor(const URI& target);
     CookieJar& cookieJar(WebSessionPoco& current) const;
     void followRedirect(Poco::Net::HTTPRequest& request, const std::string& location);
+    // The call no longer counts as in flight; before its connection may be
+    // closed or replaced.
+    void endPendingCall();
 
     // Used for the part of a redirect chain whose scheme does not fit the
     // given session, so that TLS is never spoken to a plain port or back.
     std::unique_ptr<WebSessionPoco> schemeSession;
     WebSessionPoco* activeSession = nullptr;
+    // The connection of the call in flight, from its request's sending to
+    // the call's end: its answer's head and body may be read meanwhile,
+    // and the library's end abandons both.
+    Poco::Net::HTTPClientSession* pendingSession = nullptr;
 };
 
 extern const std::string CONTENT_ENCODING;
