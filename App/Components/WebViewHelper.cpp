@@ -91,6 +91,25 @@ bool WebViewHelper::ScriptsEnabled(wxWebView* view)
            webkit_settings_get_enable_javascript_markup(settings);
 }
 
+bool WebViewHelper::DrawAnew(wxWebView* view)
+{
+    WebKitWebView* const native = webKitViewOf(view);
+    if (native == nullptr)
+        return false;
+    GtkWidget* const widget = GTK_WIDGET(native);
+    GtkAllocation place;
+    gtk_widget_get_allocation(widget, &place);
+    if (!gtk_widget_get_mapped(widget) || place.height < 2)
+        return false;
+    // The toolkit allocates only a widget whose size it has asked.
+    gtk_widget_get_preferred_size(widget, nullptr, nullptr);
+    GtkAllocation shorter = place;
+    --shorter.height;
+    gtk_widget_size_allocate(widget, &shorter);
+    gtk_widget_size_allocate(widget, &place);
+    return true;
+}
+
 bool WebViewHelper::AddMessageHandler(wxWebView* view, const wxString& name)
 {
     WebKitWebView* const native = webKitViewOf(view);

@@ -36,6 +36,13 @@ public:
     // Whether the view runs the scripts of its pages; false for a view that
     // is not WebKitGTK's.
     static bool ScriptsEnabled(wxWebView* view);
+    // Makes the view draw its page anew once it shows again after it was
+    // hidden. WebKit lets go of the drawing of a view hidden for some
+    // seconds and asks its page for a new one only when the view's size
+    // changes, so a view shown again at its old size stayed blank until it
+    // was resized: it is given another height for a moment. False when the
+    // view is not WebKitGTK's or does not show.
+    static bool DrawAnew(wxWebView* view);
     // Lets the view's pages post messages to the application with
     // window.webkit.messageHandlers.<name>.postMessage(text); each comes as
     // the view's wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED. Unlike the toolkit's

@@ -10,6 +10,7 @@
 #include "Controls/PreparationGauge.h"
 #include "Components/CoverBackground.h"
 #include "Components/PowerHelper.h"
+#include "Components/WebViewHelper.h"
 #include "Player/wxMediaCtrlNavigation.h"
 #include "Controls/ContentItemsListBox.h"
 #include "Frames/ContentBrowserFrame.h"
@@ -185,9 +186,13 @@ void VornMoviesContentList::endPlayer()
 
 void VornMoviesContentList::ShowContentView(ContentView view)
 {
+    const bool libraryReturns = view == LibraryView && !m_contentListSplitter->IsShown();
     m_contentSizer->Show(m_contentListSplitter, view == LibraryView);
     m_contentSizer->Show(m_mediaSizer, view == VideoView);
     m_contentSizer->Show(m_audioView, view == AudioView);
+    // Else the description stays blank below its label after a long film.
+    if (libraryReturns)
+        WebViewHelper::DrawAnew(m_descriptionWebView);
 }
 
 Zida::ContentItem* VornMoviesContentList::actionItem() const

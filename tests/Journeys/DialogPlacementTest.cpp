@@ -7,22 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 using namespace VornJourney;
-
-// How far a dialog's middle may lie from the main window's: the frames
-// are centred, and the title bar makes the client areas' middles differ.
-const int tolerance = 40;
-
-std::string describe(const ScreenArea& area)
-{
-    return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
-           std::to_string(area.y);
-}
 
 TEST(DialogPlacement, DialogsOpenOverTheMainWindowAfterThePreferencesWereClosed)
 {
@@ -60,9 +49,7 @@ TEST(DialogPlacement, DialogsOpenOverTheMainWindowAfterThePreferencesWereClosed)
         ASSERT_NE(0u, dialog) << journey.keepScreen("no-dialog");
         const ScreenArea main = journey.display.area(window);
         const ScreenArea shown = journey.display.area(dialog);
-        const int horizontal = (shown.x + shown.width / 2) - (main.x + main.width / 2);
-        const int vertical = (shown.y + shown.height / 2) - (main.y + main.height / 2);
-        EXPECT_TRUE(std::abs(horizontal) <= tolerance && std::abs(vertical) <= tolerance)
+        EXPECT_TRUE(isCentredOver(shown, main))
             << describe(shown) << " over " << describe(main) << "; " << journey.keepScreen("placed");
         ASSERT_TRUE(journey.input.focus(dialog)) << journey.keepScreen("no-focus");
         journey.input.press("Escape");

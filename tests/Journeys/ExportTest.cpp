@@ -5,7 +5,9 @@
 // keys follow and still answers a folder; and the cancel question of the
 // export's progress, asked while the export waits for its source and left
 // open until the export ends, goes with the export and leaves the main
-// window taking clicks.
+// window taking clicks; the progress's percentage moves on while that
+// question is open, however it was asked; and the progress opens over the
+// main window, also after another window was shown and closed.
 
 #include "Journey.h"
 
@@ -14,15 +16,23 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/DateTime.h>
 #include <Poco/File.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +105,21 @@ bool isDarkText(const Rgb& colour)
 bool isCoverColour(const Rgb& colour)
 {
     return std::max({colour.red, colour.green, colour.blue}) - std::min({colour.red, colour.green, colour.blue}) > 60;
+}
+
+// The percentage the export's progress names in its title ("37% Export");
+// -1 while it names none.
+int percentIn(const std::string& title)
+{
+    const std::string::size_type sign = title.find("% ");
+    if (sign == std::string::npos || sign == 0 || title.substr(sign + 2) != "Export")
+        return -1;
+    return std::atoi(title.substr(0, sign).c_str());
+}
+
+bool isProgressTitle(const std::string& title)
+{
+    return title == "Export" || percentIn(title) >= 0;
 }
 
 class ExportJourney : public ::testing::Test {
@@ -275,5 +300,154 @@ TEST_F(ExportJourney, TheCancelQuestionLeftOpenUntilTheExportEndsGoesWithItAndTh
     ASSERT_TRUE(journey.selectOnlyMatch(window, book)) << failure("window-takes-no-clicks");
     quit(window);
 }
+
+// Software whose archive holds a large file beside its read-me, stored as
+// it is: its export writes for as long as the reads of the archive take.
+void writeLargeSoftware(const std::string& path, std::size_t dataSize)
+{
+    std::ofstream out(path, std::ios::binary);
+    Poco::Zip::Compress zip(out, true);
+    std::istringstream readme("A tool with a large data file.\n");
+    zip.addFile(readme, Poco::DateTime(), Poco::Path("README.txt"), Poco::Zip::ZipCommon::CM_STORE);
+    std::istringstream data(std::string(dataSize, 'd'));
+    zip.addFile(data, Poco::DateTime(), Poco::Path("data/large.bin"), Poco::Zip::ZipCommon::CM_STORE);
+    zip.close();
+}
+
+// A way a person asks to cancel the export from its progress: its steps,
+// false when they could not be taken.
+struct CancelWay {
+    const char* name;
+    std::function<bool(Journey&, WindowId)> ask;
+};
+
+class CancelQuestionProgress : public ExportJourney, public ::testing::WithParamInterface<CancelWay> {};
+
+TEST_P(CancelQuestionProgress, TheProgressMovesOnWhileTheQuestionIsOpen)
+{
+    const std::string tracer = "/usr/bin/strace";
+    if (::access(tracer.c_str(), X_OK) != 0)
+        GTEST_SKIP() << tracer << " is not installed: the export's reads cannot be slowed";
+    const std::size_t dataSize = 8 << 20;
+    Poco::File(journey.profile.defaultContentFolder()).createDirectories();
+    writeLargeSoftware(softwareFile(), dataSize);
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    const WindowId question = playSoftware(window);
+    ASSERT_NE(0u, question) << failure("no-folder-question");
+    // Each read of the archive takes a tenth of a second, as from a
+    // slow disk: the export writes for many seconds.
+    JourneyProcess slowDisk(tracer,
+                            {"-f", "-p", std::to_string(journey.program->pid()), "-P", softwareFile(), "-e",
+                             "trace=pread64", "-e", "inject=pread64:delay_exit=100000", "-o", "/dev/null"},
+                            {}, journey.profile.outside("strace.log"));
+    ASSERT_TRUE(VornTest::waitUntil([&] { return slowDisk.log().find("attached") != std::string::npos; }))
+        << slowDisk.log();
+    answerShelf();
+    const WindowId progress = journey.display.waitForWindow(isProgressTitle);
+    ASSERT_NE(0u, progress) << failure("no-progress");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return percentIn(journey.display.title(progress)) >= 1; }))
+        << journey.display.title(progress) << "; " << failure("no-percentage");
+
+    ASSERT_TRUE(GetParam().ask(journey, progress)) << failure("not-asked");
+    const WindowId cancel = waitFor(cancelQuestion);
+    ASSERT_NE(0u, cancel) << failure("no-cancel-question");
+    // The question only asks: until it is answered the export writes on,
+    // and its progress says how far it has come.
+    const int asked = percentIn(journey.display.title(progress));
+    EXPECT_TRUE(VornTest::waitUntil([&] { return percentIn(journey.display.title(progress)) > asked; }))
+        << "the title stayed at " << journey.display.title(progress) << " while the export wrote on; "
+        << failure("progress-stands");
+
+    // "No": the export goes on, now at the disk's full speed, to its end.
+    slowDisk.signal(SIGTERM);
+    ASSERT_TRUE(slowDisk.waitForExit()) << slowDisk.log();
+    if (journey.display.isListed(cancel) && journey.input.focus(cancel))
+        journey.input.press("alt+n");
+    const WindowId result = waitFor("Information");
+    ASSERT_NE(0u, result) << failure("no-result");
+    struct stat exported {};
+    EXPECT_EQ(0, ::stat((shelf + "/" + software + "/data/large.bin").c_str(), &exported));
+    EXPECT_EQ(static_cast<off_t>(dataSize), exported.st_size);
+    ASSERT_TRUE(close(result)) << failure("result-stays");
+    quit(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journeys, CancelQuestionProgress,
+    ::testing::Values(CancelWay{"CancelButton",
+                                [](Journey& journey, WindowId progress) {
+                                    const ScreenArea area = journey.display.area(progress);
+                                    journey.input.clickIn(progress, area.width - cancelFromRight,
+                                                          area.height - cancelFromBottom);
+                                    return true;
+                                }},
+                      CancelWay{"Escape",
+                                [](Journey& journey, WindowId progress) {
+                                    if (!journey.input.focus(progress))
+                                        return false;
+                                    journey.input.press("Escape");
+                                    return true;
+                                }},
+                      CancelWay{"WindowManagersClose",
+                                [](Journey& journey, WindowId progress) {
+                                    return journey.input.closeThroughWindowManager(progress);
+                                }}),
+    [](const ::testing::TestParamInfo<CancelWay>& info) { return std::string(info.param.name); });
+
+// What the program showed before the export, closed again: nothing, or a
+// window the window manager let go of as it was hidden.
+struct ShownBefore {
+    const char* name;
+    const char* menuKey;
+    const char* entryKey;
+    const char* title;
+};
+
+class ProgressPlacement : public ExportJourney, public ::testing::WithParamInterface<ShownBefore> {};
+
+TEST_P(ProgressPlacement, TheExportsProgressOpensOverTheMainWindow)
+{
+    Poco::File(journey.profile.defaultContentFolder()).createDirectories();
+    Poco::File(JourneyService::sampleFile("local/" + software + ".zip")).copyTo(softwareFile());
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    const ShownBefore& before = GetParam();
+    if (before.title != nullptr) {
+        ASSERT_TRUE(journey.chooseMenu(window, before.menuKey, before.entryKey)) << failure("no-menu");
+        const WindowId shown = waitFor(before.title);
+        ASSERT_NE(0u, shown) << failure("not-shown");
+        ASSERT_TRUE(journey.input.focus(shown)) << failure("no-focus");
+        journey.input.press("Escape");
+        ASSERT_TRUE(waitUntilGone(shown)) << failure("stays");
+        ASSERT_TRUE(VornTest::waitUntil([&] { return journey.display.activeWindow() == window; }, 30))
+            << failure("main-inactive");
+    }
+    // The main window hides while the export runs: the progress takes its
+    // place.
+    const ScreenArea main = journey.display.area(window);
+    const WindowId question = playSoftware(window);
+    ASSERT_NE(0u, question) << failure("no-folder-question");
+    // The export waits for its source until the journey lets go.
+    HeldFile source(softwareFile());
+    answerShelf();
+    const WindowId progress = journey.display.waitForWindow(isProgressTitle);
+    ASSERT_NE(0u, progress) << failure("no-progress");
+    const ScreenArea shown = journey.display.area(progress);
+    EXPECT_TRUE(isCentredOver(shown, main))
+        << describe(shown) << " over " << describe(main) << "; " << failure("placed");
+
+    source.letGo();
+    const WindowId result = waitFor("Information");
+    ASSERT_NE(0u, result) << failure("no-result");
+    ASSERT_TRUE(close(result)) << failure("result-stays");
+    quit(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journeys, ProgressPlacement,
+                         ::testing::Values(ShownBefore{"FirstThing", nullptr, nullptr, nullptr},
+                                           ShownBefore{"AfterThePreferences", "a", "e", "Vorn Player Preferences"},
+                                           ShownBefore{"AfterAbout", "e", "a", "About"}),
+                         [](const ::testing::TestParamInfo<ShownBefore>& info) { return info.param.name; });
 
 } // namespace

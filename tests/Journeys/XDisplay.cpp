@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -74,6 +75,20 @@ XDisplay::~XDisplay()
 unsigned long XDisplay::atom(const char* name) const
 {
     return XInternAtom(m_display, name, False);
+}
+
+bool isCentredOver(const ScreenArea& shown, const ScreenArea& under)
+{
+    const int tolerance = 40;
+    const int horizontal = (shown.x + shown.width / 2) - (under.x + under.width / 2);
+    const int vertical = (shown.y + shown.height / 2) - (under.y + under.height / 2);
+    return std::abs(horizontal) <= tolerance && std::abs(vertical) <= tolerance;
+}
+
+std::string describe(const ScreenArea& area)
+{
+    return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+           std::to_string(area.y);
 }
 
 std::vector<WindowId> XDisplay::windows() const

@@ -38,6 +38,13 @@ struct ScreenArea {
     int titleBar = 0;
 };
 
+// Whether a window's client area lies centred over another's, as a dialog
+// placed over its main window: the frames are centred, and the title bar
+// makes the client areas' middles differ by up to 40 pixels.
+bool isCentredOver(const ScreenArea& shown, const ScreenArea& under);
+// "WxH+X+Y", for a failure message.
+std::string describe(const ScreenArea& area);
+
 class XDisplay {
 public:
     // Opens $DISPLAY; throws std::runtime_error when there is none.
