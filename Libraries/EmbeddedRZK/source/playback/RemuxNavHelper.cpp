@@ -7,6 +7,7 @@
 #include "item/Bookmark.h"
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
+#include "manager/Translations.h"
 #include "manager/UserData.h"
 #include "playback/NavHelperDelegate.h"
 #include "playback/RemuxStream.h"
@@ -239,6 +240,11 @@ bool RemuxNavHelper::loadContentImpl(int title)
             _currentButton = -1;
         }
         const int count = playDVD();
+        // A jump to a title that the disc's tables do not lead to (a damaged
+        // title set) went nowhere: what it chose cannot be played, which is
+        // not the end of the disc.
+        if (count < 0 && _machine.MissedTitle())
+            throw Poco::DataFormatException(Translations::get("The disc's information about the title is damaged."));
         if (count < 0) {
             _navigationEnded = true;
             setNavigationState(Stopped);
