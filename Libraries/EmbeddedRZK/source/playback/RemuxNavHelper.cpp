@@ -749,8 +749,13 @@ bool RemuxNavHelper::activateButton()
         return false;
     setButtonHintMode(false);
     activateButton(_currentButton, true);
-    _menuBeforeChoice.resize(static_cast<std::size_t>(_machine.GetResumeDataSize()));
-    _machine.GetResumeData(_menuBeforeChoice.data());
+    // Taken at the menu's start, where its pictures and its highlight begin:
+    // a menu held at its last picture has no highlight after it.
+    _DVDResumeBlock menu;
+    _machine.GetResumeData(&menu);
+    menu.playbackTime = 0;
+    const auto* block = reinterpret_cast<const unsigned char*>(&menu);
+    _menuBeforeChoice.assign(block, block + sizeof(menu));
     _activationPending = true;
     _hintArmed = false;
     runOnPool(-1);
