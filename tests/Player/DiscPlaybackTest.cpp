@@ -442,8 +442,8 @@ void PrintTo(const DamagedTitle& title, std::ostream* out)
 class DamagedTitleTest : public DiscPlaybackTest, public ::testing::WithParamInterface<DamagedTitle> {};
 
 // Title 1 damaged, chosen with Return on its menu button: the person is told
-// that it cannot be played and why, and the menu shows again, as it was, and
-// takes the keys: its picture shows the moved highlight.
+// that it cannot be played and why, and the menu plays again from its start
+// and takes the keys: its picture shows the moved highlight.
 TEST_P(DamagedTitleTest, ChosenInTheMenuIsReportedAndTheMenuStays)
 {
     OpenActiveWindow();
