@@ -29,7 +29,7 @@ const int kProviderLength = 28;
 
 CDVDEmulator::CDVDEmulator()
     : m_stillTime(0), m_playbackTime(0), m_previousPlaybackTime(0), m_buttonCount(0), m_resumeState(ResumeNone),
-      m_currentPGC(nullptr), m_navigationInfo(nullptr), m_zip(nullptr)
+      m_missedTitle(false), m_currentPGC(nullptr), m_navigationInfo(nullptr), m_zip(nullptr)
 {
     memset(m_titleSets, 0, sizeof(m_titleSets));
     memset(m_buttons, 0, sizeof(m_buttons));
@@ -443,12 +443,13 @@ int CDVDEmulator::EvaluateBranchOption(const unsigned char* command)
 int CDVDEmulator::EnterTitle(int title, int titleSet, int vtsTitle, int chapter)
 {
     int pgcn = 0, pgn = 0;
-    if (!FindChapter(titleSet, vtsTitle, chapter, &pgcn, &pgn))
-        return ResultNone;
-    CPGCI* target = FindPGC(DomainTitle, 0, titleSet, pgcn);
+    CPGCI* target = FindChapter(titleSet, vtsTitle, chapter, &pgcn, &pgn) ? FindPGC(DomainTitle, 0, titleSet, pgcn)
+                                                                          : nullptr;
     int cell = GetEntryCell(target, pgn);
-    if (!target || cell == 0)
+    if (!target || cell == 0) {
+        m_missedTitle = true;
         return ResultNone;
+    }
     _DVDNavigationPosition& p = m_registers.position;
     p.domain = DomainTitle;
     p.menu = 0;
@@ -471,8 +472,10 @@ int CDVDEmulator::EvaluateJumpTT(const unsigned char* command)
 int CDVDEmulator::EnterTitleChapter(int title, int chapter)
 {
     _ATT_SRP record;
-    if (!FindTitle(title, &record))
+    if (!FindTitle(title, &record)) {
+        m_missedTitle = true;
         return ResultNone;
+    }
     return EnterTitle(title, record.title_set_nr, record.vts_ttn, chapter);
 }
 

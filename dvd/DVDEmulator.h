@@ -210,6 +210,11 @@ public:
     // False for a block whose version and size are both wrong.
     bool SetResumeData(const void* block);
     int GetResumeState() const { return m_resumeState; }
+    // Whether a jump of the last navigation step named a title that the
+    // disc's tables do not lead to (the title search table lacks it, or its
+    // title set's chapter table names a chain or program that is not there,
+    // as in a damaged title set): that jump went nowhere.
+    bool MissedTitle() const { return m_missedTitle; }
 
     // State the remux navigation helper reads directly: a menu is shown when
     // the menu flag is set or the still time is 255.
@@ -343,6 +348,7 @@ private:
     int m_buttonCount;
     _DVDResumeBlock m_resume;
     int m_resumeState;
+    bool m_missedTitle;
     CPGCI* m_currentPGC;
     CVTSM m_vmg;
     CVTSI* m_titleSets[kMaxTitleSets + 1];

@@ -85,6 +85,7 @@ int CDVDEmulator::PlayDVD(const char* folder, int argument)
     memcpy(m_resume.buttons, m_buttons, sizeof(m_buttons));
     memcpy(m_resume.buttonCommands, m_buttonCommands, sizeof(m_buttonCommands));
     m_resume.argument = argument;
+    m_missedTitle = false;
 
     _DVDNavigationPosition& p = m_registers.position;
     for (int round = 0; round < kMaxRounds; ++round) {

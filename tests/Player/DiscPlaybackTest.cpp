@@ -20,6 +20,7 @@
 #include "support/toolkit/XInput.h"
 
 #include <gst/gst.h>
+#include <gtk/gtk.h>
 
 #include <wx/stattext.h>
 
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 namespace PlayerTest {
@@ -408,33 +410,94 @@ TEST_F(DiscPlaybackTest, ADiscPlayedToItsEndPlaysAgainOnSpace)
     window->Command(ID_STOP);
 }
 
-// A title whose stream information is damaged (64 bytes inverted in the
-// middle of its file), chosen with Return on its menu button: the person is
-// told that it cannot be played and why, and the menu stays and takes the
-// keys.
-TEST_F(DiscPlaybackTest, ADamagedTitleChosenInTheMenuIsReportedAndTheMenuStays)
+// Whether a message box shows; `withTheKeys`: and has the keyboard.
+bool MessageBoxShows(bool withTheKeys)
+{
+    bool shows = false;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* node = toplevels; node; node = node->next) {
+        GtkWidget* box = GTK_WIDGET(node->data);
+        shows = shows || (GTK_IS_MESSAGE_DIALOG(box) && gtk_widget_get_mapped(box) &&
+                          (!withTheKeys || gtk_window_is_active(GTK_WINDOW(box))));
+    }
+    g_list_free(toplevels);
+    return shows;
+}
+
+// A damaged title of the test disc and what the person is told of it.
+struct DamagedTitle {
+    const char* name;
+    PackageDamage damage;
+    const char* reason;
+    // Return is pressed once the menu's two seconds of pictures are over
+    // and it holds its last one; else as soon as it shows.
+    bool atLastPicture;
+};
+
+void PrintTo(const DamagedTitle& title, std::ostream* out)
+{
+    *out << title.name;
+}
+
+class DamagedTitleTest : public DiscPlaybackTest, public ::testing::WithParamInterface<DamagedTitle> {};
+
+// Title 1 damaged, chosen with Return on its menu button: the person is told
+// that it cannot be played and why, and the menu plays again from its start
+// and takes the keys: its picture shows the moved highlight.
+TEST_P(DamagedTitleTest, ChosenInTheMenuIsReportedAndTheMenuStays)
 {
     OpenActiveWindow();
-    window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc({}, "AV_TS/VTS_01_1.ASI"));
+    window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc({}, GetParam().damage));
     ASSERT_TRUE(WaitOrExplain([&] { return MenuShows() && NavHelper()->currentButton() == 1; }));
+    if (GetParam().atLastPicture)
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() >= 1900; })) << Position() << " ms";
     const std::size_t shownBefore = dialogs.messages.size();
 
+    // The message box shows, and Return closes it once the menu plays
+    // again behind it, as a person who read it does.
+    dialogs.answers.push_back(wxID_NONE);
     XInput::key(XK_Return);
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return dialogs.messages.size() > shownBefore; }))
-        << "nothing was said; playing " << Playing() << ", navigation state "
-        << (NavHelper() ? NavHelper()->navigationState() : -1);
+    bool answered = false;
+    ASSERT_TRUE(MediaTest::RunUntil([&] {
+        if (!answered && MessageBoxShows(true) &&
+            NavHelper()->navigationState() == Zida::RemuxNavHelper::Playing) {
+            XInput::key(XK_Return);
+            answered = true;
+        }
+        return answered && !MessageBoxShows(false);
+    })) << "nothing was said; playing "
+        << Playing() << ", navigation state " << (NavHelper() ? NavHelper()->navigationState() : -1);
+    ASSERT_GT(dialogs.messages.size(), shownBefore);
     const wxString said = dialogs.messages.back();
     EXPECT_TRUE(said.StartsWith("The title cannot be played.\n\n")) << said;
-    EXPECT_TRUE(said.Contains("stream information of the title is damaged")) << said;
+    EXPECT_TRUE(said.Contains(GetParam().reason)) << said;
 
-    // The menu shows again, as it was, and its keys move the highlight.
     ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
     EXPECT_FALSE(InLibraryView());
+    ArrivingFrames frames(*Backend()->GetMediaPlayer());
+    const std::size_t taken = frames.Count();
     XInput::key(XK_Down);
     EXPECT_TRUE(MediaTest::RunUntil([&] { return MenuShows() && NavHelper()->currentButton() == 2; }, 10))
         << "button " << NavHelper()->currentButton();
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return frames.FirstLit(2, taken) >= 0; }))
+        << frames.Count() - taken << " pictures came, none with button 2 lit";
     window->Command(ID_STOP);
 }
+
+// The test disc's title set information (VTS_01_0.IFO) holds title 1's two
+// chapters at 0x810 (program chain and program of each) and the sample
+// addresses of its cells at 0x1148.
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedTitleTest,
+    ::testing::Values(DamagedTitle{"StreamInformation", {"AV_TS/VTS_01_1.ASI"},
+                                   "stream information of the title is damaged", false},
+                      DamagedTitle{"ChapterTable", {"AV_TS/VTS_01_0.IFO", 0x810, 8},
+                                   "The disc's information about the title is damaged.", false},
+                      DamagedTitle{"ChapterTableAtTheMenusLastPicture", {"AV_TS/VTS_01_0.IFO", 0x810, 8},
+                                   "The disc's information about the title is damaged.", true},
+                      DamagedTitle{"CellAddressesAtTheMenusLastPicture", {"AV_TS/VTS_01_0.IFO", 0x1148, 8},
+                                   "None of the chosen cells has stream information", true}),
+    [](const ::testing::TestParamInfo<DamagedTitle>& info) { return info.param.name; });
 
 // The highlight an arrow key moves is in the next picture drawn: just after
 // the menu shows, and while its pictures move.

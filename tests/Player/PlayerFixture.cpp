@@ -20,6 +20,7 @@
 #include <wx/mstream.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -186,7 +187,7 @@ Zida::ContentItem* PlayerTest::AddAudio(int tracks, bool music)
     return item;
 }
 
-Zida::ContentItem* PlayerTest::AddDisc(RemuxTest::DiscOptions options, const std::string& damaged)
+Zida::ContentItem* PlayerTest::AddDisc(RemuxTest::DiscOptions options, const PackageDamage& damage)
 {
     options.playable = true;
     // The package with what says that it is one, as the service delivers it.
@@ -195,15 +196,18 @@ Zida::ContentItem* PlayerTest::AddDisc(RemuxTest::DiscOptions options, const std
     std::vector<std::pair<std::string, std::string>> entries;
     for (const Zida::ZipArchiveFile& file : archive.files)
         entries.emplace_back(file.name, archive.getFileAsString(file.name));
-    bool damagedFound = damaged.empty();
+    bool damagedFound = damage.entry.empty();
     for (auto& [name, bytes] : entries) {
-        if (name != damaged || bytes.size() < 64)
+        const std::size_t first =
+            damage.at == std::string::npos ? (bytes.size() - std::min(bytes.size(), damage.length)) / 2 : damage.at;
+        if (name != damage.entry || first + damage.length > bytes.size())
             continue;
-        for (std::size_t at = bytes.size() / 2 - 32; at < bytes.size() / 2 + 32; ++at)
+        for (std::size_t at = first; at < first + damage.length; ++at)
             bytes[at] = static_cast<char>(~bytes[at]);
         damagedFound = true;
     }
-    EXPECT_TRUE(damagedFound) << "the package has no entry " << damaged;
+    EXPECT_TRUE(damagedFound) << "the package has no entry " << damage.entry << " with bytes " << damage.at << " + "
+                              << damage.length;
     entries.emplace_back("Version.xml", "<?xml version=\"1.0\"?>\n<versioninfo><videoformat>DVD</videoformat>"
                                         "<audioformat>AAC</audioformat></versioninfo>\n");
     return AddItem(Mp4Test::zipStored(entries), "disc.vorndvd", Zida::ContentItem::DVDVideo);

@@ -14,6 +14,7 @@
 #include <wx/panel.h>
 #include <wx/splitter.h>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -96,6 +97,13 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+// Bytes of one entry of a package inverted, as a damaged copy holds them.
+struct PackageDamage {
+    std::string entry; // "AV_TS/VTS_01_1.ASI"; none when empty
+    std::size_t at = std::string::npos; // the first byte inverted; npos: the entry's middle bytes
+    std::size_t length = 64;
+};
+
 // The main window on a content manager of its own (fresh folders, the
 // service stand-in, the stand-in's user signed in beforehand), its playback
 // server on a free port, the player drawing into an appsink unless a test
@@ -119,9 +127,8 @@ protected:
     // An audio collection of one-second tracks; music or an audio book.
     Zida::ContentItem* AddAudio(int tracks, bool music);
     // The test disc: a title menu of two buttons and two playable titles,
-    // made with these options (always playable). A package entry named
-    // `damaged` ("AV_TS/VTS_01_1.ASI") has 64 bytes in its middle inverted.
-    Zida::ContentItem* AddDisc(RemuxTest::DiscOptions options = {}, const std::string& damaged = std::string());
+    // made with these options (always playable), with the damage given.
+    Zida::ContentItem* AddDisc(RemuxTest::DiscOptions options = {}, const PackageDamage& damage = {});
     // The sample library's disc, as scripts/run offers it (made once per
     // build folder); null when the tools that make it are missing.
     Zida::ContentItem* AddSampleDisc();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,54 @@ INSTANTIATE_TEST_SUITE_P(ButtonSources, PlaybackFlow, ::testing::Values(true, fa
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("NavigationFile") : std::string("SampleFiles");
                          });
+
+// A menu button's jump to a title, on the disc as built or with its tables
+// changed so that they do not lead to the title.
+struct TitleJumpCase {
+    const char* name;
+    std::function<void(PackageSpec&)> change;
+    int button;
+    bool missed;
+};
+
+void PrintTo(const TitleJumpCase& jump, std::ostream* out)
+{
+    *out << jump.name;
+}
+
+class TitleJumps : public ::testing::TestWithParam<TitleJumpCase> {};
+
+// A jump the tables do not lead to goes nowhere (the menu's post-commands
+// show it again) and the machine tells so until its next step.
+TEST_P(TitleJumps, ThatGoNowhereAreTold)
+{
+    PackageSpec spec = Disc(true);
+    GetParam().change(spec);
+    LoadedDisc disc(spec);
+    ASSERT_TRUE(disc.loaded);
+    ASSERT_EQ(3, disc.Step(-1));
+    EXPECT_FALSE(disc.dvd.MissedTitle());
+
+    EXPECT_EQ(GetParam().missed ? 3 : 0, disc.Step(GetParam().button));
+    EXPECT_EQ(GetParam().missed, disc.dvd.MissedTitle());
+    if (GetParam().missed) {
+        EXPECT_EQ(3, disc.Step(2));
+        EXPECT_FALSE(disc.dvd.MissedTitle());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TitleJumps,
+    ::testing::Values(TitleJumpCase{"Landing", [](PackageSpec&) {}, 1, false},
+                      TitleJumpCase{"ChapterOfAChainNotThere",
+                                    [](PackageSpec& disc) { disc.titleSets[0].chapters[0][0] = Chapter{9, 1}; }, 1,
+                                    true},
+                      TitleJumpCase{"ChapterOfAProgramNotThere",
+                                    [](PackageSpec& disc) { disc.titleSets[0].chapters[0][0] = Chapter{1, 9}; }, 1,
+                                    true},
+                      TitleJumpCase{"TitleNotOnTheDisc", [](PackageSpec& disc) { disc.vmg.titles.pop_back(); }, 3,
+                                    true}),
+    [](const ::testing::TestParamInfo<TitleJumpCase>& info) { return std::string(info.param.name); });
 
 TEST(PlaybackFlowHostile, EndlessCommandLoopsEndTheStep)
 {

@@ -7,6 +7,7 @@
 #include "item/Bookmark.h"
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
+#include "manager/Translations.h"
 #include "manager/UserData.h"
 #include "playback/NavHelperDelegate.h"
 #include "playback/RemuxStream.h"
@@ -239,6 +240,11 @@ bool RemuxNavHelper::loadContentImpl(int title)
             _currentButton = -1;
         }
         const int count = playDVD();
+        // A jump to a title that the disc's tables do not lead to (a damaged
+        // title set) went nowhere: what it chose cannot be played, which is
+        // not the end of the disc.
+        if (count < 0 && _machine.MissedTitle())
+            throw Poco::DataFormatException(Translations::get("The disc's information about the title is damaged."));
         if (count < 0) {
             _navigationEnded = true;
             setNavigationState(Stopped);
@@ -743,8 +749,13 @@ bool RemuxNavHelper::activateButton()
         return false;
     setButtonHintMode(false);
     activateButton(_currentButton, true);
-    _menuBeforeChoice.resize(static_cast<std::size_t>(_machine.GetResumeDataSize()));
-    _machine.GetResumeData(_menuBeforeChoice.data());
+    // Taken at the menu's start, where its pictures and its highlight begin:
+    // a menu held at its last picture has no highlight after it.
+    _DVDResumeBlock menu;
+    _machine.GetResumeData(&menu);
+    menu.playbackTime = 0;
+    const auto* block = reinterpret_cast<const unsigned char*>(&menu);
+    _menuBeforeChoice.assign(block, block + sizeof(menu));
     _activationPending = true;
     _hintArmed = false;
     runOnPool(-1);

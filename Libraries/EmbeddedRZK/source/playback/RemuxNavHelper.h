@@ -206,9 +206,9 @@ private:
     bool _activationPending = false;
     bool _positionReached = false;
     bool _navigationEnded = false;
-    // The menu's navigation step as it stood when one of its buttons was
-    // pressed (a resume block): the run that cannot play what the button
-    // chose goes back to it, so that the menu stays.
+    // The menu's navigation step when one of its buttons was pressed, at
+    // the menu's start (a resume block): the run that cannot play what the
+    // button chose goes back to it, so that the menu stays.
     std::vector<unsigned char> _menuBeforeChoice;
     Poco::Timestamp _hintTimerStart;
     Poco::Timestamp _lastChapterCheck;
