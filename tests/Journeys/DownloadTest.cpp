@@ -9,7 +9,8 @@
 // told in the panel and killed then: the next start, with room again, goes
 // on from the chunks it had. And one whose link drops for a while: the panel
 // tells the wait within seconds, and the download goes on once the link is
-// back.
+// back. And a download the account's sign-out through the About box ends:
+// the panel and the data file go within seconds.
 
 #include "Journey.h"
 #include "OwnLoopback.h"
@@ -53,6 +54,15 @@ constexpr ClientRect pausedHeadingEnd{385, 38, 25, 20};
 // the connection -- ..." reaches, not the sizes and rate of a running
 // download.
 constexpr ClientRect waitingTextEnd{470, 90, 40, 16};
+// The panel's Pause and Cancel links, and below them the place they take
+// once the sign-in offer shows above them.
+constexpr ClientRect panelLinks{500, 38, 100, 100};
+// The About box's version label, clicked eight times for the developer
+// options: two points of it apart, and its height.
+constexpr int developerClicks = 8;
+constexpr int versionLabelLeftX = 85;
+constexpr int versionLabelRightX = 135;
+constexpr int versionLabelY = 61;
 // The library's chunk size, and a request for the rest from the second chunk
 // on: the first chunk was taken.
 constexpr std::size_t chunkSize = 524288;
@@ -94,6 +104,12 @@ bool isDarkText(const Rgb& colour)
     return colour.red < 80 && colour.green < 80 && colour.blue < 80;
 }
 
+// A link's text, where the panels are white or light grey.
+bool isLinkBlue(const Rgb& colour)
+{
+    return colour.blue > 200 && colour.red < 160 && colour.green < 160;
+}
+
 // Only the size was asked for from the start; the ranges began past the
 // chunks stored before.
 void expectNothingFetchedAgainFromTheStart(const std::vector<std::string>& ranges)
@@ -120,6 +136,38 @@ protected:
             [this](VornTest::ServiceAccount& account) { account.downloadURL = standIn.url(path.substr(1)); });
         bytes = VornTest::readFile(JourneyService::sampleFile(itemFile));
         ASSERT_EQ("", journey.service.signIn(journey.profile));
+    }
+
+    // Starts the program, selects the item and starts its download, which
+    // the stand-in serves at the rate (bytes a second); returns the main
+    // window once the data file holds data and the panel shows the
+    // download, 0 when they did not (the failure is reported to the test).
+    WindowId startDownloading(std::size_t rate)
+    {
+        standIn.setFileRate(rate);
+        const WindowId window = journey.startToLibrary();
+        if (window == 0)
+            return 0;
+        if (!startDownload(window)) {
+            ADD_FAILURE() << "no \"Start download\"; see " << journey.keepScreen("no-link");
+            return 0;
+        }
+        if (!VornTest::waitUntil([&] {
+                const std::string dataFile = dataFileIn(journey.profile);
+                return !dataFile.empty() && Poco::File(dataFile).getSize() > 4096 && showsDownloading(window);
+            })) {
+            ADD_FAILURE() << "no download began; see " << journey.keepScreen("no-download") << "\n"
+                          << journey.program->log();
+            return 0;
+        }
+        return window;
+    }
+
+    // Whether the panel above the list says "Downloading".
+    bool showsDownloading(WindowId window) const
+    {
+        return journey.display.shareOfPixels(window, downloadHeading, isDarkText) > 0.05 &&
+               journey.display.shareOfPixels(window, pausedHeadingEnd, isDarkText) == 0;
     }
 
     // Selects the item and clicks "Start download"; false when the link did
@@ -186,15 +234,8 @@ TEST_F(Download, StartedAgainAfterPauseResumeAndCancelGoesOnFromItsStoredTableAf
 {
     // Slow enough that the first chunk completes only after the table's
     // first save is due.
-    standIn.setFileRate(bytes.size() / 60);
-    const WindowId window = journey.startToLibrary();
+    const WindowId window = startDownloading(bytes.size() / 60);
     ASSERT_NE(0u, window);
-    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
-    ASSERT_TRUE(VornTest::waitUntil([&] {
-        const std::string dataFile = dataFileIn(journey.profile);
-        return !dataFile.empty() && Poco::File(dataFile).getSize() > 4096
-            && journey.display.shareOfPixels(window, downloadHeading, isDarkText) > 0.05;
-    })) << "no download began; see " << journey.keepScreen("no-download") << "\n" << journey.program->log();
 
     journey.input.clickIn(window, pauseLinkX, pauseLinkY);
     ASSERT_TRUE(VornTest::waitUntil(
@@ -326,6 +367,55 @@ TEST_F(Download, ADroppedLinkIsShownAsAWaitForTheConnectionWithinSeconds)
     ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("no-library") << "\n" << journey.program->log();
     ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// The account signed out through the About box's developer options (another
+// service chosen) while the download runs: within seconds the panel goes and
+// the download's data file with it, and the options' dialog shows without a
+// complaint of the toolkit.
+TEST_F(Download, ASignOutThroughTheAboutBoxEndsThePanelAndTheDataFile)
+{
+    const WindowId window = startDownloading(bytes.size() / 120);
+    ASSERT_NE(0u, window);
+    ASSERT_GT(journey.display.shareOfPixels(window, panelLinks, isLinkBlue), 0) << journey.keepScreen("no-links");
+
+    ASSERT_TRUE(journey.chooseMenu(window, "e", "a")) << journey.keepScreen("no-menu");
+    const WindowId about = journey.display.waitForTitle("About", 30);
+    ASSERT_NE(0u, about) << journey.keepScreen("no-about");
+    ASSERT_TRUE(journey.input.focus(about));
+    // Clicks on the version label, apart in place so that none makes a
+    // double click with the one before, until the options show; each click
+    // is given a moment to show them.
+    WindowId environment = 0;
+    for (int click = 0; click < 2 * developerClicks && environment == 0; ++click) {
+        const int x = click % 2 == 0 ? versionLabelLeftX : versionLabelRightX;
+        journey.input.clickIn(about, x, versionLabelY);
+        environment = journey.display.waitForTitle("Environment", 1);
+    }
+    ASSERT_NE(0u, environment) << journey.keepScreen("no-options") << "\n" << journey.program->log();
+    // The first environment is chosen, another than the stand-in's.
+    ASSERT_TRUE(journey.input.focus(environment));
+    journey.input.press("Return");
+    const WindowId told = journey.display.waitForTitle("Information", 30);
+    ASSERT_NE(0u, told) << journey.keepScreen("untold") << "\n" << journey.program->log();
+    // Return reaches the message only once it takes keys, a moment after
+    // the window manager lists it.
+    bool dismissed = false;
+    for (int attempt = 0; attempt < 5 && !dismissed; ++attempt) {
+        ASSERT_TRUE(journey.input.focus(told) || !journey.display.isListed(told));
+        journey.input.press("Return");
+        dismissed = VornTest::waitUntil([&] { return !journey.display.isListed(told); }, 5);
+    }
+    ASSERT_TRUE(dismissed) << journey.keepScreen("told-stays");
+
+    EXPECT_TRUE(VornTest::waitUntil(
+        [&] { return journey.display.shareOfPixels(window, panelLinks, isLinkBlue) == 0; }, 15))
+        << "the panel stays; see " << journey.keepScreen("panel-stays");
+    EXPECT_TRUE(VornTest::waitUntil([&] { return dataFileIn(journey.profile).empty(); }, 15))
+        << "the data file stays\n" << journey.profile.contentListing();
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+    EXPECT_EQ("", toolkitComplaints(journey.program->log()));
 }
 
 // An unfinished download whose data file is found damaged at the next start

@@ -136,6 +136,11 @@ std::vector<QuitWay> quitWays();
 // Whether the main window's title is that of the main window.
 bool isMainWindowTitle(const std::string& title);
 
+// The lines of the program's output that tell of a fault of ours in the
+// toolkit's use: a critical is a failed precondition of a GTK call; a
+// gadget with negative dimensions was drawn before it had its place.
+std::string toolkitComplaints(const std::string& log);
+
 // The file's permission bits (0700, say); -1 when it does not exist.
 int permissionsOf(const std::string& path);
 
