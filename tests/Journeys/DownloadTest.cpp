@@ -9,8 +9,9 @@
 // told in the panel and killed then: the next start, with room again, goes
 // on from the chunks it had. And one whose link drops for a while: the panel
 // tells the wait within seconds, and the download goes on once the link is
-// back. And a download the account's sign-out through the About box ends:
-// the panel and the data file go within seconds.
+// back. A download the account's sign-out through the About box ends: the
+// panel and the data file go within seconds. And one running while the
+// content folder moves on its disk: the item's details and the panel agree.
 
 #include "Journey.h"
 #include "OwnLoopback.h"
@@ -28,6 +29,7 @@
 #include <Poco/Glob.h>
 #include <Poco/String.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 
@@ -54,9 +56,17 @@ constexpr ClientRect pausedHeadingEnd{385, 38, 25, 20};
 // the connection -- ..." reaches, not the sizes and rate of a running
 // download.
 constexpr ClientRect waitingTextEnd{470, 90, 40, 16};
+// The item's row while the panel shows above the list.
+constexpr int firstItemBelowPanelY = 150;
 // The panel's Pause and Cancel links, and below them the place they take
 // once the sign-in offer shows above them.
 constexpr ClientRect panelLinks{500, 38, 100, 100};
+// The details of the selected item: title, cover, links and status.
+constexpr ClientRect itemDetails{612, 20, 378, 320};
+// In the details, the item's first link ("Play") and the place of the third
+// small link, which only an item in the cloud has ("Hide").
+constexpr ClientRect firstActionLink{608, 226, 26, 10};
+constexpr ClientRect thirdSmallLink{610, 298, 20, 10};
 // The About box's version label, clicked eight times for the developer
 // options: two points of it apart, and its height.
 constexpr int developerClicks = 8;
@@ -108,6 +118,13 @@ bool isDarkText(const Rgb& colour)
 bool isLinkBlue(const Rgb& colour)
 {
     return colour.blue > 200 && colour.red < 160 && colour.green < 160;
+}
+
+bool samePixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
+{
+    return !a.empty() && std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Rgb& one, const Rgb& other) {
+        return one.red == other.red && one.green == other.green && one.blue == other.blue;
+    });
 }
 
 // Only the size was asked for from the start; the ranges began past the
@@ -168,6 +185,16 @@ protected:
     {
         return journey.display.shareOfPixels(window, downloadHeading, isDarkText) > 0.05 &&
                journey.display.shareOfPixels(window, pausedHeadingEnd, isDarkText) == 0;
+    }
+
+    // Whether the details show an item being downloaded: its "Play" link
+    // without the links of an item in the cloud below it; the details'
+    // pixels are kept.
+    bool showDownloadingDetails(WindowId window, std::vector<Rgb>& details) const
+    {
+        details = journey.display.pixels(window, itemDetails);
+        return journey.display.shareOfPixels(window, firstActionLink, isLinkBlue) > 0.03 &&
+               journey.display.shareOfPixels(window, thirdSmallLink, isLinkBlue) == 0;
     }
 
     // Selects the item and clicks "Start download"; false when the link did
@@ -367,6 +394,46 @@ TEST_F(Download, ADroppedLinkIsShownAsAWaitForTheConnectionWithinSeconds)
     ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("no-library") << "\n" << journey.program->log();
     ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// The content folder moved on its disk while the download runs: the data
+// file moves with it and the download goes on into it. The details of the
+// item show it downloading as before the move, under the panel that says
+// so, and the toolkit has no complaint.
+TEST_F(Download, WhileTheContentFolderMovesOnItsDiskItsDetailsAndPanelAgree)
+{
+    const WindowId window = startDownloading(bytes.size() / 120);
+    ASSERT_NE(0u, window);
+    // The item, selected to start its download, shows its details; they
+    // have settled once two looks find them the same.
+    std::vector<Rgb> downloadingDetails;
+    std::vector<Rgb> details;
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        const std::vector<Rgb> before = details;
+        return showDownloadingDetails(window, details) && samePixels(details, before);
+    })) << "the details did not show the download; see " << journey.keepScreen("no-details");
+    downloadingDetails = details;
+
+    const std::string target = journey.profile.outside("Moved");
+    Poco::File(target).createDirectory();
+    const WindowId preferences = journey.typeContentFolder(window, target);
+    ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences");
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        std::set<std::string> moved;
+        Poco::Glob::glob(target + "/*.dlcache", moved);
+        return !moved.empty() && dataFileIn(journey.profile).empty();
+    })) << "the data file did not move; see " << journey.keepScreen("not-moved") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.closePreferences(preferences)) << journey.keepScreen("preferences-stay");
+
+    // Picked again, the item shows what it showed before the move.
+    journey.input.clickIn(window, firstItemX, firstItemBelowPanelY);
+    EXPECT_TRUE(VornTest::waitUntil([&] {
+        return showDownloadingDetails(window, details) && samePixels(details, downloadingDetails);
+    })) << "the details differ from the download's; see " << journey.keepScreen("details");
+    EXPECT_TRUE(showsDownloading(window)) << journey.keepScreen("no-panel");
+    ASSERT_TRUE(quitWhileDownloading(journey, window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+    EXPECT_EQ("", toolkitComplaints(journey.program->log()));
 }
 
 // The account signed out through the About box's developer options (another

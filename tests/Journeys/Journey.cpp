@@ -262,6 +262,18 @@ bool Journey::closePreferences(WindowId preferences)
     return VornTest::waitUntil([&] { return !display.isListed(preferences); });
 }
 
+WindowId Journey::typeContentFolder(WindowId mainWindow, const std::string& folder)
+{
+    const WindowId preferences = openPreferences(mainWindow);
+    if (preferences == 0)
+        return 0;
+    // The content path has the keyboard when the window opens.
+    input.press("ctrl+a");
+    input.type(folder);
+    input.press("Return");
+    return preferences;
+}
+
 std::string Journey::filmToOpen() const
 {
     const std::string film = profile.outside("Test Pattern.vornmobile");

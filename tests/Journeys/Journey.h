@@ -72,6 +72,9 @@ public:
     // Closes the preferences window with Escape, as its Close button does;
     // false when it stayed.
     bool closePreferences(WindowId preferences);
+    // Opens the preferences and types the folder as the new content path;
+    // the move then runs. The preferences window, 0 when it did not come.
+    WindowId typeContentFolder(WindowId mainWindow, const std::string& folder);
     // A film of the sample library copied outside the profile, as a file
     // a person opens with the program.
     std::string filmToOpen() const;
