@@ -10,8 +10,10 @@
 // on from the chunks it had. And one whose link drops for a while: the panel
 // tells the wait within seconds, and the download goes on once the link is
 // back. A download the account's sign-out through the About box ends: the
-// panel and the data file go within seconds. And one running while the
-// content folder moves on its disk: the item's details and the panel agree.
+// panel and the data file go within seconds. One running while the content
+// folder moves on its disk: the item's details and the panel agree. And one
+// that a read-only disk refuses: told once, and stopped by the prompt's
+// Cancel.
 
 #include "Journey.h"
 #include "OwnLoopback.h"
@@ -483,6 +485,49 @@ TEST_F(Download, ASignOutThroughTheAboutBoxEndsThePanelAndTheDataFile)
     ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
     EXPECT_EQ("", toolkitComplaints(journey.program->log()));
+}
+
+// The content folder lies on a read-only disk: the download that cannot
+// write its data file is told in one prompt at a time, Retry tries again
+// and is told again, and Cancel leaves no message and no download running.
+TEST_F(Download, OnAReadOnlyDiskIsToldInOnePromptWhoseCancelStopsIt)
+{
+    VornTest::SmallDisk disk(journey.profile.defaultContentFolder(), 16 * 1024 * 1024, VornTest::SmallDisk::ReadOnly);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
+    const auto prompts = [&] {
+        const std::vector<WindowId> shown = journey.display.windows();
+        return std::count_if(shown.begin(), shown.end(),
+                             [&](WindowId other) { return journey.display.title(other) == "Error"; });
+    };
+
+    // Retry, then Cancel.
+    for (const char* answer : {"Return", "Escape"}) {
+        SCOPED_TRACE(answer);
+        const WindowId prompt = journey.display.waitForTitle("Error");
+        ASSERT_NE(0u, prompt) << "nothing was told; see " << journey.keepScreen("untold") << "\n"
+                              << journey.program->log();
+        EXPECT_EQ(1, prompts()) << journey.keepScreen("prompts");
+        ASSERT_TRUE(journey.input.focus(prompt));
+        journey.input.press(answer);
+        ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(prompt); }))
+            << journey.keepScreen("prompt-stays");
+    }
+    // No message is left: neither a prompt behind the one answered nor the
+    // reason told again in a box of its own.
+    const auto messages = [&] {
+        const std::vector<WindowId> shown = journey.display.windows();
+        return std::count_if(shown.begin(), shown.end(), [&](WindowId other) { return other != window; });
+    };
+    EXPECT_TRUE(VornTest::waitUntil([&] { return messages() == 0; })) << journey.keepScreen("message-stays");
+    EXPECT_TRUE(VornTest::waitUntil([&] { return !showsDownloading(window); }))
+        << "the download runs on; see " << journey.keepScreen("still-downloading");
+    // Nothing runs that the quit would ask about.
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 
 // An unfinished download whose data file is found damaged at the next start
