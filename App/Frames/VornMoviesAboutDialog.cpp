@@ -13,6 +13,7 @@
 #include <wx/config.h>
 #include <wx/hyperlink.h>
 #include <wx/intl.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -23,6 +24,8 @@ namespace {
 
 // Clicks on the version label that open the developer options.
 constexpr int developerClicks = 8;
+// The height of the developer options' list of environments, in dialog units.
+constexpr int environmentListHeight = 60;
 
 wxString copyrightText()
 {
@@ -90,6 +93,14 @@ void VornMoviesAboutDialog::ShowDeveloperOptions()
     wxSizer* sizer = dialog.GetSizer();
     sizer->Insert(sizer->GetItemCount() - 1, betaBox, 0, wxALIGN_CENTER_HORIZONTAL, 0);
     sizer->Insert(sizer->GetItemCount() - 1, flagsControl, 0, wxALL, 5);
+    // The list of two environments is fitted to two rows, lower than GTK's
+    // scrollbar beside it can be: the toolkit then gave that scrollbar a
+    // negative height as the dialog showed. The list keeps the room the
+    // scrollbar needs.
+    for (wxWindow* child : dialog.GetChildren()) {
+        if (wxDynamicCast(child, wxListBox) != nullptr)
+            child->SetMinSize(wxSize(-1, dialog.ConvertDialogToPixels(wxSize(0, environmentListHeight)).y));
+    }
     dialog.Fit();
     if (dialog.ShowModal() != wxID_OK)
         return;

@@ -380,9 +380,9 @@ void VornMoviesContentList::OnContentDataStatusChanged(wxThreadEvent& event)
             error = _("Cannot access content");
         // A preparation that failed on the download queue's error has its
         // own prompt with Retry (ShowDownloadError): a second box would
-        // only repeat the reason.
-        const bool downloadFailed = m_contentManager.queueStatus() == Zida::ContentManager::QueueError
-                                    && m_itemData->errorText == m_contentManager.queueError();
+        // only repeat the reason. The queue may have left its error state
+        // by now, as when that prompt's Retry came first.
+        const bool downloadFailed = m_itemData->errorText == m_contentManager.queueError();
         stopPlayback();
         if (!downloadFailed)
             wxLogError("%s", error);

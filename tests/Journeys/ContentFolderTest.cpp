@@ -35,20 +35,6 @@ constexpr int moves = 3;
 
 const std::string localFile = "Hello Tool.zip";
 
-// Opens the preferences and types the folder as the new content path; the
-// move then runs. False when the preferences did not come.
-bool typeContentFolder(Journey& journey, WindowId window, const std::string& target)
-{
-    const WindowId preferences = journey.openPreferences(window);
-    if (preferences == 0)
-        return false;
-    // The content path has the keyboard when the window opens.
-    journey.input.press("ctrl+a");
-    journey.input.type(target);
-    journey.input.press("Return");
-    return true;
-}
-
 // The names in the folder, hidden ones included.
 std::vector<std::string> namesIn(const std::string& folder)
 {
@@ -104,9 +90,8 @@ TEST(ContentFolder, MovesByATypedPathWhileTheListIsPaintedAndTheWindowStaysRespo
         // An update of the library runs while the list is painted anew.
         ASSERT_TRUE(journey.input.focus(window));
         journey.input.press("F5");
-        ASSERT_TRUE(typeContentFolder(journey, window, target))
-            << journey.keepScreen("no-preferences") << "\n" << journey.program->log();
-        const WindowId preferences = journey.display.waitForTitle("Vorn Player Preferences");
+        const WindowId preferences = journey.typeContentFolder(window, target);
+        ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences") << "\n" << journey.program->log();
         ASSERT_TRUE(VornTest::waitUntil([&] {
             return Poco::File(target + "/" + localFile).exists() && !Poco::File(folder + "/" + localFile).exists();
         })) << "the files did not move; see " << journey.keepScreen("not-moved") << "\n" << journey.program->log();
@@ -141,7 +126,7 @@ TEST(ContentFolder, AMoveKilledWhileCopyingToAnotherFileSystemIsTakenUpByTheNext
 
     WindowId window = journey.startToLibrary();
     ASSERT_NE(0u, window);
-    ASSERT_TRUE(typeContentFolder(journey, window, target)) << journey.keepScreen("no-preferences");
+    ASSERT_NE(0u, journey.typeContentFolder(window, target)) << journey.keepScreen("no-preferences");
     ASSERT_TRUE(VornTest::waitUntil([&] { return holdsPartialCopy(target, large); }))
         << "the copy did not start; see " << journey.keepScreen("no-copy") << "\n" << journey.program->log();
     journey.program->signal(SIGKILL);
@@ -155,7 +140,7 @@ TEST(ContentFolder, AMoveKilledWhileCopyingToAnotherFileSystemIsTakenUpByTheNext
     // killed move's leftovers and moves every file once.
     window = journey.startToLibrary();
     ASSERT_NE(0u, window);
-    ASSERT_TRUE(typeContentFolder(journey, window, target)) << journey.keepScreen("no-preferences-again");
+    ASSERT_NE(0u, journey.typeContentFolder(window, target)) << journey.keepScreen("no-preferences-again");
     // Each file once, whole, and nothing else of the killed move, once the
     // move has ended.
     EXPECT_TRUE(VornTest::waitUntil([&] { return namesIn(target) == files; }, 120))
@@ -211,7 +196,7 @@ TEST_P(MoveKilledAtItsEnd, LeavesTheLibraryWholeInTheFolderTheNextStartUses)
                           {}, otherVolume.dir.file("strace.log"));
     ASSERT_TRUE(VornTest::waitUntil([&] { return killer.log().find("attached") != std::string::npos; }))
         << killer.log();
-    ASSERT_TRUE(typeContentFolder(journey, window, target)) << journey.keepScreen("no-preferences");
+    ASSERT_NE(0u, journey.typeContentFolder(window, target)) << journey.keepScreen("no-preferences");
     ASSERT_TRUE(journey.program->waitForExit(120))
         << "the move did not reach " << killedAt << "; see " << journey.keepScreen("not-killed") << "\n"
         << journey.program->log();

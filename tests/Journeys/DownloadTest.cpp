@@ -9,7 +9,11 @@
 // told in the panel and killed then: the next start, with room again, goes
 // on from the chunks it had. And one whose link drops for a while: the panel
 // tells the wait within seconds, and the download goes on once the link is
-// back.
+// back. A download the account's sign-out through the About box ends: the
+// panel and the data file go within seconds. One running while the content
+// folder moves on its disk: the item's details and the panel agree. And one
+// that a read-only disk refuses: told once, and stopped by the prompt's
+// Cancel.
 
 #include "Journey.h"
 #include "OwnLoopback.h"
@@ -27,6 +31,7 @@
 #include <Poco/Glob.h>
 #include <Poco/String.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 
@@ -53,6 +58,23 @@ constexpr ClientRect pausedHeadingEnd{385, 38, 25, 20};
 // the connection -- ..." reaches, not the sizes and rate of a running
 // download.
 constexpr ClientRect waitingTextEnd{470, 90, 40, 16};
+// The item's row while the panel shows above the list.
+constexpr int firstItemBelowPanelY = 150;
+// The panel's Pause and Cancel links, and below them the place they take
+// once the sign-in offer shows above them.
+constexpr ClientRect panelLinks{500, 38, 100, 100};
+// The details of the selected item: title, cover, links and status.
+constexpr ClientRect itemDetails{612, 20, 378, 320};
+// In the details, the item's first link ("Play") and the place of the third
+// small link, which only an item in the cloud has ("Hide").
+constexpr ClientRect firstActionLink{608, 226, 26, 10};
+constexpr ClientRect thirdSmallLink{610, 298, 20, 10};
+// The About box's version label, clicked eight times for the developer
+// options: two points of it apart, and its height.
+constexpr int developerClicks = 8;
+constexpr int versionLabelLeftX = 85;
+constexpr int versionLabelRightX = 135;
+constexpr int versionLabelY = 61;
 // The library's chunk size, and a request for the rest from the second chunk
 // on: the first chunk was taken.
 constexpr std::size_t chunkSize = 524288;
@@ -86,6 +108,19 @@ bool isDarkText(const Rgb& colour)
     return colour.red < 80 && colour.green < 80 && colour.blue < 80;
 }
 
+// A link's text, where the panels are white or light grey.
+bool isLinkBlue(const Rgb& colour)
+{
+    return colour.blue > 200 && colour.red < 160 && colour.green < 160;
+}
+
+bool samePixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
+{
+    return !a.empty() && std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Rgb& one, const Rgb& other) {
+        return one.red == other.red && one.green == other.green && one.blue == other.blue;
+    });
+}
+
 // Only the size was asked for from the start; the ranges began past the
 // chunks stored before.
 void expectNothingFetchedAgainFromTheStart(const std::vector<std::string>& ranges)
@@ -112,6 +147,48 @@ protected:
             [this](VornTest::ServiceAccount& account) { account.downloadURL = standIn.url(path.substr(1)); });
         bytes = VornTest::readFile(JourneyService::sampleFile(itemFile));
         ASSERT_EQ("", journey.service.signIn(journey.profile));
+    }
+
+    // Starts the program, selects the item and starts its download, which
+    // the stand-in serves at the rate (bytes a second); returns the main
+    // window once the data file holds data and the panel shows the
+    // download, 0 when they did not (the failure is reported to the test).
+    WindowId startDownloading(std::size_t rate)
+    {
+        standIn.setFileRate(rate);
+        const WindowId window = journey.startToLibrary();
+        if (window == 0)
+            return 0;
+        if (!startDownload(window)) {
+            ADD_FAILURE() << "no \"Start download\"; see " << journey.keepScreen("no-link");
+            return 0;
+        }
+        if (!VornTest::waitUntil([&] {
+                const std::string dataFile = journey.profile.downloadDataFile();
+                return !dataFile.empty() && Poco::File(dataFile).getSize() > 4096 && showsDownloading(window);
+            })) {
+            ADD_FAILURE() << "no download began; see " << journey.keepScreen("no-download") << "\n"
+                          << journey.program->log();
+            return 0;
+        }
+        return window;
+    }
+
+    // Whether the panel above the list says "Downloading".
+    bool showsDownloading(WindowId window) const
+    {
+        return journey.display.shareOfPixels(window, downloadHeading, isDarkText) > 0.05 &&
+               journey.display.shareOfPixels(window, pausedHeadingEnd, isDarkText) == 0;
+    }
+
+    // Whether the details show an item being downloaded: its "Play" link
+    // without the links of an item in the cloud below it; the details'
+    // pixels are kept.
+    bool showDownloadingDetails(WindowId window, std::vector<Rgb>& details) const
+    {
+        details = journey.display.pixels(window, itemDetails);
+        return journey.display.shareOfPixels(window, firstActionLink, isLinkBlue) > 0.03 &&
+               journey.display.shareOfPixels(window, thirdSmallLink, isLinkBlue) == 0;
     }
 
     // Selects the item and clicks "Start download"; false when the link did
@@ -178,15 +255,8 @@ TEST_F(Download, StartedAgainAfterPauseResumeAndCancelGoesOnFromItsStoredTableAf
 {
     // Slow enough that the first chunk completes only after the table's
     // first save is due.
-    standIn.setFileRate(bytes.size() / 60);
-    const WindowId window = journey.startToLibrary();
+    const WindowId window = startDownloading(bytes.size() / 60);
     ASSERT_NE(0u, window);
-    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
-    ASSERT_TRUE(VornTest::waitUntil([&] {
-        const std::string dataFile = journey.profile.downloadDataFile();
-        return !dataFile.empty() && Poco::File(dataFile).getSize() > 4096
-            && journey.display.shareOfPixels(window, downloadHeading, isDarkText) > 0.05;
-    })) << "no download began; see " << journey.keepScreen("no-download") << "\n" << journey.program->log();
 
     journey.input.clickIn(window, pauseLinkX, pauseLinkY);
     ASSERT_TRUE(VornTest::waitUntil(
@@ -316,6 +386,138 @@ TEST_F(Download, ADroppedLinkIsShownAsAWaitForTheConnectionWithinSeconds)
         << "the download did not go on; see " << journey.keepScreen("unfinished") << "\n"
         << journey.profile.contentListing() << journey.program->log();
     ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("no-library") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// The content folder moved on its disk while the download runs: the data
+// file moves with it and the download goes on into it. The details of the
+// item show it downloading as before the move, under the panel that says
+// so, and the toolkit has no complaint.
+TEST_F(Download, WhileTheContentFolderMovesOnItsDiskItsDetailsAndPanelAgree)
+{
+    const WindowId window = startDownloading(bytes.size() / 120);
+    ASSERT_NE(0u, window);
+    // The item, selected to start its download, shows its details; they
+    // have settled once two looks find them the same.
+    std::vector<Rgb> downloadingDetails;
+    std::vector<Rgb> details;
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        const std::vector<Rgb> before = details;
+        return showDownloadingDetails(window, details) && samePixels(details, before);
+    })) << "the details did not show the download; see " << journey.keepScreen("no-details");
+    downloadingDetails = details;
+
+    const std::string target = journey.profile.outside("Moved");
+    Poco::File(target).createDirectory();
+    const WindowId preferences = journey.typeContentFolder(window, target);
+    ASSERT_NE(0u, preferences) << journey.keepScreen("no-preferences");
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        std::set<std::string> moved;
+        Poco::Glob::glob(target + "/*.dlcache", moved);
+        return !moved.empty() && journey.profile.downloadDataFile().empty();
+    })) << "the data file did not move; see " << journey.keepScreen("not-moved") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.closePreferences(preferences)) << journey.keepScreen("preferences-stay");
+
+    // Picked again, the item shows what it showed before the move.
+    journey.input.clickIn(window, firstItemX, firstItemBelowPanelY);
+    EXPECT_TRUE(VornTest::waitUntil([&] {
+        return showDownloadingDetails(window, details) && samePixels(details, downloadingDetails);
+    })) << "the details differ from the download's; see " << journey.keepScreen("details");
+    EXPECT_TRUE(showsDownloading(window)) << journey.keepScreen("no-panel");
+    ASSERT_TRUE(quitWhileDownloading(journey, window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+    EXPECT_EQ("", toolkitComplaints(journey.program->log()));
+}
+
+// The account signed out through the About box's developer options (another
+// service chosen) while the download runs: within seconds the panel goes and
+// the download's data file with it, and the options' dialog shows without a
+// complaint of the toolkit.
+TEST_F(Download, ASignOutThroughTheAboutBoxEndsThePanelAndTheDataFile)
+{
+    const WindowId window = startDownloading(bytes.size() / 120);
+    ASSERT_NE(0u, window);
+    ASSERT_GT(journey.display.shareOfPixels(window, panelLinks, isLinkBlue), 0) << journey.keepScreen("no-links");
+
+    ASSERT_TRUE(journey.chooseMenu(window, "e", "a")) << journey.keepScreen("no-menu");
+    const WindowId about = journey.display.waitForTitle("About", 30);
+    ASSERT_NE(0u, about) << journey.keepScreen("no-about");
+    ASSERT_TRUE(journey.input.focus(about));
+    // Clicks on the version label, apart in place so that none makes a
+    // double click with the one before, until the options show; each click
+    // is given a moment to show them.
+    WindowId environment = 0;
+    for (int click = 0; click < 2 * developerClicks && environment == 0; ++click) {
+        const int x = click % 2 == 0 ? versionLabelLeftX : versionLabelRightX;
+        journey.input.clickIn(about, x, versionLabelY);
+        environment = journey.display.waitForTitle("Environment", 1);
+    }
+    ASSERT_NE(0u, environment) << journey.keepScreen("no-options") << "\n" << journey.program->log();
+    // The first environment is chosen, another than the stand-in's.
+    ASSERT_TRUE(journey.input.focus(environment));
+    journey.input.press("Return");
+    const WindowId told = journey.display.waitForTitle("Information", 30);
+    ASSERT_NE(0u, told) << journey.keepScreen("untold") << "\n" << journey.program->log();
+    // Return reaches the message only once it takes keys, a moment after
+    // the window manager lists it.
+    bool dismissed = false;
+    for (int attempt = 0; attempt < 5 && !dismissed; ++attempt) {
+        ASSERT_TRUE(journey.input.focus(told) || !journey.display.isListed(told));
+        journey.input.press("Return");
+        dismissed = VornTest::waitUntil([&] { return !journey.display.isListed(told); }, 5);
+    }
+    ASSERT_TRUE(dismissed) << journey.keepScreen("told-stays");
+
+    EXPECT_TRUE(VornTest::waitUntil(
+        [&] { return journey.display.shareOfPixels(window, panelLinks, isLinkBlue) == 0; }, 15))
+        << "the panel stays; see " << journey.keepScreen("panel-stays");
+    EXPECT_TRUE(VornTest::waitUntil([&] { return journey.profile.downloadDataFile().empty(); }, 15))
+        << "the data file stays\n" << journey.profile.contentListing();
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+    EXPECT_EQ("", toolkitComplaints(journey.program->log()));
+}
+
+// The content folder lies on a read-only disk: the download that cannot
+// write its data file is told in one prompt at a time, Retry tries again
+// and is told again, and Cancel leaves no message and no download running.
+TEST_F(Download, OnAReadOnlyDiskIsToldInOnePromptWhoseCancelStopsIt)
+{
+    VornTest::SmallDisk disk(journey.profile.defaultContentFolder(), 16 * 1024 * 1024, VornTest::SmallDisk::ReadOnly);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(startDownload(window)) << journey.keepScreen("no-link");
+    const auto prompts = [&] {
+        const std::vector<WindowId> shown = journey.display.windows();
+        return std::count_if(shown.begin(), shown.end(),
+                             [&](WindowId other) { return journey.display.title(other) == "Error"; });
+    };
+
+    // Retry, then Cancel.
+    for (const char* answer : {"Return", "Escape"}) {
+        SCOPED_TRACE(answer);
+        const WindowId prompt = journey.display.waitForTitle("Error");
+        ASSERT_NE(0u, prompt) << "nothing was told; see " << journey.keepScreen("untold") << "\n"
+                              << journey.program->log();
+        EXPECT_EQ(1, prompts()) << journey.keepScreen("prompts");
+        ASSERT_TRUE(journey.input.focus(prompt));
+        journey.input.press(answer);
+        ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(prompt); }))
+            << journey.keepScreen("prompt-stays");
+    }
+    // No message is left: neither a prompt behind the one answered nor the
+    // reason told again in a box of its own.
+    const auto messages = [&] {
+        const std::vector<WindowId> shown = journey.display.windows();
+        return std::count_if(shown.begin(), shown.end(), [&](WindowId other) { return other != window; });
+    };
+    EXPECT_TRUE(VornTest::waitUntil([&] { return messages() == 0; })) << journey.keepScreen("message-stays");
+    EXPECT_TRUE(VornTest::waitUntil([&] { return !showsDownloading(window); }))
+        << "the download runs on; see " << journey.keepScreen("still-downloading");
+    // Nothing runs that the quit would ask about.
     ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }

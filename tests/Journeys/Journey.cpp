@@ -10,6 +10,7 @@
 #include <Poco/String.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -119,6 +120,17 @@ bool isMainWindowTitle(const std::string& title)
     const std::size_t played = title.rfind(" - " + mainTitle);
     const std::string own = played == std::string::npos ? title : title.substr(played + 3);
     return own == mainTitle || Poco::startsWith(own, mainTitle + " (") || Poco::startsWith(own, mainTitle + " [");
+}
+
+std::string toolkitComplaints(const std::string& log)
+{
+    std::istringstream lines(log);
+    std::string complaints;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Gtk-CRITICAL") != std::string::npos ||
+            line.find("Drawing a gadget with negative dimensions") != std::string::npos)
+            complaints += line + "\n";
+    return complaints;
 }
 
 int permissionsOf(const std::string& path)
@@ -248,6 +260,18 @@ bool Journey::closePreferences(WindowId preferences)
         return false;
     input.press("Escape");
     return VornTest::waitUntil([&] { return !display.isListed(preferences); });
+}
+
+WindowId Journey::typeContentFolder(WindowId mainWindow, const std::string& folder)
+{
+    const WindowId preferences = openPreferences(mainWindow);
+    if (preferences == 0)
+        return 0;
+    // The content path has the keyboard when the window opens.
+    input.press("ctrl+a");
+    input.type(folder);
+    input.press("Return");
+    return preferences;
 }
 
 std::string Journey::filmToOpen() const

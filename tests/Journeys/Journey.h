@@ -72,6 +72,9 @@ public:
     // Closes the preferences window with Escape, as its Close button does;
     // false when it stayed.
     bool closePreferences(WindowId preferences);
+    // Opens the preferences and types the folder as the new content path;
+    // the move then runs. The preferences window, 0 when it did not come.
+    WindowId typeContentFolder(WindowId mainWindow, const std::string& folder);
     // A film of the sample library copied outside the profile, as a file
     // a person opens with the program.
     std::string filmToOpen() const;
@@ -135,6 +138,11 @@ std::vector<QuitWay> quitWays();
 
 // Whether the main window's title is that of the main window.
 bool isMainWindowTitle(const std::string& title);
+
+// The lines of the program's output that tell of a fault of ours in the
+// toolkit's use: a critical is a failed precondition of a GTK call; a
+// gadget with negative dimensions was drawn before it had its place.
+std::string toolkitComplaints(const std::string& log);
 
 // The file's permission bits (0700, say); -1 when it does not exist.
 int permissionsOf(const std::string& path);

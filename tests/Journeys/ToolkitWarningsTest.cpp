@@ -10,25 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
 
 using namespace VornJourney;
-
-// The lines of the program's output that tell of a fault of ours in the
-// toolkit's use: a critical is a failed precondition of a GTK call; a
-// gadget with negative dimensions was drawn before it had its place.
-std::string toolkitComplaints(const std::string& log)
-{
-    std::istringstream lines(log);
-    std::string complaints;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("Gtk-CRITICAL") != std::string::npos ||
-            line.find("Drawing a gadget with negative dimensions") != std::string::npos)
-            complaints += line + "\n";
-    return complaints;
-}
 
 // A stretch of the video area, clear of the control bar below it, where
 // the test pattern's bars are strong colours and the library is white and
