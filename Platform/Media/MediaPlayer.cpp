@@ -306,15 +306,16 @@ void MediaPlayer::redrawStill()
     // At the end, the last picture is sought: the end of the stream lies
     // past it, and decoding from there showed the last key frame instead.
     gint64 now = 0;
-    if (_holding)
-        now = (_heldDataEnd > 0 ? _heldDataEnd - 1 : 0) * GST_MSECOND; // the last picture
-    else if (_ended && _endPicture >= 0)
+    if ((_holding || _ended) && _endPicture >= 0)
         now = _endPicture;
+    else if (_holding)
+        now = (_heldDataEnd > 0 ? _heldDataEnd - 1 : 0) * GST_MSECOND; // the last picture
     else if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &now))
         return;
     // While the flush runs the pipeline knows no position: the one drawn
     // again stands for it.
     _redrawnPosition = now / GST_MSECOND;
+    _flushedTo = _redrawnPosition;
     _redrawing = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                   GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
                                   GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -387,6 +388,7 @@ void MediaPlayer::forgetPosition()
     _redrawing = false;
     _pendingSeek = -1;
     _seekTarget = 0;
+    _flushedTo = 0;
     _stillFrame = false;
     _ended = false;
     _pendingAudioTrack = -1;
@@ -506,20 +508,46 @@ void MediaPlayer::handleEnd()
     if (_holding || _ended)
         return;
     // A last picture held by an edit (a DVD still) outlasts the data: the
-    // streams end early, but the movie goes on to its duration.
+    // streams end early, but the movie goes on to its duration. Where they
+    // ended is the sooner of the sinks' position and the time played by the
+    // clock: at the end a sound server's sink reports the still's whole
+    // span as its position.
     gint64 now = 0;
-    std::int64_t reached = gst_element_query_position(_playbin, GST_FORMAT_TIME, &now) ? now / GST_MSECOND : 0;
+    std::int64_t reached = gst_element_query_position(_playbin, GST_FORMAT_TIME, &now) ? now / GST_MSECOND : -1;
+    const std::int64_t played = playedByClock();
+    if (played >= 0 && (reached < 0 || played < reached))
+        reached = played;
     reached = std::max(reached, _seekTarget);
     const std::int64_t length = duration();
     if (length - reached > stillTolerance) {
         _holding = true;
         _heldPosition = reached;
         _heldDataEnd = reached;
+        // The streams may have run on past the last picture (its sound, a
+        // clock reading late): a picture drawn again is sought where it is.
+        _endPicture = shownPictureTime();
         _heldSince = std::chrono::steady_clock::now();
         scheduleHeldEnd();
         return;
     }
     finish();
+}
+
+std::int64_t MediaPlayer::playedByClock() const
+{
+    // The running time restarts with each flushing seek, from its target.
+    GstClock* clock = gst_element_get_clock(_playbin);
+    if (!clock || _rate <= 0.0) {
+        if (clock)
+            gst_object_unref(clock);
+        return -1;
+    }
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    const GstClockTime base = gst_element_get_base_time(_playbin);
+    if (!GST_CLOCK_TIME_IS_VALID(now) || !GST_CLOCK_TIME_IS_VALID(base) || now < base)
+        return -1;
+    return _flushedTo + static_cast<std::int64_t>(static_cast<double>((now - base) / GST_MSECOND) * _rate);
 }
 
 void MediaPlayer::finish()
@@ -670,6 +698,7 @@ void MediaPlayer::doSeek(std::int64_t milliseconds)
         _wantPlaying = false;
         applyTargetState();
     }
+    _flushedTo = target;
     _seeking = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                                 target * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -732,6 +761,7 @@ void MediaPlayer::setRate(double rate)
     if (changed && _ready) {
         gint64 now = 0;
         if (gst_element_query_position(_playbin, GST_FORMAT_TIME, &now)) {
+            _flushedTo = now / GST_MSECOND;
             gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                              GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
                              GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);

@@ -141,6 +141,10 @@ private:
     void handleStateReached();
     void handleBuffering(int percent);
     void handleEnd();
+    // Where the streams stand by the pipeline's clock (milliseconds): the
+    // time played since the last flush, from where it went; -1 without a
+    // clock.
+    std::int64_t playedByClock() const;
     void finish();
     void forgetPosition();
     // The held last picture of a movie whose streams ended before its
@@ -195,14 +199,16 @@ private:
     bool _redrawing = false;        // a standing picture is decoded again
     std::int64_t _redrawnPosition = 0;
     std::int64_t _seekTarget = 0;
+    std::int64_t _flushedTo = 0;    // where the last flushing seek went
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;
     double _volume = 1.0;
     int _pendingAudioTrack = -1; // chosen while paused
 
     bool _ended = false;        // the end was reached and nothing sought since
-    // The stream time (nanoseconds) of the last picture at the end, which a
-    // new size decodes again; -1 without one.
+    // The stream time (nanoseconds) of the last picture at the end or of
+    // the held one, which a new size or overlay decodes again; -1 without
+    // one.
     std::int64_t _endPicture = -1;
     bool _holding = false;
     std::int64_t _heldPosition = 0;
