@@ -11,7 +11,6 @@
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/JSON/Array.h>
-#include <Poco/Net/NetException.h>
 
 #include <memory>
 #include <vector>
@@ -51,7 +50,6 @@ void ContentUpdateTask::runTask()
     manager.updateTaskStarted(_fullReload);
     manager.scan();
     std::unique_ptr<ContentHelperSOAP> client;
-    bool loaded = false;
     try {
         client.reset(manager.createContentHelper(ContentManager::LoginRequired));
         if (!client) {
@@ -60,7 +58,6 @@ void ContentUpdateTask::runTask()
         }
         loadAccount(*client);
         manager.setCloudStatus(ContentManager::CloudAvailable);
-        loaded = true;
         manager.updateRecommendations();
         storeSubscriptions(*client);
     } catch (const ContentSoftwareUpdateRequiredException&) {
@@ -70,15 +67,8 @@ void ContentUpdateTask::runTask()
         // Whatever went wrong (no connection, an answer cut or unreadable,
         // the service's own error), the user learns that the update failed
         // and may retry; a sign-in being renewed has told the user already.
-        if (manager.cloudStatus() != ContentManager::CloudSignInRenewal) {
-            // A service that could not be reached for the account (no
-            // connection, a proxy that is not there, an answer cut off)
-            // leaves it offline until an update gets through, as after a
-            // start without the service.
-            if (!loaded && dynamic_cast<const Poco::Net::NetException*>(&error))
-                manager.setCloudStatus(ContentManager::CloudOffline);
+        if (manager.cloudStatus() != ContentManager::CloudSignInRenewal)
             manager.requestUserAction(UserAction::ServiceError, error.displayText(), std::string());
-        }
         throw;
     }
 }
