@@ -847,6 +847,8 @@ void VornMoviesContentList::OnClose(wxCloseEvent& event)
             return;
         }
     }
+    if (m_endingHandler)
+        m_endingHandler();
     event.Skip();
 }
 

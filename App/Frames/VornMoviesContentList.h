@@ -26,6 +26,7 @@
 #include <wx/window.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -95,6 +96,10 @@ public:
 
     VornMoviesContentList(wxWindow* parent, Zida::ContentManager& contentManager);
     ~VornMoviesContentList() override;
+
+    // Called when the window's close has been accepted and the run begins
+    // to end, before the window goes.
+    void SetEndingHandler(std::function<void()> handler) { m_endingHandler = std::move(handler); }
 
     // Writes what the window keeps for the next run: the selected item and
     // category, the category list's width.
@@ -558,4 +563,5 @@ protected:
     wxTimer m_downloadProgressTimer;
     // The item whose download the panel shows.
     std::string m_shownDownloadId;
+    std::function<void()> m_endingHandler;
 };

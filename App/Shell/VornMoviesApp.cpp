@@ -401,13 +401,16 @@ void VornMoviesApp::RegisterImageHandlers()
 void VornMoviesApp::CreateMainWindow()
 {
     m_mainFrame = new VornMoviesContentList(nullptr, m_contentManager);
+    // A start from now on must not hand its request to a run that shows
+    // nothing any more: it finds nobody listening and waits until the lock
+    // goes, then opens its own window.
+    m_mainFrame->SetEndingHandler([this] { m_server.reset(); });
     // The toolkit destroys the window; from then on nothing may reach it here.
     m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_mainFrame) {
             m_mainFrame = nullptr;
             // The run ends with its main window. A start from now on runs
-            // on its own: handed to this process, its request would be
-            // taken by one that shows nothing any more.
+            // on its own.
             LetInstanceGo();
         }
         event.Skip();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Front/InstanceHandOver.h"
+
 #include <wx/string.h>
 
 // A second instance's end of the local IPC: one connection per request to
@@ -13,5 +15,5 @@ public:
     static bool SendLocalFileAction(const wxString& serviceName, const wxString& action, const wxString& file);
 
 private:
-    static bool Send(const wxString& serviceName, const wxString& topic, const wxString& text);
+    static bool Send(const wxString& serviceName, const InstanceHandOver::Request& request);
 };
