@@ -464,9 +464,10 @@ private:
     std::vector<std::pair<wxString, wxString>> m_pendingFileActions;
     // The files from outside told as refused, while that window is open.
     wxWeakRef<RefusedFilesDialog> m_refusedFiles;
-    // The last disc path handed in, and whether it waits for the library.
+    // The last disc path handed in, which a relaunch after an update opens
+    // again, and the disc paths that wait for the library, in their order.
     wxString m_pendingDiscPath;
-    bool m_discPathPending = false;
+    std::vector<wxString> m_waitingDiscPaths;
     // A disc path with meta files is being handled; the library's requests
     // to sign in or update wait meanwhile. Read on library threads too.
     std::atomic<bool> m_discOpened{false};

@@ -182,7 +182,7 @@ void VornMoviesApp::openContentDiscPath(const wxString& path)
         VornMoviesAppClient::SendContentDisc(VornMoviesAppServer::GetServiceName(), path);
         return;
     }
-    m_pendingDiscPath = path;
+    m_pendingDiscPaths.push_back(path);
 }
 
 void VornMoviesApp::executeLocalFileAction(const wxString& action, const wxString& file)
@@ -415,10 +415,9 @@ void VornMoviesApp::CreateMainWindow()
         }
         event.Skip();
     });
-    if (!m_pendingDiscPath.empty()) {
-        m_mainFrame->setContentDiscPath(m_pendingDiscPath);
-        m_pendingDiscPath.clear();
-    }
+    for (const wxString& path : m_pendingDiscPaths)
+        m_mainFrame->setContentDiscPath(path);
+    m_pendingDiscPaths.clear();
     m_mainFrame->Show();
     for (const auto& [action, file] : m_pendingFileActions)
         m_mainFrame->localFileAction(action, file);

@@ -119,9 +119,9 @@ protected:
     std::unique_ptr<VornMoviesAppServer> m_server;
     wxLocale m_locale;
     VornMoviesContentList* m_mainFrame = nullptr; // owned by the toolkit
-    // Requests that arrived before the main window existed: the last disc
-    // path, and every file action (action word, file) in its order.
-    wxString m_pendingDiscPath;
+    // Requests that arrived before the main window existed, each in its
+    // order: the disc paths and the file actions (action word, file).
+    std::vector<wxString> m_pendingDiscPaths;
     std::vector<std::pair<wxString, wxString>> m_pendingFileActions;
     bool m_installRequired = false;
     bool m_endAtStart = false;
