@@ -6,10 +6,11 @@ namespace {
 
 using Request = InstanceHandOver::Request;
 
-// One value, given at most once and not looking like an option.
-bool take(std::optional<std::string>& slot, const std::string& value)
+// One value, given at most once and, unless the options have ended, not
+// looking like an option.
+bool take(std::optional<std::string>& slot, const std::string& value, bool optionsEnded = false)
 {
-    if (slot || value.empty() || value[0] == '-')
+    if (slot || value.empty() || (value[0] == '-' && !optionsEnded))
         return false;
     slot = value;
     return true;
@@ -30,7 +31,7 @@ std::optional<Request> FrontCommandLine::read(int argc, const char* const* argv)
         const auto takeNext = [&](std::optional<std::string>& slot) { return i + 1 < argc && take(slot, argv[++i]); };
         bool taken = false;
         if (optionsEnded || argument.empty() || argument[0] != '-') {
-            taken = take(parameter, argument);
+            taken = take(parameter, argument, optionsEnded);
         } else if (argument == "--") {
             optionsEnded = taken = true;
         } else if (argument == "-contentdisc") {
