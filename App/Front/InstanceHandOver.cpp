@@ -13,8 +13,10 @@ using Platform::LocalReply;
 
 namespace {
 
-// How often a start asks again while the running instance does not listen.
+// How often a start asks again while the running instance does not listen,
+// and for how long: while it starts, or while it ends and lets its lock go.
 constexpr auto askInterval = std::chrono::milliseconds(50);
+constexpr auto waitForInstance = std::chrono::seconds(30);
 
 } // namespace
 
@@ -24,9 +26,9 @@ InstanceHandOver::InstanceHandOver(const std::string& dataFolder, const std::str
 {
 }
 
-InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request, std::chrono::milliseconds wait) const
+InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+    const auto deadline = std::chrono::steady_clock::now() + waitForInstance;
     for (;;) {
         {
             // Let go at once when taken: the window's program takes it anew.

@@ -43,8 +43,8 @@ public:
     // Hands the request over. While the lock is held but nobody listens (the
     // running instance has not started its server yet, or it has begun to
     // end and no longer takes requests), asks again until the lock goes or
-    // the wait is over; StartOwn then.
-    Outcome handOver(const Request& request, std::chrono::milliseconds wait) const;
+    // 30 s have passed; StartOwn then.
+    Outcome handOver(const Request& request) const;
 
     // The message of a request (ContentDisc or LocalFileAction): the text in
     // UTF-8 with one terminating zero byte.

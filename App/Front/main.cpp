@@ -19,10 +19,6 @@
 
 namespace {
 
-// How long a start waits for the running instance to listen: while it
-// starts, or while it ends and lets its lock go.
-constexpr std::chrono::seconds waitForInstance(30);
-
 std::string windowProgram()
 {
     char path[PATH_MAX];
@@ -39,7 +35,7 @@ bool handedOver(const InstanceHandOver::Request& request)
     if (user.empty())
         return false;
     const InstanceHandOver handOver(userLocalDataFolder(), user);
-    return handOver.handOver(request, waitForInstance) != InstanceHandOver::Outcome::StartOwn;
+    return handOver.handOver(request) != InstanceHandOver::Outcome::StartOwn;
 }
 
 } // namespace

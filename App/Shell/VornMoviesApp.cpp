@@ -177,11 +177,8 @@ void VornMoviesApp::openContentDiscPath(const wxString& path)
         QueueEvent(event);
         return;
     }
-    if (m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart())) {
-        // Dropped without a message when the running instance does not answer.
-        VornMoviesAppClient::SendContentDisc(VornMoviesAppServer::GetServiceName(), path);
+    if (HandedToRunningInstance({InstanceHandOver::Request::Kind::ContentDisc, {}, StdFromWxStr(path)}))
         return;
-    }
     m_pendingDiscPaths.push_back(path);
 }
 
@@ -191,11 +188,19 @@ void VornMoviesApp::executeLocalFileAction(const wxString& action, const wxStrin
         m_mainFrame->localFileAction(action, file);
         return;
     }
-    if (m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart())) {
-        VornMoviesAppClient::SendLocalFileAction(VornMoviesAppServer::GetServiceName(), action, file);
+    if (HandedToRunningInstance(
+            {InstanceHandOver::Request::Kind::LocalFileAction, StdFromWxStr(action), StdFromWxStr(file)}))
         return;
-    }
     m_pendingFileActions.emplace_back(action, file);
+}
+
+bool VornMoviesApp::HandedToRunningInstance(const InstanceHandOver::Request& request)
+{
+    // Many starts at once (a file manager opening many files) race for the
+    // lock: those that lose it wait for the winner to listen. When the lock
+    // goes meanwhile, the request is kept and this start runs on its own.
+    return m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart()) &&
+        VornMoviesAppClient::HandOver(request);
 }
 
 bool VornMoviesApp::EndAsSecondInstance()

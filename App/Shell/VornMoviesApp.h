@@ -2,6 +2,8 @@
 
 #include "SUBaseApp.h"
 
+#include "Front/InstanceHandOver.h"
+
 #include "manager/ContentManager.h"
 
 #include <wx/intl.h>
@@ -103,6 +105,9 @@ protected:
     // update never ends here; it takes the lock over once the old process
     // has let it go.
     bool EndAsSecondInstance();
+    // Before the main window: whether another instance runs and took the
+    // request (or turned it down).
+    bool HandedToRunningInstance(const InstanceHandOver::Request& request);
     // Step 12: the IPC server, or none when it cannot be made.
     void StartIpcServer();
     // Lets the single-instance lock and the IPC server go, so that the

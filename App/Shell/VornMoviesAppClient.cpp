@@ -4,6 +4,7 @@
 #include "Shell/VornMoviesAppConnection.h"
 
 #include "Front/InstanceHandOver.h"
+#include "Front/UserDataFolder.h"
 
 #include "Platform/LocalMessageClient.h"
 
@@ -20,6 +21,12 @@ bool VornMoviesAppClient::SendLocalFileAction(const wxString& serviceName, const
 {
     return Send(serviceName,
                 {InstanceHandOver::Request::Kind::LocalFileAction, StdFromWxStr(action), StdFromWxStr(file)});
+}
+
+bool VornMoviesAppClient::HandOver(const InstanceHandOver::Request& request)
+{
+    const InstanceHandOver handOver(userLocalDataFolder(), userLoginName());
+    return handOver.handOver(request) != InstanceHandOver::Outcome::StartOwn;
 }
 
 bool VornMoviesAppClient::Send(const wxString& serviceName, const InstanceHandOver::Request& request)

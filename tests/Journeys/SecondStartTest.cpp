@@ -145,6 +145,37 @@ TEST_F(SecondStart, TwoHundredStartsAtOnceEndWithinSecondsAndAreAllTold)
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 
+TEST_F(SecondStart, TwentyStartsAtOnceWithoutARunningProgramOpenOneWindowAndTellEveryFile)
+{
+    // Twenty files opened at once while the program does not run: one start
+    // becomes the program, the others hand their files to it, even before
+    // it listens.
+    const std::vector<std::string> files = goneFiles(journey, 20);
+    std::vector<std::unique_ptr<JourneyProcess>> starts;
+    for (const std::string& file : files)
+        starts.push_back(journey.start({file}));
+    const WindowId window = journey.waitForMainWindow();
+    ASSERT_NE(0u, window) << journey.keepScreen("no-window");
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        int running = 0;
+        for (auto& start : starts)
+            running += !start->hasEnded();
+        return running == 1;
+    }, 120)) << "not one program ran on";
+    for (auto& start : starts) {
+        if (start->hasEnded()) {
+            EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+        } else {
+            journey.program = std::move(start);
+        }
+    }
+    ASSERT_NE(nullptr, journey.program);
+
+    ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, files));
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
 TEST_F(SecondStart, FilesHandedOverWhileTheFirstStartWaitsAreAllTold)
 {
     // A crash of the run before: the next start shows its prompt before the
