@@ -5,6 +5,7 @@
 #include "Platform/InstanceLock.h"
 #include "Platform/LocalMessageClient.h"
 
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 

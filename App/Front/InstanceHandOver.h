@@ -2,7 +2,6 @@
 
 #include "Platform/LocalMessage.h"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -27,7 +26,9 @@ public:
     enum class Outcome {
         HandedOver, // the running instance took the request (a plain start: it runs and listens)
         TurnedDown, // it runs and refused the request, as it refuses a made-up action
-        StartOwn    // none runs (or none can be asked): this start opens its own window
+        StartOwn    // none runs (or none can be asked, or the wait is over): the start
+                    // goes on as the window program, which opens its own window when
+                    // it takes the lock
     };
 
     // The topics of the local messages and the format of their text (the
