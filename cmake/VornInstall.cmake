@@ -3,9 +3,11 @@
 # its resources when installed), the desktop entry, the item file types and
 # the icons (resources/CMakeLists.txt).
 include(GNUInstallDirs)
-install(TARGETS VornPlayer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window program lies beside the program a person starts, which becomes
+# it.
+install(TARGETS VornPlayer VornPlayerMain RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The executable finds its resources beside itself in the build tree.
-add_dependencies(VornPlayer VornResources)
+add_dependencies(VornPlayerMain VornResources)
 
 # The document viewers are packages of the content library's resource folder.
 if(TARGET viewer_packages AND DEFINED VORN_VIEWER_PACKAGE_DIR)

@@ -511,13 +511,17 @@ void VornMoviesContentList::ContentManagerReady()
     updateToolbar();
     // A disc opened at start keeps its own items in view, over the last
     // item of the run before.
-    const bool discOpened = m_discPathPending;
-    if (m_discPathPending) {
-        m_discPathPending = false;
-        setContentDiscPath(m_pendingDiscPath);
-    } else if (m_updateChecker) {
-        m_updateChecker->Check(false, wxEmptyString);
+    std::vector<wxString> discs;
+    discs.swap(m_waitingDiscPaths);
+    const bool discOpened = !discs.empty();
+    for (const wxString& disc : discs) {
+        // A disc without meta files closes the window; the rest go with it.
+        if (IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this))
+            break;
+        setContentDiscPath(disc);
     }
+    if (!discOpened && m_updateChecker)
+        m_updateChecker->Check(false, wxEmptyString);
     const wxString lastItem = wxConfigBase::Get()->Read("LastItem", wxEmptyString);
     if (!lastItem.empty() && !discOpened) {
         if (Zida::ContentItem* item = m_contentManager.findItemByID(StdFromWxStr(lastItem)))
@@ -847,6 +851,8 @@ void VornMoviesContentList::OnClose(wxCloseEvent& event)
             return;
         }
     }
+    if (m_endingHandler)
+        m_endingHandler();
     event.Skip();
 }
 

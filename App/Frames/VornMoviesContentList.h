@@ -26,6 +26,7 @@
 #include <wx/window.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -95,6 +96,10 @@ public:
 
     VornMoviesContentList(wxWindow* parent, Zida::ContentManager& contentManager);
     ~VornMoviesContentList() override;
+
+    // Called when the window's close has been accepted and the run begins
+    // to end, before the window goes.
+    void SetEndingHandler(std::function<void()> handler) { m_endingHandler = std::move(handler); }
 
     // Writes what the window keeps for the next run: the selected item and
     // category, the category list's width.
@@ -459,9 +464,10 @@ private:
     std::vector<std::pair<wxString, wxString>> m_pendingFileActions;
     // The files from outside told as refused, while that window is open.
     wxWeakRef<RefusedFilesDialog> m_refusedFiles;
-    // The last disc path handed in, and whether it waits for the library.
+    // The last disc path handed in, which a relaunch after an update opens
+    // again, and the disc paths that wait for the library, in their order.
     wxString m_pendingDiscPath;
-    bool m_discPathPending = false;
+    std::vector<wxString> m_waitingDiscPaths;
     // A disc path with meta files is being handled; the library's requests
     // to sign in or update wait meanwhile. Read on library threads too.
     std::atomic<bool> m_discOpened{false};
@@ -558,4 +564,5 @@ protected:
     wxTimer m_downloadProgressTimer;
     // The item whose download the panel shows.
     std::string m_shownDownloadId;
+    std::function<void()> m_endingHandler;
 };

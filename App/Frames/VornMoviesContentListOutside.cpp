@@ -163,7 +163,7 @@ void VornMoviesContentList::setContentDiscPath(const wxString& path)
 {
     m_pendingDiscPath = path;
     if (m_waitingForLibrary) {
-        m_discPathPending = true;
+        m_waitingDiscPaths.push_back(path);
         return;
     }
     Zida::ProtectedMediaHelper media(&m_contentManager, StdFromWxStr(path), std::string());

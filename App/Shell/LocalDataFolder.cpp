@@ -1,7 +1,7 @@
 #include "Shell/LocalDataFolder.h"
 
-#include "Shell/ApplicationInfo.h"
 #include "Components/ResourceUtil.h"
+#include "Front/UserDataFolder.h"
 
 #include "Platform/PrivateFiles.h"
 
@@ -10,12 +10,9 @@
 
 wxString GetUserLocalDataFolder()
 {
-    // The toolkit's standard paths keep data in a dot folder of the home
-    // folder even with the XDG layout, so the XDG rule is applied here.
-    wxString dataHome;
-    if (!wxGetEnv("XDG_DATA_HOME", &dataHome) || !wxIsAbsolutePath(dataHome))
-        dataHome = wxGetHomeDir() + "/.local/share";
-    return dataHome + "/" + wxStrFromStd(ApplicationInfo::APP_ID);
+    // The same folder in which a start looks for the running instance before
+    // the toolkit is loaded.
+    return wxStrFromStd(userLocalDataFolder());
 }
 
 wxString CreateUserLocalDataFolder()

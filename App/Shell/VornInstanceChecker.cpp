@@ -2,13 +2,13 @@
 
 #include "Shell/LocalDataFolder.h"
 #include "Components/ResourceUtil.h"
+#include "Front/InstanceHandOver.h"
+#include "Front/UserDataFolder.h"
 
 #include "Platform/InstanceLock.h"
 
 #include <Poco/Exception.h>
 
-#include <wx/app.h>
-#include <wx/utils.h>
 
 using Platform::InstanceLock;
 
@@ -18,9 +18,8 @@ VornInstanceChecker::~VornInstanceChecker() = default;
 
 wxString VornInstanceChecker::GetDefaultLockFile()
 {
-    // Also asked by a second instance that runs as a console application,
-    // where wxTheApp's cast to the windowed application class does not hold.
-    return GetUserLocalDataFolder() + "/" + wxApp::GetInstance()->GetAppName() + "-" + wxGetUserId();
+    // The lock a start asks before the toolkit is loaded.
+    return wxStrFromStd(InstanceHandOver(userLocalDataFolder(), userLoginName()).lockFile());
 }
 
 bool VornInstanceChecker::CreateDefault()

@@ -177,12 +177,9 @@ void VornMoviesApp::openContentDiscPath(const wxString& path)
         QueueEvent(event);
         return;
     }
-    if (m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart())) {
-        // Dropped without a message when the running instance does not answer.
-        VornMoviesAppClient::SendContentDisc(VornMoviesAppServer::GetServiceName(), path);
+    if (HandedToRunningInstance({InstanceHandOver::Request::Kind::ContentDisc, {}, StdFromWxStr(path)}))
         return;
-    }
-    m_pendingDiscPath = path;
+    m_pendingDiscPaths.push_back(path);
 }
 
 void VornMoviesApp::executeLocalFileAction(const wxString& action, const wxString& file)
@@ -191,11 +188,19 @@ void VornMoviesApp::executeLocalFileAction(const wxString& action, const wxStrin
         m_mainFrame->localFileAction(action, file);
         return;
     }
-    if (m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart())) {
-        VornMoviesAppClient::SendLocalFileAction(VornMoviesAppServer::GetServiceName(), action, file);
+    if (HandedToRunningInstance(
+            {InstanceHandOver::Request::Kind::LocalFileAction, StdFromWxStr(action), StdFromWxStr(file)}))
         return;
-    }
     m_pendingFileActions.emplace_back(action, file);
+}
+
+bool VornMoviesApp::HandedToRunningInstance(const InstanceHandOver::Request& request)
+{
+    // Many starts at once (a file manager opening many files) race for the
+    // lock: those that lose it wait for the winner to listen. When the lock
+    // goes meanwhile, the request is kept and this start runs on its own.
+    return m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart()) &&
+        VornMoviesAppClient::HandOver(request);
 }
 
 bool VornMoviesApp::EndAsSecondInstance()
@@ -401,21 +406,23 @@ void VornMoviesApp::RegisterImageHandlers()
 void VornMoviesApp::CreateMainWindow()
 {
     m_mainFrame = new VornMoviesContentList(nullptr, m_contentManager);
+    // A start from now on must not hand its request to a run that shows
+    // nothing any more: it finds nobody listening and waits until the lock
+    // goes, then opens its own window.
+    m_mainFrame->SetEndingHandler([this] { m_server.reset(); });
     // The toolkit destroys the window; from then on nothing may reach it here.
     m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_mainFrame) {
             m_mainFrame = nullptr;
             // The run ends with its main window. A start from now on runs
-            // on its own: handed to this process, its request would be
-            // taken by one that shows nothing any more.
+            // on its own.
             LetInstanceGo();
         }
         event.Skip();
     });
-    if (!m_pendingDiscPath.empty()) {
-        m_mainFrame->setContentDiscPath(m_pendingDiscPath);
-        m_pendingDiscPath.clear();
-    }
+    for (const wxString& path : m_pendingDiscPaths)
+        m_mainFrame->setContentDiscPath(path);
+    m_pendingDiscPaths.clear();
     m_mainFrame->Show();
     for (const auto& [action, file] : m_pendingFileActions)
         m_mainFrame->localFileAction(action, file);

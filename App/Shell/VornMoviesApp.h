@@ -2,6 +2,8 @@
 
 #include "SUBaseApp.h"
 
+#include "Front/InstanceHandOver.h"
+
 #include "manager/ContentManager.h"
 
 #include <wx/intl.h>
@@ -103,6 +105,9 @@ protected:
     // update never ends here; it takes the lock over once the old process
     // has let it go.
     bool EndAsSecondInstance();
+    // Before the main window: whether another instance runs and took the
+    // request (or turned it down).
+    bool HandedToRunningInstance(const InstanceHandOver::Request& request);
     // Step 12: the IPC server, or none when it cannot be made.
     void StartIpcServer();
     // Lets the single-instance lock and the IPC server go, so that the
@@ -119,9 +124,9 @@ protected:
     std::unique_ptr<VornMoviesAppServer> m_server;
     wxLocale m_locale;
     VornMoviesContentList* m_mainFrame = nullptr; // owned by the toolkit
-    // Requests that arrived before the main window existed: the last disc
-    // path, and every file action (action word, file) in its order.
-    wxString m_pendingDiscPath;
+    // Requests that arrived before the main window existed, each in its
+    // order: the disc paths and the file actions (action word, file).
+    std::vector<wxString> m_pendingDiscPaths;
     std::vector<std::pair<wxString, wxString>> m_pendingFileActions;
     bool m_installRequired = false;
     bool m_endAtStart = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Front/InstanceHandOver.h"
+
 #include <wx/string.h>
 
 // A second instance's end of the local IPC: one connection per request to
@@ -11,7 +13,11 @@ public:
     static bool SendContentDisc(const wxString& serviceName, const wxString& path);
     // Sends the action, ";" and the file.
     static bool SendLocalFileAction(const wxString& serviceName, const wxString& action, const wxString& file);
+    // A second start's hand-over to this user's running instance, which is
+    // waited for while it does not listen (it starts or ends); false when
+    // the lock went meanwhile and this start is to run on its own.
+    static bool HandOver(const InstanceHandOver::Request& request);
 
 private:
-    static bool Send(const wxString& serviceName, const wxString& topic, const wxString& text);
+    static bool Send(const wxString& serviceName, const InstanceHandOver::Request& request);
 };

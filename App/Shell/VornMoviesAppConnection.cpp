@@ -1,13 +1,15 @@
 #include "Shell/VornMoviesAppConnection.h"
 
+#include "Front/InstanceHandOver.h"
+
 #include <wx/app.h>
 
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
-const wxString VornMoviesAppConnection::TOPIC_CONTENT_DISC = "ContentDisc";
-const wxString VornMoviesAppConnection::TOPIC_LOCAL_FILE_ACTION = "LocalFileAction";
+const wxString VornMoviesAppConnection::TOPIC_CONTENT_DISC = InstanceHandOver::TOPIC_CONTENT_DISC;
+const wxString VornMoviesAppConnection::TOPIC_LOCAL_FILE_ACTION = InstanceHandOver::TOPIC_LOCAL_FILE_ACTION;
 
 VornMoviesAppConnection::VornMoviesAppConnection(LocalRequestTargets targets)
     : m_targets(std::move(targets))

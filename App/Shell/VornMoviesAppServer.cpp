@@ -1,7 +1,8 @@
 #include "Shell/VornMoviesAppServer.h"
 
-#include "Shell/LocalDataFolder.h"
 #include "Components/ResourceUtil.h"
+#include "Front/InstanceHandOver.h"
+#include "Front/UserDataFolder.h"
 
 #include "Platform/LocalMessageServer.h"
 #include "Platform/PrivateFiles.h"
@@ -28,7 +29,7 @@ VornMoviesAppServer::~VornMoviesAppServer() = default;
 
 wxString VornMoviesAppServer::GetServiceName()
 {
-    const wxString name = GetUserLocalDataFolder() + "/.VPIPC";
+    const wxString name = wxStrFromStd(InstanceHandOver(userLocalDataFolder(), userLoginName()).socketFile());
     wxLogDebug("Socket FileName = %s", name);
     return name;
 }

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     {
         auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
         if (box != nullptr && box->GetMessage().StartsWith("A fatal error has occured.")) {
+            if (atPrompt)
+                atPrompt();
             prompts.push_back(box->GetMessage());
             okLabels.push_back(box->GetOKLabel());
             windowsAtPrompt.push_back(wxGetApp().GetMainFrame());
@@ -71,6 +74,8 @@ public:
     // The main window as each prompt was shown.
     std::vector<wxWindow*> windowsAtPrompt;
     bool crashReport = true;
+    // Runs while the prompt waits for its answer.
+    std::function<void()> atPrompt;
 
 private:
     int answer;
@@ -176,6 +181,46 @@ TEST(CrashReportTest, AStartWithAFileAfterACrashPromptsFirstAndThenOpensTheFile)
     // Once it was answered, the file's action starts.
     EXPECT_TRUE(run.runUntil([&] { return run.log->contains(wxLOG_Debug, "Starting \"export\" on a"); }));
     EXPECT_NE(nullptr, run.app().m_contentManager.findItem(file));
+    EXPECT_TRUE(run.quit());
+}
+
+// Second starts hand their discs over while the start after a crash waits at
+// its prompt, before its main window and library: once the library is
+// ready, every disc is opened in the order they came, the start's own
+// first, each adding its film to the library, and the last one is shown.
+TEST(CrashReportTest, DiscsHandedOverWhileThePromptWaitsAreAllOpenedInOrder)
+{
+    AppRun run;
+    leaveCrashOfLastRun(run);
+    std::vector<std::string> discs;
+    for (int i = 0; i < 4; ++i) {
+        const std::string disc = run.dir.file("Disc " + std::to_string(i));
+        const std::string film = "film" + std::to_string(i) + ".mp4";
+        Poco::File(disc).createDirectories();
+        std::ofstream(disc + "/" + film) << "a film";
+        std::ofstream(disc + "/film.vrxi") << "<MetaVornDVD><VornUrl>" << film
+                                           << "</VornUrl><Action>download</Action></MetaVornDVD>";
+        discs.push_back(disc);
+    }
+    run.setArguments({"-contentdisc", discs[0]});
+    run.setUnreachableService();
+    ContactSupportAnswer answer;
+    std::vector<int> secondStarts;
+    answer.atPrompt = [&] {
+        for (std::size_t i = 1; i < discs.size(); ++i)
+            secondStarts.push_back(run.runSecondInstance({"-contentdisc", discs[i]}));
+    };
+    ASSERT_TRUE(run.start());
+    ASSERT_EQ(1u, answer.prompts.size());
+    EXPECT_EQ(std::vector<int>(discs.size() - 1, 0), secondStarts) << "a second start did not hand its disc over";
+
+    ASSERT_NE(nullptr, run.frame());
+    Zida::ContentManager& manager = run.app().m_contentManager;
+    for (std::size_t i = 0; i < discs.size(); ++i) {
+        const std::string film = discs[i] + "/film" + std::to_string(i) + ".mp4";
+        EXPECT_TRUE(run.runUntil([&] { return manager.findItem(film) != nullptr; })) << film << " was not opened";
+    }
+    EXPECT_EQ(discs.back(), manager.discPath());
     EXPECT_TRUE(run.quit());
 }
 

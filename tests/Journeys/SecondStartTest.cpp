@@ -11,7 +11,9 @@
 
 #include <Poco/String.h>
 
+#include <chrono>
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,16 +61,29 @@ std::vector<std::string> goneFiles(const Journey& journey, int count)
 
 // Starts the program once for each file, all at once, as a file manager
 // opening them does; each start must hand its file over and end with
-// status 0.
-void handOverAtOnce(Journey& journey, const std::vector<std::string>& files)
+// status 0. The seconds from the first start to the last end.
+double handOverAtOnce(Journey& journey, const std::vector<std::string>& files)
 {
+    const auto begun = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<JourneyProcess>> starts;
     for (const std::string& file : files)
         starts.push_back(journey.start({file}));
+    const auto allEnded = [&] {
+        for (auto& start : starts) {
+            if (!start->hasEnded())
+                return false;
+        }
+        return true;
+    };
+    const bool ended = VornTest::waitUntil(allEnded, 180);
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - begun;
+    EXPECT_TRUE(ended) << "second starts still running after " << taken.count() << " s";
     for (auto& start : starts) {
-        ASSERT_TRUE(start->waitForExit(120)) << "a second start did not end";
-        EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+        if (start->hasEnded()) {
+            EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+        }
     }
+    return taken.count();
 }
 
 class SecondStart : public testing::Test {
@@ -104,6 +119,57 @@ TEST_F(SecondStart, ManyFilesHandedOverAtOnceAreAllToldInOneMessage)
 
     const std::vector<std::string> files = goneFiles(journey, 20);
     ASSERT_NO_FATAL_FAILURE(handOverAtOnce(journey, files));
+
+    ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, files));
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+TEST_F(SecondStart, TwoHundredStartsAtOnceEndWithinSecondsAndAreAllTold)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+
+    // A start that hands its file over loads no more than it needs for that:
+    // on a busy machine with two cores all end within this bound, which
+    // starts that loaded the whole window program (half a second of
+    // processor time each) missed by far.
+    constexpr double boundSeconds = 8;
+    const std::vector<std::string> files = goneFiles(journey, 200);
+    const double taken = handOverAtOnce(journey, files);
+    EXPECT_LT(taken, boundSeconds) << "200 second starts took " << taken << " s";
+    std::cout << "200 second starts at once ended within " << taken << " s" << std::endl;
+
+    ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, files));
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+TEST_F(SecondStart, TwentyStartsAtOnceWithoutARunningProgramOpenOneWindowAndTellEveryFile)
+{
+    // Twenty files opened at once while the program does not run: one start
+    // becomes the program, the others hand their files to it, even before
+    // it listens.
+    const std::vector<std::string> files = goneFiles(journey, 20);
+    std::vector<std::unique_ptr<JourneyProcess>> starts;
+    for (const std::string& file : files)
+        starts.push_back(journey.start({file}));
+    const WindowId window = journey.waitForMainWindow();
+    ASSERT_NE(0u, window) << journey.keepScreen("no-window");
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        int running = 0;
+        for (auto& start : starts)
+            running += !start->hasEnded();
+        return running == 1;
+    }, 120)) << "not one program ran on";
+    for (auto& start : starts) {
+        if (start->hasEnded()) {
+            EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+        } else {
+            journey.program = std::move(start);
+        }
+    }
+    ASSERT_NE(nullptr, journey.program);
 
     ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, files));
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();

@@ -14,7 +14,7 @@ set(expected
   share/mime/packages/vornplayer.xml share/icons/hicolor/48x48/apps/vornplayer.png
   share/icons/hicolor/scalable/apps/vornplayer.svg)
 if(EXPECT_EXECUTABLE)
-  list(APPEND expected bin/VornPlayer)
+  list(APPEND expected bin/VornPlayer bin/VornPlayer-main)
 endif()
 foreach(file ${expected})
   if(NOT EXISTS ${PREFIX}/${file})

@@ -1,0 +1,79 @@
+#include "Front/InstanceHandOver.h"
+
+#include "Shell/ApplicationInfo.h"
+
+#include "Platform/InstanceLock.h"
+#include "Platform/LocalMessageClient.h"
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+using Platform::InstanceLock;
+using Platform::LocalReply;
+
+namespace {
+
+// How often a start asks again while the running instance does not listen,
+// and for how long: while it starts, or while it ends and lets its lock go.
+constexpr auto askInterval = std::chrono::milliseconds(50);
+constexpr auto waitForInstance = std::chrono::seconds(30);
+
+} // namespace
+
+InstanceHandOver::InstanceHandOver(const std::string& dataFolder, const std::string& userName)
+    : m_lockFile(dataFolder + "/" + ApplicationInfo::APP_ID + "-" + userName)
+    , m_socketFile(dataFolder + "/.VPIPC")
+{
+}
+
+InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + waitForInstance;
+    for (;;) {
+        {
+            // Let go at once when taken: the window's program takes it anew.
+            InstanceLock lock(m_lockFile);
+            if (lock.acquire() != InstanceLock::State::HeldElsewhere)
+                return Outcome::StartOwn;
+        }
+        switch (ask(request)) {
+        case LocalReply::Executed:
+            return Outcome::HandedOver;
+        case LocalReply::Refused:
+        case LocalReply::NotExecuted:
+            return Outcome::TurnedDown;
+        case LocalReply::Unreachable:
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Outcome::StartOwn;
+        std::this_thread::sleep_for(askInterval);
+    }
+}
+
+Platform::LocalMessage InstanceHandOver::messageOf(const Request& request)
+{
+    Platform::LocalMessage message;
+    if (request.kind == Request::Kind::ContentDisc) {
+        message.topic = TOPIC_CONTENT_DISC;
+        message.data = request.path;
+    } else {
+        message.topic = TOPIC_LOCAL_FILE_ACTION;
+        message.data = request.action + ";" + request.path;
+    }
+    message.format = UTF8_TEXT_FORMAT;
+    message.data.push_back('\0');
+    return message;
+}
+
+LocalReply InstanceHandOver::ask(const Request& request) const
+{
+    if (request.kind != Request::Kind::None)
+        return Platform::sendLocalMessage(m_socketFile, messageOf(request));
+    const int socket = Platform::connectLocalSocket(m_socketFile);
+    if (socket < 0)
+        return LocalReply::Unreachable;
+    ::close(socket);
+    return LocalReply::Executed;
+}
