@@ -15,6 +15,7 @@
 
 #include "dvd/SubpictureDecoder.h"
 #include "dvd_mp4/DvdPackage.h"
+#include "item/Bookmark.h"
 #include "playback/RemuxNavHelper.h"
 #include "support/SoundServer.h"
 #include "support/toolkit/XInput.h"
@@ -578,6 +579,66 @@ INSTANTIATE_TEST_SUITE_P(Openings, MenuOpeningTest,
                                            MenuOpening{"CtrlMInTitle2", 2, false},
                                            MenuOpening{"MenuButtonInTitle2", 2, true}),
                          [](const ::testing::TestParamInfo<MenuOpening>& info) { return info.param.name; });
+
+// Where the disc's menu stood when a person stopped it: at once as it
+// showed, or once its two seconds of pictures were over and it held its last
+// one.
+struct StoppedMenu {
+    const char* name;
+    bool atLastPicture;
+};
+
+class ResumedMenuTest : public DiscPlaybackTest, public ::testing::WithParamInterface<StoppedMenu> {};
+
+// A disc stopped with Ctrl+S in its menu and played again: Return answers
+// the prompt with Resume, and the menu plays from its start, lit, taking the
+// keys.
+TEST_P(ResumedMenuTest, TheMenuPlaysWithItsHighlightAndTakesTheKeys)
+{
+    OpenActiveWindow();
+    Zida::ContentItem* disc = AddDisc();
+    window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
+    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    if (GetParam().atLastPicture) {
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() >= 1900; })) << Position() << " ms";
+    }
+    XInput::key(XK_s, {XK_Control_L});
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return InLibraryView(); }));
+    ASSERT_GT(disc->getResumeBookmark().data.size(), 0u);
+
+    window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
+    const auto resume = [&] { return wxWindow::FindWindowById(wxID_YES, window->m_videoPanel); };
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return resume() && wxWindow::FindFocus() == resume(); }))
+        << "the prompt's Resume has not the keys";
+    XInput::key(XK_Return);
+    // The pictures are watched from the moment the new player's sink exists.
+    ASSERT_TRUE(MediaTest::RunUntil([&] {
+        GstElement* player = Backend() ? Backend()->GetMediaPlayer()->pipeline() : nullptr;
+        GstElement* sink = player ? gst_bin_get_by_name(GST_BIN(player), "frames") : nullptr;
+        if (sink)
+            gst_object_unref(sink);
+        return sink && NavHelper() && NavHelper()->isInMenu();
+    }));
+    ArrivingFrames frames(*Backend()->GetMediaPlayer());
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return MenuShows(); }, 10))
+        << "the menu shows paused at " << Position() << " ms";
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return frames.FirstLit(1, 0) >= 0; }))
+        << frames.Count() << " pictures came, none with button 1 lit";
+
+    XInput::key(XK_Down);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->currentButton() == 2; }, 5))
+        << "button " << NavHelper()->currentButton();
+    const std::size_t taken = frames.Count();
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return frames.FirstLit(2, taken) >= 0; }))
+        << frames.Count() - taken << " pictures came, none with button 2 lit";
+    XInput::key(XK_Return);
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(2, 1); })) << "the menu stays";
+    window->Command(ID_STOP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ResumedMenuTest,
+                         ::testing::Values(StoppedMenu{"AsItShows", false}, StoppedMenu{"AtItsLastPicture", true}),
+                         [](const ::testing::TestParamInfo<StoppedMenu>& info) { return info.param.name; });
 
 // Where a person pauses title 1 (its position in milliseconds), ending each
 // pause with Space as soon as it shows; first, from past the boundary, a

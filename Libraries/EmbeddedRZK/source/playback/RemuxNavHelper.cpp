@@ -170,11 +170,22 @@ void RemuxNavHelper::stop()
     if (!_resume || !_delegate)
         return;
     _machine.SetCurrentPlaybackTime(_delegate->getCurrentPosition());
-    std::vector<unsigned char> block(static_cast<std::size_t>(_machine.GetResumeDataSize()));
-    _machine.GetResumeData(block.data());
+    const std::vector<unsigned char> block = resumeBlock();
     Bookmark bookmark(0, 0);
     bookmark.data = Poco::Data::BLOB(block.data(), block.size());
     _item->setResumeBookmark(bookmark);
+}
+
+std::vector<unsigned char> RemuxNavHelper::resumeBlock()
+{
+    _DVDResumeBlock taken;
+    _machine.GetResumeData(&taken);
+    // A menu goes on from its start, where its pictures and its highlight
+    // begin: a menu held at its last picture has no highlight after it.
+    if (inMenuMode())
+        taken.playbackTime = 0;
+    const auto* block = reinterpret_cast<const unsigned char*>(&taken);
+    return {block, block + sizeof(taken)};
 }
 
 RemuxNavHelper::NavigationState RemuxNavHelper::navigationState() const
@@ -749,13 +760,7 @@ bool RemuxNavHelper::activateButton()
         return false;
     setButtonHintMode(false);
     activateButton(_currentButton, true);
-    // Taken at the menu's start, where its pictures and its highlight begin:
-    // a menu held at its last picture has no highlight after it.
-    _DVDResumeBlock menu;
-    _machine.GetResumeData(&menu);
-    menu.playbackTime = 0;
-    const auto* block = reinterpret_cast<const unsigned char*>(&menu);
-    _menuBeforeChoice.assign(block, block + sizeof(menu));
+    _menuBeforeChoice = resumeBlock();
     _activationPending = true;
     _hintArmed = false;
     runOnPool(-1);
