@@ -450,8 +450,9 @@ TEST_P(DamagedTitleTest, ChosenInTheMenuIsReportedAndTheMenuStays)
     OpenActiveWindow();
     window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc({}, GetParam().damage));
     ASSERT_TRUE(WaitOrExplain([&] { return MenuShows() && NavHelper()->currentButton() == 1; }));
-    if (GetParam().atLastPicture)
+    if (GetParam().atLastPicture) {
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() >= 1900; })) << Position() << " ms";
+    }
     const std::size_t shownBefore = dialogs.messages.size();
 
     // The message box shows, and Return closes it once the menu plays
