@@ -76,14 +76,17 @@ double shareLitAlong(const std::vector<Rgb>& line, std::size_t from, std::size_t
     return shareLit(std::vector<Rgb>(line.begin() + from, line.begin() + to));
 }
 
-// A picture in the middle of the line that leaves either edge dark: one
-// drawn for a smaller area than the one it stands in.
-bool narrowerThanTheArea(const std::vector<Rgb>& line)
+bool shownInside(const std::vector<Rgb>& line)
 {
     const std::size_t end = line.size();
-    const bool shown = std::min(shareLitAlong(line, lineInnerFrom, lineInnerTo),
-                                shareLitAlong(line, end - lineInnerTo, end - lineInnerFrom)) > 0.6;
-    return shown && std::min(shareLitAlong(line, 0, lineEdge), shareLitAlong(line, end - lineEdge, end)) < 0.6;
+    return std::min(shareLitAlong(line, lineInnerFrom, lineInnerTo),
+                    shareLitAlong(line, end - lineInnerTo, end - lineInnerFrom)) > 0.6;
+}
+
+bool shownAtTheEdges(const std::vector<Rgb>& line)
+{
+    const std::size_t end = line.size();
+    return std::min(shareLitAlong(line, 0, lineEdge), shareLitAlong(line, end - lineEdge, end)) > 0.6;
 }
 
 double shareChanged(const std::vector<Rgb>& before, const std::vector<Rgb>& after)
@@ -107,23 +110,46 @@ bool isQuestion(const std::string& title)
     return title == "Warning";
 }
 
+// The slow-line question, when it has come, is answered "No" to play on.
+void answerSlowLineQuestion(Journey& journey)
+{
+    for (WindowId shown : journey.display.windows())
+        if (isQuestion(journey.display.title(shown)) && journey.input.focus(shown)) {
+            journey.input.press("alt+n");
+            VornTest::waitUntil([&] { return !journey.display.isListed(shown); }, 30);
+        }
+}
+
+// Waits until the line across the video area, once dark (the library's
+// list has given way to the film's area), shows a picture that spans it
+// whole. The first look on the way that finds a picture only in the middle
+// of it, one drawn for a smaller area than the one it stands in, is kept in
+// `narrow` (the saved screen's name).
+bool waitForWholePicture(Journey& journey, WindowId window, int seconds, std::string& narrow)
+{
+    bool dark = false;
+    return VornTest::waitUntil([&] {
+        answerSlowLineQuestion(journey);
+        const std::vector<Rgb> line = journey.display.pixels(window, videoLine);
+        dark = dark || shareLit(line) < 0.05;
+        if (!dark || !shownInside(line))
+            return false;
+        if (shownAtTheEdges(line))
+            return true;
+        if (narrow.empty())
+            narrow = journey.keepScreen("narrow-picture");
+        return false;
+    }, seconds);
+}
+
 // Waits until the video area shows a picture (mostly lit, where the
 // preparation row is dark) that moves: a later look at it differs from the
-// first. A slow-line question that comes meanwhile is answered "No". The
-// first look on the way that finds a picture narrower than the area is
-// kept in `narrow` (the saved screen's name).
-bool waitForMovingPicture(Journey& journey, WindowId window, int seconds, std::string& narrow)
+// first. A slow-line question that comes meanwhile is answered "No".
+bool waitForMovingPicture(Journey& journey, WindowId window, int seconds)
 {
     std::vector<Rgb> first;
     return VornTest::waitUntil([&] {
-        for (WindowId shown : journey.display.windows())
-            if (isQuestion(journey.display.title(shown)) && journey.input.focus(shown)) {
-                journey.input.press("alt+n");
-                VornTest::waitUntil([&] { return !journey.display.isListed(shown); }, 30);
-            }
-        const std::vector<Rgb> line = journey.display.pixels(window, videoLine);
-        if (narrow.empty() && narrowerThanTheArea(line))
-            narrow = journey.keepScreen("narrow-picture");
+        answerSlowLineQuestion(journey);
         const std::vector<Rgb> now = journey.display.pixels(window, videoArea);
         if (shareLit(now) < 0.6)
             return false;
@@ -175,10 +201,14 @@ TEST_P(PlayWhileLoading, TheFirstPictureMovesWhileTheDownloadRuns)
 
     ASSERT_NE(0u, journey.waitForItemPlaying(test.title))
         << "the film did not start; see " << journey.keepScreen("not-playing") << "\n" << journey.program->log();
+    // From the first picture on, it fills the area's width.
     std::string narrow;
-    ASSERT_TRUE(waitForMovingPicture(journey, window, 90, narrow))
-        << "no moving picture came; see " << journey.keepScreen("no-picture") << "\n" << journey.program->log();
+    ASSERT_TRUE(waitForWholePicture(journey, window, 90, narrow))
+        << "no picture filled the area; see " << journey.keepScreen("no-whole-picture") << "\n"
+        << journey.program->log();
     EXPECT_EQ("", narrow) << "the first picture was drawn narrower than the area";
+    ASSERT_TRUE(waitForMovingPicture(journey, window, 90))
+        << "no moving picture came; see " << journey.keepScreen("no-picture") << "\n" << journey.program->log();
     EXPECT_FALSE(journey.profile.holdsDownload(bytes))
         << "the picture came only once the film had loaded:\n" << journey.profile.contentListing();
     EXPECT_TRUE(isMainWindowTitle(journey.display.title(window))) << journey.display.title(window);
