@@ -813,7 +813,9 @@ void VornMoviesContentList::startItemPlayback()
             m_prepareGauge = nullptr;
             m_prepareStatusText = nullptr;
             m_videoSizer->Clear(true);
-            m_videoSizer->Add(m_mediaCtrl, 1, wxSHAPED | wxALIGN_CENTER | wxALL, 5);
+            // The whole area from the start: the sink fits the picture into
+            // it, and its first picture comes before the film's size is known.
+            m_videoSizer->Add(m_mediaCtrl, 1, wxEXPAND);
             m_videoSizer->Layout();
             m_mediaCtrl->Bind(wxEVT_MEDIA_DVD_DOMAIN_CHANGE, &VornMoviesContentList::mediaCtrlDomainChange, this);
             m_mediaCtrl->Bind(wxEVT_MEDIA_DVD_TITLE_CHANGE, &VornMoviesContentList::mediaCtrlTitleChange, this);

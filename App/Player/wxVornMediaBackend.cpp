@@ -209,12 +209,14 @@ void wxVornMediaBackend::FitIntoSizer()
     wxSizerItem* item = sizer ? sizer->GetItem(m_ctrl, false) : nullptr;
     if (!item)
         return;
-    if (Zida::RemuxNavHelper* helper = GetNavHelper()) {
-        item->SetRatio(static_cast<float>(helper->getVideoAspectRatio() > normalAspect ? wideAspect : normalAspect));
-    } else {
-        item->SetFlag(wxEXPAND);
-        item->SetProportion(1);
-    }
+    // A film keeps the whole area it was given; a DVD's picture takes the
+    // shape its information files name.
+    Zida::RemuxNavHelper* helper = GetNavHelper();
+    if (!helper)
+        return;
+    item->SetFlag(wxSHAPED | wxALIGN_CENTER | wxALL);
+    item->SetBorder(5);
+    item->SetRatio(static_cast<float>(helper->getVideoAspectRatio() > normalAspect ? wideAspect : normalAspect));
     sizer->Layout();
 }
 

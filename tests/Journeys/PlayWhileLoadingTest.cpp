@@ -26,6 +26,15 @@ constexpr Poco::UInt64 slowLine = 10000;
 // A stretch of the video area in the middle of the main window's client
 // area, clear of the control bar below it.
 constexpr ClientRect videoArea{100, 80, 800, 360};
+// A line across the whole video area, above the preparation row and the
+// slow-line question. Its stretches at the area's left and right edges are
+// covered by a picture fitted to the area's width (both films are wider
+// than the area); the stretches further in by any picture drawn there, one
+// fitted to a smaller area too.
+constexpr ClientRect videoLine{5, 210, 990, 1};
+constexpr std::size_t lineEdge = 40;
+constexpr std::size_t lineInnerFrom = 240;
+constexpr std::size_t lineInnerTo = 320;
 
 struct PlayCase {
     const char* name;
@@ -59,6 +68,27 @@ double shareLit(const std::vector<Rgb>& picture)
     return static_cast<double>(std::count_if(picture.begin(), picture.end(), isLit)) / picture.size();
 }
 
+// The share of the line's pixels from `from` to `to` that are lit.
+double shareLitAlong(const std::vector<Rgb>& line, std::size_t from, std::size_t to)
+{
+    if (line.size() < to)
+        return 0.0;
+    return shareLit(std::vector<Rgb>(line.begin() + from, line.begin() + to));
+}
+
+bool shownInside(const std::vector<Rgb>& line)
+{
+    const std::size_t end = line.size();
+    return std::min(shareLitAlong(line, lineInnerFrom, lineInnerTo),
+                    shareLitAlong(line, end - lineInnerTo, end - lineInnerFrom)) > 0.6;
+}
+
+bool shownAtTheEdges(const std::vector<Rgb>& line)
+{
+    const std::size_t end = line.size();
+    return std::min(shareLitAlong(line, 0, lineEdge), shareLitAlong(line, end - lineEdge, end)) > 0.6;
+}
+
 double shareChanged(const std::vector<Rgb>& before, const std::vector<Rgb>& after)
 {
     if (before.empty() || before.size() != after.size())
@@ -80,6 +110,38 @@ bool isQuestion(const std::string& title)
     return title == "Warning";
 }
 
+// The slow-line question, when it has come, is answered "No" to play on.
+void answerSlowLineQuestion(Journey& journey)
+{
+    for (WindowId shown : journey.display.windows())
+        if (isQuestion(journey.display.title(shown)) && journey.input.focus(shown)) {
+            journey.input.press("alt+n");
+            VornTest::waitUntil([&] { return !journey.display.isListed(shown); }, 30);
+        }
+}
+
+// Waits until the line across the video area, once dark (the library's
+// list has given way to the film's area), shows a picture that spans it
+// whole. The first look on the way that finds a picture only in the middle
+// of it, one drawn for a smaller area than the one it stands in, is kept in
+// `narrow` (the saved screen's name).
+bool waitForWholePicture(Journey& journey, WindowId window, int seconds, std::string& narrow)
+{
+    bool dark = false;
+    return VornTest::waitUntil([&] {
+        answerSlowLineQuestion(journey);
+        const std::vector<Rgb> line = journey.display.pixels(window, videoLine);
+        dark = dark || shareLit(line) < 0.05;
+        if (!dark || !shownInside(line))
+            return false;
+        if (shownAtTheEdges(line))
+            return true;
+        if (narrow.empty())
+            narrow = journey.keepScreen("narrow-picture");
+        return false;
+    }, seconds);
+}
+
 // Waits until the video area shows a picture (mostly lit, where the
 // preparation row is dark) that moves: a later look at it differs from the
 // first. A slow-line question that comes meanwhile is answered "No".
@@ -87,11 +149,7 @@ bool waitForMovingPicture(Journey& journey, WindowId window, int seconds)
 {
     std::vector<Rgb> first;
     return VornTest::waitUntil([&] {
-        for (WindowId shown : journey.display.windows())
-            if (isQuestion(journey.display.title(shown)) && journey.input.focus(shown)) {
-                journey.input.press("alt+n");
-                VornTest::waitUntil([&] { return !journey.display.isListed(shown); }, 30);
-            }
+        answerSlowLineQuestion(journey);
         const std::vector<Rgb> now = journey.display.pixels(window, videoArea);
         if (shareLit(now) < 0.6)
             return false;
@@ -143,6 +201,12 @@ TEST_P(PlayWhileLoading, TheFirstPictureMovesWhileTheDownloadRuns)
 
     ASSERT_NE(0u, journey.waitForItemPlaying(test.title))
         << "the film did not start; see " << journey.keepScreen("not-playing") << "\n" << journey.program->log();
+    // From the first picture on, it fills the area's width.
+    std::string narrow;
+    ASSERT_TRUE(waitForWholePicture(journey, window, 90, narrow))
+        << "no picture filled the area; see " << journey.keepScreen("no-whole-picture") << "\n"
+        << journey.program->log();
+    EXPECT_EQ("", narrow) << "the first picture was drawn narrower than the area";
     ASSERT_TRUE(waitForMovingPicture(journey, window, 90))
         << "no moving picture came; see " << journey.keepScreen("no-picture") << "\n" << journey.program->log();
     EXPECT_FALSE(journey.profile.holdsDownload(bytes))
