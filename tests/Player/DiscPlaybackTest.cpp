@@ -109,7 +109,8 @@ double PlayedTone(Platform::MediaPlayer& player)
 }
 
 // What the sound server's null sink plays, as a person would hear it: its
-// monitor recorded for as long as the object lives.
+// monitor recorded for as long as the object lives, with the tones heard in
+// it.
 class HeardSound {
 public:
     HeardSound()
@@ -150,9 +151,31 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return ToneOf(m_last.data(), m_last.size(), 1, rate);
     }
+    // The samples recorded so far: a mark to look from.
+    std::size_t Recorded() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_recorded;
+    }
+    // Whether a tenth of a second of the tone was heard after the mark.
+    bool HeardSince(double tone, std::size_t mark) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const Hearing& hearing : m_hearings) {
+            if (hearing.recorded > mark && std::abs(hearing.tone - tone) < 100.0)
+                return true;
+        }
+        return false;
+    }
 
 private:
     static const int rate = 48000;
+
+    // A tone heard in the tenth of a second up to `recorded` samples.
+    struct Hearing {
+        std::size_t recorded;
+        double tone;
+    };
 
     static GstFlowReturn OnSample(GstElement* sink, gpointer self)
     {
@@ -173,15 +196,22 @@ private:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_last.insert(m_last.end(), samples, samples + count);
+        m_recorded += count;
         const std::size_t keep = rate / 10;
-        if (m_last.size() > keep)
-            m_last.erase(m_last.begin(), m_last.end() - std::ptrdiff_t(keep));
+        if (m_last.size() < keep)
+            return;
+        m_last.erase(m_last.begin(), m_last.end() - std::ptrdiff_t(keep));
+        const double tone = ToneOf(m_last.data(), m_last.size(), 1, rate);
+        if (tone > 0.0)
+            m_hearings.push_back({m_recorded, tone});
     }
 
     GstElement* m_pipeline = nullptr;
     bool m_recording = false;
     mutable std::mutex m_lock;
     std::vector<gint16> m_last;
+    std::size_t m_recorded = 0;
+    std::vector<Hearing> m_hearings;
 };
 
 // The frames that reach the appsink "frames", in the order they come: their
@@ -654,8 +684,8 @@ class PausesAtACellBoundaryTest : public DiscPlaybackTest, public ::testing::Wit
 
 // Title 1's first cell sounds until 1.4 s; the remuxed title stretches its
 // last sound frame over the silent rest of the cell to 2 s, where the second
-// cell's sound begins. Through a sound server, as on a desktop, the second
-// cell is heard after any pauses before and across that boundary.
+// cell's own tone begins. Through a sound server, as on a desktop, that tone
+// is heard after any pauses before and across that boundary.
 TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
 {
     VornTest::SoundServer sound;
@@ -666,18 +696,19 @@ TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
     if (!heard.Recording())
         GTEST_SKIP() << "the sound server's null sink cannot be recorded";
     const std::vector<std::string> highTone = Mp4Test::adtsFrames(VornTest::readFile(MediaTest::testMedia().highTone()));
+    const double secondCellTone = german;
     RemuxTest::DiscOptions options;
-    options.secondAudio = &highTone;
+    options.secondCellAudio = &highTone;
     options.titleAudioGap = 0.6;
     window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc(options));
     ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
     XInput::key(XK_Return);
-    const auto hearsEnglish = [&] { return std::abs(heard.Tone() - english) < 100.0; };
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && hearsEnglish(); }));
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && std::abs(heard.Tone() - english) < 100.0; }))
+        << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
 
     if (GetParam().clickBack) {
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() > 2300 && window->m_timeSlider->IsEnabled(); }));
-        // At 1.2 s of the slider, which seeks to the whole second before.
+        // At 1.2 s of the slider.
         const wxSize slider = window->m_timeSlider->GetClientSize();
         const long length = long(window->m_mediaCtrl->Length());
         ASSERT_GT(length, 3000);
@@ -691,17 +722,20 @@ TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
         XInput::key(XK_space);
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Playing(); }, 5)) << at;
     }
-    // The second cell sounds from 2 s to 3.4 s.
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 2) || Position() > 3300; }));
-    EXPECT_TRUE(MediaTest::RunUntil([&] { return hearsEnglish() || Position() > 3300 || !PlayingTitle(1, 2); }) &&
-                hearsEnglish())
-        << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
+    const std::size_t resumed = heard.Recorded();
+
+    // The sound goes on after the last pause: the second cell's tone is
+    // heard, however long a busy machine takes to play on to it.
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(secondCellTone, resumed); }, 30))
+        << "heard " << heard.Tone() << " Hz at " << Position() << " ms, "
+        << (heard.Recorded() - resumed) / 48 << " ms recorded since the last pause";
     window->Command(ID_STOP);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pauses, PausesAtACellBoundaryTest,
-    ::testing::Values(PauseRun{"AcrossTheBoundary", false, {1300, 1600, 1900, 2100, 2400}},
+    ::testing::Values(PauseRun{"NoPauses", false, {}},
+                      PauseRun{"AcrossTheBoundary", false, {1300, 1600, 1900, 2100, 2400}},
                       PauseRun{"AfterASeekAcrossTheBoundary", true, {1300, 1600, 1900, 2100, 2400}},
                       PauseRun{"AfterASeekInTheSilentRest", true, {1500, 1700, 1900}},
                       PauseRun{"AfterASeekAtTheBoundary", true, {1950, 2050}}),

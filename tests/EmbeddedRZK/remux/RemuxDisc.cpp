@@ -78,11 +78,18 @@ ZipEntry entry(const std::string& name, const std::string& bytes)
     return ZipEntry(name, Bytes(bytes.begin(), bytes.end()));
 }
 
+// The sound of a playable disc's cells, as DiscOptions gives it for the
+// titles; the menu's is the fixture's alone.
+struct CellSound {
+    const std::vector<std::string>* secondAudio = nullptr;
+    const std::vector<std::string>* secondCellAudio = nullptr;
+    double audioGap = 0.0;
+};
+
 // A cell of the fixture streams: two seconds of 320 × 240 H.264, and AAC on
-// two audio streams, the second one's own when given, each ending `audioGap`
-// seconds before the pictures.
-Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, const std::vector<std::string>* secondAudio,
-                               double audioGap, int vob, int id)
+// two audio streams, each the sound's own where it gives one, each ending
+// its gap before the pictures.
+Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, const CellSound& sound, int vob, int id)
 {
     Mp4Test::CellSpec cell;
     cell.vob = vob;
@@ -93,8 +100,13 @@ Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, const std
     cell.compositionOffsets = Mp4Test::runs(streams.compositionOffsets);
     for (int stream : {0, 1}) {
         Mp4Test::StreamCell& audio = cell.audio[stream];
-        audio.samples = stream == 1 && secondAudio ? *secondAudio : streams.audio;
-        const std::size_t dropped = std::min(audio.samples.size(), std::size_t(audioGap * 120000 / 2560));
+        if (stream == 1 && sound.secondAudio)
+            audio.samples = *sound.secondAudio;
+        else if (stream == 0 && id == 2 && sound.secondCellAudio)
+            audio.samples = *sound.secondCellAudio;
+        else
+            audio.samples = streams.audio;
+        const std::size_t dropped = std::min(audio.samples.size(), std::size_t(sound.audioGap * 120000 / 2560));
         audio.samples.resize(audio.samples.size() - dropped);
         audio.durations.assign(audio.samples.size(), 2560);
     }
@@ -120,8 +132,8 @@ Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int 
 // sub-picture unit on stream 0 from its start when one is given, every cell
 // a caption on stream 0 when captions is set.
 void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std::vector<std::pair<int, int>>& cells,
-                const Mp4Test::FixtureStreams* streams, bool playable, const std::vector<std::string>* secondAudio,
-                double audioGap = 0.0, const std::string& subpicture = std::string(), bool captions = false)
+                const Mp4Test::FixtureStreams* streams, bool playable, const CellSound& sound,
+                const std::string& subpicture = std::string(), bool captions = false)
 {
     Mp4Test::TitleSpec title;
     if (playable) {
@@ -133,7 +145,7 @@ void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std
     int seed = 1;
     for (const auto& c : cells) {
         if (playable)
-            title.cells.push_back(playableCell(*streams, secondAudio, audioGap, c.first, c.second));
+            title.cells.push_back(playableCell(*streams, sound, c.first, c.second));
         else if (streams)
             title.cells.push_back(realCell(*streams, c.first, c.second, size_t(seed - 1)));
         else
@@ -263,12 +275,12 @@ std::string buildDisc(const DiscOptions& options)
     if (options.menuStreams) {
         const Mp4Test::Unit menuPicture = options.playable || sample ? Mp4Test::makeBackgroundUnit(720, 480)
                                                                      : Mp4Test::makeUnit({Mp4Test::kShow});
-        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, options.playable, nullptr, 0.0,
+        addStreams(disc.files, "AV_TS/VIDEO_TS", {{1, 1}}, menuVideo, options.playable, CellSound{},
                    std::string(menuPicture.bytes.begin(), menuPicture.bytes.end()));
     }
     if (options.titleStreams)
         addStreams(disc.files, "AV_TS/VTS_01_1", {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, titleVideo, options.playable,
-                   options.secondAudio, options.titleAudioGap, std::string(), sample);
+                   CellSound{options.secondAudio, options.secondCellAudio, options.titleAudioGap}, std::string(), sample);
     return AsString(BuildPackage(disc));
 }
 

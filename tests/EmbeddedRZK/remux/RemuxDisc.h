@@ -42,6 +42,10 @@ struct DiscOptions {
     // every cell of a playable disc, so that a player can tell the two
     // streams apart by their sound; without them stream 1 sounds as stream 0.
     const std::vector<std::string>* secondAudio = nullptr;
+    // The AAC frames of audio stream 0 in the second cell of each title of
+    // a playable disc, so that a listener can tell that cell's sound from
+    // the first's; without them it sounds as the first.
+    const std::vector<std::string>* secondCellAudio = nullptr;
     // Seconds by which the sound of each title cell of a playable disc ends
     // before its pictures: a gap in the cell's audio that the remuxed title
     // spans by stretching each track's last frame over it.
