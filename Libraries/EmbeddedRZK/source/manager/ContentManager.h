@@ -418,8 +418,9 @@ public:
     ContentCategory& rootCategory() { return _rootCategory; }
     Poco::Mutex& categoriesLock() const { return _categoriesLock; }
 
-    // Gives every item that has a download back to the cloud and detaches
-    // the download, so that nothing keeps a file of the content folder open.
+    // Gives every item that has a download back to the cloud, detaches the
+    // download and stops it, so that nothing writes to or keeps open a file
+    // of the content folder, whoever else still holds the download.
     void closeContentPath();
     // Attaches the download data files of the content folder to the items
     // they belong to; a data file that cannot be read or attached is deleted,
