@@ -4,7 +4,7 @@
 // the item at every moment, the finished file holds the served bytes, and
 // nothing is left in the old folder. With a reader on the download (a
 // player that reads while it loads), which keeps it after the item lets
-// go, and without one.
+// go, and without one; and with the queue looking for work meanwhile.
 
 #include "ItemDownloadFixture.h"
 
@@ -31,6 +31,9 @@ struct MoveCase {
     const char* name;
     // A stream reads the item while it loads, and so holds its download.
     bool reading;
+    // The queue looks for work while the files move (another download
+    // ends, a player closes).
+    bool queueWakes;
 };
 
 class MovedContentFolder : public ItemDownloads, public ::testing::WithParamInterface<MoveCase> {
@@ -48,6 +51,8 @@ protected:
     void moveContentFolder(const std::string& from, const std::string& to)
     {
         manager->closeContentPath();
+        if (GetParam().queueWakes)
+            manager->checkDownloadQueue(nullptr, true);
         std::filesystem::create_directory(to);
         for (const std::string& name : filesIn(from))
             std::filesystem::rename(from + "/" + name, to + "/" + name);
@@ -101,7 +106,9 @@ TEST_P(MovedContentFolder, TheDownloadGoesOnFromTheMovedFileAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MovedContentFolder,
-                         ::testing::Values(MoveCase{"WithoutAReader", false}, MoveCase{"WhileAStreamReads", true}),
+                         ::testing::Values(MoveCase{"WithoutAReader", false, false},
+                                           MoveCase{"WhileAStreamReads", true, false},
+                                           MoveCase{"WhileTheQueueLooksForWork", false, true}),
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
 
 } // namespace

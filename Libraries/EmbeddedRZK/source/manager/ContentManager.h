@@ -597,6 +597,10 @@ private:
     mutable Poco::Event _queueAnswer{Poco::Event::EVENT_AUTORESET};
     mutable std::atomic<ContentItem*> _queueCheckItem{nullptr};
     std::atomic<bool> _queueStop{false};
+    // From closeContentPath to the next setContentPath, while the folder's
+    // files move: a download the queue started meanwhile would be a second
+    // one for its item, in a folder being emptied.
+    std::atomic<bool> _contentPathClosed{false};
     std::unique_ptr<Poco::Thread> _queueThread;
     std::atomic<std::uint64_t> _deviceId{0};
     mutable Poco::FastMutex _queueErrorLock;

@@ -159,6 +159,7 @@ void attachDownload(ContentItem& item, const Poco::SharedPtr<Download>& download
 
 void ContentManager::closeContentPath()
 {
+    _contentPathClosed = true;
     std::vector<ContentItem*> withDownload;
     {
         Poco::RWLock::ScopedReadLock lock(_itemsLock);
