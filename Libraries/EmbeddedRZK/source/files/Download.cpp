@@ -509,6 +509,15 @@ void Download::suspend(bool)
     wakeEvent.set();
 }
 
+void Download::stop()
+{
+    suspend(false);
+    stopRequested = true;
+    readyEvent.set();
+    wakeEvent.set();
+    joinThread();
+}
+
 void Download::cancel()
 {
     setFailed("Canceled", 0);

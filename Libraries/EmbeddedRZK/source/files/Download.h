@@ -101,6 +101,12 @@ public:
     void resume();
     void suspend(bool userRequest);
     void cancel();
+    // Ends the transfer for good, as a pause that no resume lifts, and waits
+    // until its thread has saved the chunk table and closed the data files:
+    // the download writes nothing more, so its files may be moved. Readers
+    // that wait for bytes are told that it stopped. Not on the transfer
+    // thread.
+    void stop();
     void setFailed(const std::string& text, int code);
     void setStatus(Status newStatus);
     void setDataSize(Poco::UInt64 size);

@@ -595,6 +595,9 @@ void ContentManager::setContentPath(const std::string& path)
     _contentPath = path;
     if (activated)
         syncDownloadFiles();
+    // What the queue left while the folder was closed starts now.
+    if (_contentPathClosed.exchange(false))
+        _queueWake.set();
 }
 
 void ContentManager::addExternalContentPath(const std::string& path)

@@ -418,8 +418,9 @@ public:
     ContentCategory& rootCategory() { return _rootCategory; }
     Poco::Mutex& categoriesLock() const { return _categoriesLock; }
 
-    // Gives every item that has a download back to the cloud and detaches
-    // the download, so that nothing keeps a file of the content folder open.
+    // Gives every item that has a download back to the cloud, detaches the
+    // download and stops it, so that nothing writes to or keeps open a file
+    // of the content folder, whoever else still holds the download.
     void closeContentPath();
     // Attaches the download data files of the content folder to the items
     // they belong to; a data file that cannot be read or attached is deleted,
@@ -596,6 +597,10 @@ private:
     mutable Poco::Event _queueAnswer{Poco::Event::EVENT_AUTORESET};
     mutable std::atomic<ContentItem*> _queueCheckItem{nullptr};
     std::atomic<bool> _queueStop{false};
+    // From closeContentPath to the next setContentPath, while the folder's
+    // files move: a download the queue started meanwhile would be a second
+    // one for its item, in a folder being emptied.
+    std::atomic<bool> _contentPathClosed{false};
     std::unique_ptr<Poco::Thread> _queueThread;
     std::atomic<std::uint64_t> _deviceId{0};
     mutable Poco::FastMutex _queueErrorLock;

@@ -282,7 +282,7 @@ void ContentManager::cancelQueuedDownloads()
 
 void ContentManager::startQueuedDownload(ContentItem* candidate)
 {
-    if (_queueStatus == QueuePausedByUser)
+    if (_queueStatus == QueuePausedByUser || _contentPathClosed)
         return;
     const NetworkSettings& network = NetworkSettings::defaultSettings();
     if (network.networkType == NetworkSettings::Mobile && !network.allowMobileDownloads) {

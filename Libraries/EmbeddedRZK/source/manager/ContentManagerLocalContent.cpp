@@ -159,6 +159,7 @@ void attachDownload(ContentItem& item, const Poco::SharedPtr<Download>& download
 
 void ContentManager::closeContentPath()
 {
+    _contentPathClosed = true;
     std::vector<ContentItem*> withDownload;
     {
         Poco::RWLock::ScopedReadLock lock(_itemsLock);
@@ -170,8 +171,15 @@ void ContentManager::closeContentPath()
     // Row writes take the database lock, which is never taken while the
     // item map's lock is held.
     for (ContentItem* item : withDownload) {
+        Poco::SharedPtr<Download> download = item->download;
         item->setStorageStatus(ContentItem::CloudOnly);
         item->setDownload(nullptr);
+        // A reader (a player that reads while it loads) may keep the download
+        // going after the item let go: it would write on into the moved file
+        // beside the download that the folder's next setting attaches, and
+        // leave its table behind in the old folder.
+        if (download)
+            download->stop();
     }
 }
 
