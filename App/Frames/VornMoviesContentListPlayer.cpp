@@ -1194,7 +1194,9 @@ void VornMoviesContentList::OnCharHook(wxKeyEvent& event)
 {
     switch (event.GetUnicodeKey()) {
     case WXK_SPACE:
-        if (isPlaybackActive()) {
+        // Space pauses and plays what plays; while the resume question
+        // shows, nothing plays yet and it presses the focused answer.
+        if (isPlaybackActive() && m_mediaCtrl) {
             wxCommandEvent toggle;
             itemPlayAction(toggle);
             // The key has done its work: a focused button must not press too.
