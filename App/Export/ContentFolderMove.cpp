@@ -29,6 +29,9 @@ const std::size_t COPY_BLOCK = 1024 * 1024;
 // Beside the copies while they are made: the sources of the files copied,
 // one path a line.
 const char* const JOURNAL_NAME = ".vorn-move";
+// In the old folder while its files are renamed away: the new folder on the
+// first line, then the names of the files, one a line.
+const char* const RENAME_JOURNAL_NAME = ".vorn-rename";
 // The name of a copy being made for `to`: to + PARTIAL_INFIX, then letters
 // that mkstemp puts in the place of PARTIAL_UNIQUE.
 const std::string PARTIAL_INFIX = ".move-";
@@ -192,7 +195,9 @@ std::vector<std::string> ContentFolderMove::filesIn(const std::string& folder)
         while (const dirent* entry = ::readdir(entries)) {
             const std::string name = entry->d_name;
             struct stat info {};
-            if (name == "." || name == ".." || ::lstat((prefix + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+            // The journal of a move by renames is the move's, never moved.
+            if (name == "." || name == ".." || name == RENAME_JOURNAL_NAME ||
+                ::lstat((prefix + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
                 continue;
             files.push_back(prefix + name);
         }
@@ -212,6 +217,10 @@ wxString ContentFolderMove::notEnoughRoomText(std::uint64_t total, std::uint64_t
 void ContentFolderMove::clearInterruptedMove(const std::string& folder)
 {
     const std::string to = folderWithSeparator(folder);
+    // A move out of this folder by renames was stored before its journal
+    // went: the library is elsewhere, and the journal has nothing to take
+    // back here.
+    ::unlink((to + RENAME_JOURNAL_NAME).c_str());
     std::ifstream journal(to + JOURNAL_NAME);
     if (!journal)
         return;
@@ -260,6 +269,31 @@ void ContentFolderMove::finishInterruptedMove(const std::string& folder)
         ::unlink((to + JOURNAL_NAME).c_str());
 }
 
+void ContentFolderMove::undoInterruptedRenames(const std::string& folder)
+{
+    const std::string from = folderWithSeparator(folder);
+    const std::string journalPath = from + RENAME_JOURNAL_NAME;
+    std::ifstream journal(journalPath);
+    if (!journal)
+        return;
+    std::string to;
+    std::getline(journal, to);
+    std::string name;
+    // Only plain names come back, and only into a free place: a stale or
+    // damaged journal can neither reach outside the two folders nor replace
+    // a file of the library.
+    while (!to.empty() && std::getline(journal, name)) {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+            continue;
+        const int error = renameWithoutReplacing(to + name, from + name);
+        if (error != 0 && error != ENOENT)
+            wxLogDebug("Content move: %s not put back: %s", wxStrFromStd(to + name),
+                       wxStrFromStd(std::strerror(error)));
+    }
+    journal.close();
+    ::unlink(journalPath.c_str());
+}
+
 std::string ContentFolderMove::targetOf(const std::string& source) const
 {
     return m_to + source.substr(source.rfind('/') + 1);
@@ -268,6 +302,11 @@ std::string ContentFolderMove::targetOf(const std::string& source) const
 std::string ContentFolderMove::journalPath() const
 {
     return m_to + JOURNAL_NAME;
+}
+
+std::string ContentFolderMove::renameJournalPath() const
+{
+    return m_from + RENAME_JOURNAL_NAME;
 }
 
 bool ContentFolderMove::writeJournal(const std::vector<std::string>& sources)
@@ -293,6 +332,24 @@ bool ContentFolderMove::renameFiles()
     m_errorText.clear();
     const std::vector<std::string> files = std::move(m_leftovers);
     m_leftovers.clear();
+    if (!files.empty()) {
+        // The settings still name the old folder until the new one is
+        // stored: the journal there lets a start after a kill put the
+        // renamed files back where the settings look for them.
+        m_from = files.front().substr(0, files.front().rfind('/') + 1);
+        std::ofstream journal(renameJournalPath(), std::ios::trunc);
+        journal << m_to << '\n';
+        for (const std::string& file : files)
+            journal << file.substr(m_from.size()) << '\n';
+        journal.close();
+        if (!journal) {
+            fail(_("%s cannot be written: %s"), errno != 0 ? errno : EIO, renameJournalPath());
+            ::unlink(renameJournalPath().c_str());
+            m_from.clear();
+            m_leftovers = files;
+            return false;
+        }
+    }
     for (const std::string& file : files) {
         const int error = m_operations->rename(file, targetOf(file));
         if (error == 0) {
@@ -305,7 +362,23 @@ bool ContentFolderMove::renameFiles()
             return false;
         }
     }
+    // Nothing renamed, nothing to take back: the copies keep a journal of
+    // their own.
+    if (m_moved.empty())
+        removeRenameJournal();
     return true;
+}
+
+void ContentFolderMove::folderSwitched()
+{
+    removeRenameJournal();
+}
+
+void ContentFolderMove::removeRenameJournal()
+{
+    if (!m_from.empty())
+        ::unlink(renameJournalPath().c_str());
+    m_from.clear();
 }
 
 bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
@@ -374,6 +447,7 @@ bool ContentFolderMove::copyLeftovers(const Platform::CopyControl& control,
         return false;
     }
     switchFolder();
+    folderSwitched();
     m_moved.clear();
     for (const std::string& source : copiedSources) {
         // The copy is the library's now: a source that stays is a second
@@ -402,4 +476,5 @@ void ContentFolderMove::rollBack()
     }
     m_moved.clear();
     ::unlink(journalPath().c_str());
+    removeRenameJournal();
 }

@@ -57,18 +57,29 @@ public:
     // Removes what a move into the folder left there when it was killed
     // while copying: its partial copies, and its complete copies of files
     // that are still whole at their source. A copy whose source has gone
-    // is the file's only one and stays.
+    // is the file's only one and stays. A stale journal of renames out of
+    // the folder goes too.
     static void clearInterruptedMove(const std::string& folder);
     // Ends a move into the folder that was killed after the folder was
     // switched to it, while the sources went: the sources still whole
     // beside their complete copies here go, then the journal.
     static void finishInterruptedMove(const std::string& folder);
+    // Takes back a move out of the folder by renames that was killed before
+    // the new folder was stored: every file it renamed comes back here,
+    // never replacing one of the name, and the journal goes. Only for the
+    // folder the settings name: elsewhere such a journal is stale.
+    static void undoInterruptedRenames(const std::string& folder);
 
     // Renames every file into the new folder; a file on another volume is
-    // left for copyLeftovers. False, with everything renamed back and
-    // errorText set, when a rename fails for another reason (also when a
-    // file of the name is in the way: the new folder was checked empty).
+    // left for copyLeftovers. Until folderSwitched, a journal in the old
+    // folder names the new one and the files, for undoInterruptedRenames.
+    // False, with everything renamed back and errorText set, when the
+    // journal cannot be written or a rename fails for another reason (also
+    // when a file of the name is in the way: the new folder was checked
+    // empty).
     bool renameFiles();
+    // The new folder is stored as the library's: the renames stand.
+    void folderSwitched();
     // The files that renaming left to be copied.
     const std::vector<std::string>& leftovers() const { return m_leftovers; }
 
@@ -101,6 +112,8 @@ private:
 
     std::string targetOf(const std::string& source) const;
     std::string journalPath() const;
+    std::string renameJournalPath() const;
+    void removeRenameJournal();
     // Names the sources in the journal; false, with errorText set, when it
     // cannot be written.
     bool writeJournal(const std::vector<std::string>& sources);
@@ -109,6 +122,9 @@ private:
     void fail(const wxString& format, int error, const std::string& path);
 
     std::string m_to;
+    // The folder the files come from, once renameFiles has written its
+    // journal there.
+    std::string m_from;
     std::shared_ptr<FileOperations> m_operations;
     std::vector<std::string> m_leftovers;
     std::vector<Moved> m_moved;

@@ -138,6 +138,7 @@ bool VPPrefPanelGeneral::UpdateContentPath(const wxString& path)
     }
     if (move->leftovers().empty()) {
         m_activate(path);
+        move->folderSwitched();
         m_currentPath = path;
         return true;
     }

@@ -301,6 +301,9 @@ void VornMoviesApp::InitContentManager()
     // A move into this folder that was killed while the old one's files
     // went leaves them to go now.
     ContentFolderMove::finishInterruptedMove(StdFromWxStr(contentPath));
+    // One out of it by renames that was killed before the switch was
+    // stored puts its files back here, where the settings look.
+    ContentFolderMove::undoInterruptedRenames(StdFromWxStr(contentPath));
     try {
         // The application's own folders are the owner's alone; a content
         // folder the user chose stays as it is.

@@ -2,8 +2,9 @@
 // and Enter, while the library updates and its list is painted: each move
 // succeeds, the files go along, and the window stays responsive. A move to
 // another file system killed while it copies is taken up by the next move
-// there; one killed at its very end, while the old folder's files go,
-// leaves the library whole in the folder the next start uses.
+// there; one killed at its very end, while the old folder's files go, and
+// one on the same file system killed among its renames, leave the library
+// whole in the folder the next start uses.
 
 #include "Journey.h"
 #include "JourneyProcess.h"
@@ -34,6 +35,10 @@ using namespace VornJourney;
 constexpr int moves = 3;
 
 const std::string localFile = "Hello Tool.zip";
+// After the local file in name order.
+const std::string film = "Zoo Film.mkv";
+// Kills the program at a chosen call.
+const std::string tracer = "/usr/bin/strace";
 
 // The names in the folder, hidden ones included.
 std::vector<std::string> namesIn(const std::string& folder)
@@ -152,6 +157,39 @@ TEST(ContentFolder, AMoveKilledWhileCopyingToAnotherFileSystemIsTakenUpByTheNext
     EXPECT_EQ(largeSize, std::filesystem::file_size(target + "/" + large));
 }
 
+// The library's files: the local file and a film after it in name order;
+// their bytes by name.
+std::map<std::string, std::string> putTwoFiles(const std::string& folder)
+{
+    Poco::File(folder).createDirectories();
+    Poco::File(JourneyService::sampleFile("local/" + localFile)).copyTo(folder + "/" + localFile);
+    std::ofstream(folder + "/" + film) << std::string(1 << 20, 'f');
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : namesIn(folder))
+        bytes[name] = VornTest::readFile(folder + "/" + name);
+    return bytes;
+}
+
+// Moves the content folder to the target with strace attached to the
+// program, which kills it at the first of the calls that touches the path,
+// before the call is made; waits for the kill.
+void moveKilledAt(Journey& journey, WindowId window, const std::string& target, const std::string& calls,
+                  const std::string& killedAt)
+{
+    VornTest::TempDir logs;
+    JourneyProcess killer(tracer,
+                          {"-f", "-p", std::to_string(journey.program->pid()), "-P", killedAt, "-e", "trace=" + calls,
+                           "-e", "inject=" + calls + ":signal=SIGKILL", "-o", "/dev/null"},
+                          {}, logs.file("strace.log"));
+    ASSERT_TRUE(VornTest::waitUntil([&] { return killer.log().find("attached") != std::string::npos; }))
+        << killer.log();
+    ASSERT_NE(0u, journey.typeContentFolder(window, target)) << journey.keepScreen("no-preferences");
+    ASSERT_TRUE(journey.program->waitForExit(120))
+        << "the move did not reach " << killedAt << "; see " << journey.keepScreen("not-killed") << "\n"
+        << journey.program->log();
+    ASSERT_EQ("killed by signal 9", journey.program->ending()) << journey.program->log();
+}
+
 // Where the move is killed at its end: as it removes the named file.
 struct KillPoint {
     const char* name;
@@ -167,20 +205,13 @@ class MoveKilledAtItsEnd : public testing::TestWithParam<KillPoint> {};
 
 TEST_P(MoveKilledAtItsEnd, LeavesTheLibraryWholeInTheFolderTheNextStartUses)
 {
-    const std::string tracer = "/usr/bin/strace";
     if (::access(tracer.c_str(), X_OK) != 0)
         GTEST_SKIP() << tracer << " is not installed: the move cannot be killed at a file's removal";
     Journey journey;
     ASSERT_TRUE(JourneyService::sampleLibraryMade());
     ASSERT_EQ("", journey.service.signIn(journey.profile));
     const std::string folder = journey.profile.defaultContentFolder();
-    Poco::File(folder).createDirectories();
-    const std::string film = "Zoo Film.mkv";
-    Poco::File(JourneyService::sampleFile("local/" + localFile)).copyTo(folder + "/" + localFile);
-    std::ofstream(folder + "/" + film) << std::string(1 << 20, 'f');
-    std::map<std::string, std::string> bytes;
-    for (const std::string& name : namesIn(folder))
-        bytes[name] = VornTest::readFile(folder + "/" + name);
+    const std::map<std::string, std::string> bytes = putTwoFiles(folder);
     const OtherVolume otherVolume;
     const std::string& target = otherVolume.folder;
     ASSERT_NE(fileSystemOf(folder), fileSystemOf(target));
@@ -189,18 +220,7 @@ TEST_P(MoveKilledAtItsEnd, LeavesTheLibraryWholeInTheFolderTheNextStartUses)
     ASSERT_NE(0u, window);
     // The tracer kills the program as it removes the file, before the
     // removal: the moment the slowest disk could stretch at will.
-    const std::string killedAt = GetParam().path(folder, target);
-    JourneyProcess killer(tracer,
-                          {"-f", "-p", std::to_string(journey.program->pid()), "-P", killedAt, "-e",
-                           "trace=unlink,unlinkat", "-e", "inject=unlink,unlinkat:signal=SIGKILL", "-o", "/dev/null"},
-                          {}, otherVolume.dir.file("strace.log"));
-    ASSERT_TRUE(VornTest::waitUntil([&] { return killer.log().find("attached") != std::string::npos; }))
-        << killer.log();
-    ASSERT_NE(0u, journey.typeContentFolder(window, target)) << journey.keepScreen("no-preferences");
-    ASSERT_TRUE(journey.program->waitForExit(120))
-        << "the move did not reach " << killedAt << "; see " << journey.keepScreen("not-killed") << "\n"
-        << journey.program->log();
-    ASSERT_EQ("killed by signal 9", journey.program->ending()) << journey.program->log();
+    ASSERT_NO_FATAL_FAILURE(moveKilledAt(journey, window, target, "unlink,unlinkat", GetParam().path(folder, target)));
 
     // The next start takes up the library: the folder it uses holds every
     // file whole, and nothing of them or of the move is left elsewhere.
@@ -230,5 +250,90 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{"AsTheJournalGoes",
                   [](const std::string&, const std::string& newFolder) { return newFolder + "/.vorn-move"; }}),
     [](const testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+
+// Where a move on the same file system, by renames alone, is killed: the
+// traced calls, the path they touch, and the library's files in the new
+// folder at that moment.
+struct RenameKillPoint {
+    const char* name;
+    const char* calls;
+    std::string (*path)(const std::string& oldFolder);
+    std::vector<std::string> movedBeforeTheKill;
+};
+
+void PrintTo(const RenameKillPoint& point, std::ostream* out)
+{
+    *out << point.name;
+}
+
+class MoveByRenamesKilled : public testing::TestWithParam<RenameKillPoint> {};
+
+TEST_P(MoveByRenamesKilled, LeavesTheLibraryWholeInTheFolderTheNextStartUsesAndMovesAgain)
+{
+    if (::access(tracer.c_str(), X_OK) != 0)
+        GTEST_SKIP() << tracer << " is not installed: the move cannot be killed at a rename";
+    Journey journey;
+    ASSERT_TRUE(JourneyService::sampleLibraryMade());
+    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    const std::string folder = journey.profile.defaultContentFolder();
+    const std::map<std::string, std::string> bytes = putTwoFiles(folder);
+    const std::string target = journey.profile.outside("Renamed Content");
+    Poco::File(target).createDirectory();
+    ASSERT_EQ(fileSystemOf(folder), fileSystemOf(target));
+
+    WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    const std::string killedAt = GetParam().path(folder);
+    ASSERT_NO_FATAL_FAILURE(moveKilledAt(journey, window, target, GetParam().calls, killedAt));
+    std::vector<std::string> moved;
+    for (const std::string& name : namesIn(target)) {
+        if (bytes.count(name) != 0)
+            moved.push_back(name);
+    }
+    ASSERT_EQ(GetParam().movedBeforeTheKill, moved) << "the kill came elsewhere than " << killedAt;
+
+    // The next start takes up the library in the folder the settings name:
+    // every file whole there, nothing of it or of the move elsewhere.
+    window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    const bool stored =
+        VornTest::readFile(journey.profile.settingsFile()).find("ContentPath=" + target) != std::string::npos;
+    const std::string used = stored ? target : folder;
+    const std::string other = stored ? folder : target;
+    for (const auto& [name, content] : bytes) {
+        const std::string file = used + "/" + name;
+        EXPECT_TRUE(Poco::File(file).exists() && content == VornTest::readFile(file)) << file << " is not whole";
+    }
+    EXPECT_TRUE(namesIn(other).empty()) << other << " still holds files";
+
+    // A further move takes every file along.
+    const std::string further = journey.profile.outside("Content Moved Again");
+    Poco::File(further).createDirectory();
+    window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_NE(0u, journey.typeContentFolder(window, further)) << journey.keepScreen("no-preferences-again");
+    const auto movedAgain = [&] {
+        return std::all_of(bytes.begin(), bytes.end(), [&](const auto& entry) {
+            return Poco::File(further + "/" + entry.first).exists() &&
+                   !Poco::File(used + "/" + entry.first).exists();
+        });
+    };
+    EXPECT_TRUE(VornTest::waitUntil(movedAgain, 120))
+        << "the files did not move again; see " << journey.keepScreen("not-moved-again") << "\n"
+        << journey.program->log();
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit-again");
+    EXPECT_NE(std::string::npos,
+              VornTest::readFile(journey.profile.settingsFile()).find("ContentPath=" + further));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentFolder, MoveByRenamesKilled,
+    testing::Values(
+        // The second file's rename: the first is in the new folder already.
+        RenameKillPoint{"AtTheSecondRename", "rename,renameat,renameat2",
+                        [](const std::string& oldFolder) { return oldFolder + "/" + film; },
+                        {localFile}}),
+    [](const testing::TestParamInfo<RenameKillPoint>& info) { return std::string(info.param.name); });
 
 } // namespace

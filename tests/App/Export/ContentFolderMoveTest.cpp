@@ -170,6 +170,7 @@ TEST_F(ContentFolderMoveTest, OnOneVolumeEveryFileIsRenamedAndNothingIsLeftToCop
     ContentFolderMove mover = move();
     ASSERT_TRUE(mover.renameFiles());
     EXPECT_TRUE(mover.leftovers().empty());
+    mover.folderSwitched();
     expectAllIn("new");
 }
 
@@ -202,6 +203,38 @@ TEST_F(ContentFolderMoveTest, FilesOnAnotherVolumeAreCopiedAndTheirSourcesGoOnly
     EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec);
     EXPECT_EQ(copy.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
     EXPECT_EQ(copy.st_mode, source.st_mode);
+}
+
+// A move by renames killed before the new folder was stored: the start
+// puts every file renamed so far back into the folder the settings name.
+TEST_F(ContentFolderMoveTest, RenamesKilledBeforeTheSwitchAreTakenBackAtTheStart)
+{
+    ContentFolderMove mover = move();
+    ASSERT_TRUE(mover.renameFiles());
+    // Killed in the middle of the renames: one file had not gone yet.
+    ASSERT_EQ(::rename(dir.file("new/c.epub").c_str(), dir.file("old/c.epub").c_str()), 0);
+    ContentFolderMove::undoInterruptedRenames(dir.file("old"));
+    // The journal has gone too: the old folder holds the library's files only.
+    expectAllIn("old");
+}
+
+TEST_F(ContentFolderMoveTest, AStoredMoveByRenamesLeavesNoJournalAndAStaleOneMovesNothing)
+{
+    ContentFolderMove mover = move();
+    ASSERT_TRUE(mover.renameFiles());
+    mover.folderSwitched();
+    expectAllIn("new");
+    // A journal left by a kill just after the switch, damaged besides: a
+    // start in the new folder and one in the old take nothing out of the
+    // library, and a move into the old folder clears it away.
+    dir.write("old/.vorn-rename", dir.file("new/") + "\n../new/a.vornmobile\n/b.dlcache\n");
+    ContentFolderMove::undoInterruptedRenames(dir.file("new"));
+    ContentFolderMove::undoInterruptedRenames(dir.file("old"));
+    expectAllIn("new");
+    dir.write("old/.vorn-rename", dir.file("new/") + "\na.vornmobile\n");
+    EXPECT_TRUE(ContentFolderMove::filesIn(dir.file("old")).empty()) << "the journal would move along";
+    ContentFolderMove::clearInterruptedMove(dir.file("old"));
+    expectAllIn("new");
 }
 
 // A target that fails part-way: the move is rolled back, each file ends
