@@ -248,9 +248,9 @@ class TitleJumps : public ::testing::TestWithParam<TitleJumpCase> {};
 // show it again) and the machine tells so until its next step.
 TEST_P(TitleJumps, ThatGoNowhereAreTold)
 {
-    PackageSpec spec = Disc(true);
-    GetParam().change(spec);
-    LoadedDisc disc(spec);
+    PackageSpec package = Disc(true);
+    GetParam().change(package);
+    LoadedDisc disc(package);
     ASSERT_TRUE(disc.loaded);
     ASSERT_EQ(3, disc.Step(-1));
     EXPECT_FALSE(disc.dvd.MissedTitle());
