@@ -10,12 +10,25 @@
 #include "Shell/ApplicationInfo.h"
 #include "Components/ResourceUtil.h"
 #include "Shell/VornInstanceChecker.h"
-#include "Shell/VornMoviesAppClient.h"
 #include "Shell/VornMoviesAppServer.h"
+
+#include "Front/InstanceHandOver.h"
+#include "Platform/LocalMessageClient.h"
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/init.h>
+
+namespace {
+
+// One request, without waiting for an instance that does not listen yet.
+bool send(const wxString& service, const InstanceHandOver::Request& request)
+{
+    return Platform::sendLocalMessage(StdFromWxStr(service), InstanceHandOver::messageOf(request)) ==
+        Platform::LocalReply::Executed;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -36,8 +49,11 @@ int main(int argc, char** argv)
     const wxString service = VornMoviesAppServer::GetServiceName();
     bool forwarded = true;
     if (!request.discPath.empty())
-        forwarded = VornMoviesAppClient::SendContentDisc(service, request.discPath) && forwarded;
+        forwarded = send(service, {InstanceHandOver::Request::Kind::ContentDisc, {}, StdFromWxStr(request.discPath)}) &&
+            forwarded;
     if (!request.file.empty())
-        forwarded = VornMoviesAppClient::SendLocalFileAction(service, request.action, request.file) && forwarded;
+        forwarded = send(service, {InstanceHandOver::Request::Kind::LocalFileAction, StdFromWxStr(request.action),
+                                   StdFromWxStr(request.file)}) &&
+            forwarded;
     return forwarded ? 0 : 2;
 }

@@ -2,12 +2,13 @@
 #include "Shell/LocalDataFolder.h"
 #include "Components/ResourceUtil.h"
 #include "Shell/VornInstanceChecker.h"
-#include "Shell/VornMoviesAppClient.h"
+#include "Front/InstanceHandOver.h"
 #include "Shell/VornMoviesAppConnection.h"
 #include "Shell/VornMoviesAppServer.h"
 
 #include "SyntheticInput.h"
 #include "Platform/LocalMessage.h"
+#include "Platform/LocalMessageClient.h"
 #include "support/Polling.h"
 #include "support/TempDir.h"
 
@@ -246,8 +247,10 @@ TEST_F(FirstInstance, RefusedRequestsReachNothing)
     // An action the main window does not know.
     EXPECT_EQ(secondInstance({"-a", "format-disk", "/films/a.mp4"}), 2);
     // A request over the size limit.
-    EXPECT_FALSE(VornMoviesAppClient::SendContentDisc(VornMoviesAppServer::GetServiceName(),
-                                                      "/" + wxString(70 * 1024, 'x')));
+    EXPECT_NE(Platform::sendLocalMessage(StdFromWxStr(VornMoviesAppServer::GetServiceName()),
+                                         InstanceHandOver::messageOf({InstanceHandOver::Request::Kind::ContentDisc,
+                                                                      {}, "/" + std::string(70 * 1024, 'x')})),
+              Platform::LocalReply::Executed);
     // A topic other than the two.
     EXPECT_EQ(server->OnAcceptConnection("ContentDisc2"), nullptr);
     EXPECT_NE(server->OnAcceptConnection("LocalFileAction"), nullptr);
