@@ -13,6 +13,7 @@
 #include "Player/wxMediaCtrlNavigation.h"
 #include "Player/wxVornMediaBackend.h"
 
+#include "dvd/DVDEmulator.h"
 #include "dvd/SubpictureDecoder.h"
 #include "dvd_mp4/DvdPackage.h"
 #include "item/Bookmark.h"
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -613,11 +615,26 @@ INSTANTIATE_TEST_SUITE_P(Openings, MenuOpeningTest,
 
 // Where the disc's menu stood when a person stopped it: at once as it
 // showed, or once its two seconds of pictures were over and it held its last
-// one.
+// one; and whether its resume point was stored, as earlier versions stored
+// it, with the time the menu was stopped at.
 struct StoppedMenu {
     const char* name;
     bool atLastPicture;
+    bool storedWithItsTime;
 };
+
+// The disc's resume point as an earlier version stored it, with the time
+// its menu was stopped at.
+static void StoreWithTime(Zida::ContentItem& disc, int time)
+{
+    Zida::Bookmark bookmark = disc.getResumeBookmark();
+    _DVDResumeBlock block;
+    ASSERT_EQ(bookmark.data.size(), sizeof block);
+    std::memcpy(&block, bookmark.data.rawContent(), sizeof block);
+    block.playbackTime = time;
+    bookmark.data = Poco::Data::BLOB(reinterpret_cast<const unsigned char*>(&block), sizeof block);
+    disc.setResumeBookmark(bookmark);
+}
 
 class ResumedMenuTest : public DiscPlaybackTest, public ::testing::WithParamInterface<StoppedMenu> {};
 
@@ -633,9 +650,13 @@ TEST_P(ResumedMenuTest, TheMenuPlaysWithItsHighlightAndTakesTheKeys)
     if (GetParam().atLastPicture) {
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() >= 1900; })) << Position() << " ms";
     }
+    const int stoppedAt = Position();
     XInput::key(XK_s, {XK_Control_L});
     ASSERT_TRUE(MediaTest::RunUntil([&] { return InLibraryView(); }));
     ASSERT_GT(disc->getResumeBookmark().data.size(), 0u);
+    if (GetParam().storedWithItsTime) {
+        ASSERT_NO_FATAL_FAILURE(StoreWithTime(*disc, stoppedAt));
+    }
 
     window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
     const auto resume = [&] { return wxWindow::FindWindowById(wxID_YES, window->m_videoPanel); };
@@ -668,7 +689,9 @@ TEST_P(ResumedMenuTest, TheMenuPlaysWithItsHighlightAndTakesTheKeys)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ResumedMenuTest,
-                         ::testing::Values(StoppedMenu{"AsItShows", false}, StoppedMenu{"AtItsLastPicture", true}),
+                         ::testing::Values(StoppedMenu{"AsItShows", false, false},
+                                           StoppedMenu{"AtItsLastPicture", true, false},
+                                           StoppedMenu{"StoredWithItsTimeByAnEarlierVersion", true, true}),
                          [](const ::testing::TestParamInfo<StoppedMenu>& info) { return info.param.name; });
 
 // Where a person pauses title 1 (its position in milliseconds), ending each

@@ -301,7 +301,7 @@ bool RemuxNavHelper::loadContentImpl(int title)
     // Handed to the player before it loads the menu, so that the menu's
     // first frame shows its lit button.
     if (inMenuMode())
-        showMenuEntryPicture(_machine.GetPlayBackPositionInTime());
+        showMenuEntryPicture(entryPosition());
     if (_activationPending) {
         const Poco::Timestamp::TimeDiff rest = minimumActivationRun - started.elapsed();
         if (rest > 0)
@@ -392,7 +392,7 @@ void RemuxNavHelper::notifyVideoReady()
         _hintTimerStart.update();
         _hintTimerPending = false;
     }
-    const int entry = _machine.GetPlayBackPositionInTime();
+    const int entry = entryPosition();
     if (menu) {
         _currentChapter = 0;
     } else {
@@ -689,7 +689,15 @@ int RemuxNavHelper::selectedSubpicture() const
 int RemuxNavHelper::playbackPositionInTime()
 {
     Poco::Mutex::ScopedLock lock(_navigationLock);
-    return _machine.GetPlayBackPositionInTime();
+    return entryPosition();
+}
+
+int RemuxNavHelper::entryPosition()
+{
+    // A menu plays from its start, where its pictures and its highlight
+    // begin, even when a resume point stored by an earlier version holds the
+    // time the menu was stopped at.
+    return inMenuMode() ? 0 : _machine.GetPlayBackPositionInTime();
 }
 
 // --- buttons -----------------------------------------------------------------

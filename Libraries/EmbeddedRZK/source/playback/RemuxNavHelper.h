@@ -108,7 +108,8 @@ public:
     int selectedAudio();
     // Negative: none.
     int selectedSubpicture() const;
-    // Where the machine stands within the content, in milliseconds.
+    // Where the machine stands within the content, in milliseconds; 0 in a
+    // menu.
     int playbackPositionInTime();
 
     // --- buttons and sub-pictures (player overlay) ------------------------
@@ -183,6 +184,8 @@ private:
     // A menu's picture at its entry (ms), its kept button lit: drawn before
     // the player loads the menu, it is in the menu's first frame.
     void showMenuEntryPicture(int entry);
+    // Where the content just loaded is entered, in milliseconds.
+    int entryPosition();
     // After the last event of the current unit, at `after` ms: the next
     // unit's decoder takes over; a picture still shown stays until it is
     // replaced.
