@@ -68,4 +68,40 @@ bool createPrivateFile(const std::string& path)
     throw Poco::FileException("Cannot create file " + path, std::strerror(error));
 }
 
+void writePrivateFile(const std::string& path, const std::string& content)
+{
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        throw Poco::CreateFileException("Cannot write " + temporary, std::strerror(errno));
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    const char* data = content.data();
+    std::size_t left = content.size();
+    int error = 0;
+    while (left > 0 && error == 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written > 0) {
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        } else if (written == 0) {
+            error = EIO;
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw Poco::WriteFileException("Cannot write " + temporary, std::strerror(error));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+        throw Poco::WriteFileException("Cannot replace " + path, std::strerror(error));
+    }
+}
+
 } // namespace Platform

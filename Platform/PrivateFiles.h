@@ -22,4 +22,11 @@ std::string createPrivateTemporaryFolder(const std::string& parent, const std::s
 // can neither be found nor created.
 bool createPrivateFile(const std::string& path);
 
+// Writes the whole content to path through a temporary file beside it,
+// readable and writable by its owner only and synced to the disk, then
+// renamed over path in one step: whenever the program ends, path holds
+// either its old content or the new one, whole. Throws
+// Poco::FileException when the file cannot be written or replaced.
+void writePrivateFile(const std::string& path, const std::string& content);
+
 } // namespace Platform

@@ -7,8 +7,6 @@
 
 #include <libsecret/secret.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -41,35 +39,6 @@ struct ErrorHolder {
             g_error_free(error);
     }
 };
-
-// Writes the file through a temporary file in the same folder, created for
-// its owner only, then renames it into place.
-void writePrivateFile(const std::string& path, const std::string& content)
-{
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        throw Poco::CreateFileException("Cannot write the secret file", temporary);
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written <= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            throw Poco::WriteFileException("Cannot write the secret file", temporary);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw Poco::WriteFileException("Cannot replace the secret file", path);
-    }
-}
 
 } // namespace
 

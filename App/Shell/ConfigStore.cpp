@@ -1,4 +1,5 @@
 #include "Shell/ConfigStore.h"
+#include "Shell/SettingsFile.h"
 
 #include "Components/ResourceUtil.h"
 
@@ -47,14 +48,6 @@ private:
     wxLog* m_previous;
     int m_errors = 0;
 };
-
-wxFileConfig* openStore(const wxString& appName, const wxString& path)
-{
-    auto* config = new wxFileConfig(appName, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
-    // Every later write creates the file for its owner only.
-    config->SetUmask(0077);
-    return config;
-}
 
 // Whether a group or entry name is one the program could have written: its
 // settings and window places are named in plain words. The lines of a
@@ -109,11 +102,10 @@ wxFileConfig* rewriteReadable(wxFileConfig* damaged, const wxString& appName, co
 {
     damaged->SetExpandEnvVars(false);
     wxRemoveFile(path);
-    wxFileConfig* fresh = openStore(appName, path);
+    wxFileConfig* fresh = new SettingsFile(appName, path);
     copyGroup(*damaged, *fresh, "/");
     fresh->SetPath("/");
-    if (!fresh->Flush())
-        wxLogError(_("The settings could not be written to %s."), path);
+    fresh->Flush();
     delete damaged;
     return fresh;
 }
@@ -162,7 +154,7 @@ ConfigStore::Result ConfigStore::Install(const wxString& appName)
     int errors;
     {
         ReadErrorCounter counter;
-        config = openStore(appName, result.path);
+        config = new SettingsFile(appName, result.path);
         errors = counter.errors();
     }
 

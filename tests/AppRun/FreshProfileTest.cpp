@@ -99,7 +99,7 @@ TEST_F(FreshProfile, ASaveThatFailsAtTheEndIsReportedAndTheEndIsClean)
     EXPECT_TRUE(run.quit());
     bool reported = false;
     for (const wxString& text : *texts)
-        reported = reported || text.Contains("configuration file");
+        reported = reported || text.Contains("The settings could not be written to");
     EXPECT_TRUE(reported) << texts->size() << " message(s)";
 }
 

@@ -171,16 +171,18 @@ std::map<std::string, std::string> putTwoFiles(const std::string& folder)
 }
 
 // Moves the content folder to the target with strace attached to the
-// program, which kills it at the first of the calls that touches the path,
-// before the call is made; waits for the kill.
+// program, which kills it at the first of the calls that touches the path
+// (any path when it is empty), before the call is made; waits for the kill.
 void moveKilledAt(Journey& journey, WindowId window, const std::string& target, const std::string& calls,
                   const std::string& killedAt)
 {
     VornTest::TempDir logs;
-    JourneyProcess killer(tracer,
-                          {"-f", "-p", std::to_string(journey.program->pid()), "-P", killedAt, "-e", "trace=" + calls,
-                           "-e", "inject=" + calls + ":signal=SIGKILL", "-o", "/dev/null"},
-                          {}, logs.file("strace.log"));
+    std::vector<std::string> arguments{"-f", "-p", std::to_string(journey.program->pid())};
+    if (!killedAt.empty())
+        arguments.insert(arguments.end(), {"-P", killedAt});
+    arguments.insert(arguments.end(),
+                     {"-e", "trace=" + calls, "-e", "inject=" + calls + ":signal=SIGKILL", "-o", "/dev/null"});
+    JourneyProcess killer(tracer, arguments, {}, logs.file("strace.log"));
     ASSERT_TRUE(VornTest::waitUntil([&] { return killer.log().find("attached") != std::string::npos; }))
         << killer.log();
     ASSERT_NE(0u, journey.typeContentFolder(window, target)) << journey.keepScreen("no-preferences");
@@ -252,12 +254,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 // Where a move on the same file system, by renames alone, is killed: the
-// traced calls, the path they touch, and the library's files in the new
-// folder at that moment.
+// traced calls, the path they touch (given the old folder and the settings
+// file), and the library's files in the new folder at that moment.
 struct RenameKillPoint {
     const char* name;
     const char* calls;
-    std::string (*path)(const std::string& oldFolder);
+    std::string (*path)(const std::string& oldFolder, const std::string& settings);
     std::vector<std::string> movedBeforeTheKill;
 };
 
@@ -281,9 +283,15 @@ TEST_P(MoveByRenamesKilled, LeavesTheLibraryWholeInTheFolderTheNextStartUsesAndM
     Poco::File(target).createDirectory();
     ASSERT_EQ(fileSystemOf(folder), fileSystemOf(target));
 
+    // The settings file exists, as it does after every first run.
     WindowId window = journey.startToLibrary();
     ASSERT_NE(0u, window);
-    const std::string killedAt = GetParam().path(folder);
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-first-quit");
+    const std::string settingsFile = journey.profile.settingsFile();
+    const std::string settingsBefore = VornTest::readFile(settingsFile);
+    window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    const std::string killedAt = GetParam().path(folder, settingsFile);
     ASSERT_NO_FATAL_FAILURE(moveKilledAt(journey, window, target, GetParam().calls, killedAt));
     std::vector<std::string> moved;
     for (const std::string& name : namesIn(target)) {
@@ -291,6 +299,10 @@ TEST_P(MoveByRenamesKilled, LeavesTheLibraryWholeInTheFolderTheNextStartUsesAndM
             moved.push_back(name);
     }
     ASSERT_EQ(GetParam().movedBeforeTheKill, moved) << "the kill came elsewhere than " << killedAt;
+    // Killed before the new settings took the old ones' place, the program
+    // leaves the old ones whole.
+    ASSERT_TRUE(Poco::File(settingsFile).exists()) << "the settings file is gone";
+    EXPECT_EQ(settingsBefore, VornTest::readFile(settingsFile));
 
     // The next start takes up the library in the folder the settings name:
     // every file whole there, nothing of it or of the move elsewhere.
@@ -332,8 +344,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The second file's rename: the first is in the new folder already.
         RenameKillPoint{"AtTheSecondRename", "rename,renameat,renameat2",
-                        [](const std::string& oldFolder) { return oldFolder + "/" + film; },
-                        {localFile}}),
+                        [](const std::string& oldFolder, const std::string&) { return oldFolder + "/" + film; },
+                        {localFile}},
+        // Every file renamed, the new folder's place is being stored: the
+        // new settings file is renamed over the old one. strace does not
+        // match a rename by its target, and the toolkit names its temporary
+        // file at random; the files move by renameat2, so the first plain
+        // rename is the settings file's.
+        RenameKillPoint{"AsTheSettingsAreStored", "rename",
+                        [](const std::string&, const std::string&) { return std::string(); }, {localFile, film}}),
     [](const testing::TestParamInfo<RenameKillPoint>& info) { return std::string(info.param.name); });
 
 } // namespace
