@@ -6,6 +6,8 @@
 # the script has returned, the stand-in is gone. A second run, after the
 # content folder was moved and with the last run's stand-in log left behind,
 # talks to its own stand-in and leaves the default content folder alone.
+# With another program holding the catalogue, the run says so at once,
+# naming the catalogue, and ends without starting the application.
 #   RunScriptTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
 source_dir=$1 build_dir=$2 work=$3
@@ -39,11 +41,19 @@ out.write("modes %s\n" % " ".join(oct(os.stat(m).st_mode & 0o777) if os.path.exi
 PROBE
 chmod +x "$work/probe"
 
-run_script() {
+# scripts/run with the probe for the application, within the deadline
+# (seconds); its status.
+run_status() {
   rm -f "$work/probe.out"
+  local status=0
   BUILT_VERSION=$build_dir/App/resources/VERSION PROBE_OUT=$work/probe.out MOVED_DIR=$work/moved VORN_APP=$work/probe \
     VORN_SAMPLE_DIR=$work VORN_BUILD_DIR=$build_dir \
-    "$source_dir/scripts/run" -- --probe-argument >"$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
+    timeout "$1" "$source_dir/scripts/run" -- --probe-argument >"$work/run.log" 2>&1 || status=$?
+  return "$status"
+}
+
+run_script() {
+  run_status 600 || { cat "$work/run.log"; exit 1; }
 }
 
 expect() {
@@ -76,8 +86,38 @@ expect "local (none)"
 expect "moved Hello Tool.zip"
 
 api=$(sed -n 's/^api //p' "$work/probe.out")
+
 if python3 -c "import sys, urllib.request; urllib.request.urlopen(sys.argv[1] + 'check_version.json', timeout=2)" "$api" 2>/dev/null; then
   echo "the stand-in still answers at $api after scripts/run returned"
   exit 1
 fi
-echo "scripts/run: sample library, sign-in, profile and stand-in shutdown as expected"
+
+# Another program holds the catalogue: a transaction of its own, left open
+# until its input ends.
+catalogue=$work/profile/data/VornPlayer/.DownloadStatus/content.db
+coproc holder {
+  python3 -c '
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("BEGIN EXCLUSIVE")
+print("held", flush=True)
+sys.stdin.read()
+' "$catalogue"
+}
+holder_pid=$holder_PID
+trap 'kill "$holder_pid" 2>/dev/null || true' EXIT
+read -r -t 60 -u "${holder[0]}" held || { echo "the catalogue's lock was not taken"; exit 1; }
+status=0
+run_status 60 || status=$?
+if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
+  echo "scripts/run with the catalogue held elsewhere ended with status $status (124: still waiting after 60 s)"
+  cat "$work/run.log"
+  exit 1
+fi
+grep -qxF "vorn-sample-sign-in: another program holds the catalogue $catalogue; end that program and start again" \
+  "$work/run.log" || { echo "expected the held catalogue named:"; cat "$work/run.log"; exit 1; }
+[ ! -e "$work/probe.out" ] || { echo "the application started all the same"; exit 1; }
+eval "exec ${holder[1]}>&-"
+wait "$holder_pid"
+
+echo "scripts/run: sample library, sign-in, profile, stand-in shutdown and held catalogue as expected"

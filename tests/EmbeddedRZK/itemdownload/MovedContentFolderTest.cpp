@@ -5,6 +5,9 @@
 // nothing is left in the old folder. With a reader on the download (a
 // player that reads while it loads), which keeps it after the item lets
 // go, and without one; and with the queue looking for work meanwhile.
+// And the folder closing while the queue, having found it open, starts a
+// download: nothing is made in the old folder, and the item loads in the
+// new one.
 
 #include "ItemDownloadFixture.h"
 
@@ -16,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,16 +33,7 @@ using Zida::Download;
 
 namespace {
 
-struct MoveCase {
-    const char* name;
-    // A stream reads the item while it loads, and so holds its download.
-    bool reading;
-    // The queue looks for work while the files move (another download
-    // ends, a player closes).
-    bool queueWakes;
-};
-
-class MovedContentFolder : public ItemDownloads, public ::testing::WithParamInterface<MoveCase> {
+class ContentFolderMoves : public ItemDownloads {
 protected:
     static std::vector<std::string> filesIn(const std::string& folder)
     {
@@ -46,17 +43,47 @@ protected:
         return names;
     }
 
-    // What the preferences do for a move on one disk: the folder is closed
-    // for the move, each file renamed into the new one, the new one set.
+    // What the preferences do for a move on one disk once the folder is
+    // closed: each file renamed into the new one, the new one set.
+    void finishMove(const std::string& from, const std::string& to)
+    {
+        std::filesystem::create_directory(to);
+        for (const std::string& name : filesIn(from))
+            std::filesystem::rename(from + "/" + name, to + "/" + name);
+        manager->setContentPath(to);
+    }
+
+    // The item finished into the data file, holding the served bytes.
+    void expectLoadedInto(ContentItem& item, const std::string& dataFile)
+    {
+        ASSERT_TRUE(VornTest::waitUntil([&] { return item.StorageStatus == ContentItem::StoredLocally; }));
+        const Poco::SharedPtr<Download> download = item.download;
+        ASSERT_TRUE(download);
+        EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->getErrorText();
+        EXPECT_EQ(download->getDataFilePath(), dataFile);
+        const std::unique_ptr<std::istream> data(item.open(Zida::AccessRawData));
+        ASSERT_TRUE(data);
+        EXPECT_TRUE(readAll(*data) == content->all());
+    }
+};
+
+struct MoveCase {
+    const char* name;
+    // A stream reads the item while it loads, and so holds its download.
+    bool reading;
+    // The queue looks for work while the files move (another download
+    // ends, a player closes).
+    bool queueWakes;
+};
+
+class MovedContentFolder : public ContentFolderMoves, public ::testing::WithParamInterface<MoveCase> {
+protected:
     void moveContentFolder(const std::string& from, const std::string& to)
     {
         manager->closeContentPath();
         if (GetParam().queueWakes)
             manager->checkDownloadQueue(nullptr, true);
-        std::filesystem::create_directory(to);
-        for (const std::string& name : filesIn(from))
-            std::filesystem::rename(from + "/" + name, to + "/" + name);
-        manager->setContentPath(to);
+        finishMove(from, to);
     }
 };
 
@@ -91,17 +118,10 @@ TEST_P(MovedContentFolder, TheDownloadGoesOnFromTheMovedFileAlone)
     }
     manager->checkDownloadQueue(nullptr, true);
 
-    ASSERT_TRUE(VornTest::waitUntil([&] { return item->StorageStatus == ContentItem::StoredLocally; }));
-    const Poco::SharedPtr<Download> download = item->download;
-    ASSERT_TRUE(download);
-    EXPECT_EQ(download->getStatus(), Download::STATUS_FINISHED) << download->getErrorText();
-    EXPECT_EQ(download->getDataFilePath(), to + "/" + dataFileName);
+    expectLoadedInto(*item, to + "/" + dataFileName);
     if (held) {
         EXPECT_NE(held->getStatus(), Download::STATUS_FINISHED);
     }
-    const std::unique_ptr<std::istream> data(item->open(Zida::AccessRawData));
-    ASSERT_TRUE(data);
-    EXPECT_TRUE(readAll(*data) == content->all());
     EXPECT_EQ(filesIn(from), std::vector<std::string>{});
 }
 
@@ -110,5 +130,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovedContentFolder,
                                            MoveCase{"WhileAStreamReads", true, false},
                                            MoveCase{"WhileTheQueueLooksForWork", false, true}),
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
+
+// The folder closes while the queue starts a download for which it found
+// the folder open, the start waiting for an answer.
+struct StartCase {
+    const char* name;
+    // The request held, as the stand-in names it: the service's "download"
+    // operation, which gives the address, or the download server's files,
+    // whose first request asks for the size.
+    const char* held;
+};
+
+class FolderClosedAsADownloadStarts : public ContentFolderMoves, public ::testing::WithParamInterface<StartCase> {
+protected:
+    FolderClosedAsADownloadStarts()
+    {
+        // Served by the stand-in, whose answers can be held.
+        const std::string served = dir.file("served.vorndvd");
+        std::ofstream(served, std::ios::binary) << content->all();
+        standIn.editAccount([&](VornTest::ServiceAccount& account) { account.downloads["42"] = {served, "lutMovie"}; });
+        answerDownload(standIn.url("files/42/Film.vorndvd"));
+    }
+};
+
+TEST_P(FolderClosedAsADownloadStarts, MakesNothingInTheOldFolder)
+{
+    const std::string from = dir.file("Downloads");
+    const std::string to = dir.file("Moved");
+    std::filesystem::create_directories(from);
+    ContentItem* item = addServiceItem("ITEM", 42);
+    item->setQueuePriority(ContentItem::Queued);
+    standIn.holdOperation(GetParam().held);
+    std::future<void> start = std::async(std::launch::async, [&] { manager->checkDownloadQueue(item, true); });
+    ASSERT_TRUE(VornTest::waitUntil([&] { return standIn.heldReplies() == 1; }));
+
+    manager->closeContentPath();
+    standIn.releaseOperation(GetParam().held);
+    ASSERT_EQ(start.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_NO_THROW(start.get());
+    ASSERT_EQ(filesIn(from), std::vector<std::string>{});
+
+    finishMove(from, to);
+    manager->checkDownloadQueue(nullptr, true);
+    expectLoadedInto(*item, to + "/Film.vorndvd.dlcache");
+    EXPECT_EQ(filesIn(from), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderClosedAsADownloadStarts,
+                         ::testing::Values(StartCase{"WhileTheServiceGivesTheAddress", "download"},
+                                           StartCase{"WhileTheServerTellsTheSize", "/files/"}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 } // namespace

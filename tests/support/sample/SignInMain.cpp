@@ -7,7 +7,8 @@
 // settings name, by default DATA_FOLDER's "Downloads": the downloads the
 // catalogue keeps are taken up there and nowhere else. An account already
 // signed in there is kept. Exits with 1 and the service's reason when the
-// sign-in is refused. A damaged catalogue is set aside and rebuilt as the
+// sign-in is refused, and with 1 at once when another program holds the
+// catalogue. A damaged catalogue is set aside and rebuilt as the
 // application does, and said so in the library's words.
 #include "manager/ContentManager.h"
 #include "manager/UserAction.h"
@@ -23,6 +24,8 @@
 namespace {
 
 std::atomic<bool> catalogueUnavailable{false};
+// The library being started, whose tasks the sign-in waits for.
+Zida::ContentManager* library = nullptr;
 
 void onUserAction(const void*, const Zida::UserAction& action)
 {
@@ -31,6 +34,13 @@ void onUserAction(const void*, const Zida::UserAction& action)
     } else if (action.type == Zida::UserAction::CatalogueUnavailable) {
         std::cerr << "vorn-sample-sign-in: the library could not be opened: " << action.message << std::endl;
         catalogueUnavailable = true;
+    } else if (action.type == Zida::UserAction::CatalogueLocked) {
+        // The library's start waits until the other program lets go, and
+        // the run before the application would wait with it, without a word.
+        std::cerr << "vorn-sample-sign-in: another program holds the catalogue " << action.url
+                  << "; end that program and start again" << std::endl;
+        catalogueUnavailable = true;
+        library->cancelAll();
     }
 }
 
@@ -48,6 +58,7 @@ int main(int argc, char** argv)
     const std::string user = argv[4];
     try {
         Zida::ContentManager manager;
+        library = &manager;
         manager.setStatusPath(Poco::Path(data).pushDirectory(".DownloadStatus").toString());
         manager.setContentPath(content.toString());
         manager.setServiceURL(argv[2]);

@@ -512,7 +512,10 @@ void Download::suspend(bool)
 void Download::stop()
 {
     suspend(false);
-    stopRequested = true;
+    {
+        Poco::FastMutex::ScopedLock lock(stopMutex);
+        stopRequested = true;
+    }
     readyEvent.set();
     wakeEvent.set();
     joinThread();
@@ -616,16 +619,22 @@ void Download::initLocked()
 
     // Everything stored and only the check left: no server is needed.
     if (totalSize != 0 && allChunksLoaded()) {
+        Poco::FastMutex::ScopedLock filesLock(stopMutex);
+        if (stoppedBeforeFiles())
+            return;
         openDataFiles();
         initialised = true;
         readyEvent.set();
         return;
     }
 
-    session = std::make_unique<DownloadConnection>(getURI(), [this] { return stopAsked(); });
+    // A connection of init's own until the download goes on with it: a
+    // stop meanwhile ends the transfer thread, which closes the download's
+    // connection as it ends, and does not wait for init on another thread.
+    auto connection = std::make_unique<DownloadConnection>(getURI(), [this] { return stopAsked(); });
     Poco::UInt64 size = 0;
     try {
-        if (!probe(size))
+        if (!probe(*connection, size))
             return;
     } catch (const Poco::Exception& e) {
         // A refused connection carries no text of its own, only its name.
@@ -645,6 +654,12 @@ void Download::initLocked()
         return;
     }
 
+    // A stop that came while the server answered (the content folder
+    // closed for a move) leaves the folder as it is.
+    Poco::FastMutex::ScopedLock filesLock(stopMutex);
+    if (stoppedBeforeFiles())
+        return;
+    session = std::move(connection);
     // Stored chunks of another size belong to another version of the
     // content; mixing them with the new one would corrupt it.
     if (loadedSize != 0 && size != totalSize)
@@ -667,16 +682,24 @@ void Download::initLocked()
     }
 }
 
-bool Download::probe(Poco::UInt64& size)
+bool Download::stoppedBeforeFiles()
+{
+    if (!stopRequested)
+        return false;
+    setStatus(STATUS_PAUSED);
+    return true;
+}
+
+bool Download::probe(DownloadConnection& connection, Poco::UInt64& size)
 {
     URI target = getURI();
     Poco::Net::HTTPResponse response;
-    session->get(target, "bytes=0-1", response);
+    connection.get(target, "bytes=0-1", response);
     // The answer carries two bytes; left in the connection they would be
     // read as the start of the next answer. An answer cut off or stalled
     // before its end tells of a connection that cannot be trusted with the
     // ranges either.
-    const bool delivered = session->finishBody(2);
+    const bool delivered = connection.finishBody(2);
     if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT) {
         // Its reason phrase alone ("OK") tells the user nothing.
         throw Poco::Net::HTTPException(
@@ -703,7 +726,7 @@ bool Download::probe(Poco::UInt64& size)
 void Download::checkSizeAgain()
 {
     Poco::UInt64 size = 0;
-    if (!probe(size))
+    if (!probe(*session, size))
         return;
     // Stored chunks of another size belong to another version of the
     // content; mixing them with the new one would corrupt it.

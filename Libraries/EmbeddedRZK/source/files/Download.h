@@ -184,6 +184,9 @@ private:
 
     // init's work, under initMutex.
     void initLocked();
+    // Under stopMutex, before init makes or opens the data files: whether
+    // the download was stopped first, which leaves it paused.
+    bool stoppedBeforeFiles();
     void startThread();
     void joinThread();
     void transfer();
@@ -204,10 +207,11 @@ private:
     // asked for; one that names another size also marks the size in doubt.
     void checkRangeAnswer(const Poco::Net::HTTPResponse& response, Poco::UInt64 start, Poco::UInt64 size);
     void discardPartialChunks();
-    // Asks the server for the content's size with a two-byte range; false
-    // when a pause or a cancel ended the wait. Raises Poco::Exception with
-    // a text for the user when the answer does not tell the size.
-    bool probe(Poco::UInt64& size);
+    // Asks the server over the connection for the content's size with a
+    // two-byte range; false when a pause or a cancel ended the wait. Raises
+    // Poco::Exception with a text for the user when the answer does not
+    // tell the size.
+    bool probe(DownloadConnection& connection, Poco::UInt64& size);
     // On the transfer thread, after a range answer named another size: asks
     // for the size again and, when it changed, starts afresh with it.
     void checkSizeAgain();
@@ -299,6 +303,11 @@ private:
     mutable Poco::FastMutex textMutex;
     // Serialises init, which the owner and the transfer thread may call.
     Poco::FastMutex initMutex;
+    // Taken by stop as it asks for the stop and by init as it makes or
+    // opens the data files, which it never holds across a request to the
+    // server: once stop has returned, init makes none, for their folder may
+    // be moving.
+    Poco::FastMutex stopMutex;
     // A thread of the download's own: a shared pool could run out of
     // threads when many downloads are unfinished.
     std::unique_ptr<Poco::Thread> thread;

@@ -169,9 +169,15 @@ void ContentItem::startDownload()
         return;
     if (ProjectId != 0) {
         const URI address(getDownloadURLAndContentType());
-        if (running) {
-            running->setURL(address);
-        } else {
+        // The content folder may have closed for a move while the service
+        // answered: a download set up in it now would make its files in the
+        // folder being emptied. The queue starts the item again once the
+        // folder is set.
+        const bool folderOpen = manager->whileContentPathOpen([&] {
+            if (running) {
+                running->setURL(address);
+                return;
+            }
             Poco::File(manager->contentPath()).createDirectories();
             Poco::Path path(manager->contentPath(), downloadFileBaseName(*this) + "." + downloadFileExtension(Type));
             Poco::SharedPtr<Download> fresh = new Download(address, path.toString(), ContentId);
@@ -179,7 +185,9 @@ void ContentItem::startDownload()
             setDownload(fresh);
             setLocalFileName(fresh->getPath());
             setStorageStatus(Downloading);
-        }
+        });
+        if (!folderOpen)
+            return;
     }
     // Keep our own reference: the status delegates may detach the download.
     Poco::SharedPtr<Download> current = download;

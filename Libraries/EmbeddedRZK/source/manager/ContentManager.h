@@ -422,6 +422,10 @@ public:
     // download and stops it, so that nothing writes to or keeps open a file
     // of the content folder, whoever else still holds the download.
     void closeContentPath();
+    // Runs setUp, which sets an item's download up in the content folder,
+    // unless the folder is closed; false when it is. A close waits for a
+    // set-up under way, and so finds its download and stops it.
+    bool whileContentPathOpen(const std::function<void()>& setUp);
     // Attaches the download data files of the content folder to the items
     // they belong to; a data file that cannot be read or attached is deleted,
     // one of an unknown item stays. Items left downloading without a
@@ -601,6 +605,9 @@ private:
     // files move: a download the queue started meanwhile would be a second
     // one for its item, in a folder being emptied.
     std::atomic<bool> _contentPathClosed{false};
+    // Taken as the folder closes and around a download's set-up in it: the
+    // close happens before the set-up or after its download is attached.
+    Poco::FastMutex _contentPathLock;
     std::unique_ptr<Poco::Thread> _queueThread;
     std::atomic<std::uint64_t> _deviceId{0};
     mutable Poco::FastMutex _queueErrorLock;

@@ -7,6 +7,7 @@
 #include "files/XMLNode.h"
 #include "item/ContentItem.h"
 #include "manager/ContentFileRefusedException.h"
+#include "manager/PublicationHold.h"
 #include "manager/Translations.h"
 #include "manager/UserAction.h"
 #include "net/URI.h"
@@ -159,7 +160,12 @@ void attachDownload(ContentItem& item, const Poco::SharedPtr<Download>& download
 
 void ContentManager::closeContentPath()
 {
-    _contentPathClosed = true;
+    {
+        // A download being set up in the folder is attached to its item by
+        // the time the items are looked at below, or is not made at all.
+        Poco::FastMutex::ScopedLock lock(_contentPathLock);
+        _contentPathClosed = true;
+    }
     std::vector<ContentItem*> withDownload;
     {
         Poco::RWLock::ScopedReadLock lock(_itemsLock);
@@ -181,6 +187,18 @@ void ContentManager::closeContentPath()
         if (download)
             download->stop();
     }
+}
+
+bool ContentManager::whileContentPathOpen(const std::function<void()>& setUp)
+{
+    // What the set-up publishes waits until the lock is released: an
+    // observer could need the thread that waits here to close the folder.
+    PublicationHold hold;
+    Poco::FastMutex::ScopedLock lock(_contentPathLock);
+    if (_contentPathClosed)
+        return false;
+    setUp();
+    return true;
 }
 
 void ContentManager::syncDownloadFiles()
