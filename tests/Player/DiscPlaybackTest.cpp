@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -110,7 +111,7 @@ double PlayedTone(Platform::MediaPlayer& player)
 
 // What the sound server's null sink plays, as a person would hear it: its
 // monitor recorded for as long as the object lives, with the tones heard in
-// it.
+// it, each stamped with where a player's pipeline stood as the sound came.
 class HeardSound {
 public:
     HeardSound()
@@ -141,9 +142,17 @@ public:
             return;
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         gst_object_unref(m_pipeline);
+        if (m_player)
+            gst_object_unref(m_player);
     }
 
     bool Recording() const { return m_recording; }
+    // From now on, each tone heard is stamped with the player's position.
+    void StampWith(GstElement* player)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_player = GST_ELEMENT(gst_object_ref(player));
+    }
     // The frequency heard in the last tenth of a second recorded; 0 for
     // silence.
     double Tone() const
@@ -158,14 +167,18 @@ public:
         return m_recorded;
     }
     // Whether a tenth of a second of the tone was heard after the mark.
-    bool HeardSince(double tone, std::size_t mark) const
+    bool HeardSince(double tone, std::size_t mark) const { return FirstHeard(tone, mark).has_value(); }
+    // Where the player stood (milliseconds; -1 where it told no position)
+    // when a tenth of a second of the tone was first heard after the mark;
+    // nothing while it has not been.
+    std::optional<long> FirstHeard(double tone, std::size_t mark) const
     {
         std::lock_guard<std::mutex> lock(m_lock);
         for (const Hearing& hearing : m_hearings) {
             if (hearing.recorded > mark && std::abs(hearing.tone - tone) < 100.0)
-                return true;
+                return hearing.position;
         }
-        return false;
+        return std::nullopt;
     }
 
 private:
@@ -174,6 +187,7 @@ private:
     // A tone heard in the tenth of a second up to `recorded` samples.
     struct Hearing {
         std::size_t recorded;
+        long position;
         double tone;
     };
 
@@ -202,8 +216,12 @@ private:
             return;
         m_last.erase(m_last.begin(), m_last.end() - std::ptrdiff_t(keep));
         const double tone = ToneOf(m_last.data(), m_last.size(), 1, rate);
-        if (tone > 0.0)
-            m_hearings.push_back({m_recorded, tone});
+        if (tone <= 0.0)
+            return;
+        gint64 position = -1;
+        if (!m_player || !gst_element_query_position(m_player, GST_FORMAT_TIME, &position) || position < 0)
+            position = -GST_MSECOND;
+        m_hearings.push_back({m_recorded, long(position / GST_MSECOND), tone});
     }
 
     GstElement* m_pipeline = nullptr;
@@ -211,6 +229,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<gint16> m_last;
     std::size_t m_recorded = 0;
+    GstElement* m_player = nullptr;
     std::vector<Hearing> m_hearings;
 };
 
@@ -685,7 +704,8 @@ class PausesAtACellBoundaryTest : public DiscPlaybackTest, public ::testing::Wit
 // Title 1's first cell sounds until 1.4 s; the remuxed title stretches its
 // last sound frame over the silent rest of the cell to 2 s, where the second
 // cell's own tone begins. Through a sound server, as on a desktop, that tone
-// is heard after any pauses before and across that boundary.
+// is heard after any pauses before and across that boundary, not before the
+// second cell's pictures.
 TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
 {
     VornTest::SoundServer sound;
@@ -702,10 +722,12 @@ TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
     options.titleAudioGap = 0.6;
     window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc(options));
     ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    heard.StampWith(Backend()->GetMediaPlayer()->pipeline());
     XInput::key(XK_Return);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && std::abs(heard.Tone() - english) < 100.0; }))
         << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
 
+    std::size_t played = heard.Recorded();
     if (GetParam().clickBack) {
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() > 2300 && window->m_timeSlider->IsEnabled(); }));
         // At 1.2 s of the slider.
@@ -714,6 +736,12 @@ TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
         ASSERT_GT(length, 3000);
         XInput::click(window->m_timeSlider, wxPoint(int(slider.x * 1200 / length), slider.y / 2));
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() < 1500 && Playing(); })) << Position();
+        // The sound server plays on for a moment what it held from before
+        // the click: the first cell's tone heard again marks its end.
+        const std::size_t clicked = heard.Recorded();
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(english, clicked); }))
+            << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
+        played = heard.Recorded();
     }
     for (const long at : GetParam().pauses) {
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() >= at; })) << at;
@@ -729,6 +757,11 @@ TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
     EXPECT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(secondCellTone, resumed); }, 30))
         << "heard " << heard.Tone() << " Hz at " << Position() << " ms, "
         << (heard.Recorded() - resumed) / 48 << " ms recorded since the last pause";
+    // Not before the second cell's pictures, which begin at 2 s: a gap in
+    // the sound's times is silence, not the next sound played early.
+    const std::optional<long> heardAt = heard.FirstHeard(secondCellTone, played);
+    ASSERT_TRUE(heardAt.has_value());
+    EXPECT_GE(*heardAt, 1800) << "heard early";
     window->Command(ID_STOP);
 }
 
