@@ -30,9 +30,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace PlayerTest {
@@ -233,6 +235,15 @@ private:
     std::vector<Hearing> m_hearings;
 };
 
+// A sound server of the test's own, with the window sounding through it
+// and its null sink recorded.
+struct SoundStage {
+    VornTest::SoundServer server;
+    std::unique_ptr<HeardSound> heard;
+    // Why a case cannot run on it; empty when it can.
+    std::string missing;
+};
+
 // The frames that reach the appsink "frames", in the order they come: their
 // time, and whether they show the menu's highlight over the centre of one of
 // its two buttons.
@@ -367,6 +378,19 @@ protected:
         Platform::MediaOutput output = MediaTest::AppSinkOutput();
         output.audioSink = "pulsesink";
         OpenActiveWindow(output);
+    }
+
+    // The window on the stage's server, its sound recorded.
+    void SetUpSoundStage(SoundStage& stage)
+    {
+        if (!stage.server.running()) {
+            stage.missing = "PulseAudio is not installed";
+            return;
+        }
+        OpenWindowOnSoundServer();
+        stage.heard = std::make_unique<HeardSound>();
+        if (!stage.heard->Recording())
+            stage.missing = "the sound server's null sink cannot be recorded";
     }
 
     wxVornMediaBackend* Backend() const
@@ -708,13 +732,11 @@ class PausesAtACellBoundaryTest : public DiscPlaybackTest, public ::testing::Wit
 // second cell's pictures.
 TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
 {
-    VornTest::SoundServer sound;
-    if (!sound.running())
-        GTEST_SKIP() << "PulseAudio is not installed";
-    OpenWindowOnSoundServer();
-    HeardSound heard;
-    if (!heard.Recording())
-        GTEST_SKIP() << "the sound server's null sink cannot be recorded";
+    SoundStage stage;
+    SetUpSoundStage(stage);
+    if (!stage.missing.empty())
+        GTEST_SKIP() << stage.missing;
+    HeardSound& heard = *stage.heard;
     const std::vector<std::string> highTone = Mp4Test::adtsFrames(VornTest::readFile(MediaTest::testMedia().highTone()));
     const double secondCellTone = german;
     RemuxTest::DiscOptions options;
@@ -773,6 +795,51 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseRun{"AfterASeekInTheSilentRest", true, {1500, 1700, 1900}},
                       PauseRun{"AfterASeekAtTheBoundary", true, {1950, 2050}}),
     [](const ::testing::TestParamInfo<PauseRun>& info) { return info.param.name; });
+
+// How a film comes to its end before a person presses Space: played there,
+// or from a click on the time slider near it (its position in
+// milliseconds of the film's two seconds).
+struct FilmEnding {
+    const char* name;
+    long clickAt;
+};
+
+class FilmRestartTest : public DiscPlaybackTest, public ::testing::WithParamInterface<FilmEnding> {};
+
+// A film at its end starts again with its sound on Space, through a sound
+// server as on a desktop, time after time.
+TEST_P(FilmRestartTest, StartsAgainWithItsSound)
+{
+    SoundStage stage;
+    SetUpSoundStage(stage);
+    if (!stage.missing.empty())
+        GTEST_SKIP() << stage.missing;
+    HeardSound& heard = *stage.heard;
+    window->startItemAction(Zida::ContentItemData::AccessPlay, AddFilm());
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    const auto atItsEnd = [&] { return !Playing() && Position() >= 1900; };
+    for (int round = 0; round < 3; ++round) {
+        const std::size_t started = heard.Recorded();
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(english, started); }, 10))
+            << "round " << round << ": heard " << heard.Tone() << " Hz at " << Position() << " ms";
+        if (GetParam().clickAt > 0) {
+            ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_timeSlider->IsEnabled(); }));
+            const wxSize slider = window->m_timeSlider->GetClientSize();
+            const long length = long(window->m_mediaCtrl->Length());
+            ASSERT_GT(length, 1500);
+            XInput::click(window->m_timeSlider, wxPoint(int(slider.x * GetParam().clickAt / length), slider.y / 2));
+        }
+        ASSERT_TRUE(MediaTest::RunUntil(atItsEnd, 20)) << "round " << round << ": at " << Position() << " ms";
+        XInput::key(XK_space);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return Playing() && Position() < 1500; }, 10))
+            << "round " << round << ": at " << Position() << " ms";
+    }
+    window->Command(ID_STOP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, FilmRestartTest,
+                         ::testing::Values(FilmEnding{"PlayedToItsEnd", 0}, FilmEnding{"AfterAClickNearItsEnd", 1600}),
+                         [](const ::testing::TestParamInfo<FilmEnding>& info) { return info.param.name; });
 
 // What a person changes while a title is paused.
 struct PausedChange {
