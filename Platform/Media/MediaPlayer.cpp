@@ -112,9 +112,12 @@ void MediaPlayer::onElementAdded(GstElement*, GstElement*, GstElement* element, 
     // plays: a sound server's clock has no time for a moment after a pause
     // or a flush, and one such reading moved the sink's times by hours, so
     // that it dropped every later sample as late and played nothing until
-    // the next seek.
+    // the next seek. A gap in the sound's times (a title's cell whose sound
+    // ends before its pictures) is played as silence at once: by default the
+    // sink believes a gap only after a second, playing the next sound that
+    // much early and leaving the silence in the middle of it.
     if (GST_IS_AUDIO_BASE_SINK(element))
-        g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, nullptr);
+        g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, "discont-wait", GstClockTime(0), nullptr);
 }
 
 GstElement* MediaPlayer::createVideoSink(const MediaOutput& output)

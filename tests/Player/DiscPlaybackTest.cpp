@@ -32,8 +32,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace PlayerTest {
@@ -112,7 +115,7 @@ double PlayedTone(Platform::MediaPlayer& player)
 
 // What the sound server's null sink plays, as a person would hear it: its
 // monitor recorded for as long as the object lives, with the tones heard in
-// it.
+// it, each stamped with where a player's pipeline stood as the sound came.
 class HeardSound {
 public:
     HeardSound()
@@ -143,9 +146,17 @@ public:
             return;
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         gst_object_unref(m_pipeline);
+        if (m_player)
+            gst_object_unref(m_player);
     }
 
     bool Recording() const { return m_recording; }
+    // From now on, each tone heard is stamped with the player's position.
+    void StampWith(GstElement* player)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_player = GST_ELEMENT(gst_object_ref(player));
+    }
     // The frequency heard in the last tenth of a second recorded; 0 for
     // silence.
     double Tone() const
@@ -160,14 +171,18 @@ public:
         return m_recorded;
     }
     // Whether a tenth of a second of the tone was heard after the mark.
-    bool HeardSince(double tone, std::size_t mark) const
+    bool HeardSince(double tone, std::size_t mark) const { return FirstHeard(tone, mark).has_value(); }
+    // Where the player stood (milliseconds; -1 where it told no position)
+    // when a tenth of a second of the tone was first heard after the mark;
+    // nothing while it has not been.
+    std::optional<long> FirstHeard(double tone, std::size_t mark) const
     {
         std::lock_guard<std::mutex> lock(m_lock);
         for (const Hearing& hearing : m_hearings) {
             if (hearing.recorded > mark && std::abs(hearing.tone - tone) < 100.0)
-                return true;
+                return hearing.position;
         }
-        return false;
+        return std::nullopt;
     }
 
 private:
@@ -176,6 +191,7 @@ private:
     // A tone heard in the tenth of a second up to `recorded` samples.
     struct Hearing {
         std::size_t recorded;
+        long position;
         double tone;
     };
 
@@ -204,8 +220,12 @@ private:
             return;
         m_last.erase(m_last.begin(), m_last.end() - std::ptrdiff_t(keep));
         const double tone = ToneOf(m_last.data(), m_last.size(), 1, rate);
-        if (tone > 0.0)
-            m_hearings.push_back({m_recorded, tone});
+        if (tone <= 0.0)
+            return;
+        gint64 position = -1;
+        if (!m_player || !gst_element_query_position(m_player, GST_FORMAT_TIME, &position) || position < 0)
+            position = -GST_MSECOND;
+        m_hearings.push_back({m_recorded, long(position / GST_MSECOND), tone});
     }
 
     GstElement* m_pipeline = nullptr;
@@ -213,7 +233,17 @@ private:
     mutable std::mutex m_lock;
     std::vector<gint16> m_last;
     std::size_t m_recorded = 0;
+    GstElement* m_player = nullptr;
     std::vector<Hearing> m_hearings;
+};
+
+// A sound server of the test's own, with the window sounding through it
+// and its null sink recorded.
+struct SoundStage {
+    VornTest::SoundServer server;
+    std::unique_ptr<HeardSound> heard;
+    // Why a case cannot run on it; empty when it can.
+    std::string missing;
 };
 
 // The frames that reach the appsink "frames", in the order they come: their
@@ -350,6 +380,19 @@ protected:
         Platform::MediaOutput output = MediaTest::AppSinkOutput();
         output.audioSink = "pulsesink";
         OpenActiveWindow(output);
+    }
+
+    // The window on the stage's server, its sound recorded.
+    void SetUpSoundStage(SoundStage& stage)
+    {
+        if (!stage.server.running()) {
+            stage.missing = "PulseAudio is not installed";
+            return;
+        }
+        OpenWindowOnSoundServer();
+        stage.heard = std::make_unique<HeardSound>();
+        if (!stage.heard->Recording())
+            stage.missing = "the sound server's null sink cannot be recorded";
     }
 
     wxVornMediaBackend* Backend() const
@@ -708,16 +751,15 @@ class PausesAtACellBoundaryTest : public DiscPlaybackTest, public ::testing::Wit
 // Title 1's first cell sounds until 1.4 s; the remuxed title stretches its
 // last sound frame over the silent rest of the cell to 2 s, where the second
 // cell's own tone begins. Through a sound server, as on a desktop, that tone
-// is heard after any pauses before and across that boundary.
+// is heard after any pauses before and across that boundary, not before the
+// second cell's pictures.
 TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
 {
-    VornTest::SoundServer sound;
-    if (!sound.running())
-        GTEST_SKIP() << "PulseAudio is not installed";
-    OpenWindowOnSoundServer();
-    HeardSound heard;
-    if (!heard.Recording())
-        GTEST_SKIP() << "the sound server's null sink cannot be recorded";
+    SoundStage stage;
+    SetUpSoundStage(stage);
+    if (!stage.missing.empty())
+        GTEST_SKIP() << stage.missing;
+    HeardSound& heard = *stage.heard;
     const std::vector<std::string> highTone = Mp4Test::adtsFrames(VornTest::readFile(MediaTest::testMedia().highTone()));
     const double secondCellTone = german;
     RemuxTest::DiscOptions options;
@@ -725,10 +767,12 @@ TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
     options.titleAudioGap = 0.6;
     window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc(options));
     ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    heard.StampWith(Backend()->GetMediaPlayer()->pipeline());
     XInput::key(XK_Return);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && std::abs(heard.Tone() - english) < 100.0; }))
         << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
 
+    std::size_t played = heard.Recorded();
     if (GetParam().clickBack) {
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() > 2300 && window->m_timeSlider->IsEnabled(); }));
         // At 1.2 s of the slider.
@@ -737,6 +781,12 @@ TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
         ASSERT_GT(length, 3000);
         XInput::click(window->m_timeSlider, wxPoint(int(slider.x * 1200 / length), slider.y / 2));
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() < 1500 && Playing(); })) << Position();
+        // The sound server plays on for a moment what it held from before
+        // the click: the first cell's tone heard again marks its end.
+        const std::size_t clicked = heard.Recorded();
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(english, clicked); }))
+            << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
+        played = heard.Recorded();
     }
     for (const long at : GetParam().pauses) {
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() >= at; })) << at;
@@ -752,6 +802,11 @@ TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
     EXPECT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(secondCellTone, resumed); }, 30))
         << "heard " << heard.Tone() << " Hz at " << Position() << " ms, "
         << (heard.Recorded() - resumed) / 48 << " ms recorded since the last pause";
+    // Not before the second cell's pictures, which begin at 2 s: a gap in
+    // the sound's times is silence, not the next sound played early.
+    const std::optional<long> heardAt = heard.FirstHeard(secondCellTone, played);
+    ASSERT_TRUE(heardAt.has_value());
+    EXPECT_GE(*heardAt, 1800) << "heard early";
     window->Command(ID_STOP);
 }
 
@@ -763,6 +818,51 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseRun{"AfterASeekInTheSilentRest", true, {1500, 1700, 1900}},
                       PauseRun{"AfterASeekAtTheBoundary", true, {1950, 2050}}),
     [](const ::testing::TestParamInfo<PauseRun>& info) { return info.param.name; });
+
+// How a film comes to its end before a person presses Space: played there,
+// or from a click on the time slider near it (its position in
+// milliseconds of the film's two seconds).
+struct FilmEnding {
+    const char* name;
+    long clickAt;
+};
+
+class FilmRestartTest : public DiscPlaybackTest, public ::testing::WithParamInterface<FilmEnding> {};
+
+// A film at its end starts again with its sound on Space, through a sound
+// server as on a desktop, time after time.
+TEST_P(FilmRestartTest, StartsAgainWithItsSound)
+{
+    SoundStage stage;
+    SetUpSoundStage(stage);
+    if (!stage.missing.empty())
+        GTEST_SKIP() << stage.missing;
+    HeardSound& heard = *stage.heard;
+    window->startItemAction(Zida::ContentItemData::AccessPlay, AddFilm());
+    ASSERT_TRUE(WaitOrExplain([&] { return Playing(); }));
+    const auto atItsEnd = [&] { return !Playing() && Position() >= 1900; };
+    for (int round = 0; round < 3; ++round) {
+        const std::size_t started = heard.Recorded();
+        EXPECT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(english, started); }, 10))
+            << "round " << round << ": heard " << heard.Tone() << " Hz at " << Position() << " ms";
+        if (GetParam().clickAt > 0) {
+            ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_timeSlider->IsEnabled(); }));
+            const wxSize slider = window->m_timeSlider->GetClientSize();
+            const long length = long(window->m_mediaCtrl->Length());
+            ASSERT_GT(length, 1500);
+            XInput::click(window->m_timeSlider, wxPoint(int(slider.x * GetParam().clickAt / length), slider.y / 2));
+        }
+        ASSERT_TRUE(MediaTest::RunUntil(atItsEnd, 20)) << "round " << round << ": at " << Position() << " ms";
+        XInput::key(XK_space);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return Playing() && Position() < 1500; }, 10))
+            << "round " << round << ": at " << Position() << " ms";
+    }
+    window->Command(ID_STOP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, FilmRestartTest,
+                         ::testing::Values(FilmEnding{"PlayedToItsEnd", 0}, FilmEnding{"AfterAClickNearItsEnd", 1600}),
+                         [](const ::testing::TestParamInfo<FilmEnding>& info) { return info.param.name; });
 
 // What a person changes while a title is paused.
 struct PausedChange {
