@@ -813,8 +813,10 @@ void VornMoviesContentList::startItemPlayback()
             m_prepareGauge = nullptr;
             m_prepareStatusText = nullptr;
             m_videoSizer->Clear(true);
-            // The whole area from the start: the sink fits the picture into
-            // it, and its first picture comes before the film's size is known.
+            // The whole area from the start and for good, for a film as for a
+            // disc: the sink fits each picture into it in its own display
+            // aspect, and the first picture comes before the video's size is
+            // known. A control reshaped then would make the picture jump.
             m_videoSizer->Add(m_mediaCtrl, 1, wxEXPAND);
             m_videoSizer->Layout();
             m_mediaCtrl->Bind(wxEVT_MEDIA_DVD_DOMAIN_CHANGE, &VornMoviesContentList::mediaCtrlDomainChange, this);

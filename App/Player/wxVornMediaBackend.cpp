@@ -9,7 +9,6 @@
 #include <wx/dcclient.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/sizer.h>
 
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
@@ -31,9 +30,6 @@ Platform::MediaOutput& mediaOutput()
     static Platform::MediaOutput output;
     return output;
 }
-
-const double wideAspect = 16.0 / 9.0;
-const double normalAspect = 4.0 / 3.0;
 
 } // namespace
 
@@ -198,26 +194,7 @@ void wxVornMediaBackend::FinishLoad()
     if (Zida::RemuxNavHelper* helper = GetNavHelper())
         helper->notifyVideoReady();
     PrepareChapters();
-    FitIntoSizer();
     NotifyMovieLoaded();
-}
-
-void wxVornMediaBackend::FitIntoSizer()
-{
-    wxWindow* parent = m_ctrl->GetParent();
-    wxSizer* sizer = parent ? parent->GetSizer() : nullptr;
-    wxSizerItem* item = sizer ? sizer->GetItem(m_ctrl, false) : nullptr;
-    if (!item)
-        return;
-    // A film keeps the whole area it was given; a DVD's picture takes the
-    // shape its information files name.
-    Zida::RemuxNavHelper* helper = GetNavHelper();
-    if (!helper)
-        return;
-    item->SetFlag(wxSHAPED | wxALIGN_CENTER | wxALL);
-    item->SetBorder(5);
-    item->SetRatio(static_cast<float>(helper->getVideoAspectRatio() > normalAspect ? wideAspect : normalAspect));
-    sizer->Layout();
 }
 
 void wxVornMediaBackend::PrepareChapters()

@@ -72,7 +72,6 @@ private:
     // Tells the player the native window's present size.
     void FitPicture();
     void TrackLinearChapter(wxLongLong position);
-    void FitIntoSizer();
 
     wxSize m_bestSize;
     std::unique_ptr<Platform::MediaPlayer> m_player;

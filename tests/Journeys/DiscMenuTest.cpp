@@ -2,7 +2,9 @@
 // sounding through a sound server as on a desktop: its menu, when the disc
 // starts and when the Menu button is clicked during title 2, plays on with
 // its last picture held after its few seconds of pictures and sound, shows
-// the Pause symbol, and moves its highlight on the arrow keys.
+// the Pause symbol, and moves its highlight on the arrow keys. Over a slow
+// line, the menu's and a title's pictures fill the video area from the
+// first one on.
 
 #include "Journey.h"
 
@@ -11,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
-
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,16 @@ constexpr int menuButtonY = 641;
 // The menu's pictures and sound end within four seconds of its first
 // picture; it must still play well after that.
 constexpr int heldSeconds = 8;
+// A line across the whole video area (client rows 45 to 619 at the default
+// window size), above the menu's first button, the preparation row and the
+// slow-line question.
+constexpr ClientRect videoLine{0, 150, 1000, 1};
+// The disc's pictures are 4:3: fitted into the 1000 x 575 area, kept in
+// their aspect and centred, they are 767 pixels wide.
+constexpr int fittedWidth = 767;
+constexpr int widthTolerance = 3;
+// 400 kbit/s, a slow line the disc was seen over.
+constexpr Poco::UInt64 slowLine = 50000;
 
 bool isLit(const Rgb& colour)
 {
@@ -59,6 +73,152 @@ bool showsPauseSymbol(const Journey& journey, WindowId window)
     return journey.display.shareOfPixels(window, pauseGap, isDark) < 0.05;
 }
 
+// Starts the program on the library, picks the sample disc as a person
+// does and plays it with Play/Pause's key, until the main window's title
+// names it; `window` is the main window.
+void playTheDisc(Journey& journey, WindowId& window)
+{
+    ASSERT_TRUE(JourneyService::sampleLibraryMade());
+    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(journey.selectOnlyMatch(window, "Menu Disc"))
+        << "the search did not come to the one item; see " << journey.keepScreen("no-match");
+    journey.input.press("ctrl+p");
+    ASSERT_NE(0u, journey.waitForItemPlaying("Menu Disc"))
+        << "the disc did not start; see " << journey.keepScreen("not-playing") << "\n" << journey.program->log();
+}
+
+bool isBlack(const Rgb& colour)
+{
+    return std::max({colour.red, colour.green, colour.blue}) < 25;
+}
+
+// The menu's dark blue background, and the red bar at the left edge of the
+// titles' test pattern.
+bool isMenuBackground(const Rgb& colour)
+{
+    return colour.blue > colour.red && colour.blue > colour.green && colour.blue < 100;
+}
+
+bool isTitleRed(const Rgb& colour)
+{
+    return colour.red > 150 && colour.green < 100 && colour.blue < 100;
+}
+
+// A picture drawn across the line: the stretch between its first and its
+// last pixel that is not black, nearly all of it lit.
+struct Picture {
+    enum Kind { None, Menu, Title } kind = None;
+    int width = 0;
+};
+
+Picture pictureAlong(const std::vector<Rgb>& line)
+{
+    const auto first = std::find_if_not(line.begin(), line.end(), isBlack);
+    const auto last = std::find_if_not(line.rbegin(), line.rend(), isBlack);
+    if (first == line.end())
+        return {};
+    const int width = static_cast<int>(last.base() - first);
+    if (width < 300 || std::count_if(first, last.base(), isBlack) > width / 10)
+        return {};
+    const Rgb& inside = *(first + 10);
+    if (isMenuBackground(inside))
+        return {Picture::Menu, width};
+    if (isTitleRed(inside))
+        return {Picture::Title, width};
+    return {};
+}
+
+// Looks at the pictures the video area shows of one kind, the menu's or a
+// title's, and keeps the first look of one that does not fill the area.
+class PictureWatch {
+public:
+    PictureWatch(Journey& journey, WindowId window, Picture::Kind kind)
+        : m_journey(journey)
+        , m_window(window)
+        , m_kind(kind)
+    {
+    }
+
+    // Looks once, after the slow-line question is answered if it came;
+    // true when the look found a picture of the kind.
+    bool look()
+    {
+        m_journey.answerSlowLineQuestion();
+        const Picture picture = pictureAlong(m_journey.display.pixels(m_window, videoLine));
+        if (picture.kind != m_kind)
+            return false;
+        ++m_looks;
+        if (m_wrongWidth == 0 && std::abs(picture.width - fittedWidth) > widthTolerance) {
+            m_wrongWidth = picture.width;
+            m_screen = m_journey.keepScreen(m_kind == Picture::Menu ? "menu-width" : "title-width");
+        }
+        return true;
+    }
+
+    int looks() const { return m_looks; }
+    // The width of the first picture that did not fill the area, 0 if none.
+    int wrongWidth() const { return m_wrongWidth; }
+    const std::string& screen() const { return m_screen; }
+
+private:
+    Journey& m_journey;
+    WindowId m_window;
+    Picture::Kind m_kind;
+    int m_looks = 0;
+    int m_wrongWidth = 0;
+    std::string m_screen;
+};
+
+TEST(DiscOverASlowLine, ItsPicturesFillTheAreaFromTheFirst)
+{
+    Journey journey;
+    journey.service.standIn.setFileRate(slowLine);
+    WindowId window = 0;
+    ASSERT_NO_FATAL_FAILURE(playTheDisc(journey, window));
+
+    // The menu from its first picture until it plays, and on as the arrow
+    // moves its highlight: its pictures once the video is ready are drawn
+    // at the control's size by then.
+    PictureWatch menu(journey, window, Picture::Menu);
+    ASSERT_TRUE(VornTest::waitUntil(
+        [&] { return menu.look() && litButton(journey, window) == 1 && showsPauseSymbol(journey, window); }, 120))
+        << "no playing menu with its first button lit; see " << journey.keepScreen("no-menu") << "\n"
+        << journey.program->log();
+    journey.input.press("Down");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return menu.look() && litButton(journey, window) == 2; }, 30))
+        << "the arrow did not move the highlight; see " << journey.keepScreen("no-second-button");
+    EXPECT_EQ(0, menu.wrongWidth()) << "a menu picture was not " << fittedWidth << " pixels wide (of " << menu.looks()
+                                    << " looked at); see " << menu.screen();
+
+    // Title 2 from its first picture until it plays.
+    PictureWatch title(journey, window, Picture::Title);
+    journey.input.press("Return");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return title.look() && showsPauseSymbol(journey, window); }, 120))
+        << "title 2 did not play; see " << journey.keepScreen("no-title") << "\n" << journey.program->log();
+    EXPECT_EQ(0, title.wrongWidth()) << "a picture of title 2 was not " << fittedWidth << " pixels wide (of "
+                                     << title.looks() << " looked at); see " << title.screen();
+
+    // Account > Exit; while the disc's download still runs the program asks
+    // first, and "Yes" ends it.
+    journey.answerSlowLineQuestion();
+    ASSERT_TRUE(journey.chooseMenu(window, "a", "x")) << journey.keepScreen("no-menu");
+    WindowId closing = 0;
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        for (WindowId shown : journey.display.windows())
+            if (journey.display.title(shown) == "Warning")
+                closing = shown;
+        return closing != 0 || journey.program->hasEnded();
+    })) << "the program neither ended nor asked; see " << journey.keepScreen("no-end");
+    if (closing != 0) {
+        ASSERT_TRUE(journey.input.focus(closing));
+        journey.input.press("alt+y");
+    }
+    ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
 struct MenuCase {
     const char* name;
     // Title 2 chosen in the menu, then the Menu button clicked while it
@@ -84,15 +244,8 @@ TEST_P(DiscMenu, PlaysOnAndTakesTheArrowsAfterItsStreamsEnd)
     if (!sound.running())
         GTEST_SKIP() << "PulseAudio is not installed";
     Journey journey;
-    ASSERT_TRUE(JourneyService::sampleLibraryMade());
-    ASSERT_EQ("", journey.service.signIn(journey.profile));
-    const WindowId window = journey.startToLibrary();
-    ASSERT_NE(0u, window);
-    ASSERT_TRUE(journey.selectOnlyMatch(window, "Menu Disc"))
-        << "the search did not come to the one item; see " << journey.keepScreen("no-match");
-    journey.input.press("ctrl+p");
-    ASSERT_NE(0u, journey.waitForItemPlaying("Menu Disc"))
-        << "the disc did not start; see " << journey.keepScreen("not-playing") << "\n" << journey.program->log();
+    WindowId window = 0;
+    ASSERT_NO_FATAL_FAILURE(playTheDisc(journey, window));
     ASSERT_TRUE(VornTest::waitUntil(
         [&] { return litButton(journey, window) == 1 && showsPauseSymbol(journey, window); }, 90))
         << "no playing menu with its first button lit; see " << journey.keepScreen("no-menu");

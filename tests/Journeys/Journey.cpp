@@ -364,6 +364,15 @@ bool Journey::dismiss(WindowId message)
     return VornTest::waitUntil([&] { return !display.isListed(message); });
 }
 
+void Journey::answerSlowLineQuestion()
+{
+    for (WindowId shown : display.windows())
+        if (display.title(shown) == "Warning" && input.focus(shown)) {
+            input.press("alt+n");
+            VornTest::waitUntil([&] { return !display.isListed(shown); }, 30);
+        }
+}
+
 std::string Journey::crashReports() const
 {
     const Poco::File folder(profile.dataFolder() + "/DiagnosticReports");

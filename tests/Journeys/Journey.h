@@ -105,6 +105,10 @@ public:
     // Answers a message window with Return and waits until it has gone;
     // false when it stayed.
     bool dismiss(WindowId message);
+    // Answers the slow-line question ("Your internet connection speed ...",
+    // in a window titled "Warning"), when it has come, with "No", to play on
+    // as a person would.
+    void answerSlowLineQuestion();
     // Saves the screen in the temporary folder, for a look after a failure;
     // returns where, with the windows listed and which one is active.
     std::string keepScreen(const std::string& name) const;

@@ -102,22 +102,11 @@ double shareChanged(const std::vector<Rgb>& before, const std::vector<Rgb>& afte
     return static_cast<double>(changed) / before.size();
 }
 
-// The slow-line question ("Your internet connection speed ...") and the
-// question before closing while a download runs come in windows of their
-// own with this title.
+// The question before closing while a download runs comes in a window of
+// its own with this title, as the slow-line question does.
 bool isQuestion(const std::string& title)
 {
     return title == "Warning";
-}
-
-// The slow-line question, when it has come, is answered "No" to play on.
-void answerSlowLineQuestion(Journey& journey)
-{
-    for (WindowId shown : journey.display.windows())
-        if (isQuestion(journey.display.title(shown)) && journey.input.focus(shown)) {
-            journey.input.press("alt+n");
-            VornTest::waitUntil([&] { return !journey.display.isListed(shown); }, 30);
-        }
 }
 
 // Waits until the line across the video area, once dark (the library's
@@ -129,7 +118,7 @@ bool waitForWholePicture(Journey& journey, WindowId window, int seconds, std::st
 {
     bool dark = false;
     return VornTest::waitUntil([&] {
-        answerSlowLineQuestion(journey);
+        journey.answerSlowLineQuestion();
         const std::vector<Rgb> line = journey.display.pixels(window, videoLine);
         dark = dark || shareLit(line) < 0.05;
         if (!dark || !shownInside(line))
@@ -149,7 +138,7 @@ bool waitForMovingPicture(Journey& journey, WindowId window, int seconds)
 {
     std::vector<Rgb> first;
     return VornTest::waitUntil([&] {
-        answerSlowLineQuestion(journey);
+        journey.answerSlowLineQuestion();
         const std::vector<Rgb> now = journey.display.pixels(window, videoArea);
         if (shareLit(now) < 0.6)
             return false;
