@@ -22,6 +22,10 @@ const GstClockTime stillDuration = GST_SECOND;
 // Streams that end this much (milliseconds) before the movie's duration
 // leave their last picture standing for the rest.
 const std::int64_t stillTolerance = 500;
+// How often (milliseconds) a playing movie is looked at for its end, and
+// how long past its duration by the clock its streams may take to tell it.
+const guint endWatchInterval = 100;
+const std::int64_t endGrace = 200;
 // playbin's flag that leaves the decoded video unconverted up to the sink.
 const guint playNativeVideo = 0x40;
 
@@ -97,6 +101,7 @@ MediaPlayer::MediaPlayer(MediaPlayerListener& listener, const MediaOutput& outpu
 MediaPlayer::~MediaPlayer()
 {
     stopHolding();
+    watchForTheEnd(false);
     gst_element_set_state(_playbin, GST_STATE_NULL);
     _handOver.stopped();
     gst_bus_remove_watch(_bus);
@@ -396,6 +401,7 @@ void MediaPlayer::forgetPosition()
     _ended = false;
     _pendingAudioTrack = -1;
     stopHolding();
+    watchForTheEnd(false);
 }
 
 int MediaPlayer::onBusMessage(GstBus*, GstMessage* message, void* self)
@@ -515,12 +521,7 @@ void MediaPlayer::handleEnd()
     // ended is the sooner of the sinks' position and the time played by the
     // clock: at the end a sound server's sink reports the still's whole
     // span as its position.
-    gint64 now = 0;
-    std::int64_t reached = gst_element_query_position(_playbin, GST_FORMAT_TIME, &now) ? now / GST_MSECOND : -1;
-    const std::int64_t played = playedByClock();
-    if (played >= 0 && (reached < 0 || played < reached))
-        reached = played;
-    reached = std::max(reached, _seekTarget);
+    const std::int64_t reached = streamsReached();
     const std::int64_t length = duration();
     if (length - reached > stillTolerance) {
         _holding = true;
@@ -534,6 +535,60 @@ void MediaPlayer::handleEnd()
         return;
     }
     finish();
+}
+
+void MediaPlayer::watchForTheEnd(bool playing)
+{
+    if (playing == (_endWatch != 0))
+        return;
+    if (playing) {
+        _endWatch = g_timeout_add(endWatchInterval, &MediaPlayer::onEndWatch, this);
+        return;
+    }
+    g_source_remove(_endWatch);
+    _endWatch = 0;
+}
+
+int MediaPlayer::onEndWatch(void* self)
+{
+    static_cast<MediaPlayer*>(self)->checkTimeUp();
+    return G_SOURCE_CONTINUE;
+}
+
+void MediaPlayer::checkTimeUp()
+{
+    // The pipeline tells its end only once every sink has played its last.
+    // A sound server's sink can hold its sound back for seconds: it placed
+    // the sound of a young stream up to a second late after a flushing
+    // seek, and a server that does not take sound blocks it altogether;
+    // the movie then stood at its last picture, playing and silent, until
+    // the sound was heard. Its time up by the clock, with the streams at its
+    // end, the movie has ended.
+    if (!_ready || _ended || _holding || _seeking || _seekingToTheEnd || _redrawing)
+        return;
+    // The clock's time counts only once the pipeline plays: after a seek it
+    // takes its new base time as it gets there.
+    GstState current = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    if (gst_element_get_state(_playbin, &current, &pending, 0) != GST_STATE_CHANGE_SUCCESS ||
+        current != GST_STATE_PLAYING)
+        return;
+    const std::int64_t length = duration();
+    if (length <= 0 || playedByClock() < length + endGrace)
+        return;
+    if (length - streamsReached() > stillTolerance)
+        return;
+    handleEnd();
+}
+
+std::int64_t MediaPlayer::streamsReached() const
+{
+    gint64 now = 0;
+    std::int64_t reached = gst_element_query_position(_playbin, GST_FORMAT_TIME, &now) ? now / GST_MSECOND : -1;
+    const std::int64_t played = playedByClock();
+    if (played >= 0 && (reached < 0 || played < reached))
+        reached = played;
+    return std::max(reached, _seekTarget);
 }
 
 std::int64_t MediaPlayer::playedByClock() const
@@ -637,6 +692,7 @@ void MediaPlayer::applyTargetState()
     if (!_loaded)
         return;
     const bool run = _ready && _wantPlaying && !_buffering;
+    watchForTheEnd(run);
     // After a stop this starts the streams again.
     _handOver.starting();
     gst_element_set_state(_playbin, run ? GST_STATE_PLAYING : GST_STATE_PAUSED);

@@ -141,6 +141,14 @@ private:
     void handleStateReached();
     void handleBuffering(int percent);
     void handleEnd();
+    // While playing: the movie whose time is up and whose streams have
+    // reached its end has ended, whether or not every sink has told so.
+    void watchForTheEnd(bool playing);
+    static int onEndWatch(void* self);
+    void checkTimeUp();
+    // Where the streams stand as they end (milliseconds): the sooner of the
+    // sinks' position and the time played by the clock.
+    std::int64_t streamsReached() const;
     // Where the streams stand by the pipeline's clock (milliseconds): the
     // time played since the last flush, from where it went; -1 without a
     // clock.
@@ -215,6 +223,7 @@ private:
     std::int64_t _heldDataEnd = 0;
     std::chrono::steady_clock::time_point _heldSince;
     unsigned _heldTimer = 0;
+    unsigned _endWatch = 0;
 
     // The overlay as the streaming thread draws it.
     mutable std::mutex _overlayLock;

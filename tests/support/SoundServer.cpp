@@ -37,6 +37,21 @@ SoundServer::SoundServer()
         ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
 }
 
+bool SoundServer::holdSound(bool held)
+{
+    Poco::Path found;
+    if (!m_running || !Poco::Path::find(Poco::Environment::get("PATH", ""), "pactl", found))
+        return false;
+    // The null sink's own name; the server is the one PULSE_SERVER names.
+    const Poco::Process::Args args = {"suspend-sink", "null", held ? "1" : "0"};
+    try {
+        Poco::ProcessHandle pactl = Poco::Process::launch(found.toString(), args);
+        return pactl.wait() == 0;
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+}
+
 SoundServer::~SoundServer()
 {
     if (m_running)

@@ -23,6 +23,10 @@ public:
     // Whether the server takes connections (within a deadline of the start);
     // false also when PulseAudio is not installed.
     bool running() const { return m_running; }
+    // Holds all sound back, as a server whose device does not take it (its
+    // sink suspended), or lets it go again: a player's sound sink then waits
+    // with what it has to play. False when the server did not do it.
+    bool holdSound(bool held);
 
 private:
     TempDir m_dir;
