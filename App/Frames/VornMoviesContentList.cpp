@@ -578,6 +578,10 @@ void VornMoviesContentList::UpdateTitle()
             suffix = _("Offline");
             break;
         case Zida::ContentManager::CloudAvailable:
+            // The items loaded before stay in the list, but the account is
+            // as far away as after a start without the service.
+            if (m_contentManager.serviceOutOfReach())
+                suffix = _("Offline");
             break;
         }
     }

@@ -115,6 +115,9 @@ public:
     // The crash reports the program wrote in the profile, for the failure
     // message of a program a signal ended.
     std::string crashReports() const;
+    // The item filter below the categories is drawn enabled only while the
+    // window takes input and the library is ready, online and not updating.
+    bool showsFilterEnabled(WindowId mainWindow) const;
 
     XDisplay display;
     XInput input{display};
@@ -123,10 +126,6 @@ public:
     std::unique_ptr<JourneyProcess> program;
 
 private:
-    // The item filter below the categories is drawn enabled only while the
-    // window takes input and the library is ready, online and not updating.
-    bool showsFilterEnabled(WindowId mainWindow) const;
-
     int m_starts = 0;
 };
 

@@ -54,6 +54,24 @@ TEST_F(DownloadQueue, StartsQueuedItemsInContentIdOrderAndReportsTheEnd)
     EXPECT_TRUE(hasFinishedQueueChange(changes()));
 }
 
+// The end of a download is the queue's at once: a service slow to take the
+// report of the finished download does not keep the queue "downloading",
+// which the quit asks about.
+TEST_F(DownloadQueue, FinishesWithoutWaitingForTheServiceToTakeTheCompletionReport)
+{
+    ContentItem* item = addServiceItem("A", 1);
+    item->setQueuePriority(ContentItem::Queued);
+    standIn.holdOperation("report");
+    manager->checkDownloadQueue(nullptr, true);
+    EXPECT_TRUE(VornTest::waitUntil([&] { return manager->queueStatus() == ContentManager::QueueFinished; }))
+        << "queue status " << manager->queueStatus();
+    EXPECT_EQ(item->StorageStatus, ContentItem::StoredLocally);
+    // The report is held unanswered now, the queue finished before it.
+    EXPECT_TRUE(VornTest::waitUntil([&] { return standIn.heldReplies() == 1; }))
+        << "the report was answered before the queue finished";
+    standIn.releaseOperation("report");
+}
+
 TEST_F(DownloadQueue, ARequestedItemStartsEvenWhenNotQueued)
 {
     ContentItem* item = addServiceItem("A", 1);

@@ -548,4 +548,39 @@ INSTANTIATE_TEST_SUITE_P(
                       "Subscription that is no object"}),
     [](const testing::TestParamInfo<UpdateFailure>& info) { return std::string(info.param.name); });
 
+// Updates one after the other: one that finds no answer (a proxy switched on
+// that is not there) leaves the service out of reach until an update gets
+// through; the service's own error is an answer. The account keeps its
+// cloud status and its items all along.
+TEST_F(LaterUpdate, theServiceIsOutOfReachOnlyWhileAnUpdateFindsNoAnswer)
+{
+    Zida::NetworkSettings& network = Zida::NetworkSettings::defaultSettings();
+    const Poco::UInt16 noProxy = VornTest::ServiceStandIn::deadPort();
+    const int projectId = standIn.accountCopy().content.front().record->getValue<int>("ProjectID");
+    const struct {
+        const char* name;
+        bool proxyNotThere;
+        bool serviceError;
+        bool outOfReach;
+    } steps[] = {
+        {"a proxy that is not there", true, false, true},
+        {"the service's error page", false, true, false},
+        {"a proxy that is not there again", true, false, true},
+        {"an update that gets through", false, false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        network.setProxy(step.proxyNotThere, "127.0.0.1", noProxy, "", "");
+        if (step.serviceError)
+            standIn.failOperation("content", VornTest::standInReply(500, "<html>Down</html>", "text/html"));
+        updateAndWait(false);
+        network.setProxy(false, "", 80, "", "");
+        standIn.clearFailures();
+        EXPECT_EQ(manager().serviceOutOfReach(), step.outOfReach);
+        EXPECT_EQ(manager().status(), ContentManager::Ready);
+        EXPECT_EQ(manager().cloudStatus(), ContentManager::CloudAvailable);
+        EXPECT_NE(manager().findItemByProjectId(projectId), nullptr);
+    }
+}
+
 } // namespace

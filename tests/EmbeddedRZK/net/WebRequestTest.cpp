@@ -10,7 +10,6 @@
 #include <Poco/Exception.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/SSLException.h>
-#include <Poco/Net/ServerSocket.h>
 #include <Poco/StreamCopier.h>
 
 #include <gtest/gtest.h>
@@ -335,13 +334,6 @@ TEST_F(WebRequest, goesThroughTheConfiguredProxy)
     EXPECT_EQ(sent.headers.get("Proxy-Authorization", ""), "Basic dXNlcjpwdw==");
 }
 
-// A port on which nothing answers: one that was free a moment ago.
-Poco::UInt16 deadPort()
-{
-    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-    return socket.address().port();
-}
-
 TEST_F(WebRequest, aKeptSessionFollowsTheProxySettingsOfTheMomentItIsUsed)
 {
     Zida::NetworkSettings& settings = Zida::NetworkSettings::defaultSettings();
@@ -355,7 +347,7 @@ TEST_F(WebRequest, aKeptSessionFollowsTheProxySettingsOfTheMomentItIsUsed)
         bool answered;
         std::string target;
     } steps[] = {
-        {"proxy on, not answering", true, deadPort(), direct, false, ""},
+        {"proxy on, not answering", true, VornTest::ServiceStandIn::deadPort(), direct, false, ""},
         {"proxy switched off", false, 0, direct, true, "/echo"},
         {"proxy switched on", true, standIn.port(), proxied, true, "http://service.vorn-media.example:80/echo"},
         {"proxy switched off again", false, 0, direct, true, "/echo"},

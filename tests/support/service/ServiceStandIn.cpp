@@ -500,6 +500,12 @@ Poco::UInt16 ServiceStandIn::port() const
     return boundPort;
 }
 
+Poco::UInt16 ServiceStandIn::deadPort()
+{
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return socket.address().port();
+}
+
 std::string ServiceStandIn::rootURL() const
 {
     const bool secure = !options.certificateFile.empty();

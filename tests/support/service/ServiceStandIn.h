@@ -84,6 +84,8 @@ public:
     ServiceStandIn& operator=(const ServiceStandIn&) = delete;
 
     Poco::UInt16 port() const;
+    // A port on which nothing answers: one that was free a moment ago.
+    static Poco::UInt16 deadPort();
     // "http(s)://<host>:<port>/"
     std::string rootURL() const;
     // rootURL() + path without its leading "/"

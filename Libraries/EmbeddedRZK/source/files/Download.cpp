@@ -12,6 +12,7 @@
 #include "files/ZipArchive.h"
 #include "files/ZipArchiveCheck.h"
 #include "manager/Translations.h"
+#include "net/NoAnswerCame.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -110,16 +111,6 @@ void readAt(FileReadStream& file, Poco::UInt64 position, char* buffer, std::stre
     file.read(buffer, count);
     if (file.gcount() != count)
         throw Poco::ReadFileException("Download data file is shorter than its chunk table says");
-}
-
-// Whether a request's failure means that no answer came through: the server
-// could not be reached, or the connection broke off or fell silent. An error
-// status or a garbled answer comes from a server that is there.
-bool noAnswerCame(const Poco::Exception& error)
-{
-    if (dynamic_cast<const Poco::Net::HTTPException*>(&error) || dynamic_cast<const Poco::Net::MessageException*>(&error))
-        return false;
-    return dynamic_cast<const Poco::Net::NetException*>(&error) || dynamic_cast<const Poco::TimeoutException*>(&error);
 }
 
 } // namespace

@@ -246,14 +246,17 @@ void ContentItem::onDownloadStatusChanged(const Download::Status& status)
         setStorageStatus(StoredLocally);
         if (manager->status() == ContentManager::Initialising)
             break;
+        // The queue learns of the end first: neither the scan of the file
+        // nor a service slow to answer the report may keep the queue
+        // "downloading", which the quit asks about, once the download ended.
+        manager->checkDownloadQueue(nullptr, false);
         try {
             refreshFileInformation();
         } catch (...) {
             // The scan only refines the item; a finished download stays finished.
         }
-        reportDownloadStatus(ContentHelperSOAP::ReportStatusComplete);
         notifyChange(ContentItemChange::DownloadStateChanged, std::string());
-        manager->checkDownloadQueue(nullptr, false);
+        reportDownloadStatus(ContentHelperSOAP::ReportStatusComplete);
         break;
     case Download::STATUS_FAILED: {
         const std::string text = current ? current->getErrorText() : std::string();

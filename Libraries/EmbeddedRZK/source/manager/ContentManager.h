@@ -110,6 +110,14 @@ public:
     CloudStatus cloudStatus() const { return _cloudStatus; }
     QueueStatus queueStatus() const { return _queueStatus; }
     std::string queueError() const;
+    // True while the last update found no answer from the service (no
+    // connection, a proxy that is not there, a link gone silent). The
+    // account keeps its cloud status and its items as the last load left
+    // them; this only lets the account be shown as offline until an update
+    // gets through. An update that loads the account, or that fails with
+    // the service's own answer, sets it false.
+    bool serviceOutOfReach() const { return _serviceOutOfReach; }
+    void setServiceOutOfReach(bool outOfReach) { _serviceOutOfReach = outOfReach; }
 
     // Stores the status and raises statusChanged when it differs; reaching
     // Ready first releases a list reset owed to the itemChanged listeners.
@@ -554,6 +562,7 @@ private:
     UpdateWish _updateWish;
     std::atomic<bool> _closing{false}; // no update follows another any more
     std::atomic<CloudStatus> _cloudStatus{CloudUnavailable};
+    std::atomic<bool> _serviceOutOfReach{false};
     mutable std::atomic<QueueStatus> _queueStatus{QueueIdle};
     mutable std::atomic<bool> _pendingReset{false};
     std::atomic<bool> _holdChanges{false};

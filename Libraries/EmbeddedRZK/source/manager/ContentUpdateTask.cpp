@@ -6,6 +6,7 @@
 #include "manager/DBTransaction.h"
 #include "manager/UserData.h"
 #include "net/ContentHelperSOAP.h"
+#include "net/NoAnswerCame.h"
 #include "net/SOAPRequest.h"
 
 #include <Poco/Data/Session.h>
@@ -57,6 +58,7 @@ void ContentUpdateTask::runTask()
             return;
         }
         loadAccount(*client);
+        manager.setServiceOutOfReach(false);
         manager.setCloudStatus(ContentManager::CloudAvailable);
         manager.updateRecommendations();
         storeSubscriptions(*client);
@@ -67,6 +69,8 @@ void ContentUpdateTask::runTask()
         // Whatever went wrong (no connection, an answer cut or unreadable,
         // the service's own error), the user learns that the update failed
         // and may retry; a sign-in being renewed has told the user already.
+        // Set before the manager is ready again, when the window reads it.
+        manager.setServiceOutOfReach(noAnswerCame(error));
         if (manager.cloudStatus() != ContentManager::CloudSignInRenewal)
             manager.requestUserAction(UserAction::ServiceError, error.displayText(), std::string());
         throw;
