@@ -21,10 +21,11 @@ namespace {
 
 using namespace VornJourney;
 
-// Client-area places at the default window size: stretches of the
-// question's Resume and Restart buttons in the middle of the video area,
-// the dark gap between them and the video area left of them; the time
-// slider below; the disc menu's first button.
+// Client-area places at the default window size: the question's line of
+// text, stretches of its Resume and Restart buttons below it in the middle
+// of the video area, the dark gap between them and the video area left of
+// them; the time slider below; the disc menu's first button.
+constexpr ClientRect questionText{366, 279, 266, 15};
 constexpr ClientRect resumeButtonFace{426, 316, 56, 5};
 constexpr ClientRect restartButtonFace{520, 316, 56, 5};
 constexpr ClientRect betweenTheAnswers{499, 312, 6, 28};
@@ -34,7 +35,8 @@ constexpr ClientRect firstMenuButton{300, 190, 60, 30};
 // The gap between the Pause symbol's bars, filled by the Play symbol.
 constexpr ClientRect pauseGap{477, 636, 4, 12};
 
-bool isButtonFace(const Rgb& colour)
+// The buttons' faces and the question's text.
+bool isLight(const Rgb& colour)
 {
     return colour.red > 220 && colour.green > 220 && colour.blue > 220;
 }
@@ -98,21 +100,26 @@ TEST_P(ResumeQuestion, TakesTheAnswerFromTheKeyboard)
 
     const auto playing = [&] { return Poco::startsWith(journey.display.title(window), title); };
     const auto progress = [&] { return journey.display.shareOfPixels(window, timeSlider, isSliderFill); };
-    // Both answers side by side in the dark video area: while the item is
-    // prepared, before the question, the list's rows or the preparation's
-    // status can be as light where Resume comes, and keys given then go
-    // nowhere, as the window takes no input while it prepares.
+    // White text above both answers side by side in the dark video area:
+    // while the item is prepared, before the question, the list's rows or
+    // the preparation's status can be as light where Resume comes, and keys
+    // given then go nowhere, as the window takes no input while it prepares.
     const auto asks = [&] {
-        return journey.display.shareOfPixels(window, resumeButtonFace, isButtonFace) > 0.8 &&
-               journey.display.shareOfPixels(window, restartButtonFace, isButtonFace) > 0.8 &&
+        const double text = journey.display.shareOfPixels(window, questionText, isLight);
+        return text > 0.05 && text < 0.3 &&
+               journey.display.shareOfPixels(window, resumeButtonFace, isLight) > 0.8 &&
+               journey.display.shareOfPixels(window, restartButtonFace, isLight) > 0.8 &&
                journey.display.shareOfPixels(window, betweenTheAnswers, isDark) > 0.9 &&
                journey.display.shareOfPixels(window, leftOfTheAnswers, isDark) > 0.9;
     };
     const auto menuLit = [&] { return journey.display.shareOfPixels(window, firstMenuButton, isLit) > 0.9; };
     const auto showsPause = [&] { return journey.display.shareOfPixels(window, pauseGap, isDark) < 0.05; };
+    // Stopped once the library shows again: a busy machine may not yet
+    // have drawn over an answered question, whose picture would then pass
+    // for the next one.
     const auto stop = [&] {
         journey.input.press("ctrl+s");
-        return VornTest::waitUntil([&] { return !playing(); });
+        return VornTest::waitUntil([&] { return !playing() && !asks(); });
     };
     // Where the item stands when it is stopped: the film half way through;
     // the disc in its second title, chosen in its menu.
