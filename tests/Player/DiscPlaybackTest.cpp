@@ -551,6 +551,9 @@ TEST_P(DamagedTitleTest, ChosenInTheMenuIsReportedAndTheMenuStays)
 
     ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
     EXPECT_FALSE(InLibraryView());
+    // The keys are the window's again once the window manager has given it
+    // back the focus the box had.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return window->IsActive(); }));
     ArrivingFrames frames(*Backend()->GetMediaPlayer());
     const std::size_t taken = frames.Count();
     XInput::key(XK_Down);
