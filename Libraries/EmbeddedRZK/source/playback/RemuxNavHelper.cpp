@@ -178,12 +178,10 @@ void RemuxNavHelper::stop()
 
 std::vector<unsigned char> RemuxNavHelper::resumeBlock()
 {
+    // A menu's time in it does not matter: a menu is entered at its start
+    // (entryPosition).
     _DVDResumeBlock taken;
     _machine.GetResumeData(&taken);
-    // A menu goes on from its start, where its pictures and its highlight
-    // begin: a menu held at its last picture has no highlight after it.
-    if (inMenuMode())
-        taken.playbackTime = 0;
     const auto* block = reinterpret_cast<const unsigned char*>(&taken);
     return {block, block + sizeof(taken)};
 }
@@ -695,8 +693,8 @@ int RemuxNavHelper::playbackPositionInTime()
 int RemuxNavHelper::entryPosition()
 {
     // A menu plays from its start, where its pictures and its highlight
-    // begin, even when a resume point stored by an earlier version holds the
-    // time the menu was stopped at.
+    // begin, whatever time its resume point holds: a menu held at its last
+    // picture has no highlight after it.
     return inMenuMode() ? 0 : _machine.GetPlayBackPositionInTime();
 }
 

@@ -171,7 +171,7 @@ private:
     // A navigation run on the caller's thread; a failure has ended playback.
     void runHere();
     bool inMenuMode() const;
-    // The machine's resume block (1416 bytes); in a menu, as at its start.
+    // The machine's resume block (1416 bytes).
     std::vector<unsigned char> resumeBlock();
     int searchChapter(bool next);
     // Display point to picture point, by the scale factors.
