@@ -123,10 +123,14 @@ void NavHelperMediaBackend::PublishOverlay()
         return;
     // Copied now, while the helper holds its lock; shown on the main thread.
     Platform::OverlayPicture picture = m_overlay->TakeSubpicture();
-    m_mediaCtrl->CallAfter([this, picture] {
-        // Drawn while the helper prepares the next content: kept for its
-        // first frame, not drawn over the paused picture of the old one.
-        if (m_navHelper && m_navHelper->navigationState() != Zida::RemuxNavHelper::Playing) {
+    // Drawn while the helper prepares the next content: kept for its first
+    // frame, not drawn over the paused picture of the old one. Told now, not
+    // when the call runs: a menu's activated button, drawn as the menu
+    // plays, is the menu's even when the call runs once the helper prepares
+    // the chosen title, whose first frames would show it.
+    const bool forNextContent = m_navHelper && m_navHelper->navigationState() == Zida::RemuxNavHelper::Loading;
+    m_mediaCtrl->CallAfter([this, picture, forNextContent] {
+        if (forNextContent) {
             m_preparedOverlay = picture;
             return;
         }

@@ -1,9 +1,9 @@
 // A DVD as a person plays it in the main window, with keys through the X
 // server: the audio stream chosen holds across chapters and titles, a disc
 // played to its end plays again, a paused title tells where it stands and
-// moves again at once, and a menu's moved highlight comes with the next
-// picture. The sound is decoded into an appsink and told apart by its
-// frequency.
+// moves again at once, a menu's moved highlight comes with the next picture
+// and a title chosen in the menu shows none of its buttons. The sound is
+// decoded into an appsink and told apart by its frequency.
 
 #include "PlayerFixture.h"
 
@@ -28,6 +28,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -246,21 +248,29 @@ struct SoundStage {
     std::string missing;
 };
 
+// A menu colour (Y, Cr, Cb) as the frames hold it: blue, green, red.
+std::array<unsigned char, 3> FrameColour(const unsigned char (&yCrCb)[3])
+{
+    unsigned char rgb[3];
+    YUVToRGB(yCrCb[0], yCrCb[1], yCrCb[2], &rgb[0], &rgb[1], &rgb[2]);
+    return {rgb[2], rgb[1], rgb[0]};
+}
+
 // The frames that reach the appsink "frames", in the order they come: their
-// time, and whether they show the menu's highlight over the centre of one of
-// its two buttons.
+// time, whether they show the menu's highlight over the centre of one of its
+// two buttons, whether either button shows a box (lit or activated), and
+// where each stream (a menu's, a title's) begins among them.
 class ArrivingFrames {
 public:
     explicit ArrivingFrames(Platform::MediaPlayer& player)
+        : m_highlight(FrameColour(RemuxTest::kHighlightYCrCb))
+        , m_action(FrameColour(RemuxTest::kActionYCrCb))
     {
-        unsigned char rgb[3];
-        YUVToRGB(RemuxTest::kHighlightYCrCb[0], RemuxTest::kHighlightYCrCb[1], RemuxTest::kHighlightYCrCb[2], &rgb[0],
-                 &rgb[1], &rgb[2]);
-        m_highlight = {rgb[2], rgb[1], rgb[0]};
         GstElement* sink = gst_bin_get_by_name(GST_BIN(player.pipeline()), "frames");
         m_pad = gst_element_get_static_pad(sink, "sink");
         gst_object_unref(sink);
-        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, &ArrivingFrames::OnFrame, this, nullptr);
+        const auto frameOrEvent = GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
+        m_probe = gst_pad_add_probe(m_pad, frameOrEvent, &ArrivingFrames::OnFrame, this, nullptr);
     }
     ~ArrivingFrames()
     {
@@ -303,11 +313,37 @@ public:
         }
         return -1;
     }
+    // The first frame of the first stream that began with frame `from` or
+    // later; -1 while none has.
+    long FirstOfStreamFrom(std::size_t from) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const std::size_t start : m_streamStarts) {
+            if (start >= from && start < m_boxed.size())
+                return long(start);
+        }
+        return -1;
+    }
+    // The frames from `from` on, `count` of them, that show a button's
+    // box; -1 while fewer than `count` have come.
+    long BoxedAmong(std::size_t from, std::size_t count) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_boxed.size() < from + count)
+            return -1;
+        return long(std::count(m_boxed.begin() + long(from), m_boxed.begin() + long(from + count), true));
+    }
 
 private:
     static GstPadProbeReturn OnFrame(GstPad* pad, GstPadProbeInfo* info, gpointer self)
     {
-        static_cast<ArrivingFrames*>(self)->Take(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+        auto* frames = static_cast<ArrivingFrames*>(self);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+            frames->Take(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+        } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START) {
+            std::lock_guard<std::mutex> lock(frames->m_lock);
+            frames->m_streamStarts.push_back(frames->m_boxed.size());
+        }
         return GST_PAD_PROBE_OK;
     }
 
@@ -329,32 +365,38 @@ private:
         if (width <= 0 || height <= 0 || !gst_buffer_map(buffer, &map, GST_MAP_READ))
             return;
         // Button rectangles are in the DVD's 720 × 480 picture.
-        const auto lit = [&](const RemuxTest::ButtonRect& button) {
+        const auto shows = [&](const RemuxTest::ButtonRect& button, const std::array<unsigned char, 3>& colour) {
             const std::size_t x = std::size_t((button.x1 + button.x2) / 2 * width / 720);
             const std::size_t y = std::size_t((button.y1 + button.y2) / 2 * height / 480);
             const std::size_t at = 4 * (y * std::size_t(width) + x);
             if (at + 3 > map.size)
                 return false;
             for (int c = 0; c < 3; ++c) {
-                if (std::abs(int(map.data[at + c]) - int(m_highlight[c])) > 8)
+                if (std::abs(int(map.data[at + c]) - int(colour[c])) > 8)
                     return false;
             }
             return true;
         };
-        const bool first = lit(RemuxTest::kPlayButton);
-        const bool second = lit(RemuxTest::kSecondButton);
+        const bool first = shows(RemuxTest::kPlayButton, m_highlight);
+        const bool second = shows(RemuxTest::kSecondButton, m_highlight);
+        const bool boxed = first || second || shows(RemuxTest::kPlayButton, m_action) ||
+                           shows(RemuxTest::kSecondButton, m_action);
         gst_buffer_unmap(buffer, &map);
         std::lock_guard<std::mutex> lock(m_lock);
         m_lit.push_back(first == second ? 0 : first ? 1 : 2);
+        m_boxed.push_back(boxed);
         m_times.push_back(time);
     }
 
-    std::vector<unsigned char> m_highlight; // blue, green, red as the frames hold them
+    const std::array<unsigned char, 3> m_highlight;
+    const std::array<unsigned char, 3> m_action; // an activated button's colour
     GstPad* m_pad = nullptr;
     gulong m_probe = 0;
     mutable std::mutex m_lock;
     std::vector<int> m_lit; // 0 neither or both, else the lit button
+    std::vector<bool> m_boxed; // whether the same frames show a button's box
     std::vector<long> m_times; // of the same frames, in milliseconds; -1 without one
+    std::vector<std::size_t> m_streamStarts; // the frames with which streams began
     long m_latest = -1;
 };
 
@@ -658,6 +700,51 @@ INSTANTIATE_TEST_SUITE_P(Openings, MenuOpeningTest,
                                            MenuOpening{"CtrlMInTitle2", 2, false},
                                            MenuOpening{"MenuButtonInTitle2", 2, true}),
                          [](const ::testing::TestParamInfo<MenuOpening>& info) { return info.param.name; });
+
+// A title a person chooses with the keys in the sample disc's menu, whose
+// activated button shows a box of its own colour.
+struct ChosenTitle {
+    const char* name;
+    int title;
+};
+
+class ChosenTitleTest : public DiscPlaybackTest, public ::testing::WithParamInterface<ChosenTitle> {};
+
+// The menu's buttons stay with the menu: none of the chosen title's first
+// pictures shows a button's box, lit or activated.
+TEST_P(ChosenTitleTest, ItsFirstPicturesShowNoButton)
+{
+    OpenActiveWindow();
+    Zida::ContentItem* disc = AddSampleDisc();
+    if (!disc)
+        GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";
+    window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
+    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    ArrivingFrames frames(*Backend()->GetMediaPlayer());
+    const int title = GetParam().title;
+    if (title == 2) {
+        XInput::key(XK_Down);
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->currentButton() == 2; }, 5));
+    }
+    const std::size_t chosen = frames.Count();
+    XInput::key(XK_Return);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(title, 1); })) << "the menu stays";
+
+    const std::size_t firstPictures = 10;
+    ASSERT_TRUE(MediaTest::RunUntil([&] {
+        const long first = frames.FirstOfStreamFrom(chosen);
+        return first >= 0 && frames.BoxedAmong(std::size_t(first), firstPictures) >= 0;
+    })) << frames.Count() - chosen << " pictures came since Return";
+    const std::size_t first = std::size_t(frames.FirstOfStreamFrom(chosen));
+    EXPECT_EQ(0, frames.BoxedAmong(first, firstPictures))
+        << "pictures with a button's box among the title's first " << firstPictures << ", the first of them "
+        << first - chosen << " pictures after Return";
+    window->Command(ID_STOP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ChosenTitleTest,
+                         ::testing::Values(ChosenTitle{"Title1", 1}, ChosenTitle{"Title2", 2}),
+                         [](const ::testing::TestParamInfo<ChosenTitle>& info) { return info.param.name; });
 
 // Where the disc's menu stood when a person stopped it: at once as it
 // showed, or once its two seconds of pictures were over and it held its last
