@@ -1,5 +1,6 @@
 #include "Platform/Media/MediaPlayer.h"
 
+#include "Platform/Media/SoundClockGuard.h"
 #include "Platform/Media/VideoSinkChooser.h"
 
 #include <cairo.h>
@@ -117,12 +118,15 @@ void MediaPlayer::onElementAdded(GstElement*, GstElement*, GstElement* element, 
     // plays: a sound server's clock has no time for a moment after a pause
     // or a flush, and one such reading moved the sink's times by hours, so
     // that it dropped every later sample as late and played nothing until
-    // the next seek. A gap in the sound's times (a title's cell whose sound
+    // the next seek. The reading it takes as it starts is guarded for the
+    // same reason. A gap in the sound's times (a title's cell whose sound
     // ends before its pictures) is played as silence at once: by default the
     // sink believes a gap only after a second, playing the next sound that
     // much early and leaving the silence in the middle of it.
-    if (GST_IS_AUDIO_BASE_SINK(element))
+    if (GST_IS_AUDIO_BASE_SINK(element)) {
         g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, "discont-wait", GstClockTime(0), nullptr);
+        SoundClockGuard::attach(element);
+    }
 }
 
 GstElement* MediaPlayer::createVideoSink(const MediaOutput& output)
@@ -185,6 +189,8 @@ int MediaPlayer::onSyncMessage(GstBus*, GstMessage* message, void* self)
     // before the sink opens a window of its own.
     auto* player = static_cast<MediaPlayer*>(self);
     PipelineHandOver::Callback callback(player->_handOver);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STATE_CHANGED)
+        SoundClockGuard::stateChanged(message);
     if (!gst_is_video_overlay_prepare_window_handle_message(message))
         return GST_BUS_PASS;
     GstElement* sink = GST_ELEMENT(GST_MESSAGE_SRC(message));

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <mutex>
+
+namespace Platform {
+
+// Gives an audio sink a time of its sound device that agrees with what the
+// device has played. As it starts playing, the sink places every later
+// sample by one reading of its device's clock. A sound server's clock read
+// then, just after a pause or a flush, can be stale by the seconds played
+// since it last moved, or hundreds of years ahead; the sink then put its
+// sound where the server had already played, or so far ahead that nothing
+// was ever heard again. A reading is taken unless it lies beyond the time
+// since the device's stream was made, or behind the last one taken by more
+// than the time the device has run since (and does not follow on from the
+// reading before it either); otherwise the last one taken and that time
+// stand for it.
+class SoundClockGuard {
+public:
+    // Watches the clock of an audio sink that provides one of the audio
+    // clock kind; other elements are left alone.
+    static void attach(GstElement* audioSink);
+    // A state change posted by an element: one that pauses a guarded sink
+    // stops its device.
+    static void stateChanged(GstMessage* message);
+
+    // The device starts running (its stream is uncorked) at now.
+    void started(GstClockTime now);
+    // The device stops running at now.
+    void stopped(GstClockTime now);
+    // A new device stream, made at now, whose time begins again.
+    void restarted(GstClockTime now);
+    // The time to take for the device's reading at now (GST_CLOCK_TIME_NONE
+    // when the device gave none).
+    GstClockTime deviceTime(GstClockTime reading, GstClockTime now);
+
+private:
+    // A device time and how long the device had run when it was read.
+    struct Reading {
+        GstClockTime time = GST_CLOCK_TIME_NONE;
+        GstClockTime played = 0;
+    };
+
+    GstClockTime played(GstClockTime now) const;
+    // Whether reading, at played, follows on from earlier.
+    static bool followsOn(const Reading& earlier, GstClockTime reading, GstClockTime played);
+
+    std::mutex _mutex;
+    GstClockTime _streamMade = 0;
+    bool _running = false;
+    GstClockTime _runningSince = 0;
+    GstClockTime _playedBefore = 0;
+    // The last reading taken, and the last one the device gave.
+    Reading _taken;
+    Reading _lastGiven;
+};
+
+} // namespace Platform

@@ -1,0 +1,97 @@
+// The times a sound device's clock gives an audio sink as it starts playing:
+// stale or absurd readings give way to the time the device has run.
+
+#include "Platform/Media/SoundClockGuard.h"
+
+#include "support/ParamNames.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const GstClockTime none = GST_CLOCK_TIME_NONE;
+// What a sound server's clock read once, about 555 years ahead.
+const GstClockTime centuriesAhead = 17507014593665007616ull;
+
+struct Step {
+    enum Kind { StreamMade, Started, Stopped, Read } kind;
+    long atMs;
+    GstClockTime readingMs = none;
+    GstClockTime expectedMs = none;
+};
+
+Step made(long at) { return {Step::StreamMade, at}; }
+Step started(long at) { return {Step::Started, at}; }
+Step stopped(long at) { return {Step::Stopped, at}; }
+Step read(long at, GstClockTime reading, GstClockTime expected) { return {Step::Read, at, reading, expected}; }
+
+GstClockTime nanoseconds(GstClockTime ms)
+{
+    return ms == none || ms == centuriesAhead ? ms : ms * GST_MSECOND;
+}
+
+struct GuardCase {
+    const char* description;
+    std::vector<Step> steps;
+};
+
+class SoundClockGuardTest : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(SoundClockGuardTest, GivesTheTimeTheDeviceHasPlayed)
+{
+    Platform::SoundClockGuard guard;
+    for (const Step& step : GetParam().steps) {
+        const GstClockTime at = GstClockTime(step.atMs) * GST_MSECOND;
+        switch (step.kind) {
+        case Step::StreamMade:
+            guard.restarted(at);
+            break;
+        case Step::Started:
+            guard.started(at);
+            break;
+        case Step::Stopped:
+            guard.stopped(at);
+            break;
+        case Step::Read:
+            EXPECT_EQ(nanoseconds(step.expectedMs), guard.deviceTime(nanoseconds(step.readingMs), at))
+                << "read at " << step.atMs << " ms";
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, SoundClockGuardTest,
+    ::testing::Values(
+        GuardCase{"the first reading of a new stream within its life is taken",
+                  {made(0), read(400, 400, 400)}},
+        GuardCase{"a reading of a new stream beyond its life is what it has played",
+                  {made(0), read(300, centuriesAhead, 0)}},
+        GuardCase{"a new stream without a reading gives none",
+                  {made(0), read(100, none, none)}},
+        GuardCase{"a reading that follows on by the time played is taken",
+                  {made(0), read(500, 100, 100), started(500), stopped(1800), read(1810, 1450, 1450)}},
+        GuardCase{"a reading stale by the time played since the last is replaced",
+                  {made(0), read(1000, 78, 78), started(1000), stopped(2350), read(2360, 78, 1428)}},
+        GuardCase{"a reading centuries ahead is replaced",
+                  {made(0), read(500, 100, 100), started(500), stopped(1800), read(1810, centuriesAhead, 1400)}},
+        GuardCase{"a missing reading is what the device has played",
+                  {made(0), read(0, 0, 0), started(0), stopped(500), read(510, none, 500)}},
+        GuardCase{"time paused does not count as played",
+                  {made(0), read(0, 0, 0), started(0), stopped(1000), started(5000), stopped(6000),
+                   read(6010, 2000, 2000)}},
+        GuardCase{"after a replaced reading the next is measured from the last taken",
+                  {made(0), read(1000, 78, 78), started(1000), stopped(2350), read(2360, 78, 1428),
+                   started(2360), stopped(3000), read(3010, 2068, 2068)}},
+        GuardCase{"a reading ahead of the count within the life of its stream is taken",
+                  {made(0), read(0, 0, 0), started(0), stopped(1000), read(4000, 3000, 3000)}},
+        GuardCase{"two readings behind the count that follow on from each other are taken",
+                  {made(0), read(0, 0, 0), started(0), stopped(1000), read(1010, 500, 1000), started(1010),
+                   stopped(2010), read(2020, 1510, 1510)}},
+        GuardCase{"a new stream begins again",
+                  {made(0), read(0, 0, 0), started(0), stopped(5000), made(5100), read(5200, 50, 50)}}),
+    VornTest::DescriptionName());
+
+} // namespace
