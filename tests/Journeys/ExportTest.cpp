@@ -209,6 +209,13 @@ TEST_F(ExportJourney, AFolderTypedAsTheBooksNameSavesTheBookThereUnderItsOwnName
     ASSERT_NE(0u, fileDialog) << failure("no-file-question");
     journey.input.press("ctrl+a");
     journey.input.type(shelf + "/");
+    // The path shows typed past the end of the name before it is entered:
+    // a program slow to take the keys may show the path's beginning alone
+    // for a while, which looks like the name proposed again, and a second
+    // Return pressed then comes while the chooser still takes the first.
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        return journey.display.shareOfPixels(fileDialog, nameFieldPastTheName, isDarkText) > 0.02;
+    })) << failure("no-path-typed");
     // The folder is entered with the book's name proposed again, shorter
     // than the path typed, which the second Return takes.
     journey.input.press("Return");
