@@ -95,7 +95,7 @@ void JourneyProcess::signal(int number) const
 
 bool JourneyProcess::hasEnded()
 {
-    if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+    if (!m_ended && ::wait4(m_pid, &m_status, WNOHANG, &m_usage) == m_pid)
         m_ended = true;
     return m_ended;
 }
@@ -117,6 +117,12 @@ std::string JourneyProcess::ending() const
 int JourneyProcess::exitStatus() const
 {
     return m_ended && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+double JourneyProcess::processorSeconds() const
+{
+    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(m_usage.ru_utime) + seconds(m_usage.ru_stime);
 }
 
 std::string JourneyProcess::log() const

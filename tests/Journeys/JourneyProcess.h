@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace VornJourney {
 
 class JourneyProcess {
@@ -34,6 +36,10 @@ public:
     std::string ending() const;
     // The exit status of a process that ended by itself; -1 otherwise.
     int exitStatus() const;
+    // The processor seconds (user and system) the ended process and the
+    // children it waited for used; 0 while it runs. Unlike the wall time, a
+    // busy machine hardly changes them.
+    double processorSeconds() const;
     // What the program wrote, for the failure messages.
     std::string log() const;
 
@@ -41,6 +47,7 @@ private:
     int m_pid = -1;
     bool m_ended = false;
     int m_status = 0;
+    rusage m_usage{};
     std::string m_logFile;
 };
 

@@ -59,10 +59,17 @@ std::vector<std::string> goneFiles(const Journey& journey, int count)
     return files;
 }
 
+// What a batch of starts took: the seconds from the first start to the last
+// end, and the processor seconds they used together.
+struct StartsTaken {
+    double wallSeconds = 0;
+    double processorSeconds = 0;
+};
+
 // Starts the program once for each file, all at once, as a file manager
 // opening them does; each start must hand its file over and end with
-// status 0. The seconds from the first start to the last end.
-double handOverAtOnce(Journey& journey, const std::vector<std::string>& files)
+// status 0.
+StartsTaken handOverAtOnce(Journey& journey, const std::vector<std::string>& files)
 {
     const auto begun = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<JourneyProcess>> starts;
@@ -76,14 +83,16 @@ double handOverAtOnce(Journey& journey, const std::vector<std::string>& files)
         return true;
     };
     const bool ended = VornTest::waitUntil(allEnded, 180);
-    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - begun;
-    EXPECT_TRUE(ended) << "second starts still running after " << taken.count() << " s";
+    StartsTaken taken;
+    taken.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    EXPECT_TRUE(ended) << "second starts still running after " << taken.wallSeconds << " s";
     for (auto& start : starts) {
         if (start->hasEnded()) {
             EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+            taken.processorSeconds += start->processorSeconds();
         }
     }
-    return taken.count();
+    return taken;
 }
 
 class SecondStart : public testing::Test {
@@ -130,15 +139,18 @@ TEST_F(SecondStart, TwoHundredStartsAtOnceEndWithinSecondsAndAreAllTold)
     const WindowId window = journey.startToLibrary();
     ASSERT_NE(0u, window);
 
-    // A start that hands its file over loads no more than it needs for that:
-    // on a busy machine with two cores all end within this bound, which
-    // starts that loaded the whole window program (half a second of
-    // processor time each) missed by far.
-    constexpr double boundSeconds = 8;
+    // A start that hands its file over loads no more than it needs for that.
+    // Starts that loaded the whole window program used half a second of
+    // processor time each, 100 s for the 200, and missed this bound by far.
+    // The bound is on processor time: how long they take on the clock
+    // depends on what else the machine runs.
+    constexpr double boundProcessorSeconds = 30;
     const std::vector<std::string> files = goneFiles(journey, 200);
-    const double taken = handOverAtOnce(journey, files);
-    EXPECT_LT(taken, boundSeconds) << "200 second starts took " << taken << " s";
-    std::cout << "200 second starts at once ended within " << taken << " s" << std::endl;
+    const StartsTaken taken = handOverAtOnce(journey, files);
+    EXPECT_LT(taken.processorSeconds, boundProcessorSeconds)
+        << "200 second starts used " << taken.processorSeconds << " s of processor time";
+    std::cout << "200 second starts at once ended within " << taken.wallSeconds << " s and used "
+              << taken.processorSeconds << " s of processor time" << std::endl;
 
     ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, files));
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();

@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 
 #include <memory>
+#include <utility>
 
 namespace PlayerTest {
 namespace {
@@ -22,8 +23,11 @@ TEST_F(ChapterNamesTest, TheStatusLineAndGoToShowTheNamesAsWritten)
     OpenWindow();
     Zida::ContentItem* film = AddFilm();
     film->Title = "Tom & Jerry Pattern";
-    for (const char* name : {"Start & Go", "Stop & Think"})
-        film->chapters.append(std::make_unique<Zida::ContentChapter>(film, name, 1, 0, 0, std::string()));
+    // The first chapter runs an hour, longer than the film: however slowly
+    // the test reads the status line, the film is still in it.
+    const std::pair<const char*, int> written[] = {{"Start & Go", 3600}, {"Stop & Think", 1}};
+    for (const auto& [name, seconds] : written)
+        film->chapters.append(std::make_unique<Zida::ContentChapter>(film, name, seconds, 0, 0, std::string()));
     ASSERT_TRUE(PlayUntilPlaying(film));
 
     std::string status;
