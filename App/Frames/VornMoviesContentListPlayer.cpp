@@ -1149,8 +1149,10 @@ void VornMoviesContentList::timeSliderThumbRelease(wxScrollEvent& event)
 
 void VornMoviesContentList::showPlaybackPosition()
 {
-    // A DVD's menu has no position to show.
-    if (!m_mediaCtrl || m_seekingBlocked)
+    // A DVD's menu has no position to show. A thumb the person holds shows
+    // where they drag it: the drag's notice that stops the updates is
+    // posted, and a busy machine may bring an update before it.
+    if (!m_mediaCtrl || m_seekingBlocked || m_timeSlider->IsDragging())
         return;
     // Asked for the position, a film's navigation also announces the
     // chapter it lies in.

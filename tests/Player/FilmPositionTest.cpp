@@ -14,6 +14,7 @@
 
 #include <Poco/Data/Session.h>
 
+#include <wx/app.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +42,39 @@ const int kFrameMilliseconds = 40;
 const int kLastFrame = 299;
 const int kLastChapterFirstFrame = 150;
 const int kGoToFirstChapter = 10000 + 100 * 1 + 1;
+
+// While it lives, the events posted on the main thread wait, as they do
+// while a busy machine gives the main thread no turn to handle them.
+class PostedEventsWait {
+public:
+    PostedEventsWait() { wxTheApp->SuspendProcessingOfPendingEvents(); }
+    ~PostedEventsWait() { wxTheApp->ResumeProcessingOfPendingEvents(); }
+};
+
+// Counts the player's updates of the position it shows, ten a second
+// while a film plays.
+class PositionUpdates {
+public:
+    explicit PositionUpdates(PlayerWindow& window) : m_window(window)
+    {
+        m_window.Bind(wxEVT_TIMER, &PositionUpdates::OnUpdate, this, m_window.m_playbackUpdateTimer.GetId());
+    }
+    ~PositionUpdates()
+    {
+        m_window.Unbind(wxEVT_TIMER, &PositionUpdates::OnUpdate, this, m_window.m_playbackUpdateTimer.GetId());
+    }
+    int count() const { return m_count; }
+
+private:
+    void OnUpdate(wxTimerEvent& event)
+    {
+        ++m_count;
+        event.Skip();
+    }
+
+    PlayerWindow& m_window;
+    int m_count = 0;
+};
 
 class FilmPositionTest : public PlayerTest {
 protected:
@@ -172,23 +207,42 @@ protected:
                window->m_timeSlider->GetValue() == slider && window->m_statusText->GetLabel() == chapter;
     }
 
+    // Whether the time slider's thumb stands within one step of the
+    // slider's value from the point.
+    bool ThumbUnder(const wxPoint& at) const
+    {
+        wxCustomSlider* slider = window->m_timeSlider;
+        const int unit = slider->GetClientSize().x / std::max(slider->GetMax(), 1) + 1;
+        return std::abs(slider->GetFilledWidth() - at.x) <= unit;
+    }
+
     // Takes the time slider's thumb, moves it to the point of the slider and
-    // lets go there.
-    void DragThumb(const wxPoint& to)
+    // lets go there. Busy, the slider's own notices of the drag wait while
+    // the thumb is held there until the position shown each tenth of a
+    // second has come again, as on a machine too busy to handle them first.
+    void DragThumb(const wxPoint& to, bool busy)
     {
         wxCustomSlider* slider = window->m_timeSlider;
         const wxRect thumb = slider->GetThumbRect();
         const wxPoint from(thumb.x + thumb.width / 2, to.y);
+        std::optional<PostedEventsWait> waiting;
+        if (busy)
+            waiting.emplace();
         XInput::press(slider, from);
         ASSERT_TRUE(MediaTest::RunUntil([&] { return slider->IsDragging(); }, 10));
-        // The thumb follows the pointer within one step of the slider's value.
-        const int unit = slider->GetClientSize().x / std::max(slider->GetMax(), 1) + 1;
         const int steps = 8;
         for (int step = 1; step <= steps; ++step) {
             const wxPoint at(from.x + (to.x - from.x) * step / steps, to.y);
             XInput::move(slider, at);
-            ASSERT_TRUE(MediaTest::RunUntil([&] { return std::abs(slider->GetFilledWidth() - at.x) <= unit; }, 10))
+            ASSERT_TRUE(MediaTest::RunUntil([&] { return ThumbUnder(at); }, 10))
                 << "thumb at " << slider->GetFilledWidth() << ", pointer at " << at.x;
+        }
+        if (busy) {
+            const PositionUpdates updates(*window);
+            ASSERT_TRUE(MediaTest::RunUntil([&] { return updates.count() > 0; }, 10)) << "no position shown";
+            ASSERT_TRUE(ThumbUnder(to)) << "the position shown took the thumb to " << slider->GetFilledWidth()
+                                        << ", the pointer holds it at " << to.x;
+            waiting.reset();
         }
         XInput::release();
         ASSERT_TRUE(MediaTest::RunUntil([&] { return !slider->IsDragging(); }, 10));
@@ -454,19 +508,23 @@ private:
     long m_landed = -1;
 };
 
+// How a person reaches a point of the time slider: a click there, or a drag
+// of the thumb, also on a busy machine.
+enum class Reach { Click, Drag, DragWhileBusy };
+
 // Where a person lets go of the time slider while the film plays: the value
-// (tenths of a second) of the slider's point, reached with a click there or
-// with a drag of the thumb.
+// (tenths of a second) of the slider's point, and how it was reached.
 struct SliderRelease {
     const char* name;
     int value;
-    bool drag;
+    Reach reach;
 };
 
 const SliderRelease kReleases[] = {
-    {"ClickAt4Point2Seconds", 42, false},
-    {"ClickAt6Point9Seconds", 69, false},
-    {"DragTo9Point5Seconds", 95, true},
+    {"ClickAt4Point2Seconds", 42, Reach::Click},
+    {"ClickAt6Point9Seconds", 69, Reach::Click},
+    {"DragTo9Point5Seconds", 95, Reach::Drag},
+    {"DragTo8Point1SecondsWhileBusy", 81, Reach::DragWhileBusy},
 };
 
 class FilmSliderTest : public FilmPositionTest, public ::testing::WithParamInterface<SliderRelease> {
@@ -493,10 +551,10 @@ TEST_P(FilmSliderTest, TheSeekLandsWhereTheSliderWasLetGo)
                      slider->GetClientSize().y / 2);
     slider->Bind(wxEVT_SCROLL_THUMBRELEASE, &FilmSliderTest::OnRelease, this);
     SeekLanding landing(*Player());
-    if (GetParam().drag) {
-        ASSERT_NO_FATAL_FAILURE(DragThumb(at));
-    } else {
+    if (GetParam().reach == Reach::Click) {
         XInput::click(slider, at);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(DragThumb(at, GetParam().reach == Reach::DragWhileBusy));
     }
     const bool landed = MediaTest::RunUntil([&] { return released >= 0 && landing.Landed() >= 0; }, 10);
     const int thumb = slider->GetValue();

@@ -58,6 +58,7 @@ public:
     using VornMoviesContentList::m_navigation;
     using VornMoviesContentList::m_playMenu;
     using VornMoviesContentList::m_playbackServer;
+    using VornMoviesContentList::m_playbackUpdateTimer;
     using VornMoviesContentList::m_playerControlPanel;
     using VornMoviesContentList::m_seekingBlocked;
     using VornMoviesContentList::m_statusText;
