@@ -32,7 +32,8 @@ SettingsFile::SettingsFile(const wxString& appName, const wxString& path)
 SettingsFile::~SettingsFile()
 {
     // Before wxFileConfig's own destructor, which would write the file its
-    // own way.
+    // own way if it still held changes: taking the text for this write marks
+    // them saved (wxFileConfig::Save), so it finds nothing left to write.
     Flush();
 }
 
