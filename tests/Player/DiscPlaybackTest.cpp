@@ -447,6 +447,17 @@ protected:
 
     long Position() const { return window->m_mediaCtrl ? long(window->m_mediaCtrl->Tell()) : -1; }
 
+    // A click on the time slider where the title or film has played `at`
+    // milliseconds, once the slider takes clicks.
+    void ClickTheSliderAt(long at)
+    {
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_timeSlider->IsEnabled(); }));
+        const wxSize slider = window->m_timeSlider->GetClientSize();
+        const long length = long(window->m_mediaCtrl->Length());
+        ASSERT_GT(length, at);
+        XInput::click(window->m_timeSlider, wxPoint(int(slider.x * at / length), slider.y / 2));
+    }
+
     bool PlayingTitle(int title, int chapter) const
     {
         return NavHelper() && !window->m_seekingBlocked && Playing() && NavHelper()->currentTitle() == title &&
@@ -864,12 +875,8 @@ TEST_P(PausesAtACellBoundaryTest, TheSoundFollowsThePicture)
 
     std::size_t played = heard.Recorded();
     if (GetParam().clickBack) {
-        ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() > 2300 && window->m_timeSlider->IsEnabled(); }));
-        // At 1.2 s of the slider.
-        const wxSize slider = window->m_timeSlider->GetClientSize();
-        const long length = long(window->m_mediaCtrl->Length());
-        ASSERT_GT(length, 3000);
-        XInput::click(window->m_timeSlider, wxPoint(int(slider.x * 1200 / length), slider.y / 2));
+        ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() > 2300; }));
+        ASSERT_NO_FATAL_FAILURE(ClickTheSliderAt(1200));
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Position() < 1500 && Playing(); })) << Position();
         // The sound server plays on for a moment what it held from before
         // the click: the first cell's tone heard again marks its end.
@@ -935,13 +942,8 @@ TEST_P(FilmRestartTest, StartsAgainWithItsSound)
         const std::size_t started = heard.Recorded();
         EXPECT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(english, started); }, 10))
             << "round " << round << ": heard " << heard.Tone() << " Hz at " << Position() << " ms";
-        if (GetParam().clickAt > 0) {
-            ASSERT_TRUE(MediaTest::RunUntil([&] { return window->m_timeSlider->IsEnabled(); }));
-            const wxSize slider = window->m_timeSlider->GetClientSize();
-            const long length = long(window->m_mediaCtrl->Length());
-            ASSERT_GT(length, 1500);
-            XInput::click(window->m_timeSlider, wxPoint(int(slider.x * GetParam().clickAt / length), slider.y / 2));
-        }
+        if (GetParam().clickAt > 0)
+            ASSERT_NO_FATAL_FAILURE(ClickTheSliderAt(GetParam().clickAt));
         ASSERT_TRUE(MediaTest::RunUntil(atItsEnd, 20)) << "round " << round << ": at " << Position() << " ms";
         XInput::key(XK_space);
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Playing() && Position() < 1500; }, 10))
