@@ -447,6 +447,17 @@ protected:
 
     long Position() const { return window->m_mediaCtrl ? long(window->m_mediaCtrl->Tell()) : -1; }
 
+    // Plays the sample disc until its menu shows; the test is skipped when
+    // the disc cannot be made here.
+    void PlaySampleDiscToItsMenu()
+    {
+        Zida::ContentItem* disc = AddSampleDisc();
+        if (!disc)
+            GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";
+        window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
+        ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    }
+
     // A click on the time slider where the title or film has played `at`
     // milliseconds, once the slider takes clicks.
     void ClickTheSliderAt(long at)
@@ -726,11 +737,9 @@ class ChosenTitleTest : public DiscPlaybackTest, public ::testing::WithParamInte
 TEST_P(ChosenTitleTest, ItsFirstPicturesShowNoButton)
 {
     OpenActiveWindow();
-    Zida::ContentItem* disc = AddSampleDisc();
-    if (!disc)
-        GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";
-    window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
-    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    ASSERT_NO_FATAL_FAILURE(PlaySampleDiscToItsMenu());
+    if (IsSkipped())
+        return;
     ArrivingFrames frames(*Backend()->GetMediaPlayer());
     const int title = GetParam().title;
     if (title == 2) {
@@ -977,11 +986,9 @@ TEST_P(PausedTitleTest, MovesAgainAtOnceOnSpace)
     if (!sound.running())
         GTEST_SKIP() << "PulseAudio is not installed";
     OpenWindowOnSoundServer();
-    Zida::ContentItem* disc = AddSampleDisc();
-    if (!disc)
-        GTEST_SKIP() << "ffmpeg or rsvg-convert is not installed";
-    window->startItemAction(Zida::ContentItemData::AccessPlay, disc);
-    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    ASSERT_NO_FATAL_FAILURE(PlaySampleDiscToItsMenu());
+    if (IsSkipped())
+        return;
     ArrivingFrames frames(*Backend()->GetMediaPlayer());
     XInput::key(XK_Return);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && Position() > 1000; }));
