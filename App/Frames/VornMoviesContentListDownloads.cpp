@@ -6,6 +6,7 @@
 #include "Components/PowerHelper.h"
 #include "Components/WebLink.h"
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/WrappedText.h"
 #include "Components/ResourceUtil.h"
 
 #include "files/Download.h"
@@ -106,7 +107,7 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
             wanted = change->isDownloadStatusRequired();
         }
     }
-    m_downloadLabel->SetLabel(wxStrFromStd(m_contentManager.queueStatusDescriptionText()));
+    m_downloadLabel->SetWholeText(wxStrFromStd(m_contentManager.queueStatusDescriptionText()));
 
     const Poco::SharedPtr<Zida::Download> download =
         change != nullptr && change->item != nullptr ? change->item->download : Poco::SharedPtr<Zida::Download>();
