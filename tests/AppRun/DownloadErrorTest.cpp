@@ -151,6 +151,12 @@ TEST_P(StorageFailure, IsToldAsTheDisksWithTheFolderNotAsANetworkError)
     } else {
         ASSERT_TRUE(run.runUntil([&] { return VornTest::downloadsEnded(manager); }));
         ASSERT_TRUE(run.runQueuedEvents());
+        // The download failed before the panel above the list showed it:
+        // the panel tells the failure all the same, once the prompt is gone.
+        EXPECT_TRUE(run.runUntil([&] {
+            return shownLabelReading(run.frame(), manager.queueError()) != nullptr &&
+                   shownLabelReading(run.frame(), "A film for the error...") != nullptr;
+        })) << "no label reads \"" << manager.queueError() << "\" above the item's title";
     }
     // One failure, one prompt: a second would stand behind the first, and
     // stay after its Retry.
