@@ -1,6 +1,7 @@
 #include "Frames/VPWebDialog.h"
 
 #include "Components/WebLink.h"
+#include "Controls/WrappedText.h"
 #include "Frames/VPSignInDialog.h"
 #include "Components/ResourceUtil.h"
 
@@ -164,36 +165,7 @@ void VPWebDialog::CreateControls()
 
 void VPWebDialog::AddLabel(const wxString& name, int width)
 {
-    auto* text = new wxStaticText(m_contentPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                  "staticText");
-    // The toolkit wraps only at spaces: a word wider than the width (a long
-    // address, or a service's text without spaces) is cut into lines first.
-    wxString lines;
-    wxString word;
-    auto flushWord = [&] {
-        wxString piece;
-        for (const wxUniChar c : word) {
-            if (!piece.empty() && text->GetTextExtent(piece + c).x > width) {
-                lines << piece << '\n';
-                piece.clear();
-            }
-            piece << c;
-        }
-        lines << piece;
-        word.clear();
-    };
-    for (const wxUniChar c : name) {
-        if (c == ' ' || c == '\n') {
-            flushWord();
-            lines << c;
-        } else {
-            word << c;
-        }
-    }
-    flushWord();
-    text->SetLabelText(lines);
-    text->Wrap(width);
-    m_fieldSizer->Add(text, 0, wxEXPAND | wxALL, 3);
+    m_fieldSizer->Add(new WrappedText(m_contentPanel, name, width), 0, wxEXPAND | wxALL, 3);
 }
 
 void VPWebDialog::AddSignInLink()

@@ -480,12 +480,9 @@ void VornMoviesContentList::OnContentManagerUserActionRequired(wxThreadEvent& ev
         wxLogError(_("The library could not be opened, so it stays empty: %s"), wxStrFromStd(action.message));
         break;
     // A download lost at the start is told, or the item has silently gone
-    // back to the cloud. Each in a box of its own: the log gathers the
-    // messages of a moment into one dialog that cuts each to a single line.
+    // back to the cloud.
     case Zida::UserAction::DamagedDownloadDeleted:
-        wxMessageDialog(this, wxStrFromStd(action.message),
-                        wxString::Format(_("%s Warning"), wxTheApp->GetAppDisplayName()), wxOK | wxICON_WARNING)
-            .ShowModal();
+        wxLogWarning("%s", wxStrFromStd(action.message));
         break;
     default:
         showInfoBarMessage(action);

@@ -6,6 +6,7 @@
 #include "Components/PowerHelper.h"
 #include "Components/WebLink.h"
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/WrappedText.h"
 #include "Components/ResourceUtil.h"
 
 #include "files/Download.h"
@@ -95,9 +96,10 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
                 return;
         } else if (kind == Zida::ContentItemChange::DownloadError) {
             // A download stopped by an error (a full disk, say) has halted
-            // the queue: the panel it was shown in says so and offers Retry
-            // instead of Pause.
-            wanted = m_downloadPanel->IsShown();
+            // the queue: the panel says so and offers Retry instead of
+            // Pause, also for a download that failed before the panel
+            // showed, so that the reason stays once the prompt is closed.
+            wanted = true;
         } else if (kind != Zida::ContentItemChange::DownloadStarted &&
                    kind != Zida::ContentItemChange::DownloadStateChanged &&
                    kind != Zida::ContentItemChange::DownloadProgress) {
@@ -106,13 +108,16 @@ void VornMoviesContentList::UpdateDownloadStatus(const Zida::ContentItemChange* 
             wanted = change->isDownloadStatusRequired();
         }
     }
-    m_downloadLabel->SetLabel(wxStrFromStd(m_contentManager.queueStatusDescriptionText()));
+    m_downloadLabel->SetWholeText(wxStrFromStd(m_contentManager.queueStatusDescriptionText()));
 
     const Poco::SharedPtr<Zida::Download> download =
         change != nullptr && change->item != nullptr ? change->item->download : Poco::SharedPtr<Zida::Download>();
+    // A download that failed before it began has no download yet: the
+    // panel names its item all the same.
+    if (change != nullptr && change->item != nullptr)
+        m_downloadTitleText->SetLabelText(shortTitle(change->item->Title, 20));
     if (download) {
         m_downloadGauge->SetValue(download->progress());
-        m_downloadTitleText->SetLabelText(shortTitle(change->item->Title, 20));
         m_downloadProgressText->SetLabelText(wxStrFromStd(download->progressText()));
         m_shownDownloadId = change->item->ContentId;
         if (download->getStatus() == Zida::Download::STATUS_DOWNLOADING && !m_downloadProgressTimer.IsRunning())

@@ -4,6 +4,7 @@
 #include "Controls/FocusFrame.h"
 #include "Controls/PassivePanel.h"
 #include "Controls/SearchField.h"
+#include "Controls/WrappedText.h"
 #include "Components/ResourceUtil.h"
 #include "Components/WebViewHelper.h"
 
@@ -285,9 +286,9 @@ void ContentList::CreateDownloadPanel()
     auto* columnSizer = new wxBoxSizer(wxVERTICAL);
     m_downloadHeaderSizer = new wxBoxSizer(wxHORIZONTAL);
 
-    // A download's error can be long: cut, it leaves the links their place.
-    m_downloadLabel = new wxStaticText(m_downloadPanel, wxID_ANY, _("Downloading"), wxDefaultPosition, wxDefaultSize,
-                                       wxST_ELLIPSIZE_END);
+    // A download's error can be long: it wraps beside the links, whole with
+    // its reason, which stays there once its prompt is closed.
+    m_downloadLabel = new WrappedText(m_downloadPanel, _("Downloading"));
     m_downloadLabel->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                                     wxFONTWEIGHT_BOLD, false, wxEmptyString));
     m_downloadLabel->SetMinSize(wxSize(m_downloadLabel->GetBestSize().x, -1));

@@ -23,6 +23,7 @@ class wxStaticBitmap;
 class wxStaticText;
 class wxWebView;
 class wxCustomSlider;
+class WrappedText;
 
 // Command identifiers of the main window's menus.
 enum
@@ -76,7 +77,7 @@ protected:
     wxPanel* m_downloadPanel;
     wxStaticBitmap* m_downloadBitmap;
     wxBoxSizer* m_downloadHeaderSizer;
-    wxStaticText* m_downloadLabel;
+    WrappedText* m_downloadLabel;
     wxHyperlinkCtrl* m_downloadSuspendLink;
     wxHyperlinkCtrl* m_downloadCancelLink;
     wxStaticText* m_downloadTitleText;

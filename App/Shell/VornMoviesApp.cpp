@@ -16,6 +16,7 @@
 #include "Shell/RunningSystem.h"
 #include "Shell/SysInfoReportGenerator.h"
 #include "Shell/UserSettings.h"
+#include "Shell/VornAppTraits.h"
 #include "Controls/VPArtProvider.h"
 #include "Export/ContentFolderMove.h"
 #include "Shell/VornInstanceChecker.h"
@@ -443,6 +444,11 @@ bool VornMoviesApp::OfferCrashReport()
     return DisplayFatalError(false, wxString::Format(_("%s ended unexpectedly the last time it ran. Its crash "
                                                        "report is kept in %s."),
                                                      GetAppDisplayName(), wxStrFromStd(report)));
+}
+
+wxAppTraits* VornMoviesApp::CreateTraits()
+{
+    return new VornAppTraits;
 }
 
 void VornMoviesApp::OnUnhandledException()

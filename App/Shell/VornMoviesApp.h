@@ -36,6 +36,7 @@ public:
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     void OnUnhandledException() override;
+    wxAppTraits* CreateTraits() override;
 
     // Fills the process-wide network settings from the configuration store:
     // proxy (its password from the secret store), user agent and the

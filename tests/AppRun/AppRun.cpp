@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/apptrait.h>
 #include <wx/init.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
@@ -148,8 +149,12 @@ bool AppRun::start()
     }
     m_started = true;
     wxSetAssertHandler(failTestOnToolkitAssert);
-    log = new RecordedLog;
-    delete wxLog::SetActiveTarget(log);
+    if (applicationLog) {
+        delete wxLog::SetActiveTarget(wxTheApp->GetTraits()->CreateLogTarget());
+    } else {
+        log = new RecordedLog;
+        delete wxLog::SetActiveTarget(log);
+    }
     m_loop = std::make_unique<wxGUIEventLoop>();
     m_activator = std::make_unique<wxEventLoopActivator>(m_loop.get());
     return wxTheApp->CallOnInit();

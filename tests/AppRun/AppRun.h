@@ -112,6 +112,9 @@ public:
 
     TempDir dir;
     RecordedLog* log = nullptr; // owned by the toolkit while it runs
+    // Set before start: what is logged goes to the application's own log
+    // window, whose boxes a dialog hook answers, and log stays empty.
+    bool applicationLog = false;
 
 private:
     std::unique_ptr<wxGUIEventLoop> m_loop;

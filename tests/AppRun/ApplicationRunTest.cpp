@@ -18,6 +18,7 @@
 #include "support/service/ServiceStandIn.h"
 
 #include <Poco/File.h>
+#include <Poco/Glob.h>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,21 @@ TEST(ApplicationRunTest, DamagedCatalogueIsSetAsideAndTheWindowTellsAndCarriesOn
     expectNoThreadLeft(baseline);
 }
 
+// Starts the run with the application's own log window, whose boxes the
+// hook answers, and waits until the window is ready and two boxes came.
+testing::AssertionResult startUntilTwoBoxes(AppRun& run, const VornTest::CancelEveryDialog& boxes)
+{
+    run.applicationLog = true;
+    if (!run.start())
+        return testing::AssertionFailure() << "the run did not start";
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    if (!run.runUntil([&] { return frame->IsEnabled() && settled(manager) && boxes.classes.size() >= 2; }))
+        return testing::AssertionFailure() << boxes.classes.size() << " dialogs shown: "
+                                           << (boxes.classes.empty() ? wxString() : boxes.classes[0]);
+    return testing::AssertionSuccess();
+}
+
 // Unfinished downloads found damaged at the start are each told whole in a
 // message of their own: the log's dialog, which gathers the messages of a
 // moment, cut each one to a single line.
@@ -359,12 +375,7 @@ TEST(ApplicationRunTest, DamagedDownloadsAreEachToldWhole)
     VornTest::CancelEveryDialog boxes;
     boxes.answer = wxID_OK;
     boxes.Register();
-
-    ASSERT_TRUE(run.start());
-    ContentManager& manager = run.app().m_contentManager;
-    VornMoviesContentList* frame = run.frame();
-    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && settled(manager) && boxes.classes.size() >= 2; }))
-        << boxes.classes.size() << " dialogs shown";
+    ASSERT_TRUE(startUntilTwoBoxes(run, boxes));
     std::set<wxString> told(boxes.messages.begin(), boxes.messages.end());
     const char* const ending = "\" was found damaged and cannot be continued. Its file was deleted; the item is "
                                "available in the cloud again, and starting its download fetches it anew.";
@@ -372,6 +383,51 @@ TEST(ApplicationRunTest, DamagedDownloadsAreEachToldWhole)
                                         wxString("The unfinished download of \"Second.vornhd") + ending}));
     EXPECT_EQ(boxes.classes.size(), 2u);
     boxes.Unregister();
+    EXPECT_TRUE(run.quit());
+}
+
+// A damaged settings file and a damaged catalogue found at one start: the
+// application's log window shows each message whole in a message box of its
+// own, where the toolkit's gathered both into one list of single lines cut
+// with "...".
+TEST(ApplicationRunTest, DamagedSettingsAndCatalogueAreEachToldWholeInABoxOfItsOwn)
+{
+    auto standIn = sampleService();
+    AppRun run;
+    run.setService(standIn->baseURL(), standIn->tokenURL());
+    run.signInBeforehand(*standIn);
+    {
+        std::ofstream(run.configFile(), std::ios::binary) << "ReleaseChannel=beta\n[Broken\n\x01\x02 no equals sign\n";
+    }
+    const std::string catalogue = run.dataDir() + "/.DownloadStatus/content.db";
+    std::filesystem::resize_file(catalogue, std::filesystem::file_size(catalogue) / 2);
+    VornTest::CancelEveryDialog boxes;
+    boxes.answer = wxID_OK;
+    boxes.Register();
+    ASSERT_TRUE(startUntilTwoBoxes(run, boxes));
+    ASSERT_TRUE(run.runQueuedEvents());
+    boxes.Unregister();
+
+    wxArrayString settingsCopies;
+    wxDir::GetAllFiles(wxString::FromUTF8(run.dir.file("config")), &settingsCopies, "VornPlayer.conf.damaged-*",
+                       wxDIR_FILES);
+    std::set<std::string> catalogueCopies;
+    Poco::Glob::glob(catalogue + ".damaged-*", catalogueCopies);
+    ASSERT_EQ(1u, settingsCopies.size());
+    ASSERT_EQ(1u, catalogueCopies.size());
+    EXPECT_EQ(boxes.classes, (std::vector<wxString>{"wxMessageDialog", "wxMessageDialog"}));
+    const std::set<wxString> told(boxes.messages.begin(), boxes.messages.end());
+    EXPECT_EQ(told,
+              (std::set<wxString>{
+                  "The settings file " + run.configFile() +
+                      " was damaged. The settings that could not be read are back at their defaults; the damaged "
+                      "file was kept as " +
+                      settingsCopies[0] + ".",
+                  "The library's catalogue " + catalogue +
+                      " cannot be used: it was damaged and could not be read. It was moved aside to " +
+                      *catalogueCopies.begin() +
+                      " and a new one is built: sign in again if asked, and your items come back from your account; "
+                      "downloaded files and unfinished downloads are found again."}));
     EXPECT_TRUE(run.quit());
 }
 

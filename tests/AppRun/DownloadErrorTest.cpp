@@ -14,12 +14,18 @@
 #include "item/ContentItem.h"
 #include "manager/ContentManager.h"
 #include "support/SmallDisk.h"
+#include "support/toolkit/ShownText.h"
+#include "support/toolkit/ToolkitPlace.h"
 
 #include <Poco/String.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 
@@ -52,6 +58,30 @@ std::string withFolder(std::string text, const std::string& folder)
 {
     Poco::replaceInPlace(text, std::string("FOLDER"), folder);
     return text;
+}
+
+// The text without its spaces and line ends: the same whatever lines it was
+// wrapped into.
+std::string withoutSpaces(std::string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
+               text.end());
+    return text;
+}
+
+// The shown label among the window's descendants that reads the text,
+// however wrapped; null when none does.
+wxStaticText* shownLabelReading(wxWindow* window, const std::string& text)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        auto* label = dynamic_cast<wxStaticText*>(child);
+        if (label != nullptr && label->IsShownOnScreen() &&
+            withoutSpaces(VornTest::shownText(label->GetHandle())) == withoutSpaces(text))
+            return label;
+        if (wxStaticText* deeper = shownLabelReading(child, text))
+            return deeper;
+    }
+    return nullptr;
 }
 
 struct DiskCase {
@@ -121,6 +151,12 @@ TEST_P(StorageFailure, IsToldAsTheDisksWithTheFolderNotAsANetworkError)
     } else {
         ASSERT_TRUE(run.runUntil([&] { return VornTest::downloadsEnded(manager); }));
         ASSERT_TRUE(run.runQueuedEvents());
+        // The download failed before the panel above the list showed it:
+        // the panel tells the failure all the same, once the prompt is gone.
+        EXPECT_TRUE(run.runUntil([&] {
+            return shownLabelReading(run.frame(), manager.queueError()) != nullptr &&
+                   shownLabelReading(run.frame(), "A film for the error...") != nullptr;
+        })) << "no label reads \"" << manager.queueError() << "\" above the item's title";
     }
     // One failure, one prompt: a second would stand behind the first, and
     // stay after its Retry.
@@ -138,6 +174,53 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskCase{"ReadOnly", 16 * 1024 * 1024, SmallDisk::ReadOnly, false,
                              "Cannot write to FOLDER: Read-only file system"}),
     [](const testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+
+// The disk fills up while the panel above the list shows the download, and
+// the prompt is answered Cancel: the panel's header goes on telling the
+// failure with its reason, whole and wrapped within the panel, where a
+// person finds it once the prompt is gone.
+TEST(StorageFailurePanel, KeepsTheWholeReasonOnceThePromptIsClosed)
+{
+    VornTest::HeldDownload held;
+    AppRun run;
+    held.prepare(run);
+    SmallDisk folder(run.dataDir() + "/Downloads", 16 * 1024 * 1024, SmallDisk::Writable);
+    if (!folder.mounted())
+        GTEST_SKIP() << folder.whyNot();
+    VornTest::CancelEveryDialog answers;
+    answers.Register();
+    ASSERT_TRUE(run.start());
+    ContentManager& manager = run.app().m_contentManager;
+    VornMoviesContentList* frame = run.frame();
+    ASSERT_TRUE(run.runUntil([&] { return frame->IsEnabled() && manager.status() == ContentManager::Ready; }));
+    const std::string contentFolder = manager.contentPath();
+
+    ContentItem* item = held.queue(manager, TITLE);
+    ASSERT_TRUE(run.runUntil([&] {
+        const Poco::SharedPtr<Zida::Download> download = item->download;
+        return download && download->getLoadedSize() >= 1024 * 1024 && shownLabelReading(frame, "Downloading");
+    }));
+    folder.fill();
+    held.release();
+    ASSERT_TRUE(run.runUntil([&] { return !answers.messages.empty() && VornTest::downloadsEnded(manager); }));
+    ASSERT_TRUE(run.runQueuedEvents());
+    answers.Unregister();
+
+    const std::string told = manager.queueError();
+    EXPECT_EQ("Cannot write to " + contentFolder + ": No space left on device", told);
+    wxStaticText* header = nullptr;
+    EXPECT_TRUE(run.runUntil([&] {
+        header = shownLabelReading(frame, told);
+        return header != nullptr && VornTest::placedByToolkit(frame, header) &&
+               VornTest::shownWhole(header->GetHandle()) &&
+               wxRect(header->GetParent()->GetClientSize()).Contains(header->GetRect());
+    })) << (header == nullptr ? "no label reads \"" + told + "\""
+                              : "cut: \"" + VornTest::shownText(header->GetHandle()) + "\", its right edge at " +
+                                    std::to_string(header->GetRect().GetRight()) + " of " +
+                                    std::to_string(header->GetParent()->GetClientSize().x));
+    EXPECT_EQ(1u, answers.messages.size());
+    EXPECT_TRUE(run.quit());
+}
 
 struct AnswerCase {
     const char* name;

@@ -70,6 +70,38 @@ TEST(DamagedFiles, ADamagedSettingsFileIsReportedOnceAndItsReadableSettingsHold)
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 
+// A damaged settings file and a damaged catalogue found at one start: each
+// is told in a box of its own, one after the other, the first's answer
+// bringing the second.
+TEST(DamagedFiles, ASettingsFileAndACatalogueDamagedAtOneStartAreEachToldInABoxOfTheirOwn)
+{
+    Journey journey;
+    ASSERT_TRUE(JourneyService::sampleLibraryMade());
+    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    Poco::File(journey.profile.home() + "/.config").createDirectories();
+    std::ofstream(journey.profile.settingsFile(), std::ios::binary) << "[Broken\n\x01\x02\x03 no equals sign\n";
+    const std::string catalogue = journey.profile.catalogueDatabase();
+    std::filesystem::resize_file(catalogue, std::filesystem::file_size(catalogue) / 2);
+
+    journey.program = journey.start();
+    for (const char* box : {"first", "second"}) {
+        SCOPED_TRACE(box);
+        const WindowId warning = journey.display.waitForWindow(isWarningTitle);
+        ASSERT_NE(0u, warning) << "no " << box << " warning came; see " << journey.keepScreen("no-warning") << "\n"
+                               << journey.program->log();
+        ASSERT_TRUE(journey.dismiss(warning)) << journey.keepScreen("message-stays");
+    }
+    EXPECT_EQ(1u, copiesAside(journey.profile.settingsFile()).size());
+    EXPECT_EQ(1u, copiesAside(catalogue).size());
+    const WindowId window = journey.waitForMainWindow();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(VornTest::waitUntil([&] { return journey.showsSignInOffer(window); }))
+        << journey.keepScreen("initializing") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.input.closeThroughWindowManager(window));
+    ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("no-close");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
 // A catalogue that cannot be the library's, and how the test leaves it in
 // place of the sound one.
 struct CatalogueDamage {

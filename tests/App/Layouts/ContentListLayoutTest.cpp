@@ -2,6 +2,7 @@
 // and how the frame, the splitters and the player bar behave when sized.
 
 #include "Controls/ContentItemsListBox.h"
+#include "Controls/WrappedText.h"
 #include "ContentListProbe.h"
 #include "LayoutInspection.h"
 #include "Components/ResourceUtil.h"

@@ -18,4 +18,19 @@ std::string shownText(GtkWidget* widget)
     return text;
 }
 
+bool shownWhole(GtkWidget* label)
+{
+    if (!GTK_IS_LABEL(label))
+        return false;
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(label));
+    if (pango_layout_is_ellipsized(layout))
+        return false;
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    GtkAllocation place;
+    gtk_widget_get_allocation(label, &place);
+    return width <= place.width && height <= place.height;
+}
+
 } // namespace VornTest

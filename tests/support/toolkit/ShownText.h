@@ -11,4 +11,8 @@ namespace VornTest {
 // toolkit has taken out the marks of mnemonics. Empty when it holds no label.
 std::string shownText(GtkWidget* widget);
 
+// The label shows its whole text: none of it ended with "...", and its lines
+// fit within the place GTK gave it, so that none runs past its edge.
+bool shownWhole(GtkWidget* label);
+
 } // namespace VornTest
