@@ -636,6 +636,92 @@ TEST_F(CloudCatalogue, aServiceErrorCarriesTheServicesMessage)
     }
 }
 
+struct RecordErrorCase {
+    const char* description;
+    // Changes the records of the second load: 0 to 2 are of items the first
+    // load made, 3 to 5 new.
+    std::function<void(ServiceAccount&)> edit;
+    // The message the load fails with; empty when it succeeds.
+    const char* error;
+};
+
+void PrintTo(const RecordErrorCase& failure, std::ostream* os)
+{
+    *os << failure.description;
+}
+
+// A load reads every record before it applies any: a record's error is still
+// the one applying it meets first, and only a record that is applied meets one.
+class RecordErrors : public CloudCatalogue, public ::testing::WithParamInterface<RecordErrorCase> {};
+
+TEST_P(RecordErrors, failTheLoadAsApplyingTheRecordsInTurnMeetsThem)
+{
+    addRecords(3);
+    load();
+    standIn.editAccount([&](ServiceAccount& account) {
+        account.addSampleContent(3, standIn.rootURL());
+        GetParam().edit(account);
+        for (ServiceContent& content : account.content)
+            content.text.clear();
+    });
+
+    if (*GetParam().error == '\0') {
+        EXPECT_NO_THROW(load(true));
+        EXPECT_EQ(rowCount("Items"), 6);
+        return;
+    }
+    try {
+        load(true);
+        ADD_FAILURE() << "the load did not fail";
+    } catch (const Poco::Exception& e) {
+        EXPECT_EQ(e.message(), GetParam().error);
+    }
+    EXPECT_EQ(rowCount("Items"), 3);
+}
+
+// The sample records name their author before their directors.
+void directorsWithoutName(ServiceAccount& account, int index, const std::string& contentType)
+{
+    Poco::JSON::Object::Ptr record = account.content[index].record;
+    record->set("ContentType", contentType);
+    record->getObject("Tagging")->getArray("Entries")->getObject(1)->remove("Name");
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordErrors,
+    ::testing::Values(
+        RecordErrorCase{"the record of an existing item without its type",
+            [](ServiceAccount& account) { account.content[0].record->remove("ContentType"); }, ""},
+        RecordErrorCase{"a new record without its type before a malformed one",
+            [](ServiceAccount& account) {
+                account.content[3].record->remove("ContentType");
+                account.content[4].record->set("ProjectID", "many");
+            },
+            "Content record without \"ContentType\""},
+        RecordErrorCase{"a new record with a title of null before one without its type",
+            [](ServiceAccount& account) {
+                account.content[3].record->set("Title", Poco::Dynamic::Var());
+                account.content[4].record->remove("ContentType");
+            },
+            "Content record without \"Title\""},
+        RecordErrorCase{"a film whose directors have no name",
+            [](ServiceAccount& account) { directorsWithoutName(account, 3, "vornDVD"); },
+            "Content record without \"Name\""},
+        RecordErrorCase{"a book whose directors have no name after its author",
+            [](ServiceAccount& account) { directorsWithoutName(account, 3, "eBook"); }, ""},
+        RecordErrorCase{"a film whose directors have no name and whose category is missing",
+            [](ServiceAccount& account) {
+                directorsWithoutName(account, 3, "vornDVD");
+                account.content[3].record->remove("Categories");
+            },
+            "Content record without \"Name\""},
+        RecordErrorCase{"a book whose directors have no name and whose category is missing",
+            [](ServiceAccount& account) {
+                directorsWithoutName(account, 3, "eBook");
+                account.content[3].record->remove("Categories");
+            },
+            "Content record without \"Categories\""}),
+    VornTest::DescriptionName());
+
 TEST_F(CloudCatalogue, pageElementsThatAreNotRecordsFailTheLoad)
 {
     for (const char* page : {"[1]", "[{\"ContentType\": \"vornDVD\"}]", "{\"records\": []}"}) {
