@@ -27,12 +27,15 @@
 #include <Poco/TemporaryFile.h>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -160,6 +163,36 @@ private:
 };
 
 const char* const processCPUCounter = "process CPU s";
+const char* const peakMemoryCounter = "peak MB";
+
+// A value in kB of this process's /proc/self/status, e.g. "VmHWM".
+double statusKB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1));
+    throw std::runtime_error("no " + field + " in /proc/self/status");
+}
+
+// The most memory the process holds beyond what it held at start(): its
+// peak resident size is reset there, after the heap left free by what came
+// before is given back.
+class PeakMemory {
+public:
+    void start()
+    {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        _startKB = statusKB("VmRSS");
+    }
+    void stop() { _mostKB = std::max(_mostKB, statusKB("VmHWM") - _startKB); }
+    double megabytes() const { return _mostKB / 1024; }
+
+private:
+    double _startKB = 0;
+    double _mostKB = 0;
+};
 
 void reportRecords(benchmark::State& state, std::size_t records, const ProcessCPU& cpu)
 {
@@ -209,20 +242,24 @@ void loadCatalogue(benchmark::State& state)
     const StandInProcess& process = warmStandIn(state);
     std::size_t records = 0;
     ProcessCPU cpu;
+    PeakMemory memory;
     for (auto _ : state) {
         state.PauseTiming();
         auto catalogue = std::make_unique<FreshCatalogue>();
         const auto client = process.client();
+        memory.start();
         state.ResumeTiming();
         cpu.start();
         catalogue->manager->loadCloudContent(client.get(), true);
         cpu.stop();
         state.PauseTiming();
+        memory.stop();
         catalogue.reset();
         state.ResumeTiming();
         records += static_cast<std::size_t>(state.range(0));
     }
     reportRecords(state, records, cpu);
+    state.counters[peakMemoryCounter] = memory.megabytes();
 }
 
 // Fails with SQLite's message when a call does not return the expected code.
@@ -340,10 +377,10 @@ int main(int argc, char** argv)
         return 1;
     const double loadAfter = loadAverage();
 
-    std::printf("\n%8s %12s %12s %12s %12s %7s %7s\n", "records", "load wall", "load CPU", "SQLite wall",
-                "SQLite CPU", "wall", "CPU");
-    std::printf("%8s %12s %12s %12s %12s %7s %7s\n", "", "records/s", "records/s", "records/s", "records/s",
-                "ratio", "ratio");
+    std::printf("\n%8s %12s %12s %12s %12s %7s %7s %9s\n", "records", "load wall", "load CPU", "SQLite wall",
+                "SQLite CPU", "wall", "CPU", "load peak");
+    std::printf("%8s %12s %12s %12s %12s %7s %7s %9s\n", "", "records/s", "records/s", "records/s", "records/s",
+                "ratio", "ratio", "MB");
     for (const int64_t count : recordCounts) {
         const std::string load = "loadCatalogue/" + std::to_string(count);
         const std::string plain = "sqliteInsertRows/" + std::to_string(count);
@@ -355,13 +392,15 @@ int main(int argc, char** argv)
         const double plainWall = records / (reporter.times[plain] / 1000);
         const double loadCPU = records / reporter.counters[load][processCPUCounter];
         const double plainCPU = records / reporter.counters[plain][processCPUCounter];
-        std::printf("%8lld %12.0f %12.0f %12.0f %12.0f %7.2f %7.2f\n", static_cast<long long>(count), loadWall,
-                    loadCPU, plainWall, plainCPU, loadWall / plainWall, loadCPU / plainCPU);
+        std::printf("%8lld %12.0f %12.0f %12.0f %12.0f %7.2f %7.2f %9.0f\n", static_cast<long long>(count), loadWall,
+                    loadCPU, plainWall, plainCPU, loadWall / plainWall, loadCPU / plainCPU,
+                    reporter.counters[load][peakMemoryCounter]);
     }
     std::printf("CPU: this process's, all threads (the load's page fetching and parsing included; the stand-in "
                 "runs in its own process)\n");
     std::printf("load average (1 min) of this machine: %.1f before, %.1f after, on %ld processors\n", loadBefore,
                 loadAfter, sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("load peak: the most resident memory the load added, its items and SQLite's page cache included\n");
     std::printf("goal: at least 50000 load records/s at 10000 and 100000 records\n");
     benchmark::Shutdown();
     return 0;
