@@ -398,8 +398,6 @@ void VornMoviesContentList::OnContentManagerStatusChanged(wxThreadEvent& event)
     const int status = event.GetInt();
     if (status != Zida::ContentManager::Initialising && m_waitingForLibrary) {
         m_waitingForLibrary = false;
-        if (m_infoBarActionType == Zida::UserAction::CatalogueLocked)
-            m_infoBar->Dismiss();
         ContentManagerReady();
         m_contentItemsListBox->updateView();
     }
@@ -407,6 +405,10 @@ void VornMoviesContentList::OnContentManagerStatusChanged(wxThreadEvent& event)
         setStatusMessage(StatusMessageClear, wxEmptyString);
         setStatusMessage(StatusMessageLoading, _("Updating content..."));
     } else if (status == Zida::ContentManager::Ready) {
+        // The library's start and its updates wait while another program
+        // holds the catalogue: once ready, the catalogue was let go.
+        if (m_infoBarActionType == Zida::UserAction::CatalogueLocked)
+            m_infoBar->Dismiss();
         setStatusMessage(StatusMessageClear, wxEmptyString);
         if (!ApplicationInfo::COPYRIGHT_WARNING_TEXT.empty() && m_contentManager.hasUserCredentials() &&
             !m_copyrightWarningShown && !wxConfigBase::Get()->ReadBool("HideCopyrightWarning", false)) {

@@ -57,6 +57,10 @@ const std::string filmTitle = "Test Pattern";
 constexpr int searchFieldX = 100;
 constexpr int searchFieldY = 37;
 constexpr ClientRect searchFieldFrame{10, 26, 180, 38};
+// Where typed text stands in the search field, right of its magnifier.
+constexpr ClientRect searchFieldText{40, 35, 130, 20};
+// How far the info bar, while it shows, moves what lies below the menu.
+constexpr int infoBarHeight = 38;
 constexpr ClientRect firstRow{215, 30, 380, 60};
 constexpr ClientRect secondRow{215, 105, 380, 55};
 constexpr int startDownloadX = 645;
@@ -325,6 +329,26 @@ bool Journey::selectOnlyMatch(WindowId mainWindow, const std::string& searchText
     // The list may select its one row by itself, before the click is let
     // go: the click has landed once the field no longer shows the focus.
     return VornTest::waitUntil([&] { return showsFirstRowSelected(mainWindow) && !showsSearchFocus(mainWindow); });
+}
+
+bool Journey::typeIntoSearchField(WindowId mainWindow, const std::string& text, int seconds)
+{
+    // As in selectOnlyMatch: keys typed before the field shows the focus
+    // would reach the list.
+    if (!input.focus(mainWindow))
+        return false;
+    const int below = showsSignInOffer(mainWindow) ? infoBarHeight : 0;
+    ClientRect frame = searchFieldFrame;
+    frame.y += below;
+    ClientRect typed = searchFieldText;
+    typed.y += below;
+    input.clickIn(mainWindow, searchFieldX, searchFieldY + below);
+    if (!VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, frame, isSelectionBlue) > 0.05; },
+                             seconds))
+        return false;
+    input.type(text);
+    return VornTest::waitUntil([&] { return display.shareOfPixels(mainWindow, typed, isDarkText) > 0.03; },
+                               seconds);
 }
 
 bool Journey::showsFirstRowSelected(WindowId mainWindow) const

@@ -93,6 +93,11 @@ public:
     // show it from an earlier search while the keyboard is elsewhere, as
     // after the player took it: a click in the list then takes it away.
     bool showsSearchFocus(WindowId mainWindow) const;
+    // Clicks the search field above the categories (below the info bar
+    // while it shows) and types the text once the field shows the focus;
+    // false when the focus or the typed text did not show within the
+    // seconds, each.
+    bool typeIntoSearchField(WindowId mainWindow, const std::string& text, int seconds);
     // Whether the item list's first row on the screen shows the selection.
     bool showsFirstRowSelected(WindowId mainWindow) const;
     // Clicks "Start download" in the details of the selected cloud item once

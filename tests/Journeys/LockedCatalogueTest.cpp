@@ -1,7 +1,10 @@
-// A catalogue another program holds locked when the program starts: the
-// person is told at once, the window closes whenever it is asked to, and
-// the library opens as soon as the other program lets go.
+// A catalogue another program holds locked, writing or only reading it:
+// when the program starts, the person is told at once, the window closes
+// whenever it is asked to, and the library opens as soon as the other
+// program lets go; while the program runs, an update told so meanwhile
+// leaves the window taking input, and completes once the lock goes.
 
+#include "HeldCatalogue.h"
 #include "Journey.h"
 
 #include "support/Polling.h"
@@ -12,58 +15,36 @@
 
 #include <memory>
 
-#include <sqlite3.h>
-
 namespace {
 
 using namespace VornJourney;
+using VornTest::HeldCatalogue;
+using VornTest::HoldCase;
 
 // Well below the minute SQLite's busy wait kept the library initialising,
 // and generous for a start on a busy machine.
 constexpr int toldWithin = 30;
 constexpr int closedWithin = 20;
+// The program's own promptness: typed text shows in a window that takes
+// input as soon as the keys are handled, however long the lock is held.
+constexpr int typedTextShownWithin = 5;
 
-// The other program: this test process, holding an exclusive transaction
-// on the catalogue, as a database tool does that has it open for writing.
-class HeldCatalogue {
-public:
-    explicit HeldCatalogue(const std::string& path)
-    {
-        if (sqlite3_open_v2(path.c_str(), &m_connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(m_connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
-            m_held = true;
-    }
-    ~HeldCatalogue() { release(); }
-    HeldCatalogue(const HeldCatalogue&) = delete;
-    HeldCatalogue& operator=(const HeldCatalogue&) = delete;
-
-    bool held() const { return m_held; }
-    void release()
-    {
-        if (m_held)
-            sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_held = false;
-        sqlite3_close(m_connection);
-        m_connection = nullptr;
-    }
-
-private:
-    sqlite3* m_connection = nullptr;
-    bool m_held = false;
-};
+// The other program is this test process: a database tool with an open
+// write, or a backup tool in the middle of a read, which lets the library
+// begin a write but not store it.
 
 bool isErrorTitle(const std::string& title)
 {
     return Poco::endsWith(title, std::string("Error"));
 }
 
-class LockedCatalogue : public testing::Test {
+class LockedCatalogue : public testing::TestWithParam<HoldCase> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(JourneyService::sampleLibraryMade());
         ASSERT_EQ("", journey.service.signIn(journey.profile));
-        held = std::make_unique<HeldCatalogue>(journey.profile.catalogueDatabase());
+        held = std::make_unique<HeldCatalogue>(journey.profile.catalogueDatabase(), GetParam().hold);
         ASSERT_TRUE(held->held()) << "the test could not lock " << journey.profile.catalogueDatabase();
         journey.program = journey.start();
         window = journey.waitForMainWindow();
@@ -79,7 +60,7 @@ protected:
     WindowId window = 0;
 };
 
-TEST_F(LockedCatalogue, IsToldAtOnceAndTheLibraryOpensOnceItIsLetGo)
+TEST_P(LockedCatalogue, IsToldAtOnceAndTheLibraryOpensOnceItIsLetGo)
 {
     held->release();
     ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("no-library") << "\n" << journey.program->log();
@@ -89,7 +70,7 @@ TEST_F(LockedCatalogue, IsToldAtOnceAndTheLibraryOpensOnceItIsLetGo)
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 
-TEST_F(LockedCatalogue, TheWindowClosesWhileItIsHeld)
+TEST_P(LockedCatalogue, TheWindowClosesWhileItIsHeld)
 {
     ASSERT_TRUE(journey.input.closeThroughWindowManager(window));
     ASSERT_TRUE(journey.program->waitForExit(closedWithin))
@@ -97,5 +78,47 @@ TEST_F(LockedCatalogue, TheWindowClosesWhileItIsHeld)
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
     EXPECT_TRUE(held->held());
 }
+
+INSTANTIATE_TEST_SUITE_P(Holds, LockedCatalogue, testing::ValuesIn(VornTest::holdCases()), VornTest::holdCaseName);
+
+using CatalogueLockedWhileRunning = testing::TestWithParam<HoldCase>;
+
+TEST_P(CatalogueLockedWhileRunning, TheWindowTakesInputAndTheUpdateCompletesOnceItIsLetGo)
+{
+    ASSERT_TRUE(JourneyService::sampleLibraryMade());
+    Journey journey;
+    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_FALSE(journey.showsSignInOffer(window)) << journey.keepScreen("bar-before");
+
+    HeldCatalogue held(journey.profile.catalogueDatabase(), GetParam().hold);
+    ASSERT_TRUE(held.held()) << "the test could not lock " << journey.profile.catalogueDatabase();
+    ASSERT_TRUE(journey.input.focus(window));
+    journey.input.press("F5");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return journey.showsSignInOffer(window); }, toldWithin))
+        << "nothing was told; see " << journey.keepScreen("untold") << "\n" << journey.program->log();
+
+    // Meanwhile the window takes input: a click gives the search field the
+    // keyboard, and the text typed there shows.
+    ASSERT_TRUE(journey.typeIntoSearchField(window, "Pattern", typedTextShownWithin))
+        << "the window did not take input; see " << journey.keepScreen("deaf") << "\n" << journey.program->log();
+    EXPECT_TRUE(held.held());
+    // The search cleared, the list shows all items again.
+    journey.input.press("Escape");
+
+    held.release();
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.showsSignInOffer(window); }, toldWithin))
+        << "the notice stayed; see " << journey.keepScreen("notice-stayed") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.waitForLibrary(window)) << journey.keepScreen("no-library") << "\n" << journey.program->log();
+    const std::string title = journey.display.title(window);
+    EXPECT_EQ(std::string::npos, title.find("Offline")) << title;
+    EXPECT_FALSE(journey.showsSignInOffer(window)) << journey.keepScreen("failure-told");
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-close");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, CatalogueLockedWhileRunning, testing::ValuesIn(VornTest::holdCases()),
+                         VornTest::holdCaseName);
 
 } // namespace

@@ -1,5 +1,6 @@
 // The initialisation and update tasks bringing a library to life against
 // the service stand-in, as the application does: configure, activate, wait.
+#include "HeldCatalogue.h"
 #include "ManagerTestSupport.h"
 #include "TaskRecorder.h"
 
@@ -460,6 +461,40 @@ TEST_F(LaterUpdate, anUnreadableSubscriptionReplyKeepsTheStoredOnes)
     EXPECT_EQ(storedSubscriptions(), before);
     EXPECT_EQ(manager().status(), ContentManager::Ready);
 }
+
+class HeldCatalogueUpdate : public LaterUpdate, public ::testing::WithParamInterface<VornTest::HoldCase> {
+protected:
+    bool told(UserAction::ActionType type) const
+    {
+        const std::vector<UserAction> actions = published.actions();
+        return std::any_of(actions.begin(), actions.end(), [&](const UserAction& action) { return action.type == type; });
+    }
+};
+
+TEST_P(HeldCatalogueUpdate, isToldNamingTheCatalogueAndCompletesOnceItIsLetGo)
+{
+    VornTest::HeldCatalogue held(fixture.catalogue(), GetParam().hold);
+    ASSERT_TRUE(held.held());
+    manager().update(false);
+    // Well below the minute of SQLite's busy wait.
+    ASSERT_TRUE(VornTest::waitUntil([&] { return told(UserAction::CatalogueLocked); }, 30));
+    const std::vector<UserAction> actions = published.actions();
+    const auto locked = std::find_if(actions.begin(), actions.end(),
+        [](const UserAction& action) { return action.type == UserAction::CatalogueLocked; });
+    EXPECT_EQ(locked->url, fixture.catalogue());
+    EXPECT_EQ(manager().status(), ContentManager::Updating);
+    EXPECT_TRUE(held.held());
+
+    held.release();
+    manager().waitForTasks();
+    EXPECT_FALSE(tasks.waitFor(ContentManager::TASK_UPDATE).failed);
+    EXPECT_FALSE(told(UserAction::ServiceError));
+    EXPECT_EQ(manager().status(), ContentManager::Ready);
+    EXPECT_GT(requestsOf("content"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldCatalogueUpdate, ::testing::ValuesIn(VornTest::holdCases()),
+                         VornTest::holdCaseName);
 
 TEST_F(LaterUpdate, anUpdateRunsOnlyFromReady)
 {

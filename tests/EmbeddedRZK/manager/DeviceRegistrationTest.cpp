@@ -89,8 +89,11 @@ TEST_F(DeviceRegistration, aRefusedRegistrationKeepsTheStoredId)
 
 TEST_F(DeviceRegistration, withoutAnAccountNothingIsSent)
 {
-    Poco::Data::Session session(manager().getSession());
-    session << "DELETE FROM Accounts", Poco::Data::Keywords::now;
+    // Signed out through the library, which keeps the account's login at
+    // hand: a row deleted behind its back is not looked for again.
+    manager().doLogout();
+    standIn.clearLog();
+    actions.clear();
     EXPECT_THROW(manager().registerDevice("Studio Mac", "DEV-1"), Poco::Net::NotAuthenticatedException);
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(storedId(), "");

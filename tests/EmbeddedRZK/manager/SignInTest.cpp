@@ -1,4 +1,5 @@
 #include "CloudTestSupport.h"
+#include "HeldCatalogue.h"
 
 #include "item/ContentItem.h"
 #include "manager/AuthToken.h"
@@ -477,6 +478,18 @@ TEST_F(SignIn, theUserIdIsTheDigestOfTheShownLogin)
     EXPECT_EQ(manager().getDisplayUserCredentials(), "reader@example.com");
     // sha1("reader@example.com")
     EXPECT_EQ(manager().getUserID(), "1c229468375e8ca9d9d8ed054106ec5911944cd2");
+}
+
+TEST_F(SignIn, theShownLoginIsAnsweredWhileAnotherProgramHoldsTheCatalogue)
+{
+    // The window asks at every change of the library's state; a task of
+    // the library may meanwhile wait for the catalogue with its connection.
+    signIn();
+    manager().setStatus(ContentManager::Ready);
+    VornTest::HeldCatalogue held(fixture.catalogue(), VornTest::HeldCatalogue::Writing);
+    ASSERT_TRUE(held.held());
+    EXPECT_EQ(manager().getDisplayUserCredentials(), "reader@example.com");
+    EXPECT_TRUE(manager().hasUserCredentials());
 }
 
 // --- the sign-in dialog's task ------------------------------------------------

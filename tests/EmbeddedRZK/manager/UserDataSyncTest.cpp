@@ -155,8 +155,10 @@ TEST_F(UserDataSync, theNextExchangeSendsOnlyLaterChanges)
 
 TEST_F(UserDataSync, withoutAStoredAccountNothingIsExchanged)
 {
-    Poco::Data::Session session(manager().getSession());
-    session << "DELETE FROM Accounts", now;
+    // Signed out through the library, which keeps the account's login at
+    // hand: a row deleted behind its back is not looked for again.
+    manager().doLogout();
+    standIn.clearLog();
     EXPECT_FALSE(data().sync(nullptr));
     EXPECT_TRUE(standIn.requests().empty());
 }

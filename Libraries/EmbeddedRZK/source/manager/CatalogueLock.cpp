@@ -14,9 +14,11 @@ bool CatalogueLock::heldElsewhere(const std::string& path)
         return false;
     }
     // No busy timeout: a lock held elsewhere answers SQLITE_BUSY at once.
-    // An immediate transaction takes the lock a writer needs, which any
-    // writing transaction of another connection holds until its end.
-    const int result = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    // An exclusive transaction takes the lock a writer needs to store its
+    // write, which no other connection may share: one that writes holds
+    // it off until its end, and so does one that only reads, which the
+    // lock a writer takes first (immediate) does not see.
+    const int result = sqlite3_exec(connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
     if (result == SQLITE_OK)
         sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(connection);

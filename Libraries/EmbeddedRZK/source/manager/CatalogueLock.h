@@ -10,9 +10,10 @@ namespace Zida {
 class CatalogueLock {
 public:
     // True while another connection holds a lock on the file that keeps
-    // this one from writing it (a transaction of another program that has
-    // written or is about to). Anything else (no file, not a database) is
-    // left for the catalogue's opening to judge, and answers false.
+    // this one from storing a write: a transaction of another program that
+    // has written or is about to, or one that is reading it. Anything else
+    // (no file, not a database) is left for the catalogue's opening to
+    // judge, and answers false.
     static bool heldElsewhere(const std::string& path);
 };
 

@@ -1,6 +1,5 @@
 #include "manager/ContentInitTask.h"
 
-#include "manager/CatalogueLock.h"
 #include "manager/ContentManager.h"
 #include "manager/ContentUpdateTask.h"
 #include "manager/UserAction.h"
@@ -8,13 +7,6 @@
 #include <Poco/File.h>
 
 namespace Zida {
-
-namespace {
-
-// How often a catalogue another program holds is looked at again.
-const long LOCK_POLL_MS = 250;
-
-} // namespace
 
 ContentInitTask::ContentInitTask()
     : ContentTask(ContentManager::TASK_INIT)
@@ -49,25 +41,6 @@ void ContentInitTask::runTask()
     if (manager.hasUserCredentials() && manager.cloudStatus() != ContentManager::CloudOffline)
         manager.setCloudStatus(ContentManager::CloudOffline);
     manager.start(new ContentUpdateTask(false));
-}
-
-bool ContentInitTask::waitForCatalogue()
-{
-    // Opened while another program holds it, the catalogue would keep this
-    // task in SQLite's busy wait for the whole connection timeout, deaf to
-    // the library's end, and then leave the library empty for the run. The
-    // user learns at once who keeps it, and the library opens as soon as
-    // the lock goes.
-    ContentManager& manager = contentManager();
-    const std::string catalogue = manager.catalogueFile();
-    if (!CatalogueLock::heldElsewhere(catalogue))
-        return true;
-    manager.requestUserAction(UserAction::CatalogueLocked, std::string(), catalogue);
-    do {
-        if (sleep(LOCK_POLL_MS))
-            return false;
-    } while (CatalogueLock::heldElsewhere(catalogue));
-    return true;
 }
 
 } // namespace Zida

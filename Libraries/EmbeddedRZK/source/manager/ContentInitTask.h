@@ -17,11 +17,6 @@ public:
 
 protected:
     void runTask() override;
-
-private:
-    // Waits while another program holds the catalogue, telling the user
-    // once; false when the task was cancelled meanwhile (the library ends).
-    bool waitForCatalogue();
 };
 
 } // namespace Zida

@@ -374,6 +374,7 @@ void ContentManager::initDataBase()
         Poco::RWLock::ScopedWriteLock lock(_tokenLock);
         _authToken = std::make_unique<AuthToken>();
         _authToken->load(session);
+        _storedLogin = _authToken->accountLogin;
     }
     {
         Poco::RWLock::ScopedWriteLock lock(_itemsLock);

@@ -675,6 +675,11 @@ private:
     std::string storedLogin() const;
     void storeAuthToken() const; // with _tokenLock held for writing
 
+    // The login of the account row as last read or stored. The window asks
+    // for it at every change of the library's state, and reading the row
+    // there would wait for whatever holds the catalogue: another program's
+    // lock, or a task of ours waiting for it.
+    mutable LockedValue<std::string> _storedLogin;
     mutable std::unique_ptr<AuthToken> _authToken{new AuthToken};
     mutable Poco::RWLock _tokenLock; // guards _authToken; taken before the database lock
     std::string _tokenURL; // guarded by _serviceLock

@@ -7,17 +7,12 @@
 #include "net/WebDataStore.h"
 #include "net/WebRequestPoco.h"
 
-#include <Poco/Data/Session.h>
-#include <Poco/Data/Statement.h>
 #include <Poco/Exception.h>
 #include <Poco/Net/HTMLForm.h>
-#include <Poco/Nullable.h>
 #include <Poco/URI.h>
 
 #include <memory>
 #include <sstream>
-
-using namespace Poco::Data::Keywords;
 
 namespace Zida {
 
@@ -100,10 +95,7 @@ std::string ContentManager::doGetUserCredentials() const
 
 std::string ContentManager::storedLogin() const
 {
-    Poco::Nullable<std::string> login;
-    Poco::Data::Session session(getSession());
-    session << "SELECT login FROM Accounts WHERE type=:type", into(login), useRef(ACCOUNT_ZIMBREL), now;
-    return login.isNull() ? std::string() : login.value();
+    return _storedLogin;
 }
 
 bool ContentManager::hasUserCredentials() const

@@ -146,6 +146,7 @@ void ContentManager::storeAuthToken() const
 {
     Poco::Mutex::ScopedLock lock(_databaseLock);
     _authToken->store(getSession());
+    _storedLogin = _authToken->accountLogin;
 }
 
 std::string ContentManager::getUserID() const

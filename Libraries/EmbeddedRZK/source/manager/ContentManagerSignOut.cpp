@@ -70,6 +70,7 @@ void ContentManager::doLogout()
             }
             session << "UPDATE Items SET ProjectId=0", now;
             transaction.commit();
+            _storedLogin = std::string();
         } catch (...) {
             restoreAfterRollback(changedRows, removals);
             throw;

@@ -25,6 +25,9 @@ public:
 protected:
     // The manager that runs the task (its task manager); only while running.
     ContentManager& contentManager() const;
+    // Waits while another program holds the catalogue, telling the user
+    // once; false when the task was cancelled meanwhile (the library ends).
+    bool waitForCatalogue();
 
     Result _result = Succeeded;
     std::string _message;

@@ -49,6 +49,8 @@ void ContentUpdateTask::runTask()
     ContentManager& manager = contentManager();
     ReadyAtEnd readyAtEnd(manager);
     manager.updateTaskStarted(_fullReload);
+    if (!waitForCatalogue())
+        return;
     manager.scan();
     std::unique_ptr<ContentHelperSOAP> client;
     try {

@@ -30,8 +30,8 @@ public:
         // content path the download had.
         DamagedDownloadDeleted = 12,
         // Another program holds a lock on the catalogue; the url is the
-        // catalogue's path. The library stays initialising and opens once
-        // the lock is let go.
+        // catalogue's path. The library stays initialising, or updating,
+        // and goes on once the lock is let go.
         CatalogueLocked = 13
     };
 
