@@ -26,10 +26,14 @@ ActionProgressHelper::ActionProgressHelper(wxWindow* parent) : m_parent(parent)
 {
     Bind(wxEVT_COMMAND_ACTION_PROGRESS, &ActionProgressHelper::OnProgress, this);
     Bind(wxEVT_COMMAND_ACTION_FINISHED, &ActionProgressHelper::OnFinish, this);
+    if (m_parent)
+        m_parent->Bind(wxEVT_DESTROY, &ActionProgressHelper::OnParentDestroyed, this);
 }
 
 ActionProgressHelper::~ActionProgressHelper()
 {
+    if (m_parent)
+        m_parent->Unbind(wxEVT_DESTROY, &ActionProgressHelper::OnParentDestroyed, this);
     delete m_taskbarHelper;
     if (m_progressDialog)
         m_progressDialog->Destroy();
@@ -186,6 +190,19 @@ bool ActionProgressHelper::confirmCancel()
 void ActionProgressHelper::OnCancelBtnClick(wxCommandEvent&)
 {
     confirmCancel();
+}
+
+void ActionProgressHelper::OnParentDestroyed(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != m_parent)
+        return;
+    // The window the run belongs to has gone, as when the application quits
+    // under it: the work stops as after a confirmed cancel (a move rolls
+    // back), and its end shows nothing and leaves the parent alone.
+    m_parent = nullptr;
+    if (!m_cancelled)
+        CancelAction();
 }
 
 void ActionProgressHelper::OnProgDlgClose(wxCloseEvent& event)

@@ -10,6 +10,7 @@ class TaskbarHelperBase;
 class wxMessageDialog;
 class wxTopLevelWindow;
 class wxWindow;
+class wxWindowDestroyEvent;
 
 // Queued by the worker to its helper: the integer is the percent done.
 wxDECLARE_EVENT(wxEVT_COMMAND_ACTION_PROGRESS, wxThreadEvent);
@@ -24,7 +25,9 @@ wxDECLARE_EVENT(wxEVT_COMMAND_ACTION_FINISHED, wxThreadEvent);
 // One helper serves one run. The owner creates it with new on the main thread
 // and calls StartAction; from then on the helper owns itself: it deletes
 // itself after its result, or at once when StartAction returns false (no
-// worker thread could be made or run), so the owner never deletes it.
+// worker thread could be made or run), so the owner never deletes it. The
+// parent may go first (its window closed at a quit): the run is then
+// cancelled and ends without a result, the parent untouched.
 class ActionProgressHelper : public wxEvtHandler, private wxThreadHelper
 {
 public:
@@ -63,6 +66,7 @@ protected:
     void OnProgress(wxThreadEvent& event);
     void OnFinish(wxThreadEvent& event);
     void OnCancelBtnClick(wxCommandEvent& event);
+    void OnParentDestroyed(wxWindowDestroyEvent& event);
     void OnProgDlgClose(wxCloseEvent& event);
     bool confirmCancel();
 

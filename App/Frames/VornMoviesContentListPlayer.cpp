@@ -36,6 +36,7 @@
 #include <wx/button.h>
 #include <wx/config.h>
 #include <wx/dcclient.h>
+#include <wx/evtloop.h>
 #include <wx/graphics.h>
 #include <wx/infobar.h>
 #include <wx/listctrl.h>
@@ -739,8 +740,12 @@ bool VornMoviesContentList::preparePlaybackUI()
         m_volumeSlider->SetValue(effectiveVolumePercent());
     }
     Layout();
-    // The new view is drawn before the slower work of the start.
-    wxTheApp->Yield();
+    // The new view is drawn before the slower work of the start. Only
+    // drawing: an action queued meanwhile (files handed over one after
+    // another) would start inside this one's start and take its place
+    // before its preparation runs.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_UI);
     return true;
 }
 

@@ -38,6 +38,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+#include <wx/toplevel.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 
@@ -122,7 +123,19 @@ int VornMoviesApp::OnRun()
 {
     if (m_endAtStart)
         return 0;
-    return SUBaseApp::OnRun();
+    try {
+        return SUBaseApp::OnRun();
+    } catch (...) {
+        // An exception that escaped a handler has ended the main loop, the
+        // windows still there with their events queued. The toolkit goes on
+        // to OnExit, which lets the settings go, and then to the error
+        // prompt, whose own loop would hand those events to the windows. So
+        // the windows go now, as at a quit, while what they save on their
+        // way still exists, and their queued events with them.
+        while (!wxTopLevelWindows.empty())
+            delete wxTopLevelWindows.GetFirst()->GetData();
+        throw;
+    }
 }
 
 int VornMoviesApp::OnExit()

@@ -29,6 +29,8 @@ public:
     bool OnInit() override;
     // Zero at once when the start ended without a main window: a second
     // instance that handed its request over, or "Quit" on the crash prompt.
+    // An exception that ends the main loop takes the windows down before it
+    // goes on to the toolkit's end and the error prompt.
     int OnRun() override;
     // Saves the settings and shows what was logged while the application
     // object still exists: the toolkit's log window needs it.

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -271,6 +272,44 @@ TEST(CrashReportTest, QuitOnThePromptEndsTheStartWithStatusZero)
     EXPECT_EQ(0, run.app().OnRun());
     EXPECT_TRUE(run.quit());
     EXPECT_FALSE(Poco::File(run.dataDir() + "/CrashMarker").exists());
+}
+
+// An exception escapes a handler of the main window and ends the main loop,
+// with more of the window's events queued behind it. As the toolkit's entry
+// does, the end of the run follows (the settings go), then the prompt,
+// whose own loop handles what is queued: nothing of the windows is left for
+// it to reach.
+TEST(CrashReportTest, AnEscapedExceptionLeavesNoWindowForThePromptsLoopToReach)
+{
+    AppRun run;
+    run.setUnreachableService();
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.runUntil([&] { return run.frame()->IsEnabled(); }));
+
+    VornMoviesContentList* frame = run.frame();
+    bool reachedTheWindow = false;
+    frame->CallAfter([] { throw std::runtime_error("escaped from a handler"); });
+    frame->CallAfter([&reachedTheWindow] { reachedTheWindow = true; });
+    ContactSupportAnswer answer(wxID_CANCEL);
+    std::size_t windowsAtPrompt = 0;
+    answer.atPrompt = [&] {
+        windowsAtPrompt = wxTopLevelWindows.size();
+        run.runQueuedEvents();
+    };
+    try {
+        run.app().OnRun();
+        ADD_FAILURE() << "the exception did not end the main loop";
+    } catch (...) {
+        run.app().OnExit();
+        run.app().OnUnhandledException();
+    }
+
+    ASSERT_EQ(1u, answer.prompts.size());
+    EXPECT_TRUE(answer.prompts[0].Contains("escaped from a handler")) << answer.prompts[0];
+    EXPECT_EQ(0u, windowsAtPrompt);
+    EXPECT_FALSE(reachedTheWindow);
+    EXPECT_EQ(nullptr, run.frame());
+    EXPECT_TRUE(run.quit());
 }
 
 // How the copy of the process ends: a signal raised, or std::terminate (0).

@@ -192,6 +192,28 @@ void moveKilledAt(Journey& journey, WindowId window, const std::string& target, 
     ASSERT_EQ("killed by signal 9", journey.program->ending()) << journey.program->log();
 }
 
+// The next start takes up the library after a move from the folder to the
+// target ended under it: the folder it uses holds every file whole, and
+// nothing of them or of the move is left elsewhere.
+void expectOneWholeLibrary(Journey& journey, const std::string& folder, const std::string& target,
+                           const std::map<std::string, std::string>& bytes)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    const std::string settings = VornTest::readFile(journey.profile.settingsFile());
+    const bool moved = settings.find("ContentPath=" + target) != std::string::npos;
+    const std::string used = moved ? target : folder;
+    const std::string other = moved ? folder : target;
+    for (const auto& [name, content] : bytes) {
+        const std::string file = used + "/" + name;
+        EXPECT_TRUE(Poco::File(file).exists() && content == VornTest::readFile(file)) << file << " is not whole";
+    }
+    const std::vector<std::string> names = namesIn(used);
+    EXPECT_EQ(0, std::count(names.begin(), names.end(), ".vorn-move")) << "the move's journal stays in " << used;
+    EXPECT_TRUE(namesIn(other).empty()) << other << " still holds files";
+}
+
 // Where the move is killed at its end: as it removes the named file.
 struct KillPoint {
     const char* name;
@@ -224,22 +246,7 @@ TEST_P(MoveKilledAtItsEnd, LeavesTheLibraryWholeInTheFolderTheNextStartUses)
     // removal: the moment the slowest disk could stretch at will.
     ASSERT_NO_FATAL_FAILURE(moveKilledAt(journey, window, target, "unlink,unlinkat", GetParam().path(folder, target)));
 
-    // The next start takes up the library: the folder it uses holds every
-    // file whole, and nothing of them or of the move is left elsewhere.
-    window = journey.startToLibrary();
-    ASSERT_NE(0u, window);
-    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
-    const std::string settings = VornTest::readFile(journey.profile.settingsFile());
-    const bool moved = settings.find("ContentPath=" + target) != std::string::npos;
-    const std::string used = moved ? target : folder;
-    const std::string other = moved ? folder : target;
-    for (const auto& [name, content] : bytes) {
-        const std::string file = used + "/" + name;
-        EXPECT_TRUE(Poco::File(file).exists() && content == VornTest::readFile(file)) << file << " is not whole";
-    }
-    const std::vector<std::string> names = namesIn(used);
-    EXPECT_EQ(0, std::count(names.begin(), names.end(), ".vorn-move")) << "the move's journal stays in " << used;
-    EXPECT_TRUE(namesIn(other).empty()) << other << " still holds files";
+    ASSERT_NO_FATAL_FAILURE(expectOneWholeLibrary(journey, folder, target, bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,6 +259,56 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{"AsTheJournalGoes",
                   [](const std::string&, const std::string& newFolder) { return newFolder + "/.vorn-move"; }}),
     [](const testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+
+TEST(ContentFolder, SIGTERMWhileAMoveToAnotherFileSystemCopiesEndsWithStatusZeroAndOneWholeLibrary)
+{
+    if (::access(tracer.c_str(), X_OK) != 0)
+        GTEST_SKIP() << tracer << " is not installed: the move's copy cannot be slowed down";
+    Journey journey;
+    ASSERT_TRUE(JourneyService::sampleLibraryMade());
+    ASSERT_EQ("", journey.service.signIn(journey.profile));
+    const std::string folder = journey.profile.defaultContentFolder();
+    std::map<std::string, std::string> bytes = putTwoFiles(folder);
+    // A film of some size after the others, so that the copy takes long
+    // enough to be caught in its middle.
+    const std::string large = "Zz Film.mkv";
+    std::string content;
+    for (int i = 0; i < 24 * 1024; ++i)
+        content += std::string(1024, static_cast<char>('a' + i % 26));
+    std::ofstream(folder + "/" + large) << content;
+    bytes[large] = content;
+    const OtherVolume otherVolume;
+    const std::string& target = otherVolume.folder;
+    ASSERT_NE(fileSystemOf(folder), fileSystemOf(target));
+
+    WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    // Each read of the large film's blocks takes a while, as on a slow disk.
+    VornTest::TempDir logs;
+    const std::string source = folder + "/" + large;
+    JourneyProcess slower(tracer,
+                          {"-f", "-p", std::to_string(journey.program->pid()), "-P", source, "-e",
+                           "trace=read,copy_file_range", "-e", "inject=read,copy_file_range:delay_exit=150000", "-o",
+                           "/dev/null"},
+                          {}, logs.file("strace.log"));
+    ASSERT_TRUE(VornTest::waitUntil([&] { return slower.log().find("attached") != std::string::npos; }))
+        << slower.log();
+    ASSERT_NE(0u, journey.typeContentFolder(window, target)) << journey.keepScreen("no-preferences");
+    // The session ends while the large film is copied.
+    const WindowId progress = journey.display.waitForWindow([](const std::string& title) {
+        return title.find("% Moving Content") != std::string::npos && title.rfind("0% ", 0) != 0;
+    });
+    ASSERT_NE(0u, progress) << "the move did not show its progress; see " << journey.keepScreen("no-progress")
+                            << "\n" << journey.program->log();
+    journey.program->signal(SIGTERM);
+    ASSERT_TRUE(journey.program->waitForExit()) << journey.keepScreen("still-running");
+    EXPECT_EQ(0, journey.program->exitStatus())
+        << journey.program->ending() << "\n" << journey.crashReports() << "\n" << journey.program->log();
+    slower.signal(SIGKILL);
+
+    EXPECT_FALSE(Poco::File(journey.profile.dataFolder() + "/CrashMarker").exists()) << journey.crashReports();
+    ASSERT_NO_FATAL_FAILURE(expectOneWholeLibrary(journey, folder, target, bytes));
+}
 
 // Where a move on the same file system, by renames alone, is killed: the
 // traced calls, the path they touch (given the old folder and the settings

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/File.h>
+#include <Poco/Path.h>
 #include <Poco/String.h>
 
 #include <chrono>
@@ -119,6 +121,32 @@ TEST_F(SecondStart, HandsTheFileToTheRunningProgramAndEndsWithStatusZero)
 
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+TEST_F(SecondStart, TwentyFilmsHandedOverAtOnceArePlayedWithoutACrash)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+
+    // Each start with a copy of its own, as a file manager opens 20 files.
+    const std::string film = journey.filmToOpen();
+    std::vector<std::string> films;
+    for (int i = 0; i < 20; ++i) {
+        const std::string folder = journey.profile.outside("films " + std::to_string(i));
+        Poco::File(folder).createDirectories();
+        Poco::File(film).copyTo(folder);
+        films.push_back(folder + "/" + Poco::Path(film).getFileName());
+    }
+    ASSERT_NO_FATAL_FAILURE(handOverAtOnce(journey, films));
+
+    EXPECT_TRUE(journey.waitForFilmPlaying()) << journey.keepScreen("not-playing") << "\n"
+                                              << journey.program->ending() << "\n" << journey.program->log();
+    ASSERT_FALSE(journey.program->hasEnded()) << journey.program->ending() << "\n" << journey.crashReports()
+                                              << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.quitThroughWindowManager(journey.waitForMainWindow()))
+        << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+    EXPECT_FALSE(Poco::File(journey.profile.dataFolder() + "/CrashMarker").exists()) << journey.crashReports();
 }
 
 TEST_F(SecondStart, ManyFilesHandedOverAtOnceAreAllToldInOneMessage)

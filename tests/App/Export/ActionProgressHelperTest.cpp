@@ -198,7 +198,8 @@ protected:
             }
             pumpUntil([&] { return script.destroyed; });
         }
-        parent->Destroy();
+        if (parent)
+            parent->Destroy();
     }
 
     // Creates and starts the action; keeps a pointer only while it lives.
@@ -348,6 +349,25 @@ TEST_F(ActionProgressTest, ACancelledRunStaysCancellingThroughLateProgressAndSho
     EXPECT_FALSE(parent->IsShown());
 
     finishAndExpectNothingShown(log);
+}
+
+TEST_F(ActionProgressTest, AParentThatGoesFirstCancelsTheRunWhichEndsWithoutTouchingIt)
+{
+    VornTest::LogCapture log;
+    script.ending = Ending::AwaitCancel;
+    ASSERT_TRUE(start());
+
+    // The owner's window goes while the work runs, as at a quit.
+    delete parent;
+    parent = nullptr;
+    expectCancellingState();
+    ASSERT_TRUE(pumpUntil([&] { return script.cancelSeen.load(); }));
+
+    script.released = true;
+    ASSERT_TRUE(pumpUntil([&] { return script.destroyed; }));
+    action = nullptr;
+    EXPECT_EQ(script.results, 0);
+    EXPECT_TRUE(log.errors().empty());
 }
 
 TEST_F(ActionProgressTest, AWorkEndingWhileTheCancelQuestionIsOpenClosesItAndEndsAfterIt)
