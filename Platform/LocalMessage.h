@@ -25,7 +25,10 @@ enum class LocalReply : unsigned char {
     Refused = 0,     // wrong peer, unknown topic, malformed or oversized message
     Executed = 1,    // the receiver took the request
     NotExecuted = 2, // the topic is known but the request was turned down
-    Unreachable = 3  // sender only: no server answered
+    Unreachable = 3, // sender only: no server answered
+    NoAnswer = 4     // sender only: the whole message went out but its answer did
+                     // not come in time; the server holds it and may still carry
+                     // it out, so it must not be sent again
 };
 
 // Limits the receiver enforces before it reads the rest of a message.

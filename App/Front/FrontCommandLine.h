@@ -13,5 +13,10 @@
 // in full.
 class FrontCommandLine {
 public:
+    // The window program's switch, given alone, with which a start whose
+    // request the running instance holds without answering has the user
+    // told so, without a library of its own.
+    static constexpr char NOT_ANSWERING_SWITCH[] = "instance-not-answering";
+
     static std::optional<InstanceHandOver::Request> read(int argc, const char* const* argv);
 };

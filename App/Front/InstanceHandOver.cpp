@@ -14,10 +14,10 @@ using Platform::LocalReply;
 
 namespace {
 
-// How often a start asks again while the running instance does not listen,
-// and for how long: while it starts, or while it ends and lets its lock go.
+// How often a start asks again while the running instance does not listen:
+// while it starts, or while it ends and lets its lock go once its library
+// has ended.
 constexpr auto askInterval = std::chrono::milliseconds(50);
-constexpr auto waitForInstance = std::chrono::seconds(30);
 
 } // namespace
 
@@ -27,9 +27,9 @@ InstanceHandOver::InstanceHandOver(const std::string& dataFolder, const std::str
 {
 }
 
-InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request) const
+InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request, std::chrono::milliseconds wait) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + waitForInstance;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         {
             // Let go at once when taken: the window's program takes it anew.
@@ -43,11 +43,13 @@ InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request) con
         case LocalReply::Refused:
         case LocalReply::NotExecuted:
             return Outcome::TurnedDown;
+        case LocalReply::NoAnswer:
+            return Outcome::NoAnswer;
         case LocalReply::Unreachable:
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            return Outcome::StartOwn;
+            return Outcome::NotListening;
         std::this_thread::sleep_for(askInterval);
     }
 }
@@ -67,13 +69,18 @@ Platform::LocalMessage InstanceHandOver::messageOf(const Request& request)
     return message;
 }
 
+bool InstanceHandOver::listens() const
+{
+    const int socket = Platform::connectLocalSocket(m_socketFile);
+    if (socket < 0)
+        return false;
+    ::close(socket);
+    return true;
+}
+
 LocalReply InstanceHandOver::ask(const Request& request) const
 {
     if (request.kind != Request::Kind::None)
         return Platform::sendLocalMessage(m_socketFile, messageOf(request));
-    const int socket = Platform::connectLocalSocket(m_socketFile);
-    if (socket < 0)
-        return LocalReply::Unreachable;
-    ::close(socket);
-    return LocalReply::Executed;
+    return listens() ? LocalReply::Executed : LocalReply::Unreachable;
 }

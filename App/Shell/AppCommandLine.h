@@ -17,6 +17,9 @@ public:
         wxString action;
         // The option "f", else the parameter; empty when neither was given.
         wxString file;
+        // The front found the running instance holding its request without
+        // answering: this start only tells the user so.
+        bool runningInstanceSilent = false;
     };
 
     // Adds the entries after those already in the parser.

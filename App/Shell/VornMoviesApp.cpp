@@ -11,6 +11,7 @@
 #include "Shell/ProxyPassword.h"
 #include "Shell/QuitFromOutside.h"
 #include "Shell/RecoveryMode.h"
+#include "Shell/RunningInstanceWait.h"
 #include "Components/ResourceUtil.h"
 #include "Components/WithdrawnWindowExtents.h"
 #include "Shell/RunningSystem.h"
@@ -45,6 +46,7 @@
 #include <future>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
 
@@ -62,18 +64,9 @@ bool holdsFiles(const wxString& folder)
 
 VornMoviesApp::VornMoviesApp() = default;
 
-VornMoviesApp::~VornMoviesApp()
-{
-    LetInstanceGo();
-}
-
-void VornMoviesApp::LetInstanceGo()
-{
-    // The lock first, then the server, whose socket file goes only when it
-    // is still this process's own.
-    m_checker.reset();
-    m_server.reset();
-}
+// The server goes first; the lock, declared before the library, goes only
+// after the library has ended.
+VornMoviesApp::~VornMoviesApp() = default;
 
 bool VornMoviesApp::OnInit()
 {
@@ -92,8 +85,11 @@ bool VornMoviesApp::OnInit()
     // second instance forwards to the running one.
     if (!wxApp::OnInit())
         return false;
-    if (EndAsSecondInstance())
+    if (EndAsSecondInstance()) {
+        if (m_runningInstanceSilent)
+            TellRunningInstanceSilent();
         return EndAtStart();
+    }
     LoadUserSettings();
     InitContentManager();
     RegisterImageHandlers();
@@ -147,6 +143,10 @@ bool VornMoviesApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
     const bool result = SUBaseApp::OnCmdLineParsed(parser);
     const AppCommandLine::Request request = AppCommandLine::Read(parser);
+    if (request.runningInstanceSilent) {
+        m_runningInstanceSilent = true;
+        return result;
+    }
     if (request.standalone)
         m_installRequired = true;
     if (!request.discPath.empty())
@@ -160,10 +160,10 @@ void VornMoviesApp::EndWithoutDisplay()
 {
     if (m_mainFrame)
         m_mainFrame->SaveViewSettings();
-    LetInstanceGo();
+    m_server.reset();
     // Pauses the downloads with their chunk tables written and closes the
     // catalogue. The application object is never deleted after this: the
-    // process ends here.
+    // process ends here, and the lock with it.
     std::destroy_at(&m_contentManager);
     delete wxConfigBase::Set(nullptr);
     std::_Exit(0);
@@ -197,10 +197,24 @@ void VornMoviesApp::executeLocalFileAction(const wxString& action, const wxStrin
 bool VornMoviesApp::HandedToRunningInstance(const InstanceHandOver::Request& request)
 {
     // Many starts at once (a file manager opening many files) race for the
-    // lock: those that lose it wait for the winner to listen. When the lock
-    // goes meanwhile, the request is kept and this start runs on its own.
-    return m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart()) &&
-        VornMoviesAppClient::HandOver(request);
+    // lock: those that lose it wait for the winner to listen. When it does
+    // not listen yet, or the lock went, the request is kept: this start
+    // waits for the winner (EndAsSecondInstance), or runs on its own.
+    if (!m_checker || !m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart()))
+        return false;
+    switch (VornMoviesAppClient::HandOver(request)) {
+    case InstanceHandOver::Outcome::HandedOver:
+    case InstanceHandOver::Outcome::TurnedDown:
+        return true;
+    case InstanceHandOver::Outcome::NoAnswer:
+        // It holds the request and carries it out once it runs again.
+        m_runningInstanceSilent = true;
+        return true;
+    case InstanceHandOver::Outcome::NotListening:
+    case InstanceHandOver::Outcome::StartOwn:
+        break;
+    }
+    return false;
 }
 
 bool VornMoviesApp::EndAsSecondInstance()
@@ -211,8 +225,44 @@ bool VornMoviesApp::EndAsSecondInstance()
         m_checker->ClaimWhenFree();
         return false;
     }
+    if (m_runningInstanceSilent)
+        return true;
     wxLogNull quiet;
-    return m_checker->IsAnotherInstanceRunning(false);
+    if (!m_checker->IsAnotherInstanceRunning(false))
+        return false;
+    // One still starting or ending (its library may still write the
+    // catalogue and the downloads): this start waits for it, saying so.
+    RunningInstanceWait wait(
+        [this] { return !m_checker->IsAnotherInstanceRunning(false) || VornMoviesAppClient::RunningInstanceListens(); });
+    if (!wait.Wait())
+        return true;
+    if (!m_checker->IsAnotherInstanceRunning(false))
+        return false;
+    // It listens now: the requests kept meanwhile go to it.
+    return HandOverPendingRequests();
+}
+
+bool VornMoviesApp::HandOverPendingRequests()
+{
+    const std::vector<wxString> discPaths = std::exchange(m_pendingDiscPaths, {});
+    const std::vector<std::pair<wxString, wxString>> fileActions = std::exchange(m_pendingFileActions, {});
+    for (const wxString& path : discPaths)
+        openContentDiscPath(path);
+    for (const auto& [action, file] : fileActions)
+        executeLocalFileAction(action, file);
+    return m_pendingDiscPaths.empty() && m_pendingFileActions.empty();
+}
+
+void VornMoviesApp::TellRunningInstanceSilent()
+{
+    const wxString name = GetAppDisplayName();
+    wxMessageDialog message(nullptr,
+                            wxString::Format(_("%s is running but does not answer. It has what you opened and takes "
+                                               "it up once it answers again. If it stays like this, end it and "
+                                               "start %s anew."),
+                                             name, name),
+                            wxString::Format(_("%s does not answer"), name), wxOK | wxICON_WARNING);
+    message.ShowModal();
 }
 
 void VornMoviesApp::StartIpcServer()
@@ -417,9 +467,10 @@ void VornMoviesApp::CreateMainWindow()
     m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_mainFrame) {
             m_mainFrame = nullptr;
-            // The run ends with its main window. A start from now on runs
-            // on its own.
-            LetInstanceGo();
+            // The run ends with its main window: requests are no longer
+            // taken. The lock stays until the library has ended, and a
+            // start from now on waits for it.
+            m_server.reset();
         }
         event.Skip();
     });

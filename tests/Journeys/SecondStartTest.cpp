@@ -1,7 +1,9 @@
 // A second start that hands a file to the running program: it ends with
 // status 0 and the running program opens the file, or tells why not; many
 // handed over at once, also while the first start has not reached its
-// library yet, are told together.
+// library yet, are told together; one that the running program does not
+// answer says so within seconds, and the program takes its file up once,
+// when it runs again.
 
 #include "Journey.h"
 
@@ -25,8 +27,8 @@ using namespace VornJourney;
 // Waits for the message beside the main window and copies its list as a
 // person copies it: from its OK button back to the list, all of it. Every
 // file must be named as not there once the last hand-over has reached the
-// program, and the message must be the only window beside the main window.
-// Dismisses it.
+// program, each once, and the message must be the only window beside the
+// main window. Dismisses it.
 void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>& files)
 {
     const WindowId message = journey.waitForOtherWindow();
@@ -45,6 +47,10 @@ void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>&
         return true;
     };
     EXPECT_TRUE(VornTest::waitUntil(namesAll, 60)) << "listed:\n" << listed << "\n" << journey.keepScreen("listed");
+    for (const std::string& file : files) {
+        const std::string line = file + ": the file does not exist.";
+        EXPECT_EQ(listed.find(line), listed.rfind(line)) << "named more than once:\n" << listed;
+    }
     EXPECT_EQ(2u, journey.display.windows().size()) << journey.keepScreen("messages");
     ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("stayed");
 }
@@ -116,6 +122,52 @@ TEST_F(SecondStart, HandsTheFileToTheRunningProgramAndEndsWithStatusZero)
     EXPECT_EQ(0, second->exitStatus()) << second->ending() << "\n" << second->log();
     EXPECT_TRUE(journey.waitForFilmPlaying()) << journey.keepScreen("not-opened") << "\n" << journey.program->log();
     EXPECT_EQ(1u, journey.display.windows().size()) << "the second start left a window";
+
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// A start handed to a program that is stopped (SIGSTOP), as a wedged one
+// does not answer either: it says so within seconds and ends. After SIGCONT
+// the program takes each file up once: the film plays, and a file that is
+// not there is named once, not once for each time a start asked again.
+TEST_F(SecondStart, AStartThatTheProgramDoesNotAnswerSaysSoAndTheFileIsTakenUpOnce)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    const std::string notAnswering = "Vorn Player does not answer";
+    // The program's own promptness: the reply is waited for 5 s, and the
+    // start then loads the toolkit to say so, on a busy machine.
+    constexpr int sayingSeconds = 20;
+    constexpr int endSeconds = 20;
+    const std::string gone = goneFiles(journey, 1).front();
+
+    journey.program->signal(SIGSTOP);
+    for (const std::string& file : {journey.filmToOpen(), gone}) {
+        SCOPED_TRACE(file);
+        auto start = journey.start({file});
+        WindowId message = 0;
+        VornTest::waitUntil([&] {
+            message = journey.windowOf(*start, [&](const std::string& title) { return title == notAnswering; });
+            return message != 0 || start->hasEnded();
+        }, sayingSeconds);
+        ASSERT_NE(0u, message) << "nothing said (" << start->ending() << "); see " << journey.keepScreen("nothing-said")
+                               << "\n" << start->log();
+        EXPECT_EQ(0u, journey.mainWindowOf(*start)) << journey.keepScreen("own-window");
+        ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("stayed");
+        EXPECT_TRUE(start->waitForExit(endSeconds)) << "still running; see " << journey.keepScreen("still-running");
+        EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+    }
+    journey.program->signal(SIGCONT);
+
+    // A start that is answered: by then the program has taken up what the
+    // earlier ones left it.
+    const std::string answered = journey.profile.outside("answered.mp4");
+    auto marker = journey.start({answered});
+    ASSERT_TRUE(marker->waitForExit(endSeconds)) << "the answered start did not end";
+    EXPECT_EQ(0, marker->exitStatus()) << marker->ending() << "\n" << marker->log();
+    EXPECT_TRUE(journey.waitForFilmPlaying()) << journey.keepScreen("not-opened") << "\n" << journey.program->log();
+    ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, {gone, answered}));
 
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,6 +86,7 @@ public:
     }
     // Ends the process the way the application ends.
     void quit() { commands.close(); }
+    void signal(int number) { ::kill(handle.id(), number); }
     int wait()
     {
         ended = true;
@@ -163,6 +165,24 @@ TEST(LocalMessages, TravelBetweenProcessesInBothDirections)
     EXPECT_EQ(mine.heard()[0].data, "/media/Vorn Disc");
     // Nobody serves: the sender learns it, nothing hangs.
     EXPECT_EQ(Platform::sendLocalMessage(dir.file("nobody"), message("ContentDisc", "x")), LocalReply::Unreachable);
+}
+
+// A server stopped by a signal (or too busy to answer) has the message in
+// its socket: the sender is told that no answer came, not that nobody is
+// there, and the server carries the message out once, when it runs again.
+TEST(LocalMessages, AStoppedServerIsToldApartFromNoneAndGetsTheMessageOnceWhenItRunsAgain)
+{
+    TempDir dir;
+    HoldingProcess other(dir.file("lock"), dir.file("theirs"));
+    ASSERT_EQ(other.nextLine(), "ready 0 0");
+    other.signal(SIGSTOP);
+    EXPECT_EQ(Platform::sendLocalMessage(dir.file("theirs"), message("ContentDisc", "/media/stopped"), 300),
+              LocalReply::NoAnswer);
+    other.signal(SIGCONT);
+    EXPECT_EQ(other.nextLine(), "got ContentDisc /media/stopped");
+    EXPECT_EQ(Platform::sendLocalMessage(dir.file("theirs"), message("ContentDisc", "/media/next")),
+              LocalReply::Executed);
+    EXPECT_EQ(other.nextLine(), "got ContentDisc /media/next");
 }
 
 // Writes raw bytes as a peer and returns the server's one-byte answer.
