@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Journeys, HungServiceQuit, testing::ValuesIn(quitWays()
     [](const testing::TestParamInfo<QuitWay>& way) { return std::string(way.param.name); });
 
 // An end that takes longer than a few seconds (here stopped by SIGSTOP once
-// it began): the start made meanwhile says that it waits, and opens its
-// window once the first has ended.
+// the window has gone, while the library ends): the start made meanwhile
+// says that it waits, and opens its window once the first has ended.
 TEST_F(HungServiceEnd, AStartDuringALongEndSaysThatItWaitsAndOpensItsWindowOnceTheFirstHasEnded)
 {
     // The program's own promptness: a start waits 10 s without a word for
@@ -134,7 +134,11 @@ TEST_F(HungServiceEnd, AStartDuringALongEndSaysThatItWaitsAndOpensItsWindowOnceT
     FileRemovalWatch handOverSocket(journey.profile.dataFolder() + "/.VPIPC");
     ASSERT_TRUE(journey.input.closeThroughWindowManager(window));
     ASSERT_TRUE(handOverSocket.wait(endSeconds)) << "the end never began; see " << journey.keepScreen("no-end");
+    // Held up once its window has gone, while its library ends.
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(window); }, endSeconds))
+        << "the window stayed; see " << journey.keepScreen("window-stayed");
     journey.program->signal(SIGSTOP);
+    ASSERT_FALSE(journey.program->hasEnded()) << "it ended before it could be held up";
 
     auto next = journey.start({}, hung.environment());
     WindowId notice = 0;
