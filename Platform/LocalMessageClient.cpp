@@ -15,10 +15,9 @@ LocalReply sendLocalMessage(const std::string& path, const LocalMessage& message
     } catch (const std::length_error&) {
         return LocalReply::Refused;
     }
-    const int socket = connectLocalSocket(path);
+    const int socket = connectLocalSocket(path, timeoutMs);
     if (socket < 0)
-        return LocalReply::Unreachable;
-    setSocketTimeouts(socket, timeoutMs);
+        return errno == EAGAIN ? LocalReply::NotTaken : LocalReply::Unreachable;
     // Requests go only to a server of our own user.
     uid_t peer = 0;
     unsigned char answer = static_cast<unsigned char>(LocalReply::Unreachable);
