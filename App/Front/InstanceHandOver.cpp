@@ -37,7 +37,7 @@ InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request, std
             if (lock.acquire() != InstanceLock::State::HeldElsewhere)
                 return Outcome::StartOwn;
         }
-        switch (ask(request)) {
+        switch (Platform::sendLocalMessage(m_socketFile, messageOf(request))) {
         case LocalReply::Executed:
             return Outcome::HandedOver;
         case LocalReply::Refused:
@@ -45,6 +45,8 @@ InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request, std
             return Outcome::TurnedDown;
         case LocalReply::NoAnswer:
             return Outcome::NoAnswer;
+        case LocalReply::NotTaken:
+            return Outcome::NotReached;
         case LocalReply::Unreachable:
             break;
         }
@@ -57,6 +59,11 @@ InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request, std
 Platform::LocalMessage InstanceHandOver::messageOf(const Request& request)
 {
     Platform::LocalMessage message;
+    message.format = UTF8_TEXT_FORMAT;
+    if (request.kind == Request::Kind::None) {
+        message.topic = TOPIC_CONTENT_DISC;
+        return message;
+    }
     if (request.kind == Request::Kind::ContentDisc) {
         message.topic = TOPIC_CONTENT_DISC;
         message.data = request.path;
@@ -64,7 +71,6 @@ Platform::LocalMessage InstanceHandOver::messageOf(const Request& request)
         message.topic = TOPIC_LOCAL_FILE_ACTION;
         message.data = request.action + ";" + request.path;
     }
-    message.format = UTF8_TEXT_FORMAT;
     message.data.push_back('\0');
     return message;
 }
@@ -76,11 +82,4 @@ bool InstanceHandOver::listens() const
         return false;
     ::close(socket);
     return true;
-}
-
-LocalReply InstanceHandOver::ask(const Request& request) const
-{
-    if (request.kind != Request::Kind::None)
-        return Platform::sendLocalMessage(m_socketFile, messageOf(request));
-    return listens() ? LocalReply::Executed : LocalReply::Unreachable;
 }

@@ -30,6 +30,9 @@ public:
         NoAnswer,     // it has the request but gave no answer in time (stopped or
                       // wedged): it carries it out once it runs again, so the
                       // request is never sent twice; the start tells the user and ends
+        NotReached,   // it runs but took no connection in time (stopped or wedged,
+                      // its queue of connections full): the request never reached
+                      // it; the start tells the user and ends
         NotListening, // the lock stayed held while nobody listened for the whole wait:
                       // an instance is still starting or ending; the window program
                       // waits on for it and says so
@@ -63,16 +66,15 @@ public:
     bool listens() const;
 
     // The message of a request (ContentDisc or LocalFileAction): the text in
-    // UTF-8 with one terminating zero byte.
+    // UTF-8 with one terminating zero byte. A plain start sends an empty
+    // request, which the running instance answers and ignores: the answer
+    // tells a stopped instance from one that runs.
     static Platform::LocalMessage messageOf(const Request& request);
 
     const std::string& lockFile() const { return m_lockFile; }
     const std::string& socketFile() const { return m_socketFile; }
 
 private:
-    // The reply of the running instance; a plain start only asks whether it
-    // listens.
-    Platform::LocalReply ask(const Request& request) const;
 
     std::string m_lockFile;
     std::string m_socketFile;

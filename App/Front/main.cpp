@@ -42,22 +42,20 @@ InstanceHandOver::Outcome handOver(const InstanceHandOver::Request& request)
 
 int main(int argc, char** argv)
 {
-    const std::string notAnswering = std::string("--") + FrontCommandLine::NOT_ANSWERING_SWITCH;
-    char* const tellNotAnswering[] = {argv[0], const_cast<char*>(notAnswering.c_str()), nullptr};
+    std::string notAnswering;
+    char* tellNotAnswering[] = {argv[0], nullptr, nullptr};
     char* const* arguments = argv;
     if (const auto request = FrontCommandLine::read(argc, argv)) {
-        switch (handOver(*request)) {
-        case InstanceHandOver::Outcome::HandedOver:
-        case InstanceHandOver::Outcome::TurnedDown:
+        const InstanceHandOver::Outcome outcome = handOver(*request);
+        if (outcome == InstanceHandOver::Outcome::HandedOver || outcome == InstanceHandOver::Outcome::TurnedDown)
             return 0;
-        case InstanceHandOver::Outcome::NoAnswer:
-            // The running instance holds the request: only the telling is
-            // left, which needs the toolkit.
+        // The running instance holds the request or never got it: only the
+        // telling is left, which needs the toolkit.
+        if (const auto unanswered = FrontCommandLine::unanswered(outcome, *request)) {
+            notAnswering = std::string("--") + FrontCommandLine::NOT_ANSWERING_OPTION + "=" +
+                           FrontCommandLine::valueOf(*unanswered);
+            tellNotAnswering[1] = notAnswering.data();
             arguments = tellNotAnswering;
-            break;
-        case InstanceHandOver::Outcome::NotListening:
-        case InstanceHandOver::Outcome::StartOwn:
-            break;
         }
     }
     const std::string program = windowProgram();

@@ -86,8 +86,8 @@ bool VornMoviesApp::OnInit()
     if (!wxApp::OnInit())
         return false;
     if (EndAsSecondInstance()) {
-        if (m_runningInstanceSilent)
-            TellRunningInstanceSilent();
+        if (m_unanswered)
+            TellRunningInstanceSilent(*m_unanswered);
         return EndAtStart();
     }
     LoadUserSettings();
@@ -143,8 +143,8 @@ bool VornMoviesApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
     const bool result = SUBaseApp::OnCmdLineParsed(parser);
     const AppCommandLine::Request request = AppCommandLine::Read(parser);
-    if (request.runningInstanceSilent) {
-        m_runningInstanceSilent = true;
+    if (request.unanswered) {
+        m_unanswered = request.unanswered;
         return result;
     }
     if (request.standalone)
@@ -202,19 +202,14 @@ bool VornMoviesApp::HandedToRunningInstance(const InstanceHandOver::Request& req
     // waits for the winner (EndAsSecondInstance), or runs on its own.
     if (!m_checker || !m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart()))
         return false;
-    switch (VornMoviesAppClient::HandOver(request)) {
-    case InstanceHandOver::Outcome::HandedOver:
-    case InstanceHandOver::Outcome::TurnedDown:
+    const InstanceHandOver::Outcome outcome = VornMoviesAppClient::HandOver(request);
+    if (const auto unanswered = FrontCommandLine::unanswered(outcome, request)) {
+        // It holds the request and carries it out once it runs again, or
+        // never got it; the user is told which.
+        m_unanswered = unanswered;
         return true;
-    case InstanceHandOver::Outcome::NoAnswer:
-        // It holds the request and carries it out once it runs again.
-        m_runningInstanceSilent = true;
-        return true;
-    case InstanceHandOver::Outcome::NotListening:
-    case InstanceHandOver::Outcome::StartOwn:
-        break;
     }
-    return false;
+    return outcome == InstanceHandOver::Outcome::HandedOver || outcome == InstanceHandOver::Outcome::TurnedDown;
 }
 
 bool VornMoviesApp::EndAsSecondInstance()
@@ -225,7 +220,7 @@ bool VornMoviesApp::EndAsSecondInstance()
         m_checker->ClaimWhenFree();
         return false;
     }
-    if (m_runningInstanceSilent)
+    if (m_unanswered)
         return true;
     wxLogNull quiet;
     if (!m_checker->IsAnotherInstanceRunning(false))
@@ -253,14 +248,24 @@ bool VornMoviesApp::HandOverPendingRequests()
     return m_pendingDiscPaths.empty() && m_pendingFileActions.empty();
 }
 
-void VornMoviesApp::TellRunningInstanceSilent()
+void VornMoviesApp::TellRunningInstanceSilent(FrontCommandLine::Unanswered unanswered)
 {
     const wxString name = GetAppDisplayName();
-    wxMessageDialog message(nullptr,
-                            wxString::Format(_("%s is running but does not answer. It has what you opened and takes "
-                                               "it up once it answers again. If it stays like this, end it and "
-                                               "start %s anew."),
-                                             name, name),
+    wxString text;
+    switch (unanswered) {
+    case FrontCommandLine::Unanswered::RequestHeld:
+        text = _("%s is running but does not answer. It has what you opened and takes it up once it answers "
+                 "again. If it stays like this, end it and start %s anew.");
+        break;
+    case FrontCommandLine::Unanswered::RequestNotHandedOver:
+        text = _("%s is running but does not answer, and what you opened was not handed over to it: open it "
+                 "again once it answers. If it stays like this, end it and start %s anew.");
+        break;
+    case FrontCommandLine::Unanswered::NothingAsked:
+        text = _("%s is running but does not answer. If it stays like this, end it and start %s anew.");
+        break;
+    }
+    wxMessageDialog message(nullptr, wxString::Format(text, name, name),
                             wxString::Format(_("%s does not answer"), name), wxOK | wxICON_WARNING);
     message.ShowModal();
 }

@@ -2,6 +2,7 @@
 
 #include "SUBaseApp.h"
 
+#include "Front/FrontCommandLine.h"
 #include "Front/InstanceHandOver.h"
 
 #include "manager/ContentManager.h"
@@ -10,6 +11,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -113,9 +115,9 @@ protected:
     // Hands the requests kept meanwhile to the running instance; false when
     // some are left, the lock having gone.
     bool HandOverPendingRequests();
-    // Tells the user that the running instance holds the request of this
-    // start without answering.
-    void TellRunningInstanceSilent();
+    // Tells the user that the running instance does not answer, and what
+    // became of the request of this start.
+    void TellRunningInstanceSilent(FrontCommandLine::Unanswered unanswered);
     // Before the main window: whether another instance runs and took the
     // request (or turned it down, or holds it without answering).
     bool HandedToRunningInstance(const InstanceHandOver::Request& request);
@@ -136,8 +138,9 @@ protected:
     std::vector<std::pair<wxString, wxString>> m_pendingFileActions;
     bool m_installRequired = false;
     bool m_endAtStart = false;
-    // The running instance holds this start's request without answering.
-    bool m_runningInstanceSilent = false;
+    // The running instance does not answer this start: what became of its
+    // request.
+    std::optional<FrontCommandLine::Unanswered> m_unanswered;
 };
 
 wxDECLARE_APP(VornMoviesApp);

@@ -55,6 +55,31 @@ void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>&
     ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("stayed");
 }
 
+// The program's own promptness towards a start that the running program
+// does not answer: the reply is waited for 5 s, and the start then loads the
+// toolkit to say so, on a busy machine; once that is dismissed it ends.
+constexpr int notAnsweringSayingSeconds = 20;
+constexpr int notAnsweringEndSeconds = 20;
+
+// Starts the program with the arguments against a running program that does
+// not answer: the start says so in a message of its own, opens no window of
+// its own, and ends with status 0 once the message is dismissed.
+void expectToldNotAnswering(Journey& journey, const std::vector<std::string>& arguments)
+{
+    auto start = journey.start(arguments);
+    WindowId message = 0;
+    VornTest::waitUntil([&] {
+        message = journey.windowOf(*start, [](const std::string& title) { return title == "Vorn Player does not answer"; });
+        return message != 0 || start->hasEnded();
+    }, notAnsweringSayingSeconds);
+    ASSERT_NE(0u, message) << "nothing said (" << start->ending() << "); see " << journey.keepScreen("nothing-said")
+                           << "\n" << start->log();
+    EXPECT_EQ(0u, journey.mainWindowOf(*start)) << journey.keepScreen("own-window");
+    ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("stayed");
+    EXPECT_TRUE(start->waitForExit(notAnsweringEndSeconds)) << "still running; see " << journey.keepScreen("still-running");
+    EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+}
+
 // Files outside the profile that are not there, as a file manager names
 // files that went meanwhile.
 std::vector<std::string> goneFiles(const Journey& journey, int count)
@@ -135,28 +160,12 @@ TEST_F(SecondStart, AStartThatTheProgramDoesNotAnswerSaysSoAndTheFileIsTakenUpOn
 {
     const WindowId window = journey.startToLibrary();
     ASSERT_NE(0u, window);
-    const std::string notAnswering = "Vorn Player does not answer";
-    // The program's own promptness: the reply is waited for 5 s, and the
-    // start then loads the toolkit to say so, on a busy machine.
-    constexpr int sayingSeconds = 20;
-    constexpr int endSeconds = 20;
     const std::string gone = goneFiles(journey, 1).front();
 
     journey.program->signal(SIGSTOP);
     for (const std::string& file : {journey.filmToOpen(), gone}) {
         SCOPED_TRACE(file);
-        auto start = journey.start({file});
-        WindowId message = 0;
-        VornTest::waitUntil([&] {
-            message = journey.windowOf(*start, [&](const std::string& title) { return title == notAnswering; });
-            return message != 0 || start->hasEnded();
-        }, sayingSeconds);
-        ASSERT_NE(0u, message) << "nothing said (" << start->ending() << "); see " << journey.keepScreen("nothing-said")
-                               << "\n" << start->log();
-        EXPECT_EQ(0u, journey.mainWindowOf(*start)) << journey.keepScreen("own-window");
-        ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("stayed");
-        EXPECT_TRUE(start->waitForExit(endSeconds)) << "still running; see " << journey.keepScreen("still-running");
-        EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+        ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, {file}));
     }
     journey.program->signal(SIGCONT);
 
@@ -164,10 +173,32 @@ TEST_F(SecondStart, AStartThatTheProgramDoesNotAnswerSaysSoAndTheFileIsTakenUpOn
     // earlier ones left it.
     const std::string answered = journey.profile.outside("answered.mp4");
     auto marker = journey.start({answered});
-    ASSERT_TRUE(marker->waitForExit(endSeconds)) << "the answered start did not end";
+    ASSERT_TRUE(marker->waitForExit(notAnsweringEndSeconds)) << "the answered start did not end";
     EXPECT_EQ(0, marker->exitStatus()) << marker->ending() << "\n" << marker->log();
     EXPECT_TRUE(journey.waitForFilmPlaying()) << journey.keepScreen("not-opened") << "\n" << journey.program->log();
     ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, {gone, answered}));
+
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// A plain start (no file) against a stopped program says that it does not
+// answer as a start with a file does, and ends once that is dismissed; after
+// SIGCONT a plain start is answered and ends without a window.
+TEST_F(SecondStart, APlainStartThatTheProgramDoesNotAnswerSaysSo)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+
+    journey.program->signal(SIGSTOP);
+    ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, {}));
+    journey.program->signal(SIGCONT);
+
+    auto answered = journey.start();
+    ASSERT_TRUE(answered->waitForExit(notAnsweringEndSeconds)) << "the answered start did not end; see "
+                                                    << journey.keepScreen("answered-running");
+    EXPECT_EQ(0, answered->exitStatus()) << answered->ending() << "\n" << answered->log();
+    EXPECT_EQ(1u, journey.display.windows().size()) << journey.keepScreen("windows");
 
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
