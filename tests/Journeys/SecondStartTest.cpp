@@ -61,23 +61,50 @@ void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>&
 constexpr int notAnsweringSayingSeconds = 20;
 constexpr int notAnsweringEndSeconds = 20;
 
-// Starts the program with the arguments against a running program that does
-// not answer: the start says so in a message of its own, opens no window of
-// its own, and ends with status 0 once the message is dismissed.
-void expectToldNotAnswering(Journey& journey, const std::vector<std::string>& arguments)
+// Starts the program with each list of arguments at once against a running
+// program that does not answer: each start says so in a message of its own,
+// opens no window of its own, and ends with status 0 once its message is
+// dismissed.
+void expectToldNotAnswering(Journey& journey, const std::vector<std::vector<std::string>>& argumentLists)
 {
-    auto start = journey.start(arguments);
-    WindowId message = 0;
-    VornTest::waitUntil([&] {
-        message = journey.windowOf(*start, [](const std::string& title) { return title == "Vorn Player does not answer"; });
-        return message != 0 || start->hasEnded();
-    }, notAnsweringSayingSeconds);
-    ASSERT_NE(0u, message) << "nothing said (" << start->ending() << "); see " << journey.keepScreen("nothing-said")
-                           << "\n" << start->log();
-    EXPECT_EQ(0u, journey.mainWindowOf(*start)) << journey.keepScreen("own-window");
-    ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("stayed");
-    EXPECT_TRUE(start->waitForExit(notAnsweringEndSeconds)) << "still running; see " << journey.keepScreen("still-running");
-    EXPECT_EQ(0, start->exitStatus()) << start->ending() << "\n" << start->log();
+    std::vector<std::unique_ptr<JourneyProcess>> starts;
+    for (const auto& arguments : argumentLists)
+        starts.push_back(journey.start(arguments));
+    std::vector<WindowId> messages(starts.size(), 0);
+    const auto allSaid = [&] {
+        bool all = true;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            if (messages[i] == 0)
+                messages[i] = journey.windowOf(
+                    *starts[i], [](const std::string& title) { return title == "Vorn Player does not answer"; });
+            all = all && (messages[i] != 0 || starts[i]->hasEnded());
+        }
+        return all;
+    };
+    VornTest::waitUntil(allSaid, notAnsweringSayingSeconds);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE("start " + std::to_string(i + 1) + " of " + std::to_string(starts.size()));
+        ASSERT_NE(0u, messages[i]) << "nothing said (" << starts[i]->ending() << "); see "
+                                   << journey.keepScreen("nothing-said") << "\n" << starts[i]->log();
+        EXPECT_EQ(0u, journey.mainWindowOf(*starts[i])) << journey.keepScreen("own-window");
+    }
+    // The messages lie on top of each other: a person dismisses the one on
+    // top, the active one, and the next one becomes active.
+    for (std::size_t left = starts.size(); left > 0; --left) {
+        std::size_t top = starts.size();
+        VornTest::waitUntil([&] {
+            const WindowId active = journey.display.activeWindow();
+            for (top = 0; top < starts.size() && (active == 0 || messages[top] != active); ++top) {
+            }
+            return top < starts.size();
+        }, 30);
+        ASSERT_LT(top, starts.size()) << "no message active; see " << journey.keepScreen("none-active");
+        JourneyProcess& start = *starts[top];
+        ASSERT_TRUE(journey.dismiss(messages[top])) << journey.keepScreen("stayed");
+        messages[top] = 0;
+        EXPECT_TRUE(start.waitForExit(notAnsweringEndSeconds)) << "still running; see " << journey.keepScreen("still-running");
+        EXPECT_EQ(0, start.exitStatus()) << start.ending() << "\n" << start.log();
+    }
 }
 
 // Files outside the profile that are not there, as a file manager names
@@ -165,7 +192,7 @@ TEST_F(SecondStart, AStartThatTheProgramDoesNotAnswerSaysSoAndTheFileIsTakenUpOn
     journey.program->signal(SIGSTOP);
     for (const std::string& file : {journey.filmToOpen(), gone}) {
         SCOPED_TRACE(file);
-        ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, {file}));
+        ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, {{file}}));
     }
     journey.program->signal(SIGCONT);
 
@@ -191,7 +218,7 @@ TEST_F(SecondStart, APlainStartThatTheProgramDoesNotAnswerSaysSo)
     ASSERT_NE(0u, window);
 
     journey.program->signal(SIGSTOP);
-    ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, {}));
+    ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, {{}}));
     journey.program->signal(SIGCONT);
 
     auto answered = journey.start();
@@ -199,6 +226,25 @@ TEST_F(SecondStart, APlainStartThatTheProgramDoesNotAnswerSaysSo)
                                                     << journey.keepScreen("answered-running");
     EXPECT_EQ(0, answered->exitStatus()) << answered->ending() << "\n" << answered->log();
     EXPECT_EQ(1u, journey.display.windows().size()) << journey.keepScreen("windows");
+
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// More starts at once against a stopped program than its queue of
+// connections holds: those that find no room say so as well, within the
+// same few seconds, rather than wait for the program in silence.
+TEST_F(SecondStart, MoreStartsThanTheStoppedProgramTakesAllSaySo)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+
+    std::vector<std::vector<std::string>> starts;
+    for (const std::string& file : goneFiles(journey, 20))
+        starts.push_back({file});
+    journey.program->signal(SIGSTOP);
+    ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, starts));
+    journey.program->signal(SIGCONT);
 
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
