@@ -108,7 +108,7 @@ bool localSocketAddress(const std::string& path, struct sockaddr_un& address)
     return true;
 }
 
-int connectLocalSocket(const std::string& path)
+int connectLocalSocket(const std::string& path, int timeoutMs)
 {
     struct sockaddr_un address;
     if (!localSocketAddress(path, address)) {
@@ -118,6 +118,10 @@ int connectLocalSocket(const std::string& path)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    // A server that is stopped or wedged takes no connections: once its
+    // queue of them is full, a connect waits for room, for at most the send
+    // timeout.
+    setSocketTimeouts(fd, timeoutMs);
     if (::connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(fd);

@@ -25,7 +25,13 @@ enum class LocalReply : unsigned char {
     Refused = 0,     // wrong peer, unknown topic, malformed or oversized message
     Executed = 1,    // the receiver took the request
     NotExecuted = 2, // the topic is known but the request was turned down
-    Unreachable = 3  // sender only: no server answered
+    Unreachable = 3, // sender only: no server answered
+    NoAnswer = 4,    // sender only: the whole message went out but its answer did
+                     // not come in time; the server holds it and may still carry
+                     // it out, so it must not be sent again
+    NotTaken = 5     // sender only: a server is there but took no connection in
+                     // time (stopped or wedged, its queue of connections full);
+                     // the message was not sent
 };
 
 // Limits the receiver enforces before it reads the rest of a message.
@@ -49,9 +55,10 @@ bool writeAllBytes(int socket, const void* bytes, std::size_t size);
 bool localPeerUser(int socket, uid_t& user);
 
 // A new stream socket connected to the local socket file at the path
-// (close-on-exec); -1 with errno set when that fails (ENAMETOOLONG for a
-// path the socket address cannot hold).
-int connectLocalSocket(const std::string& path);
+// (close-on-exec), its send and receive timeouts set to the timeout; -1 with
+// errno set when that fails (ENAMETOOLONG for a path the socket address
+// cannot hold, EAGAIN when the server took no connection within the timeout).
+int connectLocalSocket(const std::string& path, int timeoutMs = 5000);
 
 // The socket address of a path; false when the path is too long for it.
 bool localSocketAddress(const std::string& path, struct sockaddr_un& address);

@@ -1,6 +1,7 @@
 #include "Front/FrontCommandLine.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -67,4 +68,41 @@ std::optional<Request> FrontCommandLine::read(int argc, const char* const* argv)
         return std::nullopt;
     }
     return request;
+}
+
+std::optional<FrontCommandLine::Unanswered> FrontCommandLine::unanswered(InstanceHandOver::Outcome outcome,
+                                                                         const Request& request)
+{
+    using Outcome = InstanceHandOver::Outcome;
+    if (outcome != Outcome::NoAnswer && outcome != Outcome::NotReached)
+        return std::nullopt;
+    if (request.kind == Request::Kind::None)
+        return Unanswered::NothingAsked;
+    return outcome == Outcome::NoAnswer ? Unanswered::RequestHeld : Unanswered::RequestNotHandedOver;
+}
+
+namespace {
+
+constexpr std::pair<FrontCommandLine::Unanswered, const char*> unansweredValues[] = {
+    {FrontCommandLine::Unanswered::RequestHeld, "held"},
+    {FrontCommandLine::Unanswered::RequestNotHandedOver, "not-handed-over"},
+    {FrontCommandLine::Unanswered::NothingAsked, "nothing-asked"},
+};
+
+} // namespace
+
+std::string FrontCommandLine::valueOf(Unanswered unanswered)
+{
+    for (const auto& [value, name] : unansweredValues)
+        if (value == unanswered)
+            return name;
+    return {};
+}
+
+std::optional<FrontCommandLine::Unanswered> FrontCommandLine::unansweredNamed(const std::string& name)
+{
+    for (const auto& [value, valueName] : unansweredValues)
+        if (name == valueName)
+            return value;
+    return std::nullopt;
 }

@@ -14,10 +14,10 @@ using Platform::LocalReply;
 
 namespace {
 
-// How often a start asks again while the running instance does not listen,
-// and for how long: while it starts, or while it ends and lets its lock go.
+// How often a start asks again while the running instance does not listen:
+// while it starts, or while it ends and lets its lock go once its library
+// has ended.
 constexpr auto askInterval = std::chrono::milliseconds(50);
-constexpr auto waitForInstance = std::chrono::seconds(30);
 
 } // namespace
 
@@ -27,9 +27,9 @@ InstanceHandOver::InstanceHandOver(const std::string& dataFolder, const std::str
 {
 }
 
-InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request) const
+InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request, std::chrono::milliseconds wait) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + waitForInstance;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         {
             // Let go at once when taken: the window's program takes it anew.
@@ -37,17 +37,21 @@ InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request) con
             if (lock.acquire() != InstanceLock::State::HeldElsewhere)
                 return Outcome::StartOwn;
         }
-        switch (ask(request)) {
+        switch (Platform::sendLocalMessage(m_socketFile, messageOf(request))) {
         case LocalReply::Executed:
             return Outcome::HandedOver;
         case LocalReply::Refused:
         case LocalReply::NotExecuted:
             return Outcome::TurnedDown;
+        case LocalReply::NoAnswer:
+            return Outcome::NoAnswer;
+        case LocalReply::NotTaken:
+            return Outcome::NotReached;
         case LocalReply::Unreachable:
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            return Outcome::StartOwn;
+            return Outcome::NotListening;
         std::this_thread::sleep_for(askInterval);
     }
 }
@@ -55,6 +59,11 @@ InstanceHandOver::Outcome InstanceHandOver::handOver(const Request& request) con
 Platform::LocalMessage InstanceHandOver::messageOf(const Request& request)
 {
     Platform::LocalMessage message;
+    message.format = UTF8_TEXT_FORMAT;
+    if (request.kind == Request::Kind::None) {
+        message.topic = TOPIC_CONTENT_DISC;
+        return message;
+    }
     if (request.kind == Request::Kind::ContentDisc) {
         message.topic = TOPIC_CONTENT_DISC;
         message.data = request.path;
@@ -62,18 +71,15 @@ Platform::LocalMessage InstanceHandOver::messageOf(const Request& request)
         message.topic = TOPIC_LOCAL_FILE_ACTION;
         message.data = request.action + ";" + request.path;
     }
-    message.format = UTF8_TEXT_FORMAT;
     message.data.push_back('\0');
     return message;
 }
 
-LocalReply InstanceHandOver::ask(const Request& request) const
+bool InstanceHandOver::listens() const
 {
-    if (request.kind != Request::Kind::None)
-        return Platform::sendLocalMessage(m_socketFile, messageOf(request));
     const int socket = Platform::connectLocalSocket(m_socketFile);
     if (socket < 0)
-        return LocalReply::Unreachable;
+        return false;
     ::close(socket);
-    return LocalReply::Executed;
+    return true;
 }

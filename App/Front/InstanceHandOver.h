@@ -2,6 +2,7 @@
 
 #include "Platform/LocalMessage.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -24,11 +25,20 @@ public:
     };
 
     enum class Outcome {
-        HandedOver, // the running instance took the request (a plain start: it runs and listens)
-        TurnedDown, // it runs and refused the request, as it refuses a made-up action
-        StartOwn    // none runs (or none can be asked, or the wait is over): the start
-                    // goes on as the window program, which opens its own window when
-                    // it takes the lock
+        HandedOver,   // the running instance took the request (a plain start: it runs and listens)
+        TurnedDown,   // it runs and refused the request, as it refuses a made-up action
+        NoAnswer,     // it has the request but gave no answer in time (stopped or
+                      // wedged): it carries it out once it runs again, so the
+                      // request is never sent twice; the start tells the user and ends
+        NotReached,   // it runs but took no connection in time (stopped or wedged,
+                      // its queue of connections full): the request never reached
+                      // it; the start tells the user and ends
+        NotListening, // the lock stayed held while nobody listened for the whole wait:
+                      // an instance is still starting or ending; the window program
+                      // waits on for it and says so
+        StartOwn      // none runs (or none can be asked): the start goes on as the
+                      // window program, which opens its own window when it takes
+                      // the lock
     };
 
     // The topics of the local messages and the format of their text (the
@@ -41,23 +51,30 @@ public:
     // after the application and the user.
     InstanceHandOver(const std::string& dataFolder, const std::string& userName);
 
-    // Hands the request over. While the lock is held but nobody listens (the
-    // running instance has not started its server yet, or it has begun to
-    // end and no longer takes requests), asks again until the lock goes or
-    // 30 s have passed; StartOwn then.
-    Outcome handOver(const Request& request) const;
+    // How long a start waits without a word while the lock is held and
+    // nobody listens: an end takes a few seconds, and a longer wait is
+    // shown to the user.
+    static constexpr std::chrono::seconds SILENT_WAIT{10};
+
+    // Hands the request over, once. While the lock is held but nobody
+    // listens (the running instance has not started its server yet, or it
+    // has begun to end and no longer takes requests), asks again until the
+    // lock goes (StartOwn) or the wait has passed (NotListening).
+    Outcome handOver(const Request& request, std::chrono::milliseconds wait = SILENT_WAIT) const;
+    // Whether a server listens on the socket now; a stopped one counts, its
+    // system still takes connections for it.
+    bool listens() const;
 
     // The message of a request (ContentDisc or LocalFileAction): the text in
-    // UTF-8 with one terminating zero byte.
+    // UTF-8 with one terminating zero byte. A plain start sends an empty
+    // request, which the running instance answers and ignores: the answer
+    // tells a stopped instance from one that runs.
     static Platform::LocalMessage messageOf(const Request& request);
 
     const std::string& lockFile() const { return m_lockFile; }
     const std::string& socketFile() const { return m_socketFile; }
 
 private:
-    // The reply of the running instance; a plain start only asks whether it
-    // listens.
-    Platform::LocalReply ask(const Request& request) const;
 
     std::string m_lockFile;
     std::string m_socketFile;

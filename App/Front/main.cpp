@@ -4,7 +4,8 @@
 // whose loading costs a start half a second of processor time; many files
 // opened at once start as many programs. Otherwise, and for every command
 // line it does not read itself, it becomes the window program, which lies
-// beside it, with the same arguments.
+// beside it, with the same arguments; the window program also tells the
+// user when the running instance does not answer.
 
 #include "Front/FrontCommandLine.h"
 #include "Front/InstanceHandOver.h"
@@ -29,23 +30,36 @@ std::string windowProgram()
     return self.substr(0, self.rfind('/') + 1) + VORN_WINDOW_PROGRAM;
 }
 
-bool handedOver(const InstanceHandOver::Request& request)
+InstanceHandOver::Outcome handOver(const InstanceHandOver::Request& request)
 {
     const std::string user = userLoginName();
     if (user.empty())
-        return false;
-    const InstanceHandOver handOver(userLocalDataFolder(), user);
-    return handOver.handOver(request) != InstanceHandOver::Outcome::StartOwn;
+        return InstanceHandOver::Outcome::StartOwn;
+    return InstanceHandOver(userLocalDataFolder(), user).handOver(request);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (const auto request = FrontCommandLine::read(argc, argv); request && handedOver(*request))
-        return 0;
+    std::string notAnswering;
+    char* tellNotAnswering[] = {argv[0], nullptr, nullptr};
+    char* const* arguments = argv;
+    if (const auto request = FrontCommandLine::read(argc, argv)) {
+        const InstanceHandOver::Outcome outcome = handOver(*request);
+        if (outcome == InstanceHandOver::Outcome::HandedOver || outcome == InstanceHandOver::Outcome::TurnedDown)
+            return 0;
+        // The running instance holds the request or never got it: only the
+        // telling is left, which needs the toolkit.
+        if (const auto unanswered = FrontCommandLine::unanswered(outcome, *request)) {
+            notAnswering = std::string("--") + FrontCommandLine::NOT_ANSWERING_OPTION + "=" +
+                           FrontCommandLine::valueOf(*unanswered);
+            tellNotAnswering[1] = notAnswering.data();
+            arguments = tellNotAnswering;
+        }
+    }
     const std::string program = windowProgram();
-    ::execv(program.c_str(), argv);
+    ::execv(program.c_str(), arguments);
     std::fprintf(stderr, "%s: cannot start %s: %s\n", argv[0], program.c_str(), std::strerror(errno));
     return 127;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Front/FrontCommandLine.h"
+
 #include <wx/string.h>
+
+#include <optional>
 
 class wxCmdLineParser;
 
@@ -17,6 +21,9 @@ public:
         wxString action;
         // The option "f", else the parameter; empty when neither was given.
         wxString file;
+        // The front found that the running instance does not answer: this
+        // start only tells the user so, and what became of the request.
+        std::optional<FrontCommandLine::Unanswered> unanswered;
     };
 
     // Adds the entries after those already in the parser.

@@ -11,6 +11,7 @@
 #include "Shell/ProxyPassword.h"
 #include "Shell/QuitFromOutside.h"
 #include "Shell/RecoveryMode.h"
+#include "Shell/RunningInstanceWait.h"
 #include "Components/ResourceUtil.h"
 #include "Components/WithdrawnWindowExtents.h"
 #include "Shell/RunningSystem.h"
@@ -47,6 +48,7 @@
 #include <future>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 wxIMPLEMENT_APP_NO_MAIN(VornMoviesApp);
 
@@ -64,18 +66,9 @@ bool holdsFiles(const wxString& folder)
 
 VornMoviesApp::VornMoviesApp() = default;
 
-VornMoviesApp::~VornMoviesApp()
-{
-    LetInstanceGo();
-}
-
-void VornMoviesApp::LetInstanceGo()
-{
-    // The lock first, then the server, whose socket file goes only when it
-    // is still this process's own.
-    m_checker.reset();
-    m_server.reset();
-}
+// The server goes first; the lock, declared before the library, goes only
+// after the library has ended.
+VornMoviesApp::~VornMoviesApp() = default;
 
 bool VornMoviesApp::OnInit()
 {
@@ -94,8 +87,11 @@ bool VornMoviesApp::OnInit()
     // second instance forwards to the running one.
     if (!wxApp::OnInit())
         return false;
-    if (EndAsSecondInstance())
+    if (EndAsSecondInstance()) {
+        if (m_unanswered)
+            TellRunningInstanceSilent(*m_unanswered);
         return EndAtStart();
+    }
     LoadUserSettings();
     InitContentManager();
     RegisterImageHandlers();
@@ -161,6 +157,10 @@ bool VornMoviesApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
     const bool result = SUBaseApp::OnCmdLineParsed(parser);
     const AppCommandLine::Request request = AppCommandLine::Read(parser);
+    if (request.unanswered) {
+        m_unanswered = request.unanswered;
+        return result;
+    }
     if (request.standalone)
         m_installRequired = true;
     if (!request.discPath.empty())
@@ -174,10 +174,10 @@ void VornMoviesApp::EndWithoutDisplay()
 {
     if (m_mainFrame)
         m_mainFrame->SaveViewSettings();
-    LetInstanceGo();
+    m_server.reset();
     // Pauses the downloads with their chunk tables written and closes the
     // catalogue. The application object is never deleted after this: the
-    // process ends here.
+    // process ends here, and the lock with it.
     std::destroy_at(&m_contentManager);
     delete wxConfigBase::Set(nullptr);
     std::_Exit(0);
@@ -211,10 +211,19 @@ void VornMoviesApp::executeLocalFileAction(const wxString& action, const wxStrin
 bool VornMoviesApp::HandedToRunningInstance(const InstanceHandOver::Request& request)
 {
     // Many starts at once (a file manager opening many files) race for the
-    // lock: those that lose it wait for the winner to listen. When the lock
-    // goes meanwhile, the request is kept and this start runs on its own.
-    return m_checker && m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart()) &&
-        VornMoviesAppClient::HandOver(request);
+    // lock: those that lose it wait for the winner to listen. When it does
+    // not listen yet, or the lock went, the request is kept: this start
+    // waits for the winner (EndAsSecondInstance), or runs on its own.
+    if (!m_checker || !m_checker->IsAnotherInstanceRunning(IsSoftwareUpdateRestart()))
+        return false;
+    const InstanceHandOver::Outcome outcome = VornMoviesAppClient::HandOver(request);
+    if (const auto unanswered = FrontCommandLine::unanswered(outcome, request)) {
+        // It holds the request and carries it out once it runs again, or
+        // never got it; the user is told which.
+        m_unanswered = unanswered;
+        return true;
+    }
+    return outcome == InstanceHandOver::Outcome::HandedOver || outcome == InstanceHandOver::Outcome::TurnedDown;
 }
 
 bool VornMoviesApp::EndAsSecondInstance()
@@ -225,8 +234,54 @@ bool VornMoviesApp::EndAsSecondInstance()
         m_checker->ClaimWhenFree();
         return false;
     }
+    if (m_unanswered)
+        return true;
     wxLogNull quiet;
-    return m_checker->IsAnotherInstanceRunning(false);
+    if (!m_checker->IsAnotherInstanceRunning(false))
+        return false;
+    // One still starting or ending (its library may still write the
+    // catalogue and the downloads): this start waits for it, saying so.
+    RunningInstanceWait wait(
+        [this] { return !m_checker->IsAnotherInstanceRunning(false) || VornMoviesAppClient::RunningInstanceListens(); });
+    if (!wait.Wait())
+        return true;
+    if (!m_checker->IsAnotherInstanceRunning(false))
+        return false;
+    // It listens now: the requests kept meanwhile go to it.
+    return HandOverPendingRequests();
+}
+
+bool VornMoviesApp::HandOverPendingRequests()
+{
+    const std::vector<wxString> discPaths = std::exchange(m_pendingDiscPaths, {});
+    const std::vector<std::pair<wxString, wxString>> fileActions = std::exchange(m_pendingFileActions, {});
+    for (const wxString& path : discPaths)
+        openContentDiscPath(path);
+    for (const auto& [action, file] : fileActions)
+        executeLocalFileAction(action, file);
+    return m_pendingDiscPaths.empty() && m_pendingFileActions.empty();
+}
+
+void VornMoviesApp::TellRunningInstanceSilent(FrontCommandLine::Unanswered unanswered)
+{
+    const wxString name = GetAppDisplayName();
+    wxString text;
+    switch (unanswered) {
+    case FrontCommandLine::Unanswered::RequestHeld:
+        text = _("%s is running but does not answer. It has what you opened and takes it up once it answers "
+                 "again. If it stays like this, end it and start %s anew.");
+        break;
+    case FrontCommandLine::Unanswered::RequestNotHandedOver:
+        text = _("%s is running but does not answer, and what you opened was not handed over to it: open it "
+                 "again once it answers. If it stays like this, end it and start %s anew.");
+        break;
+    case FrontCommandLine::Unanswered::NothingAsked:
+        text = _("%s is running but does not answer. If it stays like this, end it and start %s anew.");
+        break;
+    }
+    wxMessageDialog message(nullptr, wxString::Format(text, name, name),
+                            wxString::Format(_("%s does not answer"), name), wxOK | wxICON_WARNING);
+    message.ShowModal();
 }
 
 void VornMoviesApp::StartIpcServer()
@@ -431,9 +486,10 @@ void VornMoviesApp::CreateMainWindow()
     m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_mainFrame) {
             m_mainFrame = nullptr;
-            // The run ends with its main window. A start from now on runs
-            // on its own.
-            LetInstanceGo();
+            // The run ends with its main window: requests are no longer
+            // taken. The lock stays until the library has ended, and a
+            // start from now on waits for it.
+            m_server.reset();
         }
         event.Skip();
     });

@@ -2,6 +2,7 @@
 
 #include "SUBaseApp.h"
 
+#include "Front/FrontCommandLine.h"
 #include "Front/InstanceHandOver.h"
 
 #include "manager/ContentManager.h"
@@ -10,6 +11,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,10 @@ private:
     // Before the library, so that it outlives the library's end: a signal
     // that comes while the application ends is then taken, not fatal.
     std::unique_ptr<QuitFromOutside> m_quitFromOutside;
+    // Before the library, so that the lock goes only after the library has
+    // ended (downloads paused, their tables written, the catalogue closed):
+    // a start meanwhile waits for it instead of opening the same library.
+    std::unique_ptr<VornInstanceChecker> m_checker;
 
 public:
     Zida::ContentManager m_contentManager;
@@ -104,26 +110,28 @@ protected:
     bool EndAtStart();
 
     // Step 7 of the start-up: true when another instance runs and this
-    // process is to end (it has forwarded its request). A relaunch after an
-    // update never ends here; it takes the lock over once the old process
-    // has let it go.
+    // process is to end (it has forwarded its request, or the user cancelled
+    // the wait for one still starting or ending). A relaunch after an update
+    // never ends here; it takes the lock over once the old process has let
+    // it go.
     bool EndAsSecondInstance();
+    // Hands the requests kept meanwhile to the running instance; false when
+    // some are left, the lock having gone.
+    bool HandOverPendingRequests();
+    // Tells the user that the running instance does not answer, and what
+    // became of the request of this start.
+    void TellRunningInstanceSilent(FrontCommandLine::Unanswered unanswered);
     // Before the main window: whether another instance runs and took the
-    // request (or turned it down).
+    // request (or turned it down, or holds it without answering).
     bool HandedToRunningInstance(const InstanceHandOver::Request& request);
     // Step 12: the IPC server, or none when it cannot be made.
     void StartIpcServer();
-    // Lets the single-instance lock and the IPC server go, so that the
-    // next start runs as the first instance.
-    void LetInstanceGo();
     // The end after the display was lost, without the toolkit: the main
     // window's settings and the library's end as at a quit, then the
     // process ends with status 0.
     [[noreturn]] void EndWithoutDisplay();
 
-    // Let go once the main window has gone (LetInstanceGo): the lock, then
-    // the server.
-    std::unique_ptr<VornInstanceChecker> m_checker;
+    // Let go once the main window has begun to end.
     std::unique_ptr<VornMoviesAppServer> m_server;
     wxLocale m_locale;
     VornMoviesContentList* m_mainFrame = nullptr; // owned by the toolkit
@@ -133,6 +141,9 @@ protected:
     std::vector<std::pair<wxString, wxString>> m_pendingFileActions;
     bool m_installRequired = false;
     bool m_endAtStart = false;
+    // The running instance does not answer this start: what became of its
+    // request.
+    std::optional<FrontCommandLine::Unanswered> m_unanswered;
 };
 
 wxDECLARE_APP(VornMoviesApp);

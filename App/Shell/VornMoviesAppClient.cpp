@@ -7,8 +7,14 @@
 
 static_assert(InstanceHandOver::UTF8_TEXT_FORMAT == wxIPC_UTF8TEXT);
 
-bool VornMoviesAppClient::HandOver(const InstanceHandOver::Request& request)
+InstanceHandOver::Outcome VornMoviesAppClient::HandOver(const InstanceHandOver::Request& request)
 {
-    const InstanceHandOver handOver(userLocalDataFolder(), userLoginName());
-    return handOver.handOver(request) != InstanceHandOver::Outcome::StartOwn;
+    // The window program waits on for one that does not listen with a
+    // notice (VornMoviesApp::EndAsSecondInstance), not here in silence.
+    return InstanceHandOver(userLocalDataFolder(), userLoginName()).handOver(request, std::chrono::milliseconds(0));
+}
+
+bool VornMoviesAppClient::RunningInstanceListens()
+{
+    return InstanceHandOver(userLocalDataFolder(), userLoginName()).listens();
 }

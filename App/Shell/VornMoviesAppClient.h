@@ -8,8 +8,9 @@
 // the running instance's server, which answers before the connection closes.
 class VornMoviesAppClient {
 public:
-    // A second start's hand-over to this user's running instance, which is
-    // waited for while it does not listen (it starts or ends); false when
-    // the lock went meanwhile and this start is to run on its own.
-    static bool HandOver(const InstanceHandOver::Request& request);
+    // A second start's hand-over to this user's running instance; one that
+    // does not listen (it starts or ends) is not waited for here.
+    static InstanceHandOver::Outcome HandOver(const InstanceHandOver::Request& request);
+    // Whether the running instance listens for requests now.
+    static bool RunningInstanceListens();
 };

@@ -2,7 +2,9 @@
 // so the program's calls to it wait for their timeout. The quit (the
 // window manager's close, Account > Exit) ends the program within seconds
 // with status 0 all the same, the calls in flight abandoned; a start made
-// as its end begins opens its own window, and quits as quickly.
+// as its end begins waits for it, opens its window once the first has
+// ended, saying that it waits when the end takes longer, and quits as
+// quickly.
 
 #include "FileRemovalWatch.h"
 #include "HungService.h"
@@ -30,41 +32,83 @@ using namespace VornJourney;
 // busy machine; a call waits 60 s for its reply.
 constexpr int endSeconds = 20;
 
-class HungServiceQuit : public testing::TestWithParam<QuitWay> {};
+// Waits for the main window of the process; 0 when it did not come.
+WindowId waitForMainWindowOf(const Journey& journey, const JourneyProcess& process)
+{
+    WindowId window = 0;
+    VornTest::waitUntil([&] { return (window = journey.mainWindowOf(process)) != 0; }, 60);
+    return window;
+}
+
+// Waits until the program's main window shows the items and the program
+// has called the hung service; the window is 0 when it did not come.
+void waitUntilCalling(Journey& journey, HungService& hung, WindowId& window)
+{
+    window = waitForMainWindowOf(journey, *journey.program);
+    ASSERT_NE(0u, window) << "no main window (" << journey.program->ending() << "); see "
+                          << journey.keepScreen("nothing-shown") << "\n" << journey.program->log();
+    ASSERT_TRUE(journey.waitForCovers(window)) << journey.keepScreen("no-items") << "\n" << journey.program->log();
+    ASSERT_TRUE(hung.waitForCall()) << "the program never called the service\n" << journey.program->log();
+}
+
+// Waits until the ending program has ended and fails when the start made
+// meanwhile showed its main window before: the profile's library is used by
+// one process at a time, and the ending one still writes it.
+void expectEndBeforeWindow(Journey& journey, const JourneyProcess& start)
+{
+    bool openedEarly = false;
+    const bool ended = VornTest::waitUntil([&] {
+        // The window is looked for first: seen while the first had not
+        // ended after that, it came before the end.
+        const bool shown = journey.mainWindowOf(start) != 0;
+        const bool firstEnded = journey.program->hasEnded();
+        openedEarly = openedEarly || (shown && !firstEnded);
+        return firstEnded;
+    }, endSeconds);
+    EXPECT_TRUE(ended) << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
+    EXPECT_FALSE(openedEarly) << "the start opened its window while the first one still ended\n"
+                              << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// The program started on a signed-in profile against the hung service.
+class HungServiceEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(JourneyService::sampleLibraryMade());
+        ASSERT_EQ("", journey.service.signIn(journey.profile));
+        journey.program = journey.start({}, hung.environment());
+    }
+
+    Journey journey;
+    HungService hung;
+};
+
+class HungServiceQuit : public HungServiceEnd, public testing::WithParamInterface<QuitWay> {};
 
 // Round after round: the program is quit while its calls hang, and a start
 // is made at the moment its end begins, when it lets go of its hand-over
 // socket and the window is about to go. The quit ends the program within
-// seconds; the start, meeting it still ending or already gone, must open
-// its own window, and is the next round's program.
-TEST_P(HungServiceQuit, EndsWithinSecondsAndAStartAsTheEndBeginsOpensItsOwnWindow)
+// seconds; the start, meeting it still ending or already gone, opens its
+// window once the first has ended, and is the next round's program.
+TEST_P(HungServiceQuit, EndsWithinSecondsAndAStartAsTheEndBeginsOpensItsWindowOnceTheFirstHasEnded)
 {
-    Journey journey;
-    ASSERT_TRUE(JourneyService::sampleLibraryMade());
-    ASSERT_EQ("", journey.service.signIn(journey.profile));
-    HungService hung;
-
     constexpr int rounds = 6;
-    journey.program = journey.start({}, hung.environment());
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const WindowId window = journey.waitForMainWindow();
-        ASSERT_NE(0u, window) << "the start during the end showed nothing (" << journey.program->ending()
-                              << "); see " << journey.keepScreen("nothing-shown") << "\n" << journey.program->log();
+        WindowId window = 0;
+        ASSERT_NO_FATAL_FAILURE(waitUntilCalling(journey, hung, window));
         EXPECT_FALSE(journey.program->hasEnded()) << journey.program->ending() << "\n" << journey.program->log();
-        ASSERT_TRUE(journey.waitForCovers(window)) << journey.keepScreen("no-items") << "\n" << journey.program->log();
-        ASSERT_TRUE(hung.waitForCall()) << "the program never called the service\n" << journey.program->log();
 
         FileRemovalWatch handOverSocket(journey.profile.dataFolder() + "/.VPIPC");
         ASSERT_TRUE(GetParam().quit(journey, window)) << journey.keepScreen("no-quit");
         ASSERT_TRUE(handOverSocket.wait(endSeconds)) << "the end never began; see " << journey.keepScreen("no-end");
         auto next = journey.start({}, hung.environment());
-        EXPECT_TRUE(journey.program->waitForExit(endSeconds))
-            << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
-        EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+        expectEndBeforeWindow(journey, *next);
         journey.program = std::move(next);
     }
-    const WindowId last = journey.waitForMainWindow();
+    const WindowId last = waitForMainWindowOf(journey, *journey.program);
     ASSERT_NE(0u, last) << "the start during the end showed nothing (" << journey.program->ending() << "); see "
                         << journey.keepScreen("nothing-shown") << "\n" << journey.program->log();
     ASSERT_TRUE(journey.input.closeThroughWindowManager(last));
@@ -75,6 +119,51 @@ TEST_P(HungServiceQuit, EndsWithinSecondsAndAStartAsTheEndBeginsOpensItsOwnWindo
 
 INSTANTIATE_TEST_SUITE_P(Journeys, HungServiceQuit, testing::ValuesIn(quitWays()),
     [](const testing::TestParamInfo<QuitWay>& way) { return std::string(way.param.name); });
+
+// An end that takes longer than a few seconds (here stopped by SIGSTOP once
+// the window has gone, while the library ends): the start made meanwhile
+// says that it waits, and opens its window once the first has ended.
+TEST_F(HungServiceEnd, AStartDuringALongEndSaysThatItWaitsAndOpensItsWindowOnceTheFirstHasEnded)
+{
+    // The program's own promptness: a start waits 10 s without a word for
+    // an end, then loads the toolkit to say so, on a busy machine.
+    constexpr int sayingSeconds = 40;
+
+    WindowId window = 0;
+    ASSERT_NO_FATAL_FAILURE(waitUntilCalling(journey, hung, window));
+    FileRemovalWatch handOverSocket(journey.profile.dataFolder() + "/.VPIPC");
+    ASSERT_TRUE(journey.input.closeThroughWindowManager(window));
+    ASSERT_TRUE(handOverSocket.wait(endSeconds)) << "the end never began; see " << journey.keepScreen("no-end");
+    // Held up once its window has gone, while its library ends.
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(window); }, endSeconds))
+        << "the window stayed; see " << journey.keepScreen("window-stayed");
+    journey.program->signal(SIGSTOP);
+    ASSERT_FALSE(journey.program->hasEnded()) << "it ended before it could be held up";
+
+    auto next = journey.start({}, hung.environment());
+    WindowId notice = 0;
+    VornTest::waitUntil([&] {
+        notice = journey.windowOf(*next, [](const std::string& title) { return title == "Waiting for Vorn Player"; });
+        return notice != 0 || next->hasEnded();
+    }, sayingSeconds);
+    journey.program->signal(SIGCONT);
+    EXPECT_NE(0u, notice) << "the start said nothing (" << next->ending() << "); see "
+                          << journey.keepScreen("nothing-said") << "\n" << next->log();
+    expectEndBeforeWindow(journey, *next);
+
+    journey.program = std::move(next);
+    const WindowId opened = waitForMainWindowOf(journey, *journey.program);
+    ASSERT_NE(0u, opened) << "no window after the wait (" << journey.program->ending() << "); see "
+                          << journey.keepScreen("nothing-shown") << "\n" << journey.program->log();
+    if (notice != 0) {
+        EXPECT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(notice); }))
+            << "the notice stayed; see " << journey.keepScreen("notice-stayed");
+    }
+    ASSERT_TRUE(journey.input.closeThroughWindowManager(opened));
+    EXPECT_TRUE(journey.program->waitForExit(endSeconds))
+        << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
 
 // A quit while the service stalls in the middle of an answer: its head and
 // the first bytes of its body came, the rest does not. Whichever kind of call it is (the

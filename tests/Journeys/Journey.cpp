@@ -188,6 +188,21 @@ WindowId Journey::waitForMainWindow(int seconds) const
     return display.waitForWindow(isMainWindowTitle, seconds);
 }
 
+WindowId Journey::windowOf(const JourneyProcess& process,
+                           const std::function<bool(const std::string&)>& titleTest) const
+{
+    for (WindowId window : display.windows()) {
+        if (display.processOf(window) == process.pid() && titleTest(display.title(window)))
+            return window;
+    }
+    return 0;
+}
+
+WindowId Journey::mainWindowOf(const JourneyProcess& process) const
+{
+    return windowOf(process, isMainWindowTitle);
+}
+
 bool Journey::waitForLibrary(WindowId mainWindow, int seconds) const
 {
     return VornTest::waitUntil([&] {

@@ -39,6 +39,11 @@ public:
     // the service's name in its title, and the item played in front); 0
     // when it did not come.
     WindowId waitForMainWindow(int seconds = 60) const;
+    // The window of the process whose title passes the test, when it shows
+    // one now; 0 otherwise.
+    WindowId windowOf(const JourneyProcess& process, const std::function<bool(const std::string&)>& titleTest) const;
+    // The main window of the process, when it shows one now; 0 otherwise.
+    WindowId mainWindowOf(const JourneyProcess& process) const;
     // Waits until the main window shows the library settled: the item
     // list shows the items' covers where it was blank, and the item filter
     // below the categories is enabled, as it is only while the library is

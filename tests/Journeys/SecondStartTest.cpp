@@ -1,7 +1,9 @@
 // A second start that hands a file to the running program: it ends with
 // status 0 and the running program opens the file, or tells why not; many
 // handed over at once, also while the first start has not reached its
-// library yet, are told together.
+// library yet, are told together; one that the running program does not
+// answer says so within seconds, and the program takes its file up once,
+// when it runs again.
 
 #include "Journey.h"
 
@@ -27,8 +29,8 @@ using namespace VornJourney;
 // Waits for the message beside the main window and copies its list as a
 // person copies it: from its OK button back to the list, all of it. Every
 // file must be named as not there once the last hand-over has reached the
-// program, and the message must be the only window beside the main window.
-// Dismisses it.
+// program, each once, and the message must be the only window beside the
+// main window. Dismisses it.
 void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>& files)
 {
     const WindowId message = journey.waitForOtherWindow();
@@ -47,8 +49,64 @@ void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>&
         return true;
     };
     EXPECT_TRUE(VornTest::waitUntil(namesAll, 60)) << "listed:\n" << listed << "\n" << journey.keepScreen("listed");
+    for (const std::string& file : files) {
+        const std::string line = file + ": the file does not exist.";
+        EXPECT_EQ(listed.find(line), listed.rfind(line)) << "named more than once:\n" << listed;
+    }
     EXPECT_EQ(2u, journey.display.windows().size()) << journey.keepScreen("messages");
     ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("stayed");
+}
+
+// The program's own promptness towards a start that the running program
+// does not answer: the reply is waited for 5 s, and the start then loads the
+// toolkit to say so, on a busy machine; once that is dismissed it ends.
+constexpr int notAnsweringSayingSeconds = 20;
+constexpr int notAnsweringEndSeconds = 20;
+
+// Starts the program with each list of arguments at once against a running
+// program that does not answer: each start says so in a message of its own,
+// opens no window of its own, and ends with status 0 once its message is
+// dismissed.
+void expectToldNotAnswering(Journey& journey, const std::vector<std::vector<std::string>>& argumentLists)
+{
+    std::vector<std::unique_ptr<JourneyProcess>> starts;
+    for (const auto& arguments : argumentLists)
+        starts.push_back(journey.start(arguments));
+    std::vector<WindowId> messages(starts.size(), 0);
+    const auto allSaid = [&] {
+        bool all = true;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            if (messages[i] == 0)
+                messages[i] = journey.windowOf(
+                    *starts[i], [](const std::string& title) { return title == "Vorn Player does not answer"; });
+            all = all && (messages[i] != 0 || starts[i]->hasEnded());
+        }
+        return all;
+    };
+    VornTest::waitUntil(allSaid, notAnsweringSayingSeconds);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE("start " + std::to_string(i + 1) + " of " + std::to_string(starts.size()));
+        ASSERT_NE(0u, messages[i]) << "nothing said (" << starts[i]->ending() << "); see "
+                                   << journey.keepScreen("nothing-said") << "\n" << starts[i]->log();
+        EXPECT_EQ(0u, journey.mainWindowOf(*starts[i])) << journey.keepScreen("own-window");
+    }
+    // The messages lie on top of each other: a person dismisses the one on
+    // top, the active one, and the next one becomes active.
+    for (std::size_t left = starts.size(); left > 0; --left) {
+        std::size_t top = starts.size();
+        VornTest::waitUntil([&] {
+            const WindowId active = journey.display.activeWindow();
+            for (top = 0; top < starts.size() && (active == 0 || messages[top] != active); ++top) {
+            }
+            return top < starts.size();
+        }, 30);
+        ASSERT_LT(top, starts.size()) << "no message active; see " << journey.keepScreen("none-active");
+        JourneyProcess& start = *starts[top];
+        ASSERT_TRUE(journey.dismiss(messages[top])) << journey.keepScreen("stayed");
+        messages[top] = 0;
+        EXPECT_TRUE(start.waitForExit(notAnsweringEndSeconds)) << "still running; see " << journey.keepScreen("still-running");
+        EXPECT_EQ(0, start.exitStatus()) << start.ending() << "\n" << start.log();
+    }
 }
 
 // Files outside the profile that are not there, as a file manager names
@@ -147,6 +205,77 @@ TEST_F(SecondStart, TwentyFilmsHandedOverAtOnceArePlayedWithoutACrash)
         << journey.keepScreen("no-quit") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
     EXPECT_FALSE(Poco::File(journey.profile.dataFolder() + "/CrashMarker").exists()) << journey.crashReports();
+}
+
+// A start handed to a program that is stopped (SIGSTOP), as a wedged one
+// does not answer either: it says so within seconds and ends. After SIGCONT
+// the program takes each file up once: the film plays, and a file that is
+// not there is named once, not once for each time a start asked again.
+TEST_F(SecondStart, AStartThatTheProgramDoesNotAnswerSaysSoAndTheFileIsTakenUpOnce)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+    const std::string gone = goneFiles(journey, 1).front();
+
+    journey.program->signal(SIGSTOP);
+    for (const std::string& file : {journey.filmToOpen(), gone}) {
+        SCOPED_TRACE(file);
+        ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, {{file}}));
+    }
+    journey.program->signal(SIGCONT);
+
+    // A start that is answered: by then the program has taken up what the
+    // earlier ones left it.
+    const std::string answered = journey.profile.outside("answered.mp4");
+    auto marker = journey.start({answered});
+    ASSERT_TRUE(marker->waitForExit(notAnsweringEndSeconds)) << "the answered start did not end";
+    EXPECT_EQ(0, marker->exitStatus()) << marker->ending() << "\n" << marker->log();
+    EXPECT_TRUE(journey.waitForFilmPlaying()) << journey.keepScreen("not-opened") << "\n" << journey.program->log();
+    ASSERT_NO_FATAL_FAILURE(expectAllToldInOneMessage(journey, {gone, answered}));
+
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// A plain start (no file) against a stopped program says that it does not
+// answer as a start with a file does, and ends once that is dismissed; after
+// SIGCONT a plain start is answered and ends without a window.
+TEST_F(SecondStart, APlainStartThatTheProgramDoesNotAnswerSaysSo)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+
+    journey.program->signal(SIGSTOP);
+    ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, {{}}));
+    journey.program->signal(SIGCONT);
+
+    auto answered = journey.start();
+    ASSERT_TRUE(answered->waitForExit(notAnsweringEndSeconds)) << "the answered start did not end; see "
+                                                    << journey.keepScreen("answered-running");
+    EXPECT_EQ(0, answered->exitStatus()) << answered->ending() << "\n" << answered->log();
+    EXPECT_EQ(1u, journey.display.windows().size()) << journey.keepScreen("windows");
+
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// More starts at once against a stopped program than its queue of
+// connections holds: those that find no room say so as well, within the
+// same few seconds, rather than wait for the program in silence.
+TEST_F(SecondStart, MoreStartsThanTheStoppedProgramTakesAllSaySo)
+{
+    const WindowId window = journey.startToLibrary();
+    ASSERT_NE(0u, window);
+
+    std::vector<std::vector<std::string>> starts;
+    for (const std::string& file : goneFiles(journey, 20))
+        starts.push_back({file});
+    journey.program->signal(SIGSTOP);
+    ASSERT_NO_FATAL_FAILURE(expectToldNotAnswering(journey, starts));
+    journey.program->signal(SIGCONT);
+
+    ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
 
 TEST_F(SecondStart, ManyFilesHandedOverAtOnceAreAllToldInOneMessage)

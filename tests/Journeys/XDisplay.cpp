@@ -114,6 +114,17 @@ std::string XDisplay::title(WindowId window) const
     return std::string(name.begin(), name.end());
 }
 
+int XDisplay::processOf(WindowId window) const
+{
+    int format = 0;
+    unsigned long items = 0;
+    const std::vector<unsigned char> data =
+        readProperty(m_display, window, atom("_NET_WM_PID"), XA_CARDINAL, format, items);
+    if (items != 1 || format != 32)
+        return 0;
+    return static_cast<int>(reinterpret_cast<const unsigned long*>(data.data())[0]);
+}
+
 WindowId XDisplay::waitForWindow(const std::function<bool(const std::string&)>& titleTest, int seconds) const
 {
     WindowId found = 0;

@@ -59,6 +59,9 @@ public:
     std::vector<WindowId> windows() const;
     // _NET_WM_NAME, else WM_NAME; empty for a window that has gone.
     std::string title(WindowId window) const;
+    // The process that made the window, as the toolkit names it
+    // (_NET_WM_PID); 0 when it is not named or the window has gone.
+    int processOf(WindowId window) const;
     // Waits until a window whose title passes the test is listed; 0 when
     // none came before the deadline.
     WindowId waitForWindow(const std::function<bool(const std::string&)>& titleTest, int seconds = 60) const;

@@ -12,10 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -85,6 +93,14 @@ public:
     }
     // Ends the process the way the application ends.
     void quit() { commands.close(); }
+    void signal(int number) { ::kill(handle.id(), number); }
+    // Stops the process and waits until it is stopped: the signal arrives
+    // on its own time, and a server still running takes what is sent.
+    bool stop()
+    {
+        signal(SIGSTOP);
+        return VornTest::waitUntil([this] { return state() == 'T'; });
+    }
     int wait()
     {
         ended = true;
@@ -97,6 +113,15 @@ public:
     }
 
 private:
+    // The state letter of /proc/<id>/stat, after the parenthesised name.
+    char state() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(handle.id()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t end = text.rfind(") ");
+        return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
+    }
+
     Poco::Pipe input;
     Poco::Pipe output;
     Poco::ProcessHandle handle;
@@ -163,6 +188,86 @@ TEST(LocalMessages, TravelBetweenProcessesInBothDirections)
     EXPECT_EQ(mine.heard()[0].data, "/media/Vorn Disc");
     // Nobody serves: the sender learns it, nothing hangs.
     EXPECT_EQ(Platform::sendLocalMessage(dir.file("nobody"), message("ContentDisc", "x")), LocalReply::Unreachable);
+}
+
+// A server stopped by a signal (or too busy to answer) has the message in
+// its socket: the sender is told that no answer came, not that nobody is
+// there, and the server carries the message out once, when it runs again.
+TEST(LocalMessages, AStoppedServerIsToldApartFromNoneAndGetsTheMessageOnceWhenItRunsAgain)
+{
+    TempDir dir;
+    HoldingProcess other(dir.file("lock"), dir.file("theirs"));
+    ASSERT_EQ(other.nextLine(), "ready 0 0");
+    ASSERT_TRUE(other.stop());
+    EXPECT_EQ(Platform::sendLocalMessage(dir.file("theirs"), message("ContentDisc", "/media/stopped"), 300),
+              LocalReply::NoAnswer);
+    other.signal(SIGCONT);
+    EXPECT_EQ(other.nextLine(), "got ContentDisc /media/stopped");
+    EXPECT_EQ(Platform::sendLocalMessage(dir.file("theirs"), message("ContentDisc", "/media/next")),
+              LocalReply::Executed);
+    EXPECT_EQ(other.nextLine(), "got ContentDisc /media/next");
+}
+
+// Connections the stopped server's system holds for it until its queue is
+// full; each stays open until the holder goes.
+class FullQueue {
+public:
+    explicit FullQueue(const std::string& path)
+    {
+        struct sockaddr_un address;
+        if (!Platform::localSocketAddress(path, address))
+            return;
+        for (;;) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                return;
+            if (::connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) != 0) {
+                full = errno == EAGAIN;
+                ::close(fd);
+                return;
+            }
+            sockets.push_back(fd);
+        }
+    }
+    ~FullQueue()
+    {
+        for (int fd : sockets)
+            ::close(fd);
+    }
+
+    bool full = false;
+
+private:
+    std::vector<int> sockets;
+};
+
+// A stopped server whose queue of connections is full takes no new one: the
+// sender gives up after its timeout, knowing that the message never went out,
+// and the server never hears of it.
+TEST(LocalMessages, AStoppedServerWithAFullQueueIsToldApartAndNeverGetsTheMessage)
+{
+    TempDir dir;
+    HoldingProcess other(dir.file("lock"), dir.file("theirs"));
+    ASSERT_EQ(other.nextLine(), "ready 0 0");
+    ASSERT_TRUE(other.stop());
+    std::optional<FullQueue> queue(std::in_place, dir.file("theirs"));
+    ASSERT_TRUE(queue->full);
+
+    // The sender's own promptness: its 300 ms timeout and a generous margin
+    // for a busy machine. A sender still waiting then is let go by waking
+    // the server.
+    auto reply = std::async(std::launch::async, [&] {
+        return Platform::sendLocalMessage(dir.file("theirs"), message("ContentDisc", "/media/not-taken"), 300);
+    });
+    const bool gaveUp = reply.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    queue.reset();
+    other.signal(SIGCONT);
+    EXPECT_TRUE(gaveUp) << "the sender still waited for the stopped server after 5 s";
+    EXPECT_EQ(reply.get(), LocalReply::NotTaken);
+
+    EXPECT_EQ(Platform::sendLocalMessage(dir.file("theirs"), message("ContentDisc", "/media/next")),
+              LocalReply::Executed);
+    EXPECT_EQ(other.nextLine(), "got ContentDisc /media/next");
 }
 
 // Writes raw bytes as a peer and returns the server's one-byte answer.
