@@ -26,9 +26,10 @@ namespace {
 
 using namespace VornJourney;
 
-// A quit that abandons the calls in flight ends within seconds, also on a
-// busy machine; a call waits 60 s for its reply.
-constexpr int endSeconds = 20;
+// A check of the program's promptness, which keeps its tight deadline on a
+// busy machine too: a quit that abandons the calls in flight ends within
+// seconds, where a call waits 60 s for its reply.
+constexpr int promptEndSeconds = 20;
 
 class HungServiceQuit : public testing::TestWithParam<QuitWay> {};
 
@@ -57,9 +58,9 @@ TEST_P(HungServiceQuit, EndsWithinSecondsAndAStartAsTheEndBeginsOpensItsOwnWindo
 
         FileRemovalWatch handOverSocket(journey.profile.dataFolder() + "/.VPIPC");
         ASSERT_TRUE(GetParam().quit(journey, window)) << journey.keepScreen("no-quit");
-        ASSERT_TRUE(handOverSocket.wait(endSeconds)) << "the end never began; see " << journey.keepScreen("no-end");
+        ASSERT_TRUE(handOverSocket.wait(promptEndSeconds)) << "the end never began; see " << journey.keepScreen("no-end");
         auto next = journey.start({}, hung.environment());
-        EXPECT_TRUE(journey.program->waitForExit(endSeconds))
+        EXPECT_TRUE(journey.program->waitForExit(promptEndSeconds))
             << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
         EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
         journey.program = std::move(next);
@@ -68,7 +69,7 @@ TEST_P(HungServiceQuit, EndsWithinSecondsAndAStartAsTheEndBeginsOpensItsOwnWindo
     ASSERT_NE(0u, last) << "the start during the end showed nothing (" << journey.program->ending() << "); see "
                         << journey.keepScreen("nothing-shown") << "\n" << journey.program->log();
     ASSERT_TRUE(journey.input.closeThroughWindowManager(last));
-    EXPECT_TRUE(journey.program->waitForExit(endSeconds))
+    EXPECT_TRUE(journey.program->waitForExit(promptEndSeconds))
         << "the last start still runs; see " << journey.keepScreen("last-still-running") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
@@ -188,7 +189,7 @@ TEST_P(StalledAnswerQuit, EndsWithinSecondsAndKeepsTheDownloadsChunks)
         ASSERT_TRUE(journey.input.focus(question));
         journey.input.press("alt+y");
     }
-    EXPECT_TRUE(journey.program->waitForExit(endSeconds))
+    EXPECT_TRUE(journey.program->waitForExit(promptEndSeconds))
         << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
     if (!dataFile.empty()) {
