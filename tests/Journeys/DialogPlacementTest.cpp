@@ -30,7 +30,7 @@ TEST(DialogPlacement, DialogsOpenOverTheMainWindowAfterThePreferencesWereClosed)
     // click on its title bar to take it would be a double click with the
     // one before, and maximise it.
     const auto mainWindowActive = [&] { return journey.display.activeWindow() == window; };
-    ASSERT_TRUE(VornTest::waitUntil(mainWindowActive, 30)) << journey.keepScreen("main-inactive");
+    ASSERT_TRUE(VornTest::waitUntil(mainWindowActive)) << journey.keepScreen("main-inactive");
 
     struct Case {
         const char* menuKey;
@@ -45,7 +45,7 @@ TEST(DialogPlacement, DialogsOpenOverTheMainWindowAfterThePreferencesWereClosed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         ASSERT_TRUE(journey.chooseMenu(window, c.menuKey, c.entryKey)) << journey.keepScreen("no-menu");
-        const WindowId dialog = journey.display.waitForTitle(c.title, 30);
+        const WindowId dialog = journey.display.waitForTitle(c.title);
         ASSERT_NE(0u, dialog) << journey.keepScreen("no-dialog");
         const ScreenArea main = journey.display.area(window);
         const ScreenArea shown = journey.display.area(dialog);
@@ -55,7 +55,7 @@ TEST(DialogPlacement, DialogsOpenOverTheMainWindowAfterThePreferencesWereClosed)
         journey.input.press("Escape");
         ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(dialog); }))
             << journey.keepScreen("dialog-stayed");
-        ASSERT_TRUE(VornTest::waitUntil(mainWindowActive, 30)) << journey.keepScreen("main-inactive");
+        ASSERT_TRUE(VornTest::waitUntil(mainWindowActive)) << journey.keepScreen("main-inactive");
     }
 
     ASSERT_TRUE(journey.quitThroughWindowManager(window)) << journey.keepScreen("no-quit") << "\n" << journey.program->log();

@@ -441,7 +441,7 @@ TEST_F(Download, ASignOutThroughTheAboutBoxEndsThePanelAndTheDataFile)
     ASSERT_GT(journey.display.shareOfPixels(window, panelLinks, isLinkBlue), 0) << journey.keepScreen("no-links");
 
     ASSERT_TRUE(journey.chooseMenu(window, "e", "a")) << journey.keepScreen("no-menu");
-    const WindowId about = journey.display.waitForTitle("About", 30);
+    const WindowId about = journey.display.waitForTitle("About");
     ASSERT_NE(0u, about) << journey.keepScreen("no-about");
     ASSERT_TRUE(journey.input.focus(about));
     // Clicks on the version label, apart in place so that none makes a
@@ -457,7 +457,7 @@ TEST_F(Download, ASignOutThroughTheAboutBoxEndsThePanelAndTheDataFile)
     // The first environment is chosen, another than the stand-in's.
     ASSERT_TRUE(journey.input.focus(environment));
     journey.input.press("Return");
-    const WindowId told = journey.display.waitForTitle("Information", 30);
+    const WindowId told = journey.display.waitForTitle("Information");
     ASSERT_NE(0u, told) << journey.keepScreen("untold") << "\n" << journey.program->log();
     // Return reaches the message only once it takes keys, a moment after
     // the window manager lists it.

@@ -36,8 +36,9 @@ const std::string itemFile = "Menu Disc.vorndvd";
 // client area.
 constexpr int firstItemX = 320;
 constexpr int firstItemY = 40;
-// A quit that asks nothing ends within seconds, also on a busy machine.
-constexpr int endSeconds = 20;
+// A check of the program's promptness, which keeps its tight deadline on a
+// busy machine too: a quit that asks nothing ends within seconds.
+constexpr int promptEndSeconds = 20;
 
 enum class Doing { Downloading, AskingWhetherToQuit, Playing };
 
@@ -122,7 +123,7 @@ TEST_P(EndSignal, QuitsAskingNothingWithStatusZeroAndLosesNothing)
     }
 
     journey.program->signal(endCase.signal);
-    ASSERT_TRUE(journey.program->waitForExit(endSeconds))
+    ASSERT_TRUE(journey.program->waitForExit(promptEndSeconds))
         << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
     const std::string settingsFile = journey.profile.settingsFile();
@@ -180,7 +181,7 @@ TEST(EndOfDisplay, QuitsAskingNothingWithStatusZeroAndItsSettingsSaved)
     display->signal(SIGTERM);
     ASSERT_TRUE(display->waitForExit());
 
-    ASSERT_TRUE(journey.program->waitForExit(endSeconds)) << "still running\n" << journey.program->log();
+    ASSERT_TRUE(journey.program->waitForExit(promptEndSeconds)) << "still running\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log()
                                                 << journey.crashReports();
     const std::string settingsFile = journey.profile.settingsFile();

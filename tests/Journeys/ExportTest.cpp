@@ -427,7 +427,7 @@ TEST_P(ProgressPlacement, TheExportsProgressOpensOverTheMainWindow)
         ASSERT_TRUE(journey.input.focus(shown)) << failure("no-focus");
         journey.input.press("Escape");
         ASSERT_TRUE(waitUntilGone(shown)) << failure("stays");
-        ASSERT_TRUE(VornTest::waitUntil([&] { return journey.display.activeWindow() == window; }, 30))
+        ASSERT_TRUE(VornTest::waitUntil([&] { return journey.display.activeWindow() == window; }))
             << failure("main-inactive");
     }
     // The main window hides while the export runs: the progress takes its

@@ -112,7 +112,7 @@ protected:
         return VornTest::waitUntil([&] {
             const double share = sliderShare(window);
             return showsPauseSymbol(window) && share > 0.04 && share < 0.3;
-        }, 60);
+        });
     }
 
     void seek(WindowId window, const SeekCase& test)
@@ -152,7 +152,7 @@ protected:
                 return false;
             }
             return now - since >= standingStill && sliderShare(window) > 0.97;
-        }, 60);
+        });
     }
 
     // Waits until the picture changes from what it shows now.
@@ -160,7 +160,7 @@ protected:
     {
         const std::vector<Rgb> first = journey.display.pixels(window, videoArea);
         return VornTest::waitUntil(
-            [&] { return !samePicture(first, journey.display.pixels(window, videoArea)); }, 30);
+            [&] { return !samePicture(first, journey.display.pixels(window, videoArea)); });
     }
 
     Journey journey;

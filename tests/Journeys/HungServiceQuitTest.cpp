@@ -28,15 +28,16 @@ namespace {
 
 using namespace VornJourney;
 
-// A quit that abandons the calls in flight ends within seconds, also on a
-// busy machine; a call waits 60 s for its reply.
-constexpr int endSeconds = 20;
+// A check of the program's promptness, which keeps its tight deadline on a
+// busy machine too: a quit that abandons the calls in flight ends within
+// seconds, where a call waits 60 s for its reply.
+constexpr int promptEndSeconds = 20;
 
 // Waits for the main window of the process; 0 when it did not come.
 WindowId waitForMainWindowOf(const Journey& journey, const JourneyProcess& process)
 {
     WindowId window = 0;
-    VornTest::waitUntil([&] { return (window = journey.mainWindowOf(process)) != 0; }, 60);
+    VornTest::waitUntil([&] { return (window = journey.mainWindowOf(process)) != 0; });
     return window;
 }
 
@@ -64,7 +65,7 @@ void expectEndBeforeWindow(Journey& journey, const JourneyProcess& start)
         const bool firstEnded = journey.program->hasEnded();
         openedEarly = openedEarly || (shown && !firstEnded);
         return firstEnded;
-    }, endSeconds);
+    }, promptEndSeconds);
     EXPECT_TRUE(ended) << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
     EXPECT_FALSE(openedEarly) << "the start opened its window while the first one still ended\n"
                               << journey.program->log();
@@ -103,7 +104,7 @@ TEST_P(HungServiceQuit, EndsWithinSecondsAndAStartAsTheEndBeginsOpensItsWindowOn
 
         FileRemovalWatch handOverSocket(journey.profile.dataFolder() + "/.VPIPC");
         ASSERT_TRUE(GetParam().quit(journey, window)) << journey.keepScreen("no-quit");
-        ASSERT_TRUE(handOverSocket.wait(endSeconds)) << "the end never began; see " << journey.keepScreen("no-end");
+        ASSERT_TRUE(handOverSocket.wait(promptEndSeconds)) << "the end never began; see " << journey.keepScreen("no-end");
         auto next = journey.start({}, hung.environment());
         expectEndBeforeWindow(journey, *next);
         journey.program = std::move(next);
@@ -112,7 +113,7 @@ TEST_P(HungServiceQuit, EndsWithinSecondsAndAStartAsTheEndBeginsOpensItsWindowOn
     ASSERT_NE(0u, last) << "the start during the end showed nothing (" << journey.program->ending() << "); see "
                         << journey.keepScreen("nothing-shown") << "\n" << journey.program->log();
     ASSERT_TRUE(journey.input.closeThroughWindowManager(last));
-    EXPECT_TRUE(journey.program->waitForExit(endSeconds))
+    EXPECT_TRUE(journey.program->waitForExit(promptEndSeconds))
         << "the last start still runs; see " << journey.keepScreen("last-still-running") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
@@ -133,9 +134,9 @@ TEST_F(HungServiceEnd, AStartDuringALongEndSaysThatItWaitsAndOpensItsWindowOnceT
     ASSERT_NO_FATAL_FAILURE(waitUntilCalling(journey, hung, window));
     FileRemovalWatch handOverSocket(journey.profile.dataFolder() + "/.VPIPC");
     ASSERT_TRUE(journey.input.closeThroughWindowManager(window));
-    ASSERT_TRUE(handOverSocket.wait(endSeconds)) << "the end never began; see " << journey.keepScreen("no-end");
+    ASSERT_TRUE(handOverSocket.wait(promptEndSeconds)) << "the end never began; see " << journey.keepScreen("no-end");
     // Held up once its window has gone, while its library ends.
-    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(window); }, endSeconds))
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(window); }, promptEndSeconds))
         << "the window stayed; see " << journey.keepScreen("window-stayed");
     journey.program->signal(SIGSTOP);
     ASSERT_FALSE(journey.program->hasEnded()) << "it ended before it could be held up";
@@ -160,7 +161,7 @@ TEST_F(HungServiceEnd, AStartDuringALongEndSaysThatItWaitsAndOpensItsWindowOnceT
             << "the notice stayed; see " << journey.keepScreen("notice-stayed");
     }
     ASSERT_TRUE(journey.input.closeThroughWindowManager(opened));
-    EXPECT_TRUE(journey.program->waitForExit(endSeconds))
+    EXPECT_TRUE(journey.program->waitForExit(promptEndSeconds))
         << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
@@ -277,7 +278,7 @@ TEST_P(StalledAnswerQuit, EndsWithinSecondsAndKeepsTheDownloadsChunks)
         ASSERT_TRUE(journey.input.focus(question));
         journey.input.press("alt+y");
     }
-    EXPECT_TRUE(journey.program->waitForExit(endSeconds))
+    EXPECT_TRUE(journey.program->waitForExit(promptEndSeconds))
         << "still running; see " << journey.keepScreen("still-running") << "\n" << journey.program->log();
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
     if (!dataFile.empty()) {

@@ -255,7 +255,7 @@ bool Journey::chooseMenu(WindowId mainWindow, const std::string& menuKey, const 
     // before would reach the window.
     const int before = display.popups();
     input.press("alt+" + menuKey);
-    if (!VornTest::waitUntil([&] { return display.popups() > before; }, 30))
+    if (!VornTest::waitUntil([&] { return display.popups() > before; }))
         return false;
     input.press(entryKey);
     return true;
@@ -408,7 +408,7 @@ void Journey::answerSlowLineQuestion()
     for (WindowId shown : display.windows())
         if (display.title(shown) == "Warning" && input.focus(shown)) {
             input.press("alt+n");
-            VornTest::waitUntil([&] { return !display.isListed(shown); }, 30);
+            VornTest::waitUntil([&] { return !display.isListed(shown); });
         }
 }
 

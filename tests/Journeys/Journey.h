@@ -38,7 +38,7 @@ public:
     // Waits for the main window ("Vorn Player", with the account's state or
     // the service's name in its title, and the item played in front); 0
     // when it did not come.
-    WindowId waitForMainWindow(int seconds = 60) const;
+    WindowId waitForMainWindow(int seconds = VornTest::machineWaitSeconds()) const;
     // The window of the process whose title passes the test, when it shows
     // one now; 0 otherwise.
     WindowId windowOf(const JourneyProcess& process, const std::function<bool(const std::string&)>& titleTest) const;
@@ -48,15 +48,15 @@ public:
     // list shows the items' covers where it was blank, and the item filter
     // below the categories is enabled, as it is only while the library is
     // ready and not updating.
-    bool waitForLibrary(WindowId mainWindow, int seconds = 60) const;
+    bool waitForLibrary(WindowId mainWindow, int seconds = VornTest::machineWaitSeconds()) const;
     // Waits until the item list shows the items' covers, as it does once
     // the library has read its catalogue, also while an update waits for
     // the service.
-    bool waitForCovers(WindowId mainWindow, int seconds = 60) const;
+    bool waitForCovers(WindowId mainWindow, int seconds = VornTest::machineWaitSeconds()) const;
     // Waits until the main window takes input again, as after an item
     // action's preparation (the busy cursor gone): keys and commands given
     // while it is disabled go nowhere. Judged by the item filter's label.
-    bool waitForUsable(WindowId mainWindow, int seconds = 60) const;
+    bool waitForUsable(WindowId mainWindow, int seconds = VornTest::machineWaitSeconds()) const;
     // Whether the main window's info bar shows (dark, below the menu), as it
     // does with the sign-in offer once a library nobody signed in to is ready.
     bool showsSignInOffer(WindowId mainWindow) const;
@@ -84,10 +84,10 @@ public:
     // a person opens with the program.
     std::string filmToOpen() const;
     // Waits until the main window's title names the film being played.
-    bool waitForFilmPlaying(int seconds = 60) const;
+    bool waitForFilmPlaying(int seconds = VornTest::machineWaitSeconds()) const;
     // Waits until the main window's title names the item being played
     // ("Round Pattern - Vorn Player ..."); 0 when it did not come.
-    WindowId waitForItemPlaying(const std::string& itemTitle, int seconds = 60) const;
+    WindowId waitForItemPlaying(const std::string& itemTitle, int seconds = VornTest::machineWaitSeconds()) const;
     // Types the text into the search field above the categories (clearing
     // an earlier search first), waits until the item list shows one row
     // and clicks it, as a person picks an item wherever the list was

@@ -4,6 +4,7 @@
 // environment it chooses and its output in a log file, and how it ended.
 
 #include "OrdinaryUser.h"
+#include "support/Polling.h"
 
 #include <map>
 #include <optional>
@@ -30,7 +31,7 @@ public:
     int pid() const { return m_pid; }
     void signal(int number) const;
     // Waits for the end; false when the process still runs at the deadline.
-    bool waitForExit(int seconds = 60);
+    bool waitForExit(int seconds = VornTest::machineWaitSeconds());
     bool hasEnded();
     // "exit status N", "killed by signal N", or "still running".
     std::string ending() const;

@@ -81,7 +81,7 @@ TEST(WebPage, WithoutAWebBrowserALinkSaysThePageCouldNotBeOpenedAndGivesItsAddre
         EXPECT_NE(std::string::npos, said.find("could not be opened")) << said;
 
         ASSERT_TRUE(journey.dismiss(message)) << journey.keepScreen("stayed");
-        ASSERT_TRUE(VornTest::waitUntil([&] { return journey.display.activeWindow() == window; }, 30))
+        ASSERT_TRUE(VornTest::waitUntil([&] { return journey.display.activeWindow() == window; }))
             << journey.keepScreen("main-inactive");
     }
 

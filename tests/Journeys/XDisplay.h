@@ -4,6 +4,8 @@
 // windows as the window manager lists them, their titles and places on the
 // screen, and the colour of screen pixels, looked at as a person would.
 
+#include "support/Polling.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,8 +66,8 @@ public:
     int processOf(WindowId window) const;
     // Waits until a window whose title passes the test is listed; 0 when
     // none came before the deadline.
-    WindowId waitForWindow(const std::function<bool(const std::string&)>& titleTest, int seconds = 60) const;
-    WindowId waitForTitle(const std::string& exactTitle, int seconds = 60) const;
+    WindowId waitForWindow(const std::function<bool(const std::string&)>& titleTest, int seconds = VornTest::machineWaitSeconds()) const;
+    WindowId waitForTitle(const std::string& exactTitle, int seconds = VornTest::machineWaitSeconds()) const;
     bool isListed(WindowId window) const;
     // The window that has the keyboard, as the window manager says
     // (_NET_ACTIVE_WINDOW); 0 when none.

@@ -129,7 +129,7 @@ bool XInput::focus(WindowId window)
         return true;
     const ScreenArea area = m_display.area(window);
     click(area.x + area.width / 2, area.y - (area.titleBar + 1) / 2);
-    return VornTest::waitUntil([&] { return m_display.activeWindow() == window; }, 30);
+    return VornTest::waitUntil([&] { return m_display.activeWindow() == window; });
 }
 
 bool XInput::closeThroughWindowManager(WindowId window)

@@ -7,6 +7,7 @@
 #include "manager/ContentManager.h"
 #include "playback/PlaybackHTTPServer.h"
 #include "playback/PlaybackHTTPServerParams.h"
+#include "support/Polling.h"
 #include "support/TempDir.h"
 
 #include <Poco/SharedPtr.h>
@@ -71,7 +72,7 @@ TestMedia& testMedia();
 
 // Runs the toolkit's event loop, which also dispatches GStreamer's bus, until
 // the condition holds; false when the deadline passed first.
-bool RunUntil(const std::function<bool()>& condition, int seconds = 20);
+bool RunUntil(const std::function<bool()>& condition, int seconds = VornTest::machineWaitSeconds());
 
 // The display's pixels in the area, also saved as a PNG of that name in the
 // temporary folder for a person to look at.

@@ -56,9 +56,11 @@ protected:
             Mp4Test::zipStored({{"Version.xml", "<?xml version=\"1.0\"?>\n<versioninfo><videoformat>QT</videoformat>"
                                                 "<audioformat>AAC</audioformat></versioninfo>\n"},
                                 {"AV_TS.DAT", VornTest::readFile(MediaTest::testMedia().video())},
-                                {"padding.bin", std::string(6 << 20, 'p')}});
+                                {"padding.bin", std::string(24 << 20, 'p')}});
         server = std::make_unique<VornTest::RangeServer>(std::make_shared<VornTest::ServedContent>(archive));
         server->bytesPerSecond = 300 * 1024;
+        // The padding's local entry comes before the archive's directory.
+        paddingAt = archive.find("padding.bin") + std::string("padding.bin").size();
         standIn.editAccount([&](VornTest::ServiceAccount& account) {
             account.downloadURL = server->url();
             account.downloadFileType = Zida::ContentItem::contentTypeToLocalUploadType(type);
@@ -82,6 +84,7 @@ protected:
 
     std::unique_ptr<VornTest::RangeServer> server;
     Zida::ContentItem* film = nullptr;
+    std::size_t paddingAt = 0;
 };
 
 class DownloadPlaybackTest : public SlowFilmTest, public ::testing::WithParamInterface<SlowCase> {};
@@ -214,6 +217,11 @@ TEST_P(DownloadStartedFirstTest, TheFirstFrameComesWhileTheDownloadRuns)
 {
     OpenWindow();
     ServeSlowFilm(GetParam().type);
+    // The padding trickles, so the download still runs when the first
+    // frame comes, however long a busy machine takes to show it; a chunk
+    // of it still takes seconds, which the reader's request for the
+    // archive's directory behind it waits out.
+    server->trickleFrom = paddingAt;
     window->startItemAction(Zida::ContentItemData::AccessDownload, film);
     if (!GetParam().playAtOnce) {
         ASSERT_TRUE(MediaTest::RunUntil([&] {

@@ -45,6 +45,11 @@ protected:
         ASSERT_TRUE(MediaTest::RunUntil([&] { return !Playing(); }));
     }
 
+    // The waits for a fitted picture are waits for the machine: the toolkit's
+    // layout, the X server and each look at the screen take their time on a
+    // busy one. A picture left fitted for an older size never fits, so the
+    // generous deadline still finds it.
+    //
     // Whether the video area shows the pattern film whole, fitted into it
     // with its 4 : 3 display aspect: its magenta frame just inside each edge
     // and corner of the fitted picture, the quadrants in their places, and
@@ -118,7 +123,7 @@ protected:
                 << "the window manager did not give the window " << size.x << " × " << size.y;
             EXPECT_TRUE(MediaTest::RunUntil([&] {
                 return PatternFitted(wxString::Format("repaint_fit_%s_%dx%d.png", state, size.x, size.y));
-            }, 5))
+            }))
                 << state << ", " << size.x << " × " << size.y << ": " << mismatch;
         }
     }
@@ -168,7 +173,7 @@ TEST_F(RepaintTest, APausedPictureIsFittedIntoTheResizedWindowAndIntoFullScreen)
 {
     ASSERT_NO_FATAL_FAILURE(OpenFilm(MediaTest::testMedia().patternVideo()));
     ASSERT_NO_FATAL_FAILURE(Pause());
-    EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_paused.png"); }, 5)) << mismatch;
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_paused.png"); })) << mismatch;
     ASSERT_NO_FATAL_FAILURE(ResizeAndCheck("paused"));
 
     window->Command(ID_FULL_SCREEN);
@@ -176,18 +181,18 @@ TEST_F(RepaintTest, APausedPictureIsFittedIntoTheResizedWindowAndIntoFullScreen)
         return window->IsFullScreen() && !window->m_playerControlPanel->IsShown() &&
                window->GetSize() == wxGetDisplaySize();
     }));
-    EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_full_screen.png"); }, 5)) << mismatch;
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_full_screen.png"); })) << mismatch;
 
     // Back in the window, the bar takes its place below a smaller picture.
     window->Command(ID_FULL_SCREEN);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return !window->IsFullScreen(); }));
-    EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_window.png"); }, 5)) << mismatch;
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_window.png"); })) << mismatch;
 }
 
 TEST_F(RepaintTest, APlayingPictureIsFittedIntoTheResizedWindow)
 {
     ASSERT_NO_FATAL_FAILURE(OpenFilm(MediaTest::testMedia().patternVideo()));
-    EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_playing.png"); }, 5)) << mismatch;
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return PatternFitted("repaint_fit_playing.png"); })) << mismatch;
     ASSERT_NO_FATAL_FAILURE(ResizeAndCheck("playing"));
 }
 

@@ -3,7 +3,18 @@
 #include <Poco/Thread.h>
 #include <Poco/Timestamp.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace VornTest {
+
+int machineWaitSeconds()
+{
+    const char* scale = std::getenv("VORN_TEST_WAIT_SCALE");
+    // A scale that is no number, or below one, leaves the bound as it is.
+    const double factor = scale ? std::max(1.0, std::atof(scale)) : 1.0;
+    return static_cast<int>(VORN_MACHINE_WAIT_SECONDS * factor);
+}
 
 bool waitUntil(const std::function<bool()>& condition, int seconds)
 {

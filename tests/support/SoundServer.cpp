@@ -32,7 +32,7 @@ SoundServer::SoundServer()
     } catch (const Poco::Exception&) {
         return;
     }
-    m_running = waitUntil([&] { return Poco::File(socket).exists(); }, 30);
+    m_running = waitUntil([&] { return Poco::File(socket).exists(); });
     if (m_running)
         ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
 }

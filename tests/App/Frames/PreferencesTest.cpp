@@ -481,22 +481,25 @@ TEST_F(Preferences, TheWindowOffersSubscriptionsAndAdvancedOnlyWhenThereAreAny)
     const auto inWindow = [&](wxWindow* control) {
         return window->ScreenToClient(control->GetScreenPosition());
     };
-    // The centre of a switch's box: right of the first pixel of its border
-    // on the middle line.
-    const auto boxCentre = [&](const wxImage& shot, wxCheckBox* box) {
+    // A point of a switch's fill that its tick never covers: in the upper
+    // left of its box, found right of the first pixel of its border on the
+    // middle line. The box's centre will not do: the tick's white stroke
+    // runs through it while the window has the focus, and the window gets
+    // the focus or not depending on how fast the display answered.
+    const auto boxFill = [&](const wxImage& shot, wxCheckBox* box) {
         const wxPoint at = inWindow(box) + wxPoint(0, box->GetSize().y / 2);
         const wxColour background = VornTest::pixel(shot, at);
         int x = 0;
         while (x < 30 && VornTest::pixel(shot, at + wxPoint(x, 0)) == background)
             ++x;
-        return at + wxPoint(x + 7, 0);
+        return at + wxPoint(x + 4, -5);
     };
     const auto isLight = [](const wxColour& c) { return c.Red() > 200 && c.Green() > 200 && c.Blue() > 200; };
     // Drawn once the toolkit has painted the ticked switch.
     wxImage shot;
     VornTest::waitUntil([&] {
         shot = VornTest::screenshot(*window);
-        return !isLight(VornTest::pixel(shot, boxCentre(shot, general->m_usageDataCheck)));
+        return !isLight(VornTest::pixel(shot, boxFill(shot, general->m_usageDataCheck)));
     });
     VornTest::keepScreenshot(shot, "preferences");
 
@@ -512,9 +515,9 @@ TEST_F(Preferences, TheWindowOffersSubscriptionsAndAdvancedOnlyWhenThereAreAny)
     }
     EXPECT_GT(dark, 3) << "the path is written in the field";
     // The ticked switch is filled, the unticked ones are light inside.
-    EXPECT_FALSE(isLight(VornTest::pixel(shot, boxCentre(shot, general->m_usageDataCheck))));
-    EXPECT_TRUE(isLight(VornTest::pixel(shot, boxCentre(shot, general->m_autoUpdateCheck))));
-    EXPECT_TRUE(isLight(VornTest::pixel(shot, boxCentre(shot, general->m_recommendationsCheck))));
+    EXPECT_FALSE(isLight(VornTest::pixel(shot, boxFill(shot, general->m_usageDataCheck))));
+    EXPECT_TRUE(isLight(VornTest::pixel(shot, boxFill(shot, general->m_autoUpdateCheck))));
+    EXPECT_TRUE(isLight(VornTest::pixel(shot, boxFill(shot, general->m_recommendationsCheck))));
     // The proxy button is not there; the switches lie inside the window.
     EXPECT_FALSE(general->m_connectionSettingsButton->IsShown());
     EXPECT_LT(inWindow(general->m_usageDataCheck).y + general->m_usageDataCheck->GetSize().y,

@@ -135,7 +135,8 @@ private:
             count -= n;
             // Each block waits its own share of the second, so the rate is
             // never exceeded, not even to catch up after a late block.
-            const Poco::UInt64 rate = owner.bytesPerSecond;
+            const Poco::UInt64 rate = position > owner.trickleFrom ? owner.trickleBytesPerSecond.load()
+                                                                   : owner.bytesPerSecond.load();
             if (rate > 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000 / rate));
         }

@@ -45,6 +45,11 @@ public:
     // their connections close, and answers being sent break off.
     std::atomic<bool> gone{false};
     std::atomic<Poco::UInt64> bytesPerSecond{0}; // 0: as fast as possible
+    // From this position on, answers trickle at trickleBytesPerSecond: the
+    // content's tail loads for longer than any wait of a test, however
+    // slow the machine, while the connection stays alive.
+    std::atomic<Poco::UInt64> trickleFrom{~Poco::UInt64(0)};
+    std::atomic<Poco::UInt64> trickleBytesPerSecond{48 * 1024};
     // While set, answers stop sending once the served position reaches it.
     std::atomic<Poco::UInt64> holdAt{~Poco::UInt64(0)};
 

@@ -47,7 +47,7 @@ WindowManager::WindowManager()
         m_process = 0;
         return;
     }
-    m_managing = waitUntil(screenIsManaged, 30);
+    m_managing = waitUntil(screenIsManaged);
 }
 
 WindowManager::~WindowManager()
