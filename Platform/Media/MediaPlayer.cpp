@@ -702,6 +702,8 @@ void MediaPlayer::applyTargetState()
     // After a stop this starts the streams again.
     _handOver.starting();
     gst_element_set_state(_playbin, run ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    if (run)
+        switchPendingAudioTrack();
 }
 
 void MediaPlayer::setPlayingReported(bool playing)
@@ -720,7 +722,6 @@ void MediaPlayer::play()
         doSeek(0);
     restartHeldClock();
     _wantPlaying = true;
-    switchPendingAudioTrack();
     scheduleHeldEnd();
     applyTargetState();
     setPlayingReported(true);
@@ -849,9 +850,10 @@ bool MediaPlayer::setAudioTrack(int n)
         return false;
     // A paused pipeline switched to another track waits for ever in the
     // next flushing seek (a picture drawn again for a new overlay, another
-    // position): the switch waits until playing resumes.
+    // position, the flush that comes with the switch): the switch waits
+    // until the pipeline runs again.
     _pendingAudioTrack = n;
-    if (_wantPlaying)
+    if (_ready && _wantPlaying && !_buffering)
         switchPendingAudioTrack();
     return true;
 }
@@ -860,8 +862,20 @@ void MediaPlayer::switchPendingAudioTrack()
 {
     if (_pendingAudioTrack < 0)
         return;
-    g_object_set(_playbin, "current-audio", _pendingAudioTrack, nullptr);
+    const int chosen = _pendingAudioTrack;
     _pendingAudioTrack = -1;
+    gint current = -1;
+    g_object_get(_playbin, "current-audio", &current, nullptr);
+    if (chosen == current)
+        return;
+    g_object_set(_playbin, "current-audio", chosen, nullptr);
+    // The switch only changes which track goes on to the sink: what the old
+    // one had sent on already (the queue before the sink, the sink's ring
+    // buffer, a sound server's stream) would still be heard first, most of
+    // a second of it. A flush where the movie stands drops that, and the
+    // chosen track sounds from there. A held still has no sound left.
+    if (!_holding)
+        doSeek(position());
 }
 
 int MediaPlayer::currentAudioTrack() const

@@ -186,15 +186,30 @@ public:
         }
         return std::nullopt;
     }
+    // Where (in samples recorded) the tone was first heard after the mark
+    // through a whole tenth of a second; nothing while it has not been. A
+    // tenth that begins in silence or in another tone reads as a tone
+    // between the two, which this passes by.
+    std::optional<std::size_t> FirstHeldThrough(double tone, std::size_t mark) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const Hearing& hearing : m_hearings) {
+            if (hearing.recorded > mark && hearing.steady && std::abs(hearing.tone - tone) < 100.0)
+                return hearing.recorded;
+        }
+        return std::nullopt;
+    }
 
 private:
     static const int rate = 48000;
 
-    // A tone heard in the tenth of a second up to `recorded` samples.
+    // A tone heard in the tenth of a second up to `recorded` samples;
+    // steady: both its halves hold it.
     struct Hearing {
         std::size_t recorded;
         long position;
         double tone;
+        bool steady;
     };
 
     static GstFlowReturn OnSample(GstElement* sink, gpointer self)
@@ -224,10 +239,13 @@ private:
         const double tone = ToneOf(m_last.data(), m_last.size(), 1, rate);
         if (tone <= 0.0)
             return;
+        const std::size_t half = keep / 2;
+        const auto holds = [&](const gint16* from) { return std::abs(ToneOf(from, half, 1, rate) - tone) < 100.0; };
+        const bool steady = holds(m_last.data()) && holds(m_last.data() + half);
         gint64 position = -1;
         if (!m_player || !gst_element_query_position(m_player, GST_FORMAT_TIME, &position) || position < 0)
             position = -GST_MSECOND;
-        m_hearings.push_back({m_recorded, long(position / GST_MSECOND), tone});
+        m_hearings.push_back({m_recorded, long(position / GST_MSECOND), tone, steady});
     }
 
     GstElement* m_pipeline = nullptr;
@@ -524,6 +542,48 @@ TEST_F(DiscPlaybackTest, TheAudioStreamChosenHoldsAcrossChaptersAndTitles)
     EXPECT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && Sounds(german); }));
     ASSERT_NE(nullptr, AudioEntry(1));
     EXPECT_TRUE(AudioEntry(1)->IsChecked());
+    window->Command(ID_STOP);
+}
+
+// Chosen while a title is paused, the second audio stream is what sounds
+// through the sound server from the first moment Space plays on: nothing
+// of the first stream, which stood queued for the sink and the server when
+// the title paused, is heard before it.
+TEST_F(DiscPlaybackTest, AStreamChosenWhilePausedSoundsFromTheFirstMoment)
+{
+    SoundStage stage;
+    SetUpSoundStage(stage);
+    if (!stage.missing.empty())
+        GTEST_SKIP() << stage.missing;
+    HeardSound& heard = *stage.heard;
+    const std::vector<std::string> highTone = Mp4Test::adtsFrames(VornTest::readFile(MediaTest::testMedia().highTone()));
+    RemuxTest::DiscOptions options;
+    options.secondAudio = &highTone;
+    window->startItemAction(Zida::ContentItemData::AccessPlay, AddDisc(options));
+    ASSERT_TRUE(WaitOrExplain([&] { return MenuShows(); }));
+    XInput::key(XK_Return);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return PlayingTitle(1, 1) && Position() > 800; }));
+    const std::size_t started = heard.Recorded();
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(english, started); }))
+        << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
+
+    XInput::key(XK_space);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return !Playing(); }, 5));
+    // The pause is heard as silence before anything is chosen.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return heard.Tone() == 0.0; }))
+        << "heard " << heard.Tone() << " Hz while paused";
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return AudioEntry(1) != nullptr; }));
+    window->Command(audioEntry + 1);
+    const std::size_t pressed = heard.Recorded();
+    XInput::key(XK_space);
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return Playing(); }, 5));
+    EXPECT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(german, pressed); }, 30))
+        << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
+    const std::optional<std::size_t> chosen = heard.FirstHeldThrough(german, pressed);
+    ASSERT_TRUE(chosen.has_value());
+    const std::optional<std::size_t> before = heard.FirstHeldThrough(english, pressed);
+    EXPECT_FALSE(before && *before < *chosen)
+        << "the first stream was heard for " << (*chosen - *before) / 48 << " ms before the one chosen";
     window->Command(ID_STOP);
 }
 
