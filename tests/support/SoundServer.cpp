@@ -12,6 +12,11 @@
 namespace VornTest {
 
 SoundServer::SoundServer()
+    : SoundServer("module-null-sink")
+{
+}
+
+SoundServer::SoundServer(const std::string& sinkModule)
 {
     Poco::Path found;
     if (!Poco::Path::find(Poco::Environment::get("PATH", ""), "pulseaudio", found))
@@ -23,9 +28,10 @@ SoundServer::SoundServer()
     env["HOME"] = m_dir.path();
     env["XDG_RUNTIME_DIR"] = m_dir.path();
     env["XDG_CONFIG_HOME"] = m_dir.path();
+    // The sink is loaded first, so that it is there once the socket is.
     const Poco::Process::Args args = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                                      "--use-pid-file=no", "--log-level=error", "-L",
-                                      "module-native-protocol-unix socket=" + socket, "-L", "module-null-sink"};
+                                      "--use-pid-file=no", "--log-level=error", "-L", sinkModule, "-L",
+                                      "module-native-protocol-unix socket=" + socket};
     try {
         m_process = std::make_unique<Poco::ProcessHandle>(
             Poco::Process::launch(program, args, m_dir.path(), nullptr, nullptr, nullptr, env));

@@ -9,13 +9,17 @@
 namespace VornTest {
 
 // A sound server of the test's own for as long as the object lives:
-// PulseAudio with a null sink, in a private folder with its own socket,
+// PulseAudio with one sink (a null sink unless another module is named), in
+// a private folder with its own socket,
 // named by the process's PULSE_SERVER meanwhile. A player then sounds
 // through a real audio sink whose clock runs as the sound is played, as on
 // a person's desktop. Ends the server it started.
 class SoundServer {
 public:
     SoundServer();
+    // The sink is the module loaded with its arguments, as
+    // "module-pipe-sink file=/tmp/x/fifo sink_name=card".
+    explicit SoundServer(const std::string& sinkModule);
     ~SoundServer();
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
@@ -27,6 +31,8 @@ public:
     // sink suspended), or lets it go again: a player's sound sink then waits
     // with what it has to play. False when the server did not do it.
     bool holdSound(bool held);
+    // The server's private folder.
+    const std::string& folder() const { return m_dir.path(); }
 
 private:
     TempDir m_dir;
