@@ -261,6 +261,7 @@ TEST_F(ItemUserData, noShareRequestWithoutProjectOrCredentials)
     EXPECT_TRUE(standIn.requests().empty());
 
     signOut();
+    standIn.clearLog();
     item->ProjectId = 815;
     EXPECT_EQ(item->getShareInformation(), nullptr);
     EXPECT_TRUE(standIn.requests().empty());

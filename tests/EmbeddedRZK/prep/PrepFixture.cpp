@@ -4,11 +4,8 @@
 #include "net/ContentHelperSOAP.h"
 #include "net/NetworkSettings.h"
 
-#include <Poco/Data/Session.h>
 #include <Poco/Delegate.h>
 #include <Poco/File.h>
-
-using namespace Poco::Data::Keywords;
 
 namespace PrepTest {
 
@@ -61,8 +58,9 @@ void Library::signInTo(VornTest::ServiceStandIn& standIn)
 
 void Library::signOut()
 {
-    Poco::Data::Session session(manager.getSession());
-    session << "DELETE FROM Accounts", now;
+    // Through the library, which keeps the account's login at hand: a row
+    // deleted behind its back is not looked for again.
+    manager.doLogout();
 }
 
 std::string Library::storedUserData(const std::string& name)
