@@ -106,9 +106,20 @@ void expectToldNotAnswering(Journey& journey, const std::vector<std::vector<std:
             return top < starts.size();
         }, 30);
         ASSERT_LT(top, starts.size()) << "no message active; see " << journey.keepScreen("none-active");
-        JourneyProcess& start = *starts[top];
-        ASSERT_TRUE(journey.dismiss(messages[top])) << journey.keepScreen("stayed");
-        messages[top] = 0;
+        ASSERT_TRUE(journey.input.focus(messages[top])) << journey.keepScreen("no-focus");
+        journey.input.press("Return");
+        // A message that maps late on a busy machine may take the keyboard
+        // from the one that was on top: whichever the key reached goes.
+        std::size_t gone = starts.size();
+        VornTest::waitUntil([&] {
+            for (gone = 0; gone < starts.size() && (messages[gone] == 0 || journey.display.isListed(messages[gone]));
+                 ++gone) {
+            }
+            return gone < starts.size();
+        });
+        ASSERT_LT(gone, starts.size()) << "no message went; see " << journey.keepScreen("stayed");
+        JourneyProcess& start = *starts[gone];
+        messages[gone] = 0;
         EXPECT_TRUE(start.waitForExit(notAnsweringEndSeconds)) << "still running; see " << journey.keepScreen("still-running");
         EXPECT_EQ(0, start.exitStatus()) << start.ending() << "\n" << start.log();
     }
