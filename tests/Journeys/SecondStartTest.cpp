@@ -39,11 +39,6 @@ void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>&
     journey.input.press("shift+Tab");
     std::string listed;
     const auto namesAll = [&] {
-        // A film handed over with the files may take the keyboard as it
-        // starts: the message is given it back, as a person clicks it, and
-        // keeps the list as its focused control.
-        if (!journey.input.focus(message))
-            return false;
         journey.input.press("ctrl+a");
         journey.input.press("ctrl+c");
         listed = journey.display.clipboardText();
