@@ -39,9 +39,16 @@ void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>&
     journey.input.press("shift+Tab");
     std::string listed;
     const auto namesAll = [&] {
+        // A film handed over with the files may take the keyboard as it
+        // starts: the message gets it back, and a copy that brought nothing
+        // had the OK button focused, so the next look tabs to the list.
+        if (journey.display.activeWindow() != message && !journey.input.focus(message))
+            return false;
         journey.input.press("ctrl+a");
         journey.input.press("ctrl+c");
         listed = journey.display.clipboardText();
+        if (listed.empty())
+            journey.input.press("shift+Tab");
         for (const std::string& file : files) {
             if (listed.find(file + ": the file does not exist.") == std::string::npos)
                 return false;
