@@ -1,10 +1,10 @@
 #include "JourneyProcess.h"
 
+#include "support/ExecArguments.h"
 #include "support/Polling.h"
 #include "support/TempDir.h"
 
 #include <csignal>
-#include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -12,56 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace VornJourney {
-
-namespace {
-
-std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& overrides)
-{
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const char* equals = std::strchr(*entry, '=');
-        if (equals != nullptr)
-            variables[std::string(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
-    }
-    for (const auto& [name, value] : overrides) {
-        if (value.empty())
-            variables.erase(name);
-        else
-            variables[name] = value;
-    }
-    std::vector<std::string> merged;
-    for (const auto& [name, value] : variables)
-        merged.push_back(name + "=" + value);
-    return merged;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : strings)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-} // namespace
 
 JourneyProcess::JourneyProcess(const std::string& program, const std::vector<std::string>& arguments,
                                const std::map<std::string, std::string>& environment, const std::string& logFile,
                                const std::optional<OrdinaryUser>& user)
     : m_logFile(logFile)
 {
-    // Everything the child needs is made before the fork: the test's
-    // process has threads, and the child may only call async-signal-safe
-    // functions until it executes the program.
-    std::vector<std::string> argumentTexts{program};
-    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environmentTexts = mergedEnvironment(environment);
-    std::vector<char*> argv = pointersTo(argumentTexts);
-    std::vector<char*> envp = pointersTo(environmentTexts);
+    const VornTest::ExecArguments exec(program, arguments, environment);
     const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (log < 0)
         throw std::runtime_error("cannot write the log " + logFile);
@@ -72,7 +30,7 @@ JourneyProcess::JourneyProcess(const std::string& program, const std::vector<std
         ::dup2(log, STDERR_FILENO);
         if (becomeUser && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0))
             ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(exec.program(), exec.argv(), exec.envp());
         ::_exit(127);
     }
     ::close(log);

@@ -1,13 +1,20 @@
 #include "support/SoundServer.h"
 
+#include "support/ExecArguments.h"
 #include "support/Polling.h"
 
 #include <Poco/Environment.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
+#include <Poco/Process.h>
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace VornTest {
 
@@ -23,21 +30,24 @@ SoundServer::SoundServer(const std::string& sinkModule)
         return;
     const std::string program = found.toString();
     const std::string socket = m_dir.file("native");
-    // Its settings, cookie and runtime files stay in the private folder.
-    Poco::Process::Env env;
-    env["HOME"] = m_dir.path();
-    env["XDG_RUNTIME_DIR"] = m_dir.path();
-    env["XDG_CONFIG_HOME"] = m_dir.path();
-    // The sink is loaded first, so that it is there once the socket is.
-    const Poco::Process::Args args = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                                      "--use-pid-file=no", "--log-level=error", "-L", sinkModule, "-L",
-                                      "module-native-protocol-unix socket=" + socket};
-    try {
-        m_process = std::make_unique<Poco::ProcessHandle>(
-            Poco::Process::launch(program, args, m_dir.path(), nullptr, nullptr, nullptr, env));
-    } catch (const Poco::Exception&) {
-        return;
+    // Its settings, cookie and runtime files stay in the private folder. The
+    // sink is loaded first, so that it is there once the socket is.
+    const ExecArguments exec(program,
+                             {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+                              "--log-level=error", "-L", sinkModule, "-L", "module-native-protocol-unix socket=" + socket},
+                             {{"HOME", m_dir.path()}, {"XDG_RUNTIME_DIR", m_dir.path()}, {"XDG_CONFIG_HOME", m_dir.path()}});
+    const pid_t parent = ::getpid();
+    m_process = ::fork();
+    if (m_process == 0) {
+        // The server dies with the test's process, even one that crashed
+        // (with the thread that made it: the test's main thread).
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent || ::chdir(m_dir.path().c_str()) != 0)
+            ::_exit(127);
+        ::execve(exec.program(), exec.argv(), exec.envp());
+        ::_exit(127);
     }
+    if (m_process < 0)
+        return;
     m_running = waitUntil([&] { return Poco::File(socket).exists(); });
     if (m_running)
         ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
@@ -62,10 +72,10 @@ SoundServer::~SoundServer()
 {
     if (m_running)
         ::unsetenv("PULSE_SERVER");
-    if (!m_process)
+    if (m_process <= 0)
         return;
-    Poco::Process::requestTermination(m_process->id());
-    m_process->wait();
+    ::kill(m_process, SIGTERM);
+    ::waitpid(m_process, nullptr, 0);
 }
 
 } // namespace VornTest

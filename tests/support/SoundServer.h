@@ -2,9 +2,9 @@
 
 #include "support/TempDir.h"
 
-#include <Poco/Process.h>
+#include <sys/types.h>
 
-#include <memory>
+#include <string>
 
 namespace VornTest {
 
@@ -13,7 +13,9 @@ namespace VornTest {
 // a private folder with its own socket,
 // named by the process's PULSE_SERVER meanwhile. A player then sounds
 // through a real audio sink whose clock runs as the sound is played, as on
-// a person's desktop. Ends the server it started.
+// a person's desktop. Ends the server it started, and the server ends with
+// the test's process however that ends: a server left behind would hold
+// the test's output open, and ctest waits for that output to close.
 class SoundServer {
 public:
     SoundServer();
@@ -36,7 +38,7 @@ public:
 
 private:
     TempDir m_dir;
-    std::unique_ptr<Poco::ProcessHandle> m_process;
+    pid_t m_process = -1;
     bool m_running = false;
 };
 
