@@ -424,6 +424,11 @@ void MediaPlayer::handleMessage(GstMessage* message)
     case GST_MESSAGE_ASYNC_DONE:
         handleStateReached();
         break;
+    case GST_MESSAGE_STATE_CHANGED:
+        // A track chosen while the pipeline was on its way to playing.
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(_playbin))
+            switchPendingAudioTrack();
+        break;
     case GST_MESSAGE_BUFFERING: {
         gint percent = 100;
         gst_message_parse_buffering(message, &percent);
@@ -848,19 +853,19 @@ bool MediaPlayer::setAudioTrack(int n)
     const int count = audioTrackCount();
     if (count < 2 || n < 0 || n >= count)
         return false;
-    // A paused pipeline switched to another track waits for ever in the
-    // next flushing seek (a picture drawn again for a new overlay, another
-    // position, the flush that comes with the switch): the switch waits
-    // until the pipeline runs again.
     _pendingAudioTrack = n;
-    if (_ready && _wantPlaying && !_buffering)
-        switchPendingAudioTrack();
+    switchPendingAudioTrack();
     return true;
 }
 
 void MediaPlayer::switchPendingAudioTrack()
 {
-    if (_pendingAudioTrack < 0)
+    // A pipeline switched to another track while it does not play (paused,
+    // or set to play but still filling its sinks after a load, a stall or a
+    // seek) waits for ever in the next flushing seek (a picture drawn again
+    // for a new overlay, another position, the flush that comes with the
+    // switch): the switch waits until the pipeline has come to play.
+    if (_pendingAudioTrack < 0 || !_ready || !_wantPlaying || _buffering || !standsPlaying())
         return;
     const int chosen = _pendingAudioTrack;
     _pendingAudioTrack = -1;
@@ -876,6 +881,14 @@ void MediaPlayer::switchPendingAudioTrack()
     // chosen track sounds from there. A held still has no sound left.
     if (!_holding)
         doSeek(position());
+}
+
+bool MediaPlayer::standsPlaying() const
+{
+    GstState current = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(_playbin, &current, &pending, 0);
+    return current == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING;
 }
 
 int MediaPlayer::currentAudioTrack() const

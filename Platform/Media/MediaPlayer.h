@@ -165,7 +165,11 @@ private:
     void handleError(GstMessage* message);
     void setPlayingReported(bool playing);
     void applyTargetState();
+    // Switches to the track chosen meanwhile once the pipeline stands
+    // playing; until then the choice waits.
     void switchPendingAudioTrack();
+    // Whether the pipeline has reached playing with no change pending.
+    bool standsPlaying() const;
     void doSeek(std::int64_t milliseconds);
     void redrawStill();
     // The stream time (nanoseconds) of the picture the video sink shows;

@@ -9,6 +9,8 @@
 
 #include "support/range/RangeServer.h"
 
+#include <gst/gst.h>
+
 namespace MediaTest {
 namespace {
 
@@ -34,6 +36,16 @@ protected:
         return RunUntil([&] { return log.Count(wxEVT_MEDIA_BUFFERING) > 0; });
     }
 
+    // Whether the pipeline has come to stand paused, its clock and with it
+    // the film's position held.
+    bool PipelineStands() const
+    {
+        GstState current = GST_STATE_VOID_PENDING;
+        const GstStateChangeReturn change =
+            gst_element_get_state(backend->GetMediaPlayer()->pipeline(), &current, nullptr, 0);
+        return change == GST_STATE_CHANGE_SUCCESS && current == GST_STATE_PAUSED;
+    }
+
     std::shared_ptr<VornTest::ServedContent> content;
     VornTest::RangeServer origin;
 };
@@ -44,7 +56,8 @@ TEST_F(BufferingTest, AStalledDownloadHoldsPlaybackUntilItsDataArrives)
     EXPECT_LT(log.Last(wxEVT_MEDIA_BUFFERING), 100);
     const wxFileOffset held = ctrl->Tell();
     EXPECT_LT(held, 1800);
-    EXPECT_FALSE(RunUntil([&] { return ctrl->Tell() > held + 200; }, 1));
+    ASSERT_TRUE(RunUntil([&] { return PipelineStands(); })) << "the stall did not hold the film";
+    EXPECT_LE(ctrl->Tell(), held + 200);
     EXPECT_EQ(wxMEDIASTATE_PLAYING, ctrl->GetState());
     EXPECT_EQ(0, log.Count(wxEVT_MEDIA_PAUSE));
 

@@ -127,6 +127,41 @@ TEST_F(PlainMediaTest, AStopRewindsAndPlaysTheSameLocationAgain)
     EXPECT_EQ(2, log.Count(wxEVT_MEDIA_PLAY));
 }
 
+// A track chosen while a seek fills the sinks again is switched once the
+// film plays: switched at once, the flush that comes with the switch met
+// the pipeline on its way to playing and could wait there for ever.
+TEST_F(PlainMediaTest, ATrackChosenWhileASeekRunsIsSwitchedOnceTheFilmPlays)
+{
+    ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().twoAudio())));
+    ASSERT_TRUE(PlayUntil(300));
+    GstElement* pipeline = backend->GetMediaPlayer()->pipeline();
+    GstElement* sound = nullptr;
+    g_object_get(pipeline, "audio-sink", &sound, nullptr);
+    ASSERT_NE(nullptr, sound);
+    GstPad* soundInput = gst_element_get_static_pad(sound, "sink");
+    ASSERT_NE(nullptr, soundInput);
+    // The sound sink takes nothing for now, so the seek cannot fill it and
+    // the pipeline stays on its way to playing.
+    const gulong held = gst_pad_add_probe(soundInput, GstPadProbeType(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+                                          nullptr, nullptr, nullptr);
+    const auto switchedTo = [&] {
+        gint current = -1;
+        g_object_get(pipeline, "current-audio", &current, nullptr);
+        return current;
+    };
+
+    ctrl->Seek(1000);
+    ASSERT_TRUE(backend->SetCurrentAudioTrack(1));
+    EXPECT_EQ(1, backend->GetCurrentAudioTrack());
+    EXPECT_EQ(0, switchedTo()) << "switched while the seek fills the sinks";
+
+    gst_pad_remove_probe(soundInput, held);
+    gst_object_unref(soundInput);
+    gst_object_unref(sound);
+    EXPECT_TRUE(RunUntil([&] { return switchedTo() == 1 && ctrl->Tell() > 1300; }))
+        << "track " << switchedTo() << " at " << ctrl->Tell() << " ms";
+}
+
 TEST_F(PlainMediaTest, ASingleAudioTrackIsNoChoice)
 {
     ASSERT_TRUE(LoadAndWait(ServeMedia(testMedia().video())));

@@ -38,10 +38,17 @@ using Zida::Download;
 
 namespace {
 
-// The values a reader's waits report, on the reader's own thread.
+// The values a reader's waits report, on the reader's own thread; whether
+// a wait was announced may be asked from any thread meanwhile.
 struct BufferingLog {
     std::vector<int> values;
-    void onBuffering(const void*, const int& value) { values.push_back(value); }
+    std::atomic<bool> waitAnnounced{false};
+    void onBuffering(const void*, const int& value)
+    {
+        values.push_back(value);
+        if (value == 0)
+            waitAnnounced = true;
+    }
 };
 
 class DownloadEngine : public testing::Test {
@@ -364,6 +371,8 @@ TEST_F(DownloadEngine, CancelFailsTheDownloadAndItsDestructionRemovesTheDataFile
     auto download = startDownload(server->url(), contentPath());
     ASSERT_TRUE(waitUntil([&] { return server->bytesSent() >= content->size() / 2; }));
     // A reader waiting for bytes that will never come is released.
+    BufferingLog buffering;
+    download->bufferingProgress += Poco::delegate(&buffering, &BufferingLog::onBuffering);
     std::string readerError;
     std::thread reader([&] {
         try {
@@ -372,9 +381,12 @@ TEST_F(DownloadEngine, CancelFailsTheDownloadAndItsDestructionRemovesTheDataFile
             readerError = e.what();
         }
     });
-    Poco::Thread::sleep(300);
+    // The reader announces its wait once it has waited half a second.
+    const bool readerWaits = waitUntil([&] { return buffering.waitAnnounced.load(); });
     download->cancel();
     reader.join();
+    download->bufferingProgress -= Poco::delegate(&buffering, &BufferingLog::onBuffering);
+    ASSERT_TRUE(readerWaits) << "the reader never waited for its bytes";
     EXPECT_FALSE(readerError.empty());
     EXPECT_EQ(download->statusText(), "Download Failed: Canceled");
     const std::string dataFile = download->getDataFilePath();

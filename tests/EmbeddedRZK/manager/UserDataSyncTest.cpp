@@ -5,12 +5,12 @@
 #include "manager/UserData.h"
 #include "net/ContentHelperSOAP.h"
 #include "net/SOAPException.h"
+#include "support/Polling.h"
 
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
-#include <Poco/Thread.h>
 
 #include <gtest/gtest.h>
 
@@ -219,9 +219,7 @@ TEST_F(UserDataSync, theBackgroundThreadExchangesThroughItsOwnClient)
 {
     serviceHas({{"1/rating", "5", lastWeek, "User"}});
     data().syncAsync();
-    // Waits for the thread, a safety net rather than a measurement.
-    for (int i = 0; i < 200 && data().read("1/rating").empty(); ++i)
-        Poco::Thread::sleep(50);
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !data().read("1/rating").empty(); }));
     EXPECT_EQ(data().read("1/rating"), "5");
 }
 

@@ -1,12 +1,12 @@
 #include "PreparationJobs.h"
 
 #include "net/NetworkSettings.h"
+#include "support/Polling.h"
 
 #include <Poco/Delegate.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 using Zida::ContentItemData;
 
@@ -24,7 +24,7 @@ void StatusLog::onStatus(const void*, const ContentItemData::Status& status)
 bool StatusLog::awaitStatus(ContentItemData::Status status)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(60),
+    return changed.wait_for(lock, std::chrono::seconds(VornTest::machineWaitSeconds()),
         [&] { return std::find(seen.begin(), seen.end(), status) != seen.end(); });
 }
 
@@ -55,14 +55,10 @@ void Jobs::runToEnd(ContentItemData& data)
 bool Jobs::awaitFinal()
 {
     const auto isLast = [](int status) { return status == 10 || status == 11 || status == 12 || status == 13; };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    return VornTest::waitUntil([&] {
         const auto seen = log.statuses();
-        if (!seen.empty() && isLast(seen.back()))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+        return !seen.empty() && isLast(seen.back());
+    });
 }
 
 } // namespace PrepTest

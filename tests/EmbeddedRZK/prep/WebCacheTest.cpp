@@ -3,12 +3,12 @@
 #include "RawReplyServer.h"
 
 #include "net/WebCache.h"
+#include "support/Polling.h"
 #include "support/SmallDisk.h"
 
 #include <Poco/Data/Session.h>
 #include <Poco/Delegate.h>
 #include <Poco/File.h>
-#include <Poco/Thread.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -70,13 +70,6 @@ protected:
         for (const auto& request : standIn.requests())
             count += request.path == path ? 1 : 0;
         return count;
-    }
-
-    // Waits until the stand-in has received count requests.
-    void awaitRequests(std::size_t count)
-    {
-        for (int i = 0; i < 2000 && standIn.requests().size() < count; ++i)
-            Poco::Thread::sleep(10);
     }
 
     std::string fileURL(const std::string& path) const { return "file://" + path; }
@@ -153,7 +146,7 @@ TEST_F(WebCacheFixture, emptyAnswersAndEmptyUrlsAreNeitherStoredNorDelivered)
 
 TEST_F(WebCacheFixture, cancellingARequesterDropsItsQueueAndItsAnswerInProgress)
 {
-    standIn.setDelay(Poco::Timespan(0, 300000));
+    standIn.holdOperation("/pictures/a.jpg");
     const std::string a = standIn.url("pictures/a.jpg");
     const std::string b = standIn.url("pictures/b.jpg");
     const std::string c = standIn.url("pictures/c.jpg");
@@ -162,8 +155,9 @@ TEST_F(WebCacheFixture, cancellingARequesterDropsItsQueueAndItsAnswerInProgress)
     cache.request(b, nullptr, &requesterA);
     cache.request(c, nullptr, &requesterB);
     cache.request(d, nullptr, &requesterB);
-    awaitRequests(1); // a is being fetched
+    ASSERT_TRUE(VornTest::waitUntil([&] { return standIn.heldReplies() == 1; })) << "a was never fetched";
     cache.cancelPendingRequests(&requesterA);
+    standIn.releaseOperation("/pictures/a.jpg");
 
     EXPECT_EQ(deliveries.awaitUrls(2), (std::vector<std::string>{c, d}));
     EXPECT_EQ(cache.getCacheEntry(a), bytes("picture a")); // stored, not delivered
