@@ -7,6 +7,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -35,6 +36,15 @@ volatile bool armed = false;
 // Set by the first fatal end: a report is written once, also when the
 // handler itself aborts or a terminate ends in SIGABRT.
 std::atomic_flag reported = ATOMIC_FLAG_INIT;
+
+// The marker file has one user at a time. A start takes the marker an
+// earlier run left while this process's own fatal end may be written on
+// another thread: a take after that write would remove the marker meant for
+// the next start, and a write in the middle of a take would be read or
+// removed by it.
+enum MarkerUse { MarkerFree, MarkerTaking, MarkerWritten };
+std::atomic<int> markerUse{MarkerFree};
+std::atomic<pthread_t> takingThread{};
 
 struct FatalSignal {
     int number;
@@ -104,6 +114,24 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// Makes the marker this process's own before the handler writes it. A take
+// in progress on another thread ends first (it only reads and removes a
+// small file); one that this very thread was interrupted in never resumes,
+// as the process ends.
+void claimMarker()
+{
+    int expected = MarkerFree;
+    while (!markerUse.compare_exchange_weak(expected, MarkerWritten)) {
+        if (expected == MarkerWritten)
+            return;
+        if (pthread_equal(takingThread.load(), pthread_self())) {
+            markerUse.store(MarkerWritten);
+            return;
+        }
+        expected = MarkerFree;
+    }
+}
+
 void writeOnce(const char* reason)
 {
     if (!reported.test_and_set())
@@ -140,6 +168,18 @@ void onFatalSignal(int number)
     }
     writeOnce(reason);
     endBySignal(number);
+}
+
+std::string readAndRemove(const std::string& markerPath)
+{
+    std::ifstream marker(markerPath);
+    if (!marker)
+        return std::string();
+    std::string report;
+    std::getline(marker, report);
+    marker.close();
+    ::unlink(markerPath.c_str());
+    return report;
 }
 
 void onTerminate()
@@ -207,6 +247,7 @@ bool writeFromSignalHandler(const char* reason)
     backtrace_symbols_fd(frames, count, report);
     ::close(report);
 
+    claimMarker();
     const int marker = ::open(markerFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (marker >= 0) {
         written = writeAll(marker, path.text(), path.size()) && written;
@@ -232,13 +273,14 @@ void catchFatalEnds()
 
 std::string takeMarker(const std::string& markerPath)
 {
-    std::ifstream marker(markerPath);
-    if (!marker)
+    takingThread.store(pthread_self());
+    int expected = MarkerFree;
+    // A marker this process wrote names its own report: it is the next
+    // start's to offer.
+    if (!markerUse.compare_exchange_strong(expected, MarkerTaking))
         return std::string();
-    std::string report;
-    std::getline(marker, report);
-    marker.close();
-    ::unlink(markerPath.c_str());
+    const std::string report = readAndRemove(markerPath);
+    markerUse.store(MarkerFree);
     return report;
 }
 

@@ -28,8 +28,11 @@ bool writeFromSignalHandler(const char* reason);
 // is reported too. Call after arm(), from the main thread.
 void catchFatalEnds();
 
-// The report the marker names, or empty when there is no marker; the marker
-// is removed, so that a crash is offered once.
+// The report the marker of an earlier run names, or empty when there is no
+// marker; the marker is removed, so that a crash is offered once. A marker
+// that this process's own fatal end wrote, on whichever thread, is left for
+// the next start, and a fatal end on another thread meanwhile writes its
+// marker only once the take is done.
 std::string takeMarker(const std::string& markerPath);
 
 } // namespace CrashMarker

@@ -5,6 +5,7 @@
 
 #include "Frames/VPSupportRequestDialog.h"
 #include "Frames/VornMoviesContentList.h"
+#include "Platform/CrashMarker.h"
 #include "Shell/SysInfoReportGenerator.h"
 #include "Shell/VornMoviesApp.h"
 #include "support/Polling.h"
@@ -29,6 +30,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -130,6 +132,62 @@ std::string leaveCrashOfLastRun(const AppRun& run)
     std::ofstream(report) << "Process: VornPlayer [42]\n";
     std::ofstream(run.dataDir() + "/CrashMarker") << report;
     return report;
+}
+
+// While the start asks where the lost content folder went, a crash of this
+// run on another thread leaves its report and marker as the handler writes
+// them; the start is held there, as a busy machine can hold it anywhere
+// between its handlers' installation and its crash prompt. The question is
+// then answered with the default folder.
+class CrashWhileTheStartAsks : public wxModalDialogHook {
+public:
+    CrashWhileTheStartAsks() { Register(); }
+    ~CrashWhileTheStartAsks() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (box == nullptr || !box->GetMessage().StartsWith("The setting that names your content folder was lost"))
+            return wxID_NONE;
+        std::thread crash(
+            [] { Platform::CrashMarker::writeFromSignalHandler("fatal signal SIGSEGV (segmentation fault)"); });
+        crash.join();
+        crashed = true;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+    bool crashed = false;
+};
+
+// The run's own crash is the next start's to offer: the start that crashed
+// neither offers it nor takes its marker away.
+TEST(CrashReportTest, ACrashDuringTheStartIsLeftForTheNextStart)
+{
+    AppRun run;
+    run.setUnreachableService();
+    const std::string used = run.dir.file("Films") + "/";
+    Poco::File(used).createDirectories();
+    std::ofstream(used + "Test Pattern.vornmobile") << "an archive";
+    Poco::File(run.dataDir()).createDirectories();
+    std::ofstream(run.dataDir() + "/ContentFolder") << used << "\n";
+    std::ofstream(run.configFile()) << "ReleaseChannel=beta\n";
+    ContactSupportAnswer answer;
+    CrashWhileTheStartAsks crash;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(crash.crashed) << "the start did not ask for the lost folder";
+
+    EXPECT_TRUE(answer.prompts.empty()) << answer.prompts[0];
+    std::ifstream marker(run.dataDir() + "/CrashMarker");
+    std::string report;
+    std::getline(marker, report);
+    ASSERT_FALSE(report.empty()) << "no marker";
+    EXPECT_TRUE(wxFileName(wxString::FromUTF8(report))
+                    .GetFullName()
+                    .Matches(wxString::Format("VornPlayer_*_%d.crash", static_cast<int>(getpid()))))
+        << report;
+    EXPECT_TRUE(Poco::File(report).exists()) << report;
+    EXPECT_TRUE(run.quit());
 }
 
 TEST(CrashReportTest, TheNextStartOffersASupportRequestOnce)
@@ -387,7 +445,9 @@ TEST_P(ProgramSignals, EndTheBuiltProgramWithAReportAndTheMarker)
 }
 
 INSTANTIATE_TEST_SUITE_P(CrashReportTest, ProgramSignals,
-                         testing::Values(FatalEnd{"SIGSEGV", SIGSEGV}, FatalEnd{"SIGABRT", SIGABRT}),
+                         testing::Values(FatalEnd{"SIGSEGV", SIGSEGV}, FatalEnd{"SIGBUS", SIGBUS},
+                                         FatalEnd{"SIGILL", SIGILL}, FatalEnd{"SIGFPE", SIGFPE},
+                                         FatalEnd{"SIGABRT", SIGABRT}),
                          [](const testing::TestParamInfo<FatalEnd>& info) { return std::string(info.param.name); });
 
 } // namespace
