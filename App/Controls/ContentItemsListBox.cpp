@@ -2,6 +2,7 @@
 
 #include "Layouts/NoContentPanel.h"
 #include "Components/ResourceUtil.h"
+#include "Controls/WrapWithin.h"
 
 #include "files/Download.h"
 #include "item/GroupedContentItemList.h"
@@ -211,6 +212,7 @@ void ContentItemsListBox::updateView()
     m_typeAheadText.clear();
     NotifyDownloadStatus(false, 0, 0);
     Refresh();
+    m_wrappedStatusLines.clear();
 
     if (m_contentManager == nullptr || m_contentManager->status() == Zida::ContentManager::Created) {
         {
@@ -565,8 +567,17 @@ void ContentItemsListBox::ContentItemChanged(ContentItemEvent& event)
     }
     // Covers decoded since the last change become bitmaps here.
     m_covers.TakeDeliveries(m_scaleFactor);
-    const int row = GetItemPosition(event.GetItem());
-    if (row >= 0)
+    const Zida::ContentItem* item = event.GetItem();
+    const int row = GetItemPosition(item);
+    if (row < 0)
+        return;
+    // A status of another number of lines changes the row's height, which
+    // moves the rows below it.
+    const auto wrapped = m_wrappedStatusLines.find(item);
+    const std::size_t linesBefore = wrapped == m_wrappedStatusLines.end() ? 1 : wrapped->second;
+    if (StatusLineCount(*item) != linesBefore)
+        RefreshAll();
+    else
         RefreshRow(static_cast<size_t>(row));
 }
 
@@ -740,13 +751,40 @@ wxString ContentItemsListBox::GetSecondLine(const Zida::ContentItem& item)
     return line;
 }
 
+wxArrayString ContentItemsListBox::GetStatusLines(const Zida::ContentItem& item) const
+{
+    const wxString status = GetStatusText(item);
+    if (status.empty())
+        return wxArrayString();
+    // The text area runs from the cover square to the row's right edge,
+    // 2 pixels inside each.
+    const int width = GetClientSize().x - m_rowHeight - 4;
+    return wxSplit(WrapWithin(*this, status, width), '\n', '\0');
+}
+
+std::size_t ContentItemsListBox::StatusLineCount(const Zida::ContentItem& item) const
+{
+    return std::max<std::size_t>(1, GetStatusLines(item).size());
+}
+
 wxCoord ContentItemsListBox::OnMeasureItem(size_t n) const
 {
     std::lock_guard<std::mutex> lock(m_rowsLock);
     const Zida::SectionedContentItemList& rows = UsableRows();
-    if (n >= rows.size() || !rows[n].first.empty())
+    if (n >= rows.size())
         return m_rowHeight + m_sectionHeaderHeight;
-    return m_rowHeight;
+    const Zida::ContentItem* item = rows[n].second;
+    // The status's first line is the row's last; the lines past it make
+    // the row taller.
+    const wxArrayString status = GetStatusLines(*item);
+    wxCoord height = m_rowHeight;
+    if (status.size() > 1) {
+        m_wrappedStatusLines[item] = status.size();
+        height += static_cast<wxCoord>(status.size() - 1) * GetTextExtent(status[0]).y;
+    } else {
+        m_wrappedStatusLines.erase(item);
+    }
+    return rows[n].first.empty() ? height : height + m_sectionHeaderHeight;
 }
 
 void ContentItemsListBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t) const
@@ -771,7 +809,7 @@ void ContentItemsListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) con
 void ContentItemsListBox::DrawRow(wxDC& dc, const wxRect& rect, const std::string& section,
                                   Zida::ContentItem& item, size_t n) const
 {
-    const wxString status = GetStatusText(item);
+    const wxArrayString status = GetStatusLines(item);
     const wxString secondLine = GetSecondLine(item);
 
     wxRect row = rect;
@@ -811,7 +849,8 @@ void ContentItemsListBox::DrawRow(wxDC& dc, const wxRect& rect, const std::strin
         const double width = image.GetWidth() / scale;
         const double height = image.GetHeight() / scale;
         const int x = static_cast<int>(row.x + (m_rowHeight / 2) + 1 - width / 2);
-        const int y = static_cast<int>(row.y + (row.height / 2) - height / 2);
+        // In the cover square, however tall the status makes the row.
+        const int y = static_cast<int>(row.y + (m_rowHeight / 2) - height / 2);
         if (item.Visibility != Zida::ContentItem::Shown)
             image = wxBitmap(image.ConvertToImage().ConvertToDisabled(255), wxBITMAP_SCREEN_DEPTH, scale);
         dc.DrawBitmap(image, x, y, true);
@@ -833,10 +872,14 @@ void ContentItemsListBox::DrawRow(wxDC& dc, const wxRect& rect, const std::strin
             dc.DrawBitmap(bitmap, textArea.x, y, true);
         }
     } else if (!status.empty()) {
-        const int textHeight = GetTextExtent(status).y;
-        const wxRect statusText(textArea.x, statusArea.y + statusArea.height - textHeight - 1, textArea.width,
-                                textHeight);
-        m_renderer.DrawListItemText(dc, statusText, flags, status, true);
+        // The lines end on the row's bottom line.
+        const int lineHeight = GetTextExtent(status[0]).y;
+        wxRect line(textArea.x, statusArea.y + statusArea.height - static_cast<int>(status.size()) * lineHeight - 1,
+                    textArea.width, lineHeight);
+        for (const wxString& text : status) {
+            m_renderer.DrawListItemText(dc, line, flags, text, true);
+            line.y += lineHeight;
+        }
     }
 
     const wxRect secondRect(textArea.x, textArea.y + m_secondLineOffset, textArea.width, textArea.height);

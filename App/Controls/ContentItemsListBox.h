@@ -8,6 +8,7 @@
 #include "item/ContentItem.h"
 #include "item/SectionedContentItemList.h"
 
+#include <wx/arrstr.h>
 #include <wx/stopwatch.h>
 #include <wx/vlbox.h>
 
@@ -98,6 +99,10 @@ public:
 
     // The row's texts as they are drawn.
     static wxString GetStatusText(const Zida::ContentItem& item);
+    // The status text's lines, wrapped within the row's text width: the
+    // row grows by the lines past its first, so that a download's error
+    // shows whole with its reason. None without a status.
+    wxArrayString GetStatusLines(const Zida::ContentItem& item) const;
     static wxString GetSecondLine(const Zida::ContentItem& item);
     static ImageType GetDefaultImageType(const Zida::ContentItem& item);
 
@@ -163,6 +168,9 @@ private:
     int GetItemPositionLocked(const Zida::ContentItem* item) const;
     void DrawRow(wxDC& dc, const wxRect& rect, const std::string& section, Zida::ContentItem& item,
                  size_t n) const;
+    // The status's lines of the item, counted as the rows' heights take
+    // them: at least one.
+    std::size_t StatusLineCount(const Zida::ContentItem& item) const;
 
     NoContentPanel* m_emptyPanel = nullptr;
     wxWindow* m_overlayWindow = nullptr;
@@ -182,6 +190,11 @@ private:
     mutable std::mutex m_rowsLock;
     bool m_rowsStale = false;
     std::atomic<unsigned> m_listChanges{0};
+
+    // The status lines of the rows last measured with more than one, by
+    // item (main thread; forgotten at each reload). A change that makes an
+    // item's count differ moves the rows below its own.
+    mutable std::map<const Zida::ContentItem*, std::size_t> m_wrappedStatusLines;
 
     std::map<ImageType, wxBitmap> m_defaultImages;
     // Mutable: drawing counts a cover as used.

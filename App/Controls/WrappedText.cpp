@@ -1,5 +1,7 @@
 #include "Controls/WrappedText.h"
 
+#include "Controls/WrapWithin.h"
+
 #include <vector>
 
 WrappedText::WrappedText(wxWindow* parent, const wxString& text, int width)
@@ -23,45 +25,10 @@ void WrappedText::SetWholeText(const wxString& text)
 
 void WrappedText::WrapTo(int width)
 {
-    if (width > 0) {
-        SetLabelText(WordsCutWithin(width));
-        Wrap(width);
-    } else {
-        SetLabelText(m_text);
-    }
+    SetLabelText(WrapWithin(*this, m_text, width));
     // Without a size of its own after each text, the toolkit keeps the best
     // size of the text before.
     InvalidateBestSize();
-}
-
-wxString WrappedText::WordsCutWithin(int width) const
-{
-    // The toolkit wraps only at spaces: a word wider than the width is cut
-    // into lines first.
-    wxString lines;
-    wxString word;
-    auto flushWord = [&] {
-        wxString piece;
-        for (const wxUniChar c : word) {
-            if (!piece.empty() && GetTextExtent(piece + c).x > width) {
-                lines << piece << '\n';
-                piece.clear();
-            }
-            piece << c;
-        }
-        lines << piece;
-        word.clear();
-    };
-    for (const wxUniChar c : m_text) {
-        if (c == ' ' || c == '\n') {
-            flushWord();
-            lines << c;
-        } else {
-            word << c;
-        }
-    }
-    flushWord();
-    return lines;
 }
 
 void WrappedText::OnSize(wxSizeEvent& event)

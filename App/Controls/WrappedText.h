@@ -16,7 +16,6 @@ public:
 
 private:
     void WrapTo(int width);
-    wxString WordsCutWithin(int width) const;
     void OnSize(wxSizeEvent& event);
     void LayOutAround();
 

@@ -13,7 +13,7 @@
 // panel and the data file go within seconds. One running while the content
 // folder moves on its disk: the item's details and the panel agree. And one
 // that a read-only disk refuses: told once, and stopped by the prompt's
-// Cancel.
+// Cancel. One stopped by a full disk: its row shows the error whole.
 
 #include "Journey.h"
 #include "OwnLoopback.h"
@@ -63,6 +63,12 @@ constexpr int firstItemBelowPanelY = 150;
 // The panel's Pause and Cancel links, and below them the place they take
 // once the sign-in offer shows above them.
 constexpr ClientRect panelLinks{500, 38, 100, 100};
+// In the item list: a column in the left margin of the rows' cover squares,
+// the stretch of the rows' texts, and the list's bottom.
+constexpr int rowMarginX = 210;
+constexpr int rowTextX = 280;
+constexpr int rowTextWidth = 300;
+constexpr int listBottomY = 470;
 // The details of the selected item: title, cover, links and status.
 constexpr ClientRect itemDetails{612, 20, 378, 320};
 // In the details, the item's first link ("Play") and the place of the third
@@ -113,6 +119,24 @@ bool isLinkBlue(const Rgb& colour)
 {
     return colour.blue > 200 && colour.red < 160 && colour.green < 160;
 }
+
+// The selected row's colour, also under its focus frame's dots.
+bool isSelectionBlue(const Rgb& colour)
+{
+    return colour.blue > 200 && colour.red + 100 < colour.blue && colour.green + 50 < colour.blue;
+}
+
+// A selected row's text.
+bool isWhite(const Rgb& colour)
+{
+    return colour.red > 230 && colour.green > 230 && colour.blue > 230;
+}
+
+// A row of the item list: its top and its height.
+struct RowBand {
+    int top = 0;
+    int height = 0;
+};
 
 bool samePixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
 {
@@ -189,6 +213,25 @@ protected:
         details = journey.display.pixels(window, itemDetails);
         return journey.display.shareOfPixels(window, firstActionLink, isLinkBlue) > 0.03 &&
                journey.display.shareOfPixels(window, thirdSmallLink, isLinkBlue) == 0;
+    }
+
+    // The selected row in the item list: where the selection's colour runs
+    // down the left margin of its cover square, which nothing else covers.
+    // Height 0 when no row shows selected.
+    RowBand selectedRow(WindowId window) const
+    {
+        const std::vector<Rgb> column = journey.display.pixels(window, {rowMarginX, 0, 1, listBottomY});
+        RowBand band;
+        for (int y = 0; y < static_cast<int>(column.size()); ++y) {
+            if (!isSelectionBlue(column[y]))
+                continue;
+            if (band.height == 0)
+                band.top = y;
+            else if (band.top + band.height != y)
+                break;
+            ++band.height;
+        }
+        return band;
     }
 
     // Selects the item and clicks "Start download"; false when the link did
@@ -518,6 +561,47 @@ TEST_F(Download, OnAReadOnlyDiskIsToldInOnePromptWhoseCancelStopsIt)
     EXPECT_TRUE(VornTest::waitUntil([&] { return !showsDownloading(window); }))
         << "the download runs on; see " << journey.keepScreen("still-downloading");
     // Nothing runs that the quit would ask about.
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
+
+// The disk fills up while the download runs, and the prompt is answered
+// Cancel: the item's row goes on telling the download's error whole, its
+// reason wrapped onto lines of the row below its first, where it was cut at
+// the column's edge. The row grows by those lines, which hold text.
+TEST_F(Download, ADiskErrorShowsWholeInTheItemsRowOnceThePromptIsClosed)
+{
+    VornTest::SmallDisk disk(journey.profile.defaultContentFolder(), bytes.size() + 4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const WindowId window = startDownloading(bytes.size() / 20);
+    ASSERT_NE(0u, window);
+    // The selected row while it downloads, without a status, a row's own
+    // height; it has settled below the panel once two looks find it the same.
+    RowBand downloading;
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        const RowBand before = downloading;
+        downloading = selectedRow(window);
+        return downloading.height > 0 && downloading.top == before.top && downloading.height == before.height;
+    })) << "no row shows selected; see " << journey.keepScreen("unselected");
+
+    disk.fill();
+    const WindowId prompt = journey.display.waitForTitle("Error");
+    ASSERT_NE(0u, prompt) << "the full disk was not told; see " << journey.keepScreen("untold") << "\n"
+                          << journey.program->log();
+    ASSERT_TRUE(journey.input.focus(prompt));
+    journey.input.press("Escape");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !journey.display.isListed(prompt); }))
+        << journey.keepScreen("prompt-stays");
+    RowBand failed;
+    EXPECT_TRUE(VornTest::waitUntil([&] {
+        failed = selectedRow(window);
+        const int below = failed.height - downloading.height;
+        return below > 0 &&
+               journey.display.shareOfPixels(window, {rowTextX, failed.top + downloading.height, rowTextWidth, below},
+                                             isWhite) > 0.02;
+    })) << "the row's status stays on one line, cut at the column's edge (rows " << downloading.height << " and "
+        << failed.height << " high); see " << journey.keepScreen("status-cut");
     ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }

@@ -541,6 +541,45 @@ TEST_F(ItemList, TitlesAreSectionedByInitial)
     EXPECT_EQ(list->GetRowHeight(), list->GetItemRect(1).height);
 }
 
+// A download's error wider than the row: its status is wrapped into lines
+// that fit beside the cover and read the whole text, its reason too, and the
+// row grows by the lines past its first; once the error has gone, the row
+// takes its own height again.
+TEST_F(ItemList, ADownloadErrorWiderThanTheRowShowsWholeOnLinesOfItsOwn)
+{
+    fill(3);
+    ASSERT_TRUE(pumpUntil([&] { return list->GetItemCount() == 3; }));
+    ContentItem* item = list->GetRowItem(1);
+    Poco::SharedPtr<Download> download(new Download(Zida::URI("http://127.0.0.1:9/film"), dir.file("film"), "film"));
+    download->setFailed("Cannot write to " + dir.file("Downloads/") + ": Read-only file system", 30);
+    download->setStatus(Download::STATUS_PAUSED);
+    item->download = download;
+    list->onContentItemChanged(ContentItemChange(item, ContentItemChange::DownloadStateChanged, ""));
+
+    const wxArrayString lines = list->GetStatusLines(*item);
+    ASSERT_GT(lines.size(), 1u) << Utf8(ContentItemsListBox::GetStatusText(*item));
+    const int textWidth = list->GetClientSize().x - list->GetRowHeight() - 4;
+    wxString read;
+    for (const wxString& line : lines) {
+        EXPECT_LE(list->GetTextExtent(line).x, textWidth) << Utf8(line);
+        read << line;
+    }
+    wxString whole = ContentItemsListBox::GetStatusText(*item);
+    whole.Replace(" ", "");
+    read.Replace(" ", "");
+    EXPECT_EQ(Utf8(whole), Utf8(read));
+    const int lineHeight = list->GetTextExtent(lines[0]).y;
+    EXPECT_TRUE(pumpUntil([&] {
+        return list->GetItemRect(1).height ==
+               list->GetRowHeight() + static_cast<int>(lines.size() - 1) * lineHeight;
+    })) << list->GetItemRect(1).height;
+
+    download->setStatus(Download::STATUS_DOWNLOADING);
+    list->onContentItemChanged(ContentItemChange(item, ContentItemChange::DownloadStateChanged, ""));
+    EXPECT_TRUE(list->GetStatusLines(*item).empty());
+    EXPECT_TRUE(pumpUntil([&] { return list->GetItemRect(1).height == list->GetRowHeight(); }));
+}
+
 TEST_F(ItemList, CoversAreAskedForVisibleRowsOnlyAndKeptWithinTheirLimit)
 {
     fill(300);
