@@ -206,7 +206,11 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     UpdateCategories();
 
     // The detail panel joins the item list once there is an item to show.
-    m_contentItemSplitter->Unbind(wxEVT_IDLE, &VornMoviesContentList::m_contentItemSplitterOnIdle, this);
+    // The layout's handler would centre the sash at its first idle event,
+    // before or after that split as the machine's timing has it; it is
+    // found only under the type it was bound with.
+    m_contentItemSplitter->Unbind(wxEVT_IDLE, &VornMoviesContentList::m_contentItemSplitterOnIdle,
+                                  static_cast<ContentList*>(this));
     m_contentItemSplitter->Unsplit(m_itemDetailPanel);
     m_contentListSplitter->Unbind(wxEVT_IDLE, &VornMoviesContentList::m_contentListSplitterOnIdle, this);
     const long defaultWidth = ConvertDialogToPixels(wxSize(100, 0)).x;
@@ -669,14 +673,12 @@ void VornMoviesContentList::UpdateContentCommands()
     m_menubar->Enable(ID_SIGN_IN, !m_contentManager.hasUserCredentials());
     UpdateFilterChoice();
 
-    // The detail panel takes the last 120 dialog units of the width while
-    // the library holds anything to show.
+    // The detail panel takes half of the room beside the categories (the
+    // splitter's default sash) while the library holds anything to show.
     if (m_contentManager.hasItems()) {
         if (!m_contentItemSplitter->IsSplit()) {
             m_itemDetailPanel->Show();
-            m_contentItemSplitter->SplitVertically(
-                m_contentListPanel, m_itemDetailPanel,
-                m_contentItemSplitter->GetSize().x - ConvertDialogToPixels(wxSize(120, 0)).x);
+            m_contentItemSplitter->SplitVertically(m_contentListPanel, m_itemDetailPanel);
         }
     } else if (m_contentItemSplitter->IsSplit()) {
         m_contentItemSplitter->Unsplit(m_itemDetailPanel);

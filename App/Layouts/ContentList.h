@@ -166,7 +166,9 @@ protected:
     // Place a splitter's sash once, at the first idle event after the first
     // layout, then disconnect themselves. They are bound with Bind; the main
     // window may take one away before that to place the sash itself, with
-    // splitter->Unbind(wxEVT_IDLE, &ContentList::m_contentItemSplitterOnIdle, this).
+    // splitter->Unbind(wxEVT_IDLE, &Derived::m_contentItemSplitterOnIdle,
+    // static_cast<ContentList*>(this)): an Unbind matches the handler's type
+    // too, and a derived class's `this` matches nothing.
     void m_contentListSplitterOnIdle(wxIdleEvent& event);
     void m_contentItemSplitterOnIdle(wxIdleEvent& event);
     void m_audioViewOnIdle(wxIdleEvent& event);

@@ -36,6 +36,7 @@
 #include <wx/hyperlink.h>
 #include <wx/infobar.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 #include <wx/srchctrl.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
@@ -405,6 +406,25 @@ TEST_F(BrowserPanels, TheDetailPanelsNewControlsArePlacedAtOnce)
         SCOPED_TRACE(utf8(control->GetLabel()));
         EXPECT_EQ(describe(control->GetRect()), describe(toolkitPlace(control->GetHandle())));
     }
+}
+
+// The detail panel joins the item list at half of the room beside the
+// categories when the first item comes, also after the window went idle
+// while the library was empty, as it does when the catalogue comes late.
+TEST_F(BrowserPanels, TheDetailPanelTakesHalfTheRoomWhenTheFirstItemComesLate)
+{
+    auto* splitter = wxDynamicCast(findChild<ContentItemsListBox>(frame)->GetParent()->GetParent(), wxSplitterWindow);
+    ASSERT_NE(nullptr, splitter);
+    ASSERT_FALSE(splitter->IsSplit()) << "the library holds nothing yet";
+    wxTheApp->ProcessIdle();
+
+    addItem("Late film", ContentItem::VideoArchive, ContentItem::CloudOnly, 12);
+    wxTheApp->ProcessPendingEvents();
+    frame->UpdateContentCommands();
+    ASSERT_TRUE(splitter->IsSplit());
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(splitter->GetSize().x / 2, splitter->GetSashPosition()) << "the splitter is " << splitter->GetSize().x
+                                                                       << " pixels wide";
 }
 
 // A click on an action link hands the keys back to the item list.
