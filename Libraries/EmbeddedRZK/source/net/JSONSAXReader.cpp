@@ -94,12 +94,17 @@ private:
     // text. The text it was decoded from is valid UTF-8, so a surrogate's
     // encoding (0xED 0xA0-0xBF) in the decoded string came from such an
     // escape.
+    // The lead bytes are looked for with memchr: most strings hold none,
+    // and a byte-by-byte look at every string was a good part of the
+    // reading time.
     static bool holdsLoneSurrogate(const char* text, rapidjson::SizeType length)
     {
-        for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (lead == 0xED && next >= 0xA0)
+        const char* const end = text + length;
+        for (const char* at = text; at != end; ++at) {
+            at = static_cast<const char*>(std::memchr(at, 0xED, static_cast<std::size_t>(end - at)));
+            if (!at)
+                return false;
+            if (at + 1 != end && static_cast<unsigned char>(at[1]) >= 0xA0)
                 return true;
         }
         return false;
