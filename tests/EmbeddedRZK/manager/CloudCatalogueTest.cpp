@@ -14,6 +14,7 @@
 #include <Poco/File.h>
 #include <Poco/Delegate.h>
 #include <Poco/Path.h>
+#include <Poco/Tuple.h>
 
 #include "support/ParamNames.h"
 #include "support/Polling.h"
@@ -24,6 +25,8 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <string>
+#include <vector>
 
 using namespace Poco::Data::Keywords;
 
@@ -155,6 +158,45 @@ TEST_F(CloudCatalogue, aFirstLoadPagesThroughTheCatalogueAndCreatesOneItemPerRec
     }
     EXPECT_EQ(manager().categoryIdsInUse(), (std::set<std::uint32_t>{10, 11, 12, 13, 14}));
     EXPECT_GT(storedSyncSeconds(), 0);
+}
+
+// Chapter rows are written several at once: whatever the number of an
+// item's chapters, they are stored in their order with consecutive ids,
+// item after item, as one row at a time stored them.
+TEST_F(CloudCatalogue, storesEveryChapterInItsOrderWithConsecutiveIds)
+{
+    const std::vector<int> chapterCounts{0, 1, 3, 31, 32, 33, 64, 70};
+    standIn.editAccount([&](ServiceAccount& account) {
+        for (std::size_t index = 0; index < chapterCounts.size(); ++index) {
+            ServiceContent record = ServiceAccount::contentRecord(static_cast<int>(index), standIn.rootURL());
+            Poco::JSON::Array::Ptr chapters = new Poco::JSON::Array;
+            for (int chapter = 0; chapter < chapterCounts[index]; ++chapter) {
+                Poco::JSON::Object::Ptr details = new Poco::JSON::Object;
+                details->set("Name", "Chapter " + std::to_string(index) + "." + std::to_string(chapter));
+                details->set("Runtime", static_cast<int>(index) * 1000 + chapter);
+                chapters->add(details);
+            }
+            record.record->getObject("Tagging")->set("ChapterDetails", chapters);
+            account.content.push_back(record);
+        }
+    });
+
+    load();
+
+    using Row = Poco::Tuple<Poco::Int64, Poco::Int64, std::string, Poco::Int64>;
+    std::vector<Row> expected;
+    for (std::size_t index = 0; index < chapterCounts.size(); ++index) {
+        const ContentItem* item = manager().findItemByID(contentId(static_cast<int>(index)));
+        ASSERT_NE(item, nullptr) << index;
+        for (int chapter = 0; chapter < chapterCounts[index]; ++chapter)
+            expected.emplace_back(static_cast<Poco::Int64>(expected.size() + 1), static_cast<Poco::Int64>(item->id),
+                "Chapter " + std::to_string(index) + "." + std::to_string(chapter),
+                static_cast<Poco::Int64>(index) * 1000 + chapter);
+    }
+    std::vector<Row> stored;
+    Poco::Data::Session session(manager().getSession());
+    session << "SELECT id, item, title, runtime FROM ItemChapters ORDER BY id", into(stored), now;
+    EXPECT_EQ(stored, expected);
 }
 
 class PageBoundary : public CloudCatalogue, public ::testing::WithParamInterface<std::pair<int, std::size_t>> {};

@@ -47,6 +47,11 @@ TEST(JSONSAXReader, CallsTheHandlerAsPocosParserDoes)
         // Escapes in values and in names, surrogate pairs in both.
         R"({"\u00e9\t\"k\"":"\b\f\n\r\t\\\/\"","\ud834\udd1e":"\ud834\udd1e\uD83D\uDE00"})",
         R"(["\u0041\u00DF\u6771\uFFFF"])",
+        // UTF-8 of every length up to the highest code point, and long
+        // strings with an escape or a multi-byte character far into them.
+        "[\"\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\"]",
+        R"({"a long name of more than thirty-two bytes":"a long value of more than thirty-two bytes\n and on"})",
+        "[\"0123456789abcdef0123456789abcdef\xc3\xa9\\\"0123456789abcdef0123456789abcdef\"]",
     };
     for (const std::string& text : texts) {
         JSONCallLog log;
@@ -84,6 +89,14 @@ TEST(JSONSAXReader, LeavesToPocosParserWhatItCouldReadOtherwise)
         {R"({"\udc00":1})", false},                    // in a name
         {R"(["\ude00\ud800"])", false},                // a pair the wrong way round
         {"[\"\xed\xa0\x80\"]", false},                 // a surrogate written as UTF-8
+        {"[\"\xc0\xaf\"]", false},                     // overlong forms
+        {"[\"\xe0\x80\xaf\"]", false},
+        {"[\"\xf0\x80\x80\xaf\"]", false},
+        {"[\"\xf4\x90\x80\x80\"]", false},             // beyond U+10FFFF
+        {"[\"\xf5\x80\x80\x80\"]", false},
+        {"[\"a\x80\"]", false},                        // a continuation byte alone
+        {"[\"\xc3\"]", false},                         // a lead byte without its continuation
+        {"[\"0123456789abcdef0123456789abcdef\xe2\x82\"]", false},
         {"[\"ZZ\xf4\xf4", false},                      // a sequence cut off by the end
         {"{\"a\":\"\xf0", false},
         {"[\"\xe2\x82", false},

@@ -4,6 +4,7 @@
 #include "item/DeferredRemovals.h"
 #include "manager/ContentManager.h"
 #include "manager/Preferences.h"
+#include "manager/PreparedStatements.h"
 #include "net/ISO8601.h"
 #include "net/ServiceContentRecord.h"
 
@@ -11,6 +12,9 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/NumberParser.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,6 +65,23 @@ Poco::Timestamp requiredDate(const Poco::Dynamic::Var& value, const char* key)
     if (!value.isString())
         return Poco::Timestamp(value.convert<Poco::Int64>());
     return ISO8601::parse(value.extract<std::string>());
+}
+
+const std::size_t MAX_CHAPTERS_PER_INSERT = 32;
+
+// The statement that inserts `count` chapter rows, 1 to MAX_CHAPTERS_PER_INSERT.
+const std::string& chapterInsert(std::size_t count)
+{
+    static const std::vector<std::string> statements = [] {
+        std::vector<std::string> texts;
+        std::string text = "INSERT INTO ItemChapters (item,title,runtime) VALUES(?,?,?)";
+        for (std::size_t rows = 1; rows <= MAX_CHAPTERS_PER_INSERT; ++rows) {
+            texts.push_back(text);
+            text += ",(?,?,?)";
+        }
+        return texts;
+    }();
+    return statements[count - 1];
 }
 
 int parseYear(const std::string& text)
@@ -173,8 +194,17 @@ void ContentItem::writeServerRecord(const ServerRecordRows& rows, DeferredRemova
     const Poco::Int64 rowId = id;
     if (stored)
         execute(*manager, "DELETE FROM ItemChapters WHERE item=?", rowId);
-    for (const auto& [name, runtime] : rows.chapters)
-        execute(*manager, "INSERT INTO ItemChapters (item,title,runtime) VALUES(?,?,?)", rowId, name, runtime);
+    // Several chapter rows go in with one statement: each statement run
+    // cost the catalogue load about as much again as the row it wrote. The
+    // rows keep their order and so their ids.
+    for (std::size_t first = 0; first < rows.chapters.size(); first += MAX_CHAPTERS_PER_INSERT) {
+        const std::size_t count = std::min(MAX_CHAPTERS_PER_INSERT, rows.chapters.size() - first);
+        Poco::Mutex::ScopedLock lock(manager->databaseLock());
+        PreparedStatements::Run insert = manager->preparedStatements().start(chapterInsert(count));
+        for (std::size_t i = first; i < first + count; ++i)
+            insert.bind(rowId).bind(rows.chapters[i].first).bind(rows.chapters[i].second);
+        insert.run();
+    }
 }
 
 void ContentItem::queueForUpdate(DeferredRemovals* afterCommit)

@@ -2,8 +2,14 @@
 
 #include <Poco/NumberParser.h>
 
+// Strings are scanned sixteen bytes at a time where the processor allows.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/reader.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace Zida {
@@ -88,12 +94,17 @@ private:
     // text. The text it was decoded from is valid UTF-8, so a surrogate's
     // encoding (0xED 0xA0-0xBF) in the decoded string came from such an
     // escape.
+    // The lead bytes are looked for with memchr: most strings hold none,
+    // and a byte-by-byte look at every string was a good part of the
+    // reading time.
     static bool holdsLoneSurrogate(const char* text, rapidjson::SizeType length)
     {
-        for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (lead == 0xED && next >= 0xA0)
+        const char* const end = text + length;
+        for (const char* at = text; at != end; ++at) {
+            at = static_cast<const char*>(std::memchr(at, 0xED, static_cast<std::size_t>(end - at)));
+            if (!at)
+                return false;
+            if (at + 1 != end && static_cast<unsigned char>(at[1]) >= 0xA0)
                 return true;
         }
         return false;
@@ -118,6 +129,61 @@ private:
     std::size_t _depth = 0;
 };
 
+// Whether the text is well-formed UTF-8 (no overlong form, no surrogate, nothing
+// beyond U+10FFFF), as RapidJSON's own check inside strings wants it. Checked
+// once for the whole text, mostly eight ASCII bytes at a time: RapidJSON's
+// check goes byte by byte and took most of the reading time.
+bool isWellFormedUTF8(const std::string& text)
+{
+    const auto* byte = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = byte + text.size();
+    while (byte != end) {
+        if (end - byte >= 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, byte, sizeof eight);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                byte += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *byte;
+        if (lead < 0x80) {
+            ++byte;
+            continue;
+        }
+        // The range of the byte after the lead byte, and the number of
+        // continuation bytes.
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        std::ptrdiff_t following = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            following = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            following = 2;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            following = 3;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - byte <= following || byte[1] < low || byte[1] > high)
+            return false;
+        for (std::ptrdiff_t i = 2; i <= following; ++i) {
+            if (byte[i] < 0x80 || byte[i] > 0xBF)
+                return false;
+        }
+        byte += following + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 bool JSONSAXReader::read(const std::string& text, Poco::JSON::Handler& handler, std::size_t maxDepth)
@@ -126,20 +192,19 @@ bool JSONSAXReader::read(const std::string& text, Poco::JSON::Handler& handler, 
     // is Poco's to read.
     if (std::memchr(text.data(), '\0', text.size()) != nullptr)
         return false;
+    // Encoding errors are Poco's to tell, as any other error.
+    if (!isWellFormedUTF8(text))
+        return false;
     // Read in place, from a copy: strings are decoded and numbers handed
     // over where they stand. Reading from a constant stream would gather
     // them on the reader's own stack, which starts as a null pointer that
     // the reader offsets before it first allocates (undefined behaviour).
-    // The stream has no end but the NUL byte; the encoding check takes up
-    // to three bytes after a lead byte without looking, so three more NUL
-    // bytes keep a sequence cut off at the end inside the copy.
+    // The stream has no end but the NUL byte.
     std::string copy(text);
-    copy.append(3, '\0');
     rapidjson::InsituStringStream stream(&copy[0]);
     PocoHandlerEvents events(handler, maxDepth);
     rapidjson::Reader reader;
-    constexpr unsigned flags =
-        rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     return !reader.Parse<flags>(stream, events).IsError();
 }
 
