@@ -308,17 +308,12 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_latest;
     }
-    // What the first frame from `from` on timed before `time` (milliseconds)
-    // shows: 1 or 2 for that button lit alone, 0 for neither or both; -1
-    // while no such frame has come.
-    int LitInFirstBefore(long time, std::size_t from) const
+    // What frame `frame` shows: 1 or 2 for that button lit alone, 0 for
+    // neither or both; -1 while it has not come.
+    int LitIn(std::size_t frame) const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        for (std::size_t i = from; i < m_lit.size(); ++i) {
-            if (m_times[i] < time)
-                return m_lit[i];
-        }
-        return -1;
+        return frame < m_lit.size() ? m_lit[frame] : -1;
     }
     // The first frame from `from` on that shows button 1 or 2 lit and the
     // other one not; -1 while none has.
@@ -403,7 +398,6 @@ private:
         std::lock_guard<std::mutex> lock(m_lock);
         m_lit.push_back(first == second ? 0 : first ? 1 : 2);
         m_boxed.push_back(boxed);
-        m_times.push_back(time);
     }
 
     const std::array<unsigned char, 3> m_highlight;
@@ -413,7 +407,6 @@ private:
     mutable std::mutex m_lock;
     std::vector<int> m_lit; // 0 neither or both, else the lit button
     std::vector<bool> m_boxed; // whether the same frames show a button's box
-    std::vector<long> m_times; // of the same frames, in milliseconds; -1 without one
     std::vector<std::size_t> m_streamStarts; // the frames with which streams began
     long m_latest = -1;
 };
@@ -765,9 +758,14 @@ TEST_P(MenuOpeningTest, TheMenuPlaysWithItsHighlightAndTakesTheKeys)
     }
     ASSERT_TRUE(MediaTest::RunUntil([&] { return NavHelper()->isInMenu() && window->m_seekingBlocked; }));
     EXPECT_TRUE(MediaTest::RunUntil([&] { return Playing(); }, 5)) << "the menu shows paused";
-    // The title's frames come from past 0.6 s, the menu's from its start.
-    ASSERT_TRUE(MediaTest::RunUntil([&] { return frames.LitInFirstBefore(400, taken) >= 0; }));
-    EXPECT_NE(0, frames.LitInFirstBefore(400, taken)) << "the menu's first picture shows no lit button";
+    // The menu's first picture begins the first stream after the key. Its
+    // time does not tell it from the title's: on a busy machine the title's
+    // pictures come late, timed well before the position its clock had
+    // reached, and keep coming after the key.
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return frames.FirstOfStreamFrom(taken) >= 0; }))
+        << frames.Count() - taken << " pictures came since the key, none of a new stream";
+    EXPECT_NE(0, frames.LitIn(std::size_t(frames.FirstOfStreamFrom(taken))))
+        << "the menu's first picture shows no lit button";
 
     const int lit = NavHelper()->currentButton();
     XInput::key(lit == 1 ? XK_Down : XK_Up);
