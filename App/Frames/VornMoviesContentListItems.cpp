@@ -6,6 +6,7 @@
 #include "Components/WebLink.h"
 #include "Controls/ContentItemsListBox.h"
 #include "Controls/FocusFrame.h"
+#include "Controls/WrappedText.h"
 #include "Frames/VPItemFeedbackDialog.h"
 
 #include "Components/ResourceUtil.h"
@@ -171,8 +172,12 @@ void VornMoviesContentList::AddItemProperty(const wxString& name, const wxString
     auto* nameText = new wxStaticText(m_itemDetailPanel, wxID_ANY, name + ":");
     nameText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW));
     m_itemPropertiesSizer->Add(nameText, 0, wxLEFT | wxRIGHT, 3);
-    m_itemPropertiesSizer->Add(new wxStaticText(m_itemDetailPanel, wxID_ANY, wxControl::EscapeMnemonics(value)), 0,
-                               wxEXPAND, 0);
+    // The value wraps within what the pane leaves it, however narrow: as its
+    // unwrapped width, its column's least width would run past the pane's
+    // edge and cut the value there.
+    auto* valueText = new WrappedText(m_itemDetailPanel, value);
+    valueText->SetMinSize(wxSize(0, -1));
+    m_itemPropertiesSizer->Add(valueText, 0, wxEXPAND, 0);
 }
 
 wxBitmap VornMoviesContentList::CoverOf(const Zida::ContentItem& item) const

@@ -71,6 +71,14 @@ constexpr int rowTextWidth = 300;
 constexpr int listBottomY = 470;
 // The details of the selected item: title, cover, links and status.
 constexpr ClientRect itemDetails{612, 20, 378, 320};
+// The sash between the item list and the details, where a person drags it
+// to leave the details a narrow pane.
+constexpr int detailsSashX = 603;
+constexpr int narrowDetailsSashX = 850;
+constexpr int sashDragY = 300;
+// In that pane, below the cover, the left of its properties' names
+// ("Status:", "Size:") and of the description's heading.
+constexpr ClientRect narrowDetailsNames{narrowDetailsSashX + 6, 250, 12, 220};
 // In the details, the item's first link ("Play") and the place of the third
 // small link, which only an item in the cloud has ("Hide").
 constexpr ClientRect firstActionLink{608, 226, 26, 10};
@@ -232,6 +240,39 @@ protected:
             ++band.height;
         }
         return band;
+    }
+
+    // The lines of text (dark) within the rectangle, top to bottom.
+    std::vector<RowBand> textLines(WindowId window, const ClientRect& rect) const
+    {
+        const std::vector<Rgb> pixels = journey.display.pixels(window, rect);
+        std::vector<RowBand> lines;
+        if (pixels.size() != static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height))
+            return lines;
+        bool inLine = false;
+        for (int y = 0; y < rect.height; ++y) {
+            const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * rect.width;
+            const bool text = std::any_of(row, row + rect.width, isDarkText);
+            if (text && !inLine)
+                lines.push_back({rect.y + y, 0});
+            if (text)
+                ++lines.back().height;
+            inLine = text;
+        }
+        return lines;
+    }
+
+    // Drags the sash between the list and the details to the right, as a
+    // person making room for the list does, step by step.
+    void narrowDetails(WindowId window)
+    {
+        const ScreenArea area = journey.display.area(window);
+        journey.input.movePointer(area.x + detailsSashX, area.y + sashDragY);
+        journey.input.leftButton(true);
+        for (int x = detailsSashX; x < narrowDetailsSashX; x += 10)
+            journey.input.movePointer(area.x + x, area.y + sashDragY);
+        journey.input.movePointer(area.x + narrowDetailsSashX, area.y + sashDragY);
+        journey.input.leftButton(false);
     }
 
     // Selects the item and clicks "Start download"; false when the link did
@@ -584,6 +625,9 @@ TEST_F(Download, ADiskErrorShowsWholeInTheItemsRowOnceThePromptIsClosed)
         downloading = selectedRow(window);
         return downloading.height > 0 && downloading.top == before.top && downloading.height == before.height;
     })) << "no row shows selected; see " << journey.keepScreen("unselected");
+    // The details narrowed: their status, "Incomplete download" once the
+    // disk stops it, is wider than what the pane leaves it.
+    narrowDetails(window);
 
     disk.fill();
     const WindowId prompt = journey.display.waitForTitle("Error");
@@ -602,6 +646,15 @@ TEST_F(Download, ADiskErrorShowsWholeInTheItemsRowOnceThePromptIsClosed)
                                              isWhite) > 0.02;
     })) << "the row's status stays on one line, cut at the column's edge (rows " << downloading.height << " and "
         << failed.height << " high); see " << journey.keepScreen("status-cut");
+    // The details' status, wider than the narrow pane, wraps there: the
+    // property below it, "Size:", moves down by the lines it takes.
+    std::vector<RowBand> names;
+    EXPECT_TRUE(VornTest::waitUntil([&] {
+        names = textLines(window, narrowDetailsNames);
+        return names.size() >= 2 && names[1].top - (names[0].top + names[0].height) > names[0].height;
+    })) << "the details' status keeps one line, the rest of it cut (" << names.size()
+        << " names, the first two at " << (names.empty() ? 0 : names[0].top) << " and "
+        << (names.size() < 2 ? 0 : names[1].top) << "); see " << journey.keepScreen("details-cut");
     ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
     EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
 }
