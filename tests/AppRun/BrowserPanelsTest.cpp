@@ -448,6 +448,48 @@ TEST_F(BrowserPanels, AnActionLinkGivesTheFocusBackToTheItemList)
     EXPECT_TRUE(run.runUntil([&] { return wxWindow::FindFocus() == list; }));
 }
 
+// A change of the selected item that leaves its commands as they were (its
+// cover came, the catalogue wrote it again) keeps the links: a click pressed
+// on one before the change and let go after it runs the link's command.
+TEST_F(BrowserPanels, AClickOnALinkLandsThoughTheItemChangesWhileItIsPressed)
+{
+    ContentItem* item = addItem("Clicked film", ContentItem::VideoArchive, ContentItem::StoredLocally, 0);
+    wxTheApp->ProcessPendingEvents();
+    frame->UpdateContentCommands();
+    frame->setSelectedItem(item);
+    frame->Raise();
+    ASSERT_TRUE(run.runQueuedEvents());
+    wxGenericHyperlinkCtrl* remove = actionLink(frame, wxID_DELETE);
+    ASSERT_NE(nullptr, remove);
+    const auto centre = [&] {
+        const wxRect where = remove->GetScreenRect();
+        return wxPoint(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
+    };
+    ASSERT_TRUE(run.runUntil([&] {
+        return placedByToolkit(frame, remove) && remove->IsShownOnScreen() && wxFindWindowAtPoint(centre()) == remove;
+    }));
+    int presses = 0;
+    remove->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        ++presses;
+        event.Skip();
+    });
+    int changes = 0;
+    findChild<ContentItemsListBox>(frame)->Bind(wxEVT_CONTENTITEM_CHANGED, [&](ContentItemEvent& event) {
+        ++changes;
+        event.Skip();
+    });
+
+    ScriptedAnswers no(wxID_NO);
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(centre());
+    pointer.MouseDown();
+    ASSERT_TRUE(run.runUntil([&] { return presses == 1; }));
+    manager().notifyItemChange(item, Zida::ContentItemChange::Changed, std::string());
+    ASSERT_TRUE(run.runUntil([&] { return changes == 1; }));
+    pointer.MouseUp();
+    EXPECT_TRUE(run.runUntil([&] { return no.asked.size() == 1; })) << "the click ran no command";
+}
+
 // ---------------------------------------------------------------- removal
 
 TEST_F(BrowserPanels, RemovalAsksByTheItemsStateAndChangesNothingWithoutYes)
