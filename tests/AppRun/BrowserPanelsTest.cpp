@@ -99,6 +99,21 @@ std::string describe(const wxRect& rect)
     return utf8(wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height));
 }
 
+wxPoint centreOf(const wxWindow* window)
+{
+    const wxRect where = window->GetScreenRect();
+    return wxPoint(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
+}
+
+// The frame reports its new size at once, while GTK lays the window out at
+// that size only later: a point is taken once GTK has placed the control
+// where the sizers put it, or a click would go where it was.
+bool pointedAtItsCentre(wxWindow* frame, wxWindow* control)
+{
+    return placedByToolkit(frame, control) && control->IsShownOnScreen() &&
+           wxFindWindowAtPoint(centreOf(control)) == control;
+}
+
 bool isItemLinkId(int id)
 {
     return id == ID_PLAY_PAUSE || id == wxID_DELETE ||
@@ -461,13 +476,7 @@ TEST_F(BrowserPanels, AClickOnALinkLandsThoughTheItemChangesWhileItIsPressed)
     ASSERT_TRUE(run.runQueuedEvents());
     wxGenericHyperlinkCtrl* remove = actionLink(frame, wxID_DELETE);
     ASSERT_NE(nullptr, remove);
-    const auto centre = [&] {
-        const wxRect where = remove->GetScreenRect();
-        return wxPoint(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
-    };
-    ASSERT_TRUE(run.runUntil([&] {
-        return placedByToolkit(frame, remove) && remove->IsShownOnScreen() && wxFindWindowAtPoint(centre()) == remove;
-    }));
+    ASSERT_TRUE(run.runUntil([&] { return pointedAtItsCentre(frame, remove); }));
     int presses = 0;
     remove->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
         ++presses;
@@ -481,7 +490,7 @@ TEST_F(BrowserPanels, AClickOnALinkLandsThoughTheItemChangesWhileItIsPressed)
 
     ScriptedAnswers no(wxID_NO);
     wxUIActionSimulator pointer;
-    pointer.MouseMove(centre());
+    pointer.MouseMove(centreOf(remove));
     pointer.MouseDown();
     ASSERT_TRUE(run.runUntil([&] { return presses == 1; }));
     manager().notifyItemChange(item, Zida::ContentItemChange::Changed, std::string());
@@ -1068,19 +1077,9 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
             third = window;
     }
     ASSERT_NE(nullptr, third);
-    const auto centre = [&] {
-        const wxRect where = third->GetScreenRect();
-        return wxPoint(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
-    };
-    // The frame reports its new size at once, while GTK lays the window out
-    // at that size only later: the point is taken once GTK has placed the
-    // title where the sizers put it, or the click would go where it was.
-    ASSERT_TRUE(run.runUntil([&] {
-        return placedByToolkit(frame, third) && third->IsShownOnScreen() && wxFindWindowAtPoint(centre()) == third;
-    }));
-    const wxRect where = third->GetScreenRect();
+    ASSERT_TRUE(run.runUntil([&] { return pointedAtItsCentre(frame, third); }));
     wxUIActionSimulator pointer;
-    pointer.MouseMove(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
+    pointer.MouseMove(centreOf(third));
     run.runUntil([] { return false; }, 0);
     pointer.MouseClick();
     EXPECT_TRUE(run.runUntil([&] { return !browser.calls().empty(); }));
