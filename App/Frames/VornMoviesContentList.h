@@ -408,7 +408,17 @@ private:
     void TellRefusedFile(const wxString& file, const wxString& reason);
     // The item the list shows as selected; null while nothing is.
     Zida::ContentItem* selectedItem() const;
-    bool AddItemAction(Zida::ContentItem* item, int id, Zida::ContentItemAction::ActionType type, bool prominent);
+    // One link of the detail panel's commands as it shows.
+    struct ItemActionLink {
+        int id;
+        std::string label;
+        bool built;
+        bool prominent;
+        bool operator==(const ItemActionLink& other) const;
+    };
+    // The links the item's state offers, in their order.
+    std::vector<ItemActionLink> ItemActionLinksOf(Zida::ContentItem* item) const;
+    void AddItemActionLink(const ItemActionLink& action);
     void AddItemProperty(const wxString& name, const wxString& value);
     wxBitmap CoverOf(const Zida::ContentItem& item) const;
     void CreateRecommendationsCloseButton();
@@ -459,6 +469,11 @@ private:
     Zida::ContentManager::Filter m_chosenFilter = Zida::ContentManager::FilterVisible;
     // The percentage shown over the application's icon; -1 while none is.
     int m_dockProgress = -1;
+    // The detail panel's command links as they stand. They are made anew
+    // only when these change: a change of the item that leaves them alone
+    // (its cover, its size) must not take the link a click has been pressed
+    // on, or that holds the keyboard, away from under the user.
+    std::vector<ItemActionLink> m_shownActionLinks;
     // The file actions (action word, file) that arrived before the library
     // was ready, in their order.
     std::vector<std::pair<wxString, wxString>> m_pendingFileActions;

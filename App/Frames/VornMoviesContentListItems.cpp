@@ -29,6 +29,8 @@
 // After the native link, whose header it needs.
 #include <wx/generic/hyperlink.h>
 
+#include <algorithm>
+
 namespace {
 
 // The item commands whose work exists in this window: all but burning,
@@ -131,40 +133,75 @@ void VornMoviesContentList::UpdateItemCommands(Zida::ContentItem* item)
 {
     m_itemDetailPanel->Freeze();
     UpdateItemDetailPanel(item);
-    m_itemActionsSizer->Clear(true);
-    const bool playOffered = AddItemAction(item, ID_PLAY_PAUSE, Zida::ContentItemAction::Play, true);
-    AddItemAction(item, ID_ITEM_BURN, Zida::ContentItemAction::Burn, true);
-    AddItemAction(item, ID_ITEM_EXPORT, Zida::ContentItemAction::Export, true);
-    m_itemActionsSizer->AddSpacer(ConvertDialogToPixels(wxSize(0, 8)).y);
-    AddItemAction(item, ID_START_DOWNLOAD, Zida::ContentItemAction::StartDownload, false);
-    AddItemAction(item, ID_ITEM_FEEDBACK, Zida::ContentItemAction::RateAndShare, false);
-    AddItemAction(item, wxID_DELETE, Zida::ContentItemAction::Remove, false);
+    const std::vector<ItemActionLink> links = ItemActionLinksOf(item);
+    if (links != m_shownActionLinks) {
+        m_itemActionsSizer->Clear(true);
+        // A gap parts the prominent links from the small ones below.
+        const int gap = ConvertDialogToPixels(wxSize(0, 8)).y;
+        bool parted = false;
+        for (const ItemActionLink& link : links) {
+            if (!link.prominent && !parted) {
+                m_itemActionsSizer->AddSpacer(gap);
+                parted = true;
+            }
+            AddItemActionLink(link);
+        }
+        if (!parted)
+            m_itemActionsSizer->AddSpacer(gap);
+        m_shownActionLinks = links;
+    }
+    const bool playOffered =
+        std::any_of(links.begin(), links.end(), [](const ItemActionLink& link) { return link.id == ID_PLAY_PAUSE; });
     m_playButton->Enable(playOffered && isItemCommandBuilt(ID_PLAY_PAUSE));
     m_itemDetailPanel->Layout();
     m_itemDetailPanel->Thaw();
     placeChildrenNow(m_itemDetailPanel);
 }
 
-bool VornMoviesContentList::AddItemAction(Zida::ContentItem* item, int id, Zida::ContentItemAction::ActionType type,
-                                          bool prominent)
+bool VornMoviesContentList::ItemActionLink::operator==(const ItemActionLink& other) const
 {
-    const Zida::ContentItemAction action(item, type);
-    if (!action.enabled)
-        return false;
-    auto* link = new wxGenericHyperlinkCtrl(m_itemDetailPanel, id, wxStrFromStd(action.label), wxEmptyString,
+    return id == other.id && label == other.label && built == other.built && prominent == other.prominent;
+}
+
+std::vector<VornMoviesContentList::ItemActionLink> VornMoviesContentList::ItemActionLinksOf(
+    Zida::ContentItem* item) const
+{
+    const struct {
+        int id;
+        Zida::ContentItemAction::ActionType type;
+        bool prominent;
+    } commands[] = {
+        {ID_PLAY_PAUSE, Zida::ContentItemAction::Play, true},
+        {ID_ITEM_BURN, Zida::ContentItemAction::Burn, true},
+        {ID_ITEM_EXPORT, Zida::ContentItemAction::Export, true},
+        {ID_START_DOWNLOAD, Zida::ContentItemAction::StartDownload, false},
+        {ID_ITEM_FEEDBACK, Zida::ContentItemAction::RateAndShare, false},
+        {wxID_DELETE, Zida::ContentItemAction::Remove, false},
+    };
+    std::vector<ItemActionLink> links;
+    for (const auto& command : commands) {
+        const Zida::ContentItemAction action(item, command.type);
+        if (action.enabled)
+            links.push_back({command.id, action.label, isItemCommandBuilt(command.id), command.prominent});
+    }
+    return links;
+}
+
+void VornMoviesContentList::AddItemActionLink(const ItemActionLink& action)
+{
+    auto* link = new wxGenericHyperlinkCtrl(m_itemDetailPanel, action.id, wxStrFromStd(action.label), wxEmptyString,
                                             wxDefaultPosition, wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER,
                                             "hyperlink");
     link->Bind(wxEVT_HYPERLINK, &VornMoviesContentList::OnItemActionHyperlink, this);
-    if (!isItemCommandBuilt(id)) {
+    if (!action.built) {
         // A disabled generic link keeps its link colour; grey says it rests.
         link->SetNormalColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
         link->Disable();
     }
     link->SetVisitedColour(link->GetNormalColour());
-    if (!prominent)
+    if (!action.prominent)
         link->SetFont(link->GetFont().Scaled(0.8333333f));
     m_itemActionsSizer->Add(link, 0, wxALL, 2);
-    return true;
 }
 
 void VornMoviesContentList::AddItemProperty(const wxString& name, const wxString& value)

@@ -99,6 +99,21 @@ std::string describe(const wxRect& rect)
     return utf8(wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height));
 }
 
+wxPoint centreOf(const wxWindow* window)
+{
+    const wxRect where = window->GetScreenRect();
+    return wxPoint(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
+}
+
+// The frame reports its new size at once, while GTK lays the window out at
+// that size only later: a point is taken once GTK has placed the control
+// where the sizers put it, or a click would go where it was.
+bool pointedAtItsCentre(wxWindow* frame, wxWindow* control)
+{
+    return placedByToolkit(frame, control) && control->IsShownOnScreen() &&
+           wxFindWindowAtPoint(centreOf(control)) == control;
+}
+
 bool isItemLinkId(int id)
 {
     return id == ID_PLAY_PAUSE || id == wxID_DELETE ||
@@ -446,6 +461,42 @@ TEST_F(BrowserPanels, AnActionLinkGivesTheFocusBackToTheItemList)
     remove->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(1u, no.asked.size()) << "the link's command ran";
     EXPECT_TRUE(run.runUntil([&] { return wxWindow::FindFocus() == list; }));
+}
+
+// A change of the selected item that leaves its commands as they were (its
+// cover came, the catalogue wrote it again) keeps the links: a click pressed
+// on one before the change and let go after it runs the link's command.
+TEST_F(BrowserPanels, AClickOnALinkLandsThoughTheItemChangesWhileItIsPressed)
+{
+    ContentItem* item = addItem("Clicked film", ContentItem::VideoArchive, ContentItem::StoredLocally, 0);
+    wxTheApp->ProcessPendingEvents();
+    frame->UpdateContentCommands();
+    frame->setSelectedItem(item);
+    frame->Raise();
+    ASSERT_TRUE(run.runQueuedEvents());
+    wxGenericHyperlinkCtrl* remove = actionLink(frame, wxID_DELETE);
+    ASSERT_NE(nullptr, remove);
+    ASSERT_TRUE(run.runUntil([&] { return pointedAtItsCentre(frame, remove); }));
+    int presses = 0;
+    remove->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        ++presses;
+        event.Skip();
+    });
+    int changes = 0;
+    findChild<ContentItemsListBox>(frame)->Bind(wxEVT_CONTENTITEM_CHANGED, [&](ContentItemEvent& event) {
+        ++changes;
+        event.Skip();
+    });
+
+    ScriptedAnswers no(wxID_NO);
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(centreOf(remove));
+    pointer.MouseDown();
+    ASSERT_TRUE(run.runUntil([&] { return presses == 1; }));
+    manager().notifyItemChange(item, Zida::ContentItemChange::Changed, std::string());
+    ASSERT_TRUE(run.runUntil([&] { return changes == 1; }));
+    pointer.MouseUp();
+    EXPECT_TRUE(run.runUntil([&] { return no.asked.size() == 1; })) << "the click ran no command";
 }
 
 // ---------------------------------------------------------------- removal
@@ -1026,19 +1077,9 @@ TEST(BrowserRecommendations, TheRowShowsTheFirstCategoryAndAClickOpensTheItemsPa
             third = window;
     }
     ASSERT_NE(nullptr, third);
-    const auto centre = [&] {
-        const wxRect where = third->GetScreenRect();
-        return wxPoint(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
-    };
-    // The frame reports its new size at once, while GTK lays the window out
-    // at that size only later: the point is taken once GTK has placed the
-    // title where the sizers put it, or the click would go where it was.
-    ASSERT_TRUE(run.runUntil([&] {
-        return placedByToolkit(frame, third) && third->IsShownOnScreen() && wxFindWindowAtPoint(centre()) == third;
-    }));
-    const wxRect where = third->GetScreenRect();
+    ASSERT_TRUE(run.runUntil([&] { return pointedAtItsCentre(frame, third); }));
     wxUIActionSimulator pointer;
-    pointer.MouseMove(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
+    pointer.MouseMove(centreOf(third));
     run.runUntil([] { return false; }, 0);
     pointer.MouseClick();
     EXPECT_TRUE(run.runUntil([&] { return !browser.calls().empty(); }));
