@@ -205,14 +205,16 @@ VornMoviesContentList::VornMoviesContentList(wxWindow* parent, Zida::ContentMana
     EnsureTopLevelIsOnScreen(this);
     UpdateCategories();
 
-    // The detail panel joins the item list once there is an item to show.
-    // The layout's handler would centre the sash at its first idle event,
-    // before or after that split as the machine's timing has it; it is
-    // found only under the type it was bound with.
+    // The layout's handlers would set both sashes at their first idle event:
+    // the item list's before or after the detail panel joins it (once there
+    // is an item to show) as the machine's timing has it, the categories'
+    // to a fixed width over the one the user left. A handler is found only
+    // under the type it was bound with.
     m_contentItemSplitter->Unbind(wxEVT_IDLE, &VornMoviesContentList::m_contentItemSplitterOnIdle,
                                   static_cast<ContentList*>(this));
     m_contentItemSplitter->Unsplit(m_itemDetailPanel);
-    m_contentListSplitter->Unbind(wxEVT_IDLE, &VornMoviesContentList::m_contentListSplitterOnIdle, this);
+    m_contentListSplitter->Unbind(wxEVT_IDLE, &VornMoviesContentList::m_contentListSplitterOnIdle,
+                                  static_cast<ContentList*>(this));
     const long defaultWidth = ConvertDialogToPixels(wxSize(100, 0)).x;
     m_contentListSplitter->SetSashPosition(
         static_cast<int>(wxConfigBase::Get()->ReadLong("CategoryWidth", defaultWidth)), true);

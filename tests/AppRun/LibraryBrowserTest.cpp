@@ -25,6 +25,7 @@
 #include <wx/dataview.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
+#include <wx/splitter.h>
 #include <wx/srchctrl.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
@@ -373,6 +374,30 @@ TEST(LibraryBrowserTest, AtItsSmallestTheWindowKeepsTheListReadable)
     EXPECT_TRUE(run.runUntil([&] { return details->GetSize().x == detailsWidth; }, 10))
         << details->GetSize().x << " instead of " << detailsWidth;
     EXPECT_TRUE(run.quit());
+}
+
+// The categories beside the list keep the width the run before left them,
+// from the window's first idle moment to the next start.
+TEST(LibraryBrowserTest, TheCategoriesKeepTheWidthTheRunBeforeLeft)
+{
+    AppRun run;
+    run.setUnreachableService();
+    std::ofstream(run.configFile()) << "CategoryWidth=310\n";
+    ASSERT_TRUE(run.start());
+    wxWindow* splitter = findChild<wxDataViewCtrl>(run.frame());
+    while (splitter != nullptr && wxDynamicCast(splitter, wxSplitterWindow) == nullptr)
+        splitter = splitter->GetParent();
+    ASSERT_NE(nullptr, splitter);
+    auto* categories = wxDynamicCast(splitter, wxSplitterWindow);
+    ASSERT_TRUE(run.runUntil([&] { return categories->IsShownOnScreen(); }));
+    wxTheApp->ProcessIdle();
+    ASSERT_TRUE(run.runQueuedEvents());
+    EXPECT_EQ(310, categories->GetSashPosition());
+
+    EXPECT_TRUE(run.quit());
+    std::ifstream config(run.configFile());
+    const std::string settings((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, settings.find("CategoryWidth=310")) << settings;
 }
 
 // Keys through the X server: a space typed while a title is being typed
