@@ -86,11 +86,14 @@ protected:
     }
     ~AboutBox() override { delete wxConfigBase::Set(previous); }
 
+    // Whole clicks, press and release, on the version label.
     void click(VornMoviesAboutDialog& about, int times)
     {
         wxStaticText* label = about.m_appVersionLabel;
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times; ++i) {
             SendMouse(label, wxEVT_LEFT_DOWN, 2, 2);
+            SendMouse(label, wxEVT_LEFT_UP, 2, 2);
+        }
     }
 
     // Shows the box modally, runs the steps inside its modal loop and ends
@@ -216,7 +219,7 @@ TEST_F(AboutBox, RealClicksOnTheShownVersionLabelCountDown)
     VornTest::keepScreenshot(shot, "about");
 
     int panelClicks = 0;
-    about.m_headerPanel->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) { ++panelClicks; event.Skip(); });
+    about.m_headerPanel->Bind(wxEVT_LEFT_UP, [&](wxMouseEvent& event) { ++panelClicks; event.Skip(); });
     wxUIActionSimulator mouse;
     const wxRect label = about.m_appVersionLabel->GetScreenRect();
     const wxPoint target(label.GetLeft() + 3, label.GetTop() + label.GetHeight() / 2);
