@@ -53,7 +53,11 @@ VornMoviesAboutDialog::VornMoviesAboutDialog(wxWindow* parent, Zida::ContentMana
     Fit();
     // GTK draws static texts onto their parent without a window of their
     // own, so a click on the version label arrives at the header panel.
-    m_headerPanel->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    // Counted at the button's release, as on the label: of fast clicks that
+    // make a double or triple click, wxGTK drops the press whenever GTK's
+    // double-click event already waits behind it (on a busy machine), while
+    // every click's release comes.
+    m_headerPanel->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
         if (m_appVersionLabel->GetRect().Contains(event.GetPosition()))
             OnAppVersionClick(event);
         else

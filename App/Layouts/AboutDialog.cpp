@@ -56,10 +56,10 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title,
     dialogSizer->Fit(this);
     Centre(wxBOTH);
 
-    m_appVersionLabel->Bind(wxEVT_LEFT_DOWN, &AboutDialog::OnAppVersionClick, this);
+    m_appVersionLabel->Bind(wxEVT_LEFT_UP, &AboutDialog::OnAppVersionClick, this);
 }
 
 AboutDialog::~AboutDialog()
 {
-    m_appVersionLabel->Unbind(wxEVT_LEFT_DOWN, &AboutDialog::OnAppVersionClick, this);
+    m_appVersionLabel->Unbind(wxEVT_LEFT_UP, &AboutDialog::OnAppVersionClick, this);
 }

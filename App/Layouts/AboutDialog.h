@@ -10,7 +10,9 @@ class wxStaticText;
 
 // Layout of the About box: a white header with the application's picture,
 // name and version, then the copyright line, the link to the maker's site
-// and an OK button. A click on the version label reaches OnAppVersionClick.
+// and an OK button. A click on the version label reaches OnAppVersionClick
+// at the button's release: every click has one, while the press of a fast
+// second or third click may come as a double click or not at all.
 class AboutDialog : public wxDialog
 {
 public:

@@ -84,10 +84,9 @@ constexpr ClientRect narrowDetailsNames{narrowDetailsSashX + 6, 250, 12, 220};
 constexpr ClientRect firstActionLink{608, 226, 26, 10};
 constexpr ClientRect thirdSmallLink{610, 298, 20, 10};
 // The About box's version label, clicked eight times for the developer
-// options: two points of it apart, and its height.
+// options: a point of it.
 constexpr int developerClicks = 8;
-constexpr int versionLabelLeftX = 85;
-constexpr int versionLabelRightX = 135;
+constexpr int versionLabelX = 85;
 constexpr int versionLabelY = 61;
 // The library's chunk size, and a request for the rest from the second chunk
 // on: the first chunk was taken.
@@ -528,16 +527,15 @@ TEST_F(Download, ASignOutThroughTheAboutBoxEndsThePanelAndTheDataFile)
     const WindowId about = journey.display.waitForTitle("About");
     ASSERT_NE(0u, about) << journey.keepScreen("no-about");
     ASSERT_TRUE(journey.input.focus(about));
-    // Clicks on the version label, apart in place so that none makes a
-    // double click with the one before, until the options show; each click
-    // is given a moment to show them.
-    WindowId environment = 0;
-    for (int click = 0; click < 2 * developerClicks && environment == 0; ++click) {
-        const int x = click % 2 == 0 ? versionLabelLeftX : versionLabelRightX;
-        journey.input.clickIn(about, x, versionLabelY);
-        environment = journey.display.waitForTitle("Environment", 1);
-    }
-    ASSERT_NE(0u, environment) << journey.keepScreen("no-options") << "\n" << journey.program->log();
+    // Eight clicks in a row on one point of the version label, as fast as a
+    // person's: the X server has them all before the program reads the
+    // first, so the toolkit makes double and triple clicks of them, and each
+    // must count.
+    for (int click = 0; click < developerClicks; ++click)
+        journey.input.clickIn(about, versionLabelX, versionLabelY);
+    const WindowId environment = journey.display.waitForTitle("Environment");
+    ASSERT_NE(0u, environment) << "the developer options did not show; see " << journey.keepScreen("no-options")
+                               << "\n" << journey.program->log();
     // The first environment is chosen, another than the stand-in's.
     ASSERT_TRUE(journey.input.focus(environment));
     journey.input.press("Return");

@@ -86,11 +86,14 @@ protected:
     }
     ~AboutBox() override { delete wxConfigBase::Set(previous); }
 
+    // Whole clicks, press and release, on the version label.
     void click(VornMoviesAboutDialog& about, int times)
     {
         wxStaticText* label = about.m_appVersionLabel;
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times; ++i) {
             SendMouse(label, wxEVT_LEFT_DOWN, 2, 2);
+            SendMouse(label, wxEVT_LEFT_UP, 2, 2);
+        }
     }
 
     // Shows the box modally, runs the steps inside its modal loop and ends
@@ -215,8 +218,15 @@ TEST_F(AboutBox, RealClicksOnTheShownVersionLabelCountDown)
     EXPECT_GT(about.m_appNameLabel->GetSize().y, about.m_appVersionLabel->GetSize().y * 3 / 2);
     VornTest::keepScreenshot(shot, "about");
 
-    int panelClicks = 0;
-    about.m_headerPanel->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) { ++panelClicks; event.Skip(); });
+    // The click's release, which the box counts, reaches the label, or the
+    // header panel where GTK gives the label no window of its own.
+    int releases = 0;
+    const auto countRelease = [&](wxMouseEvent& event) {
+        ++releases;
+        event.Skip();
+    };
+    about.m_appVersionLabel->Bind(wxEVT_LEFT_UP, countRelease);
+    about.m_headerPanel->Bind(wxEVT_LEFT_UP, countRelease);
     wxUIActionSimulator mouse;
     const wxRect label = about.m_appVersionLabel->GetScreenRect();
     const wxPoint target(label.GetLeft() + 3, label.GetTop() + label.GetHeight() / 2);
@@ -226,14 +236,14 @@ TEST_F(AboutBox, RealClicksOnTheShownVersionLabelCountDown)
         return wxGetMousePosition() == target;
     }));
     for (int i = 0; i < 3; ++i) {
-        const int before = panelClicks;
+        const int before = releases;
         mouse.MouseClick();
-        VornTest::waitUntil([&] {
+        ASSERT_TRUE(VornTest::waitUntil([&] {
             wxTheApp->Yield(true);
-            return panelClicks > before;
-        }, 5);
+            return releases > before;
+        })) << "click " << i + 1 << " did not reach the version label";
     }
-    EXPECT_EQ(about.m_appVersionLabel->GetToolTipText(), "5 more") << panelClicks << " " << label.x << "," << label.y << " " << about.GetScreenRect().x;
+    EXPECT_EQ(about.m_appVersionLabel->GetToolTipText(), "5 more") << releases << " " << label.x << "," << label.y << " " << about.GetScreenRect().x;
 
     about.Hide();
 }

@@ -4,16 +4,18 @@
 #include "manager/DBTransaction.h"
 #include "manager/Preferences.h"
 
+#include "support/Polling.h"
+#include "support/ThreadWait.h"
+
 #include <Poco/Data/Statement.h>
-#include <Poco/Event.h>
 #include <Poco/File.h>
 #include <Poco/Nullable.h>
-#include <Poco/Thread.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,19 +315,23 @@ TEST(DBTransaction, aRollbackNeverUndoesAnotherThreadsWrite)
     fixture.manager->initDataBase();
     Zida::Preferences* preferences = fixture.manager->preferences();
     Poco::Data::Session session(fixture.manager->getSession());
-    Poco::Event writerReady;
+    std::atomic<pid_t> writerThread{0};
+    std::atomic<bool> written{false};
 
     std::thread writer;
     {
         Zida::DBTransaction transaction(*fixture.manager);
         session << "INSERT INTO UserData (name, modified, content) VALUES ('mine', 0, '')", now;
         writer = std::thread([&] {
-            writerReady.set();
+            writerThread = VornTest::currentThread();
             preferences->write("theirs", "kept");
+            written = true;
         });
-        writerReady.wait();
-        // Give the writer every chance to run inside the open transaction.
-        Poco::Thread::sleep(100);
+        // The writer waits for the transaction's lock, or, were it let in,
+        // has written inside the open transaction.
+        EXPECT_TRUE(VornTest::waitUntil([&] {
+            return written || (writerThread != 0 && VornTest::threadWait(writerThread) == VornTest::ThreadWait::Lock);
+        }));
         transaction.revert();
     }
     writer.join();

@@ -2,8 +2,10 @@
 
 #include "manager/UserData.h"
 
+#include "support/Polling.h"
+#include "support/ThreadWait.h"
+
 #include <Poco/Data/Statement.h>
-#include <Poco/Thread.h>
 #include <Poco/Timestamp.h>
 
 #include <gtest/gtest.h>
@@ -11,9 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <set>
 
 using namespace Poco::Data::Keywords;
+using VornTest::ThreadWait;
 using Zida::UserData;
 
 namespace {
@@ -59,7 +64,30 @@ class UserDataStore : public ::testing::Test {
 protected:
     void SetUp() override { fixture.manager->initDataBase(); }
 
+    // A user data with the counter's synchroniser, and the thread it starts:
+    // the one thread that appears while it is made.
+    std::unique_ptr<UserData> startUserData(SyncCounter& counter)
+    {
+        const std::set<pid_t> before = VornTest::processThreads();
+        auto data = std::make_unique<UserData>(fixture.manager.get(), counter.synchroniser());
+        std::set<pid_t> started;
+        for (pid_t thread : VornTest::processThreads())
+            if (before.count(thread) == 0)
+                started.insert(thread);
+        EXPECT_EQ(started.size(), 1u) << "threads started with the user data";
+        syncThread = started.empty() ? 0 : *started.begin();
+        return data;
+    }
+
+    // Waits (machine deadline) until the user-data thread waits for its
+    // next trigger with no deadline: whatever it was woken for is done.
+    bool waitsForTheNextTrigger()
+    {
+        return VornTest::waitUntil([&] { return VornTest::threadWait(syncThread) == ThreadWait::Condition; });
+    }
+
     VornTest::ManagerFixture fixture;
+    pid_t syncThread = 0;
 };
 
 } // namespace
@@ -124,46 +152,51 @@ TEST_F(UserDataStore, removeDeletesOnlyThatEntry)
 TEST_F(UserDataStore, writesWaitForTheDelayAndSyncAsyncSynchronisesOnceAtOnce)
 {
     SyncCounter counter;
-    UserData data(fixture.manager.get(), counter.synchroniser());
-    data.write("a/rating", "1");
-    data.write("a/rating", "2");
-    Poco::Thread::sleep(200);
+    auto data = startUserData(counter);
+    ASSERT_TRUE(waitsForTheNextTrigger()) << "the thread never waited for a first trigger";
+    data->write("a/rating", "1");
+    data->write("a/rating", "2");
+    // Woken by the writes, the thread waits out their delay; had they been
+    // due at once, it would have synchronised before it waited again.
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        return VornTest::threadWait(syncThread) == ThreadWait::ConditionWithDeadline || counter.calls() != 0;
+    }));
     EXPECT_EQ(counter.calls(), 0);
 
-    data.syncAsync();
+    data->syncAsync();
     ASSERT_TRUE(counter.waitFor(1));
-    Poco::Thread::sleep(200);
+    ASSERT_TRUE(waitsForTheNextTrigger());
     EXPECT_EQ(counter.calls(), 1);
 }
 
 TEST_F(UserDataStore, failedSynchronisationIsRetriedUntilOneSucceeds)
 {
     SyncCounter counter({false, false, true});
-    UserData data(fixture.manager.get(), counter.synchroniser());
-    data.syncAsync();
+    auto data = startUserData(counter);
+    data->syncAsync();
     // Each trigger cuts the pause before the next attempt short.
     for (int attempt = 1; attempt <= 2; ++attempt) {
         ASSERT_TRUE(counter.waitFor(attempt));
-        data.syncAsync();
+        data->syncAsync();
     }
     ASSERT_TRUE(counter.waitFor(3));
-    Poco::Thread::sleep(200);
+    ASSERT_TRUE(waitsForTheNextTrigger());
     EXPECT_EQ(counter.calls(), 3);
 }
 
 TEST_F(UserDataStore, aFailingSynchronisationIsTriedTenTimesThenWaitsForTheNextTrigger)
 {
     SyncCounter counter({false});
-    UserData data(fixture.manager.get(), counter.synchroniser());
-    data.syncAsync();
+    auto data = startUserData(counter);
+    data->syncAsync();
     for (int attempt = 1; attempt <= UserData::SYNC_ATTEMPTS; ++attempt) {
         ASSERT_TRUE(counter.waitFor(attempt));
-        data.syncAsync(); // ends the pause after this attempt early
+        data->syncAsync(); // ends the pause after this attempt early
     }
-    Poco::Thread::sleep(200);
+    ASSERT_TRUE(waitsForTheNextTrigger());
     EXPECT_EQ(counter.calls(), UserData::SYNC_ATTEMPTS);
 
-    data.syncAsync();
+    data->syncAsync();
     EXPECT_TRUE(counter.waitFor(UserData::SYNC_ATTEMPTS + 1));
 }
 

@@ -8,9 +8,12 @@
 #include "net/NetworkSettings.h"
 #include "net/StreamingMediaInfo.h"
 
-#include <Poco/Thread.h>
+#include "support/Polling.h"
+#include "support/ThreadWait.h"
 
 #include <gmock/gmock.h>
+
+#include <atomic>
 
 using Zida::ContentItem;
 using Zida::ContentItemData;
@@ -75,13 +78,21 @@ TEST_F(Preparation, pausingHaltsAtTheStatusBeingPublishedUntilResumed)
     auto item = streamedItem();
     auto data = job(*item, ContentItemData::AccessPlay);
     data->remoteMode = 3;
+    std::atomic<pid_t> jobThread{0};
     log.react = [&](Status s) {
-        if (s == ContentItemData::StatusPreparing)
+        if (s == ContentItemData::StatusPreparing) {
+            jobThread = VornTest::currentThread();
             data->pausePrepare();
+        }
     };
     data->prepare();
     ASSERT_TRUE(log.awaitStatus(ContentItemData::StatusPreparing));
-    Poco::Thread::sleep(200);
+    // Halted, the job's thread waits for its resume, looking again now and
+    // then; let run on, it would have published the next statuses first.
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        const VornTest::ThreadWait wait = VornTest::threadWait(jobThread);
+        return wait == VornTest::ThreadWait::ConditionWithDeadline || wait == VornTest::ThreadWait::Ended;
+    }));
     EXPECT_EQ(log.statuses(), (std::vector<int>{9})); // halted at 9
     data->resumePrepare();
     ASSERT_TRUE(log.awaitStatus(ContentItemData::StatusReady));
