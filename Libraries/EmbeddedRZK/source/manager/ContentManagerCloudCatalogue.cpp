@@ -90,10 +90,15 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
         // otherwise hold up whoever reads the catalogue meanwhile, the
         // window among them, until the receive time-out.
         // The pages are kept as their texts, their records read only as
-        // they are applied.
-        std::vector<ContentPage> pages;
+        // they are applied: the next page's on another thread while this
+        // thread applies a page's, the first page's while the others are
+        // fetched.
+        std::deque<ContentPage> pages;
+        std::future<std::deque<ServiceContentRecord>> next;
         for (int start = 0;; start += PAGE_SIZE) {
             pages.push_back(client->GetContentPage(requestedContentTypes(), start, start + PAGE_SIZE, newerThen));
+            if (pages.size() == 1)
+                next = std::async(std::launch::async, [&first = pages.front()] { return first.takeRecords(); });
             if (pages.back().size() < static_cast<std::size_t>(PAGE_SIZE))
                 break;
         }
@@ -103,12 +108,9 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             throw Poco::DataFormatException("Withdrawn content reply without a record list");
 
         DBTransaction transaction(*this);
-        // The next page's records are read on another thread while this
-        // thread applies a page's, and the page before is freed on another
-        // one: reading and freeing their thousands of small values took
-        // about as much time as applying them.
-        std::future<std::deque<ServiceContentRecord>> next =
-            std::async(std::launch::async, [&first = pages.front()] { return first.takeRecords(); });
+        // The page before is freed on another thread: reading and freeing
+        // their thousands of small values took about as much time as
+        // applying them.
         std::future<void> retired;
         for (std::size_t index = 0; index < pages.size(); ++index) {
             std::deque<ServiceContentRecord> page = next.get();
