@@ -7,7 +7,7 @@
 // (sqliteInsertRows: prepared statements in one transaction, with the
 // catalogue connection's page cache). All report records per second; main prints the load
 // and the plain insert side by side, by wall time and by this process's CPU
-// time (every thread of it: the load fetches and parses the next page on
+// time (every thread of it: the load reads the next page's records on
 // another one), with the machine's load average before and after: on a
 // shared machine the wall figures depend on it. The stand-in renders each
 // record's text the first time it sends it: one untimed pass beforehand

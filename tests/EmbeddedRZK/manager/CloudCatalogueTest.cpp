@@ -437,6 +437,10 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailedLoad,
                     account.content[3100].text.clear();
                 });
             }},
+        FailureCase{"second page that does not parse",
+            [](VornTest::ServiceStandIn& s) {
+                s.editAccount([](ServiceAccount& account) { account.content[3100].text = "{\"Title\": \"cut"; });
+            }},
         FailureCase{"not JSON",
             [](VornTest::ServiceStandIn& s) {
                 s.failOperation("invalid_content", VornTest::standInReply(200, "<html/>", "text/html"));

@@ -5,6 +5,7 @@
 #include "item/DeferredRemovals.h"
 #include "manager/DBTransaction.h"
 #include "net/ContentHelperSOAP.h"
+#include "net/ContentPage.h"
 #include "net/SOAPRequest.h"
 #include "net/ShopList.h"
 
@@ -12,6 +13,7 @@
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -87,9 +89,16 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
         // is locked: a service that stalls in the middle of an answer would
         // otherwise hold up whoever reads the catalogue meanwhile, the
         // window among them, until the receive time-out.
-        std::vector<std::deque<ServiceContentRecord>> pages;
+        // The pages are kept as their texts, their records read only as
+        // they are applied: the next page's on another thread while this
+        // thread applies a page's, the first page's while the others are
+        // fetched.
+        std::deque<ContentPage> pages;
+        std::future<std::deque<ServiceContentRecord>> next;
         for (int start = 0;; start += PAGE_SIZE) {
-            pages.push_back(client->GetContentRecords(requestedContentTypes(), start, start + PAGE_SIZE, newerThen));
+            pages.push_back(client->GetContentPage(requestedContentTypes(), start, start + PAGE_SIZE, newerThen));
+            if (pages.size() == 1)
+                next = std::async(std::launch::async, [&first = pages.front()] { return first.takeRecords(); });
             if (pages.back().size() < static_cast<std::size_t>(PAGE_SIZE))
                 break;
         }
@@ -99,10 +108,14 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             throw Poco::DataFormatException("Withdrawn content reply without a record list");
 
         DBTransaction transaction(*this);
-        // The page before, freed on another thread: its thousands of small
-        // values took a good part of this thread's time to free.
+        // The page before is freed on another thread: reading and freeing
+        // their thousands of small values took about as much time as
+        // applying them.
         std::future<void> retired;
-        for (std::deque<ServiceContentRecord>& page : pages) {
+        for (std::size_t index = 0; index < pages.size(); ++index) {
+            std::deque<ServiceContentRecord> page = next.get();
+            if (index + 1 < pages.size())
+                next = std::async(std::launch::async, [&following = pages[index + 1]] { return following.takeRecords(); });
             for (const ServiceContentRecord& record : page) {
                 if (!record.isObject)
                     throw Poco::BadCastException("Content record is not a JSON object");

@@ -1,6 +1,6 @@
 #include "net/ContentHelperSOAP.h"
 
-#include "net/ContentRecordsHandler.h"
+#include "net/JSONListLength.h"
 #include "net/ISO8601.h"
 #include "net/SOAPRequest.h"
 #include "net/ShareInformation.h"
@@ -12,6 +12,7 @@
 #include <Poco/JSON/Array.h>
 
 #include <memory>
+#include <optional>
 
 namespace Zida {
 
@@ -149,15 +150,15 @@ SOAPRequest* ContentHelperSOAP::GetContent(const std::vector<std::string>& conte
     return request.release();
 }
 
-std::deque<ServiceContentRecord> ContentHelperSOAP::GetContentRecords(
+ContentPage ContentHelperSOAP::GetContentPage(
     const std::vector<std::string>& contentTypes, int startIndex, int endIndex, const Poco::Timestamp& newerThen)
 {
     const auto request = contentRequest(*this, contentTypes, startIndex, endIndex, newerThen);
-    ContentRecordsHandler::Ptr handler = new ContentRecordsHandler;
-    request->execute(handler);
-    if (!handler->isList())
+    request->executeKeepingReply();
+    const std::optional<std::size_t> length = JSONListLength::of(request->reply);
+    if (!length)
         throw Poco::DataFormatException("Content reply without a record list");
-    return std::move(handler->records());
+    return ContentPage(std::move(request->reply), *length);
 }
 
 SOAPRequest* ContentHelperSOAP::GetInvalidContent(

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "net/SOAPObject.h"
-#include "net/ServiceContentRecord.h"
+#include "net/ContentPage.h"
 
 #include <Poco/JSON/Object.h>
 #include <Poco/Timestamp.h>
 
 #include <istream>
 #include <map>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -39,11 +38,11 @@ public:
     void Login(const std::string& user, const std::string& password);
     SOAPRequest* GetContent(const std::vector<std::string>& contentTypes, int startIndex, int endIndex,
         const Poco::Timestamp& newerThen, int, int, int&);
-    // The records of one page of GetContent, read while the reply is parsed
-    // (no JSON tree); a reply that is no list throws
-    // Poco::DataFormatException.
-    std::deque<ServiceContentRecord> GetContentRecords(const std::vector<std::string>& contentTypes, int startIndex,
-        int endIndex, const Poco::Timestamp& newerThen);
+    // One page of GetContent as its text, its elements counted; a reply
+    // that is no list throws Poco::DataFormatException, one that does not
+    // parse fails when its records are read.
+    ContentPage GetContentPage(const std::vector<std::string>& contentTypes, int startIndex, int endIndex,
+        const Poco::Timestamp& newerThen);
     SOAPRequest* GetInvalidContent(const std::vector<std::string>& contentTypes, const Poco::Timestamp& newerThen);
     SOAPRequest* GetShopsEx(const std::string& vendorType);
     SOAPRequest* GetSubscriptions();

@@ -268,6 +268,27 @@ void SOAPRequest::execute()
 
 void SOAPRequest::execute(const Poco::JSON::Handler::Ptr& replyHandler)
 {
+    Poco::Net::HTTPResponse response;
+    const std::string body = exchange(response);
+    takeReply(response.getStatus(), response.getContentType(), body, response.getReason(), replyHandler);
+    if (response.has("Date"))
+        serverTime = response.getDate();
+}
+
+void SOAPRequest::executeKeepingReply()
+{
+    Poco::Net::HTTPResponse response;
+    std::string body = exchange(response);
+    if (response.getStatus() == 200 && isJSONContentType(response.getContentType()))
+        reply = std::move(body);
+    else
+        takeReply(response.getStatus(), response.getContentType(), body, response.getReason());
+    if (response.has("Date"))
+        serverTime = response.getDate();
+}
+
+std::string SOAPRequest::exchange(Poco::Net::HTTPResponse& response)
+{
     URI uri(object.baseURL + operation + ".json");
     const bool isGet = method == "GET";
     if (isGet) {
@@ -285,7 +306,6 @@ void SOAPRequest::execute(const Poco::JSON::Handler::Ptr& replyHandler)
     for (const auto& [name, value] : object.headers)
         request.headers.add(name, value);
 
-    Poco::Net::HTTPResponse response;
     std::istream& in = request.receive(response);
     // Read to the end in every case, so the kept-alive connection is clean
     // for the next call.
@@ -300,10 +320,7 @@ void SOAPRequest::execute(const Poco::JSON::Handler::Ptr& replyHandler)
     if (response.hasContentLength() && !response.has("Content-Encoding") &&
         static_cast<Poco::Int64>(body.size()) < response.getContentLength64())
         throw Poco::Net::MessageException("The reply ended early");
-
-    takeReply(response.getStatus(), response.getContentType(), body, response.getReason(), replyHandler);
-    if (response.has("Date"))
-        serverTime = response.getDate();
+    return body;
 }
 
 void SOAPRequest::takeReply(int status, const std::string& contentType, const std::string& body,
@@ -311,14 +328,7 @@ void SOAPRequest::takeReply(int status, const std::string& contentType, const st
 {
     result.empty();
     if ((status == 200 || status == 500) && isJSONContentType(contentType)) {
-        // A reply that claims JSON and does not parse is the service's
-        // failure, as a reply cut short is: the caller tells it as one, not
-        // in the parser's words.
-        try {
-            result = parseReply(body, status == 200 ? replyHandler : nullptr);
-        } catch (const Poco::JSON::JSONException& error) {
-            throw Poco::Net::MessageException("The reply is not valid JSON", error);
-        }
+        result = readReply(body, status == 200 ? replyHandler : nullptr);
     }
     if (status == 200 && !result.isEmpty())
         return;
@@ -326,6 +336,18 @@ void SOAPRequest::takeReply(int status, const std::string& contentType, const st
     if (!message.empty())
         throw SOAPException(message, 0);
     throw Poco::Net::HTTPException(reason, 0);
+}
+
+Poco::Dynamic::Var SOAPRequest::readReply(const std::string& body, const Poco::JSON::Handler::Ptr& replyHandler)
+{
+    // A reply that claims JSON and does not parse is the service's failure,
+    // as a reply cut short is: the caller tells it as one, not in the
+    // parser's words.
+    try {
+        return parseReply(body, replyHandler);
+    } catch (const Poco::JSON::JSONException& error) {
+        throw Poco::Net::MessageException("The reply is not valid JSON", error);
+    }
 }
 
 std::string SOAPRequest::getParam(const std::string& name) const

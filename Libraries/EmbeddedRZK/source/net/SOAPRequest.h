@@ -13,6 +13,7 @@
 
 namespace Poco {
 class DateTime;
+namespace Net { class HTTPResponse; }
 }
 
 namespace Zida {
@@ -52,11 +53,18 @@ public:
     // handed to the given handler as it is parsed; result then holds the
     // handler's asVar().
     void execute(const Poco::JSON::Handler::Ptr& replyHandler);
+    // As execute(), but a successful JSON reply is not parsed: its text is
+    // left in `reply`, for readReply() later.
+    void executeKeepingReply();
     // The reply part of execute: reads the body of a JSON reply into result
     // (through the handler when one is given), or throws as execute does.
     // status, contentType and reason are the reply's.
     void takeReply(int status, const std::string& contentType, const std::string& body, const std::string& reason,
                    const Poco::JSON::Handler::Ptr& replyHandler = nullptr);
+    // Parses the text of a successful JSON reply as execute does (through
+    // the handler when one is given and the reply is an object or an
+    // array); text that does not parse throws Poco::Net::MessageException.
+    static Poco::Dynamic::Var readReply(const std::string& body, const Poco::JSON::Handler::Ptr& replyHandler);
 
     std::string getParam(const std::string& name) const;
     int getParamInt(const std::string& name) const;
@@ -70,11 +78,17 @@ public:
     std::string method;
     Poco::Dynamic::Struct<std::string> params;
     Poco::Dynamic::Var result;
+    // The text of a successful reply of executeKeepingReply().
+    std::string reply;
     Poco::Timestamp serverTime;
 
     static const std::string CONTENT_TYPE_JSON;
     // Deepest nesting of a reply that is parsed; deeper replies are refused.
     static const std::size_t MAX_REPLY_DEPTH;
+
+private:
+    // Sends the request and reads the whole reply's body.
+    std::string exchange(Poco::Net::HTTPResponse& response);
 };
 
 } // namespace Zida
