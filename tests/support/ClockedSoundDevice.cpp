@@ -108,12 +108,10 @@ void ClockedSoundDevice::takeSound(double framesPerSecond)
     priority.sched_priority = 10;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
 
+    // The server tells its streams as latency what its FIFO still holds
+    // unread: a sample counts as played once the card took it, the time
+    // told here.
     const double frameSpacing = 1e9 / framesPerSecond;
-    // The server counts a sample as played once the FIFO took it, and tells
-    // its streams of the sink's fixed latency besides: one atomic write to
-    // the FIFO. Taken off, the times are those the streams were told.
-    const long atomicWrite = fpathconf(m_fd, _PC_PIPE_BUF);
-    const std::int64_t pipeLatency = std::llround(double(atomicWrite / frameBytes) * frameSpacing);
     std::vector<char> period(periodFrames * frameBytes);
     const std::int64_t started = steadyNow();
     for (std::int64_t periods = 1; !m_stop; ++periods) {
@@ -133,7 +131,7 @@ void ClockedSoundDevice::takeSound(double framesPerSecond)
         const std::int64_t firstTaken = due - std::llround(periodFrames * frameSpacing);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_detector.take(reinterpret_cast<const std::int16_t*>(period.data()), periodFrames, channels,
-                        firstTaken - pipeLatency, frameSpacing);
+                        firstTaken, frameSpacing);
     }
 }
 

@@ -22,7 +22,7 @@ namespace VornTest {
 // paced by absolute times, as a card's own crystal takes its samples. A
 // silent stream keeps the device running, as a card runs. What it plays is
 // heard by a beep detector; the times it tells are those at which a sample
-// left the FIFO, less the sink's fixed latency.
+// left the FIFO.
 class ClockedSoundDevice {
 public:
     explicit ClockedSoundDevice(double clockError);
