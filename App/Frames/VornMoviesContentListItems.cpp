@@ -136,18 +136,14 @@ void VornMoviesContentList::UpdateItemCommands(Zida::ContentItem* item)
     const std::vector<ItemActionLink> links = ItemActionLinksOf(item);
     if (links != m_shownActionLinks) {
         m_itemActionsSizer->Clear(true);
-        // A gap parts the prominent links from the small ones below.
-        const int gap = ConvertDialogToPixels(wxSize(0, 8)).y;
-        bool parted = false;
-        for (const ItemActionLink& link : links) {
-            if (!link.prominent && !parted) {
-                m_itemActionsSizer->AddSpacer(gap);
-                parted = true;
-            }
-            AddItemActionLink(link);
-        }
-        if (!parted)
-            m_itemActionsSizer->AddSpacer(gap);
+        // The prominent links, a gap, then the small ones below.
+        for (const ItemActionLink& link : links)
+            if (link.prominent)
+                AddItemActionLink(link);
+        m_itemActionsSizer->AddSpacer(ConvertDialogToPixels(wxSize(0, 8)).y);
+        for (const ItemActionLink& link : links)
+            if (!link.prominent)
+                AddItemActionLink(link);
         m_shownActionLinks = links;
     }
     const bool playOffered =
