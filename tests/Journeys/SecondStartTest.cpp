@@ -44,9 +44,10 @@ void expectAllToldInOneMessage(Journey& journey, const std::vector<std::string>&
         // had the OK button focused, so the next look tabs to the list.
         if (journey.display.activeWindow() != message && !journey.input.focus(message))
             return false;
-        journey.input.press("ctrl+a");
-        journey.input.press("ctrl+c");
-        listed = journey.display.clipboardText();
+        listed = journey.display.copiedText([&] {
+            journey.input.press("ctrl+a");
+            journey.input.press("ctrl+c");
+        });
         if (listed.empty())
             journey.input.press("shift+Tab");
         for (const std::string& file : files) {

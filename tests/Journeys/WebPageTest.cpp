@@ -72,9 +72,10 @@ TEST(WebPage, WithoutAWebBrowserALinkSaysThePageCouldNotBeOpenedAndGivesItsAddre
         journey.input.press("shift+Tab");
         std::string said;
         const auto copied = [&] {
-            journey.input.press("ctrl+a");
-            journey.input.press("ctrl+c");
-            said = journey.display.clipboardText();
+            said = journey.display.copiedText([&] {
+                journey.input.press("ctrl+a");
+                journey.input.press("ctrl+c");
+            });
             return said.find(address) != std::string::npos;
         };
         EXPECT_TRUE(VornTest::waitUntil(copied, 30)) << said << "\n" << journey.keepScreen("not-copied");

@@ -253,31 +253,40 @@ void XDisplay::saveScreen(const std::string& path) const
     });
 }
 
-std::string XDisplay::clipboardText() const
+std::string XDisplay::copiedText(const std::function<void()>& copy) const
 {
-    // The owner answers a request with a SelectionNotify to the window that
-    // asked, after it has put the text into the window's property.
+    // The clipboard is taken first, so that only a copy made by the keys
+    // can take it away: a look before the program has handled them would
+    // find the text of an earlier copy, or none.
     const Window requestor = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
-    const Atom property = atom("VORN_JOURNEY_PASTE");
-    XConvertSelection(m_display, atom("CLIPBOARD"), atom("UTF8_STRING"), property, requestor, CurrentTime);
-    XFlush(m_display);
+    const Atom clipboard = atom("CLIPBOARD");
+    XSetSelectionOwner(m_display, clipboard, requestor, CurrentTime);
+    XSync(m_display, False);
+    copy();
     std::string text;
-    VornTest::waitUntil(
-        [&] {
-            XEvent event;
-            if (!XCheckTypedWindowEvent(m_display, requestor, SelectionNotify, &event))
-                return false;
-            if (event.xselection.property != None) {
-                int format = 0;
-                unsigned long items = 0;
-                const std::vector<unsigned char> bytes =
-                    readProperty(m_display, requestor, property, AnyPropertyType, format, items);
-                if (format == 8)
-                    text.assign(bytes.begin(), bytes.end());
-            }
-            return true;
-        },
-        10);
+    if (VornTest::waitUntil([&] { return XGetSelectionOwner(m_display, clipboard) != requestor; }, 10)) {
+        // The owner answers a request with a SelectionNotify to the window
+        // that asked, after it has put the text into the window's property.
+        const Atom property = atom("VORN_JOURNEY_PASTE");
+        XConvertSelection(m_display, clipboard, atom("UTF8_STRING"), property, requestor, CurrentTime);
+        XFlush(m_display);
+        VornTest::waitUntil(
+            [&] {
+                XEvent event;
+                if (!XCheckTypedWindowEvent(m_display, requestor, SelectionNotify, &event))
+                    return false;
+                if (event.xselection.property != None) {
+                    int format = 0;
+                    unsigned long items = 0;
+                    const std::vector<unsigned char> bytes =
+                        readProperty(m_display, requestor, property, AnyPropertyType, format, items);
+                    if (format == 8)
+                        text.assign(bytes.begin(), bytes.end());
+                }
+                return true;
+            },
+            10);
+    }
     XDestroyWindow(m_display, requestor);
     XFlush(m_display);
     return text;

@@ -89,10 +89,10 @@ public:
     std::vector<Rgb> pixels(WindowId window, const ClientRect& rect) const;
     // The whole screen as a binary PPM, for a look after a failure.
     void saveScreen(const std::string& path) const;
-    // The text on the clipboard (CLIPBOARD) as its owner hands it over, in
-    // UTF-8, as a program pasting it gets it; empty when none is there or
-    // its owner did not answer in time.
-    std::string clipboardText() const;
+    // The text that the keys pressed by copy put on the clipboard
+    // (CLIPBOARD), in UTF-8, as a program pasting it gets it; empty when
+    // they copied nothing or its owner did not answer in time.
+    std::string copiedText(const std::function<void()>& copy) const;
 
 private:
     unsigned long atom(const char* name) const;
