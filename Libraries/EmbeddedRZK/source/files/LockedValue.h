@@ -1,7 +1,6 @@
 #pragma once
 
-#include <Poco/Mutex.h>
-
+#include <mutex>
 #include <utility>
 
 namespace Zida {
@@ -24,7 +23,7 @@ public:
     LockedValue& operator=(T value)
     {
         {
-            Poco::FastMutex::ScopedLock lock(_mutex);
+            std::lock_guard<std::mutex> lock(_mutex);
             std::swap(_value, value);
         }
         // The previous value goes here, outside the lock.
@@ -33,7 +32,7 @@ public:
 
     T load() const
     {
-        Poco::FastMutex::ScopedLock lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         return _value;
     }
 
@@ -45,12 +44,15 @@ public:
     template <class Fn>
     auto with(Fn&& fn) const
     {
-        Poco::FastMutex::ScopedLock lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         return fn(static_cast<const T&>(_value));
     }
 
 private:
-    mutable Poco::FastMutex _mutex;
+    // The standard mutex starts without a call: a catalogue item holds a
+    // dozen of these, and making Poco's mutexes for the items a load
+    // creates took some 2.5 % of the load's instructions.
+    mutable std::mutex _mutex;
     T _value{};
 };
 

@@ -70,11 +70,17 @@ Poco::Timestamp requiredDate(const Poco::Dynamic::Var& value, const char* key)
 const std::size_t MAX_CHAPTERS_PER_INSERT = 32;
 
 // The statement that inserts `count` chapter rows, 1 to MAX_CHAPTERS_PER_INSERT.
+// OR FAIL: a statement of several rows that may abort midway makes SQLite
+// keep a journal of the statement's own, opened and closed for every item,
+// which took a tenth of the catalogue load's instructions in SQLite.
+// The rows cannot break a constraint (their values are never null and
+// their ids are new); a failure that does happen (a full disk) still ends
+// in the caller's rollback, or in SQLite's own for such errors.
 const std::string& chapterInsert(std::size_t count)
 {
     static const std::vector<std::string> statements = [] {
         std::vector<std::string> texts;
-        std::string text = "INSERT INTO ItemChapters (item,title,runtime) VALUES(?,?,?)";
+        std::string text = "INSERT OR FAIL INTO ItemChapters (item,title,runtime) VALUES(?,?,?)";
         for (std::size_t rows = 1; rows <= MAX_CHAPTERS_PER_INSERT; ++rows) {
             texts.push_back(text);
             text += ",(?,?,?)";
