@@ -1009,8 +1009,9 @@ TEST_P(FilmRestartTest, StartsAgainWithItsSound)
         const std::size_t started = heard.Recorded();
         EXPECT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(english, started); }, 10))
             << "round " << round << ": heard " << heard.Tone() << " Hz at " << Position() << " ms";
-        if (GetParam().clickAt > 0)
+        if (GetParam().clickAt > 0) {
             ASSERT_NO_FATAL_FAILURE(ClickTheSliderAt(GetParam().clickAt));
+        }
         ASSERT_TRUE(MediaTest::RunUntil(atItsEnd, 20)) << "round " << round << ": at " << Position() << " ms";
         XInput::key(XK_space);
         ASSERT_TRUE(MediaTest::RunUntil([&] { return Playing() && Position() < 1500; }, 10))
