@@ -32,6 +32,11 @@ const guint playNativeVideo = 0x40;
 // A sound server's stream buffer (microseconds): the server asks half of it
 // as its own latency, here its largest, 2 s.
 const gint64 soundServerBuffer = 4 * G_USEC_PER_SEC;
+// The queue behind a stream source holds this much of the film, by the
+// stream's bitrate, and lets a stalled film play on once the share below of
+// it (two seconds) has come in.
+const gint64 streamQueueTime = 20 * GST_SECOND;
+const gdouble streamQueueStart = 0.1;
 
 void initialiseGStreamer()
 {
@@ -87,6 +92,14 @@ MediaPlayer::MediaPlayer(MediaPlayerListener& listener, const MediaOutput& outpu
     gst_object_unref(video);
     gst_object_unref(audio);
 
+    // The queue behind the HTTP source holds twenty seconds of the film, more
+    // than any block of the source is worth at a film's low bitrate: at
+    // playbin's two seconds (35 KB at 141 kbit/s) it held a single block of
+    // up to 128 KiB, ran empty each time the demuxer took it and reported a
+    // smaller next block as a stall, which paused the film for a moment and
+    // cut its sound. Its start threshold stays at two seconds (see
+    // onElementAdded), so that a slow download still plays soon.
+    g_object_set(_playbin, "buffer-duration", streamQueueTime, nullptr);
     g_signal_connect(_playbin, "deep-element-added", G_CALLBACK(&MediaPlayer::onElementAdded), nullptr);
 
     _bus = gst_element_get_bus(_playbin);
@@ -129,8 +142,13 @@ void MediaPlayer::onElementAdded(GstElement*, GstElement*, GstElement* element, 
     // makes the stream's latency the server's largest lets the server play
     // it at once.
     GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && std::string(GST_OBJECT_NAME(factory)) == "pulsesink")
+    const std::string kind = factory ? GST_OBJECT_NAME(factory) : "";
+    if (kind == "pulsesink")
         g_object_set(element, "buffer-time", soundServerBuffer, nullptr);
+    // A stalled stream plays on once two of the queue's twenty seconds are
+    // in, as it did when the queue held two seconds in all.
+    if (kind == "queue2")
+        g_object_set(element, "high-watermark", streamQueueStart, nullptr);
 }
 
 GstElement* MediaPlayer::createVideoSink(const MediaOutput& output)
