@@ -9,8 +9,8 @@
 // Then, when PulseAudio is installed, the time from play to the next
 // pictures of the title paused at 1 s whose picture was drawn again for a
 // new overlay (a flush), sounding through a sound server of its own: our
-// player on the system's clock beside the same player on the audio sink's
-// clock, as playbin would choose it.
+// player beside the same player with the audio sink's own buffer, as
+// playbin plays (both on the audio sink's clock).
 //
 //   build/bench/MediaStartBench        (VORN_BENCH_MEDIA_RUNS, default 15)
 
@@ -31,6 +31,7 @@
 #include <Poco/Process.h>
 
 #include <glib.h>
+#include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -202,9 +203,18 @@ bool settled(GstElement* pipeline)
     return gst_element_get_state(pipeline, nullptr, nullptr, 0) == GST_STATE_CHANGE_SUCCESS;
 }
 
+// Gives an audio sink its own default buffer back, after the player's.
+void defaultSoundBuffer(GstElement*, GstElement*, GstElement* element, void*)
+{
+    if (!GST_IS_AUDIO_BASE_SINK(element))
+        return;
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time");
+    g_object_set(element, "buffer-time", G_PARAM_SPEC_INT64(spec)->default_value, nullptr);
+}
+
 // The title played to 1 s, paused, its picture drawn again for a new
 // overlay; the time from play to a picture 200 ms past the paused one.
-double resumeAfterRedraw(const std::string& url, bool sinkClock)
+double resumeAfterRedraw(const std::string& url, bool sinksBuffer)
 {
     ReadyListener listener;
     Platform::MediaOutput output;
@@ -212,8 +222,8 @@ double resumeAfterRedraw(const std::string& url, bool sinkClock)
     output.audioSink = "pulsesink";
     Platform::MediaPlayer player(listener, output);
     player.enableOverlay();
-    if (sinkClock)
-        gst_pipeline_auto_clock(GST_PIPELINE(player.pipeline()));
+    if (sinksBuffer)
+        g_signal_connect(player.pipeline(), "deep-element-added", G_CALLBACK(&defaultSoundBuffer), nullptr);
     player.load(url);
     runUntil([&] { return listener.ready || !listener.failure.empty(); }, "ready");
     if (!listener.failure.empty())
@@ -242,14 +252,14 @@ void measureResume(const std::string& url, int runs)
         return;
     }
     std::vector<double> ours;
-    std::vector<double> sinkClock;
+    std::vector<double> sinksBuffer;
     for (int i = 0; i < runs; ++i) {
         ours.push_back(resumeAfterRedraw(url, false));
-        sinkClock.push_back(resumeAfterRedraw(url, true));
+        sinksBuffer.push_back(resumeAfterRedraw(url, true));
     }
-    std::printf("resume after a paused redraw, median of %d runs: ours (system clock) %7.1f ms   "
-                "on the audio sink's clock %7.1f ms\n",
-                runs, median(ours), median(sinkClock));
+    std::printf("resume after a paused redraw, median of %d runs: ours %7.1f ms   "
+                "with the audio sink's own buffer, as playbin %7.1f ms\n",
+                runs, median(ours), median(sinksBuffer));
 }
 
 // The navigation helper's calls, enough to follow its state.

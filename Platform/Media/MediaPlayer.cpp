@@ -29,6 +29,14 @@ const guint endWatchInterval = 100;
 const std::int64_t endGrace = 200;
 // playbin's flag that leaves the decoded video unconverted up to the sink.
 const guint playNativeVideo = 0x40;
+// A sound server's stream buffer (microseconds): the server asks half of it
+// as its own latency, here its largest, 2 s.
+const gint64 soundServerBuffer = 4 * G_USEC_PER_SEC;
+// The queue behind a stream source holds this much of the film, by the
+// stream's bitrate, and lets a stalled film play on once the share below of
+// it (two seconds) has come in.
+const gint64 streamQueueTime = 20 * GST_SECOND;
+const gdouble streamQueueStart = 0.1;
 
 void initialiseGStreamer()
 {
@@ -84,14 +92,14 @@ MediaPlayer::MediaPlayer(MediaPlayerListener& listener, const MediaOutput& outpu
     gst_object_unref(video);
     gst_object_unref(audio);
 
-    // The pictures are timed by the system's clock, not by a sound server's
-    // sink: that sink's clock stood still for seconds after a flush (a paused
-    // picture drawn again for a new overlay) or a switch of audio tracks, and
-    // a title resumed then kept its picture frozen. The sound follows the
-    // system's clock instead.
-    GstClock* clock = gst_system_clock_obtain();
-    gst_pipeline_use_clock(GST_PIPELINE(_playbin), clock);
-    gst_object_unref(clock);
+    // The queue behind the HTTP source holds twenty seconds of the film, more
+    // than any block of the source is worth at a film's low bitrate: at
+    // playbin's two seconds (35 KB at 141 kbit/s) it held a single block of
+    // up to 128 KiB, ran empty each time the demuxer took it and reported a
+    // smaller next block as a stall, which paused the film for a moment and
+    // cut its sound. Its start threshold stays at two seconds (see
+    // onElementAdded), so that a slow download still plays soon.
+    g_object_set(_playbin, "buffer-duration", streamQueueTime, nullptr);
     g_signal_connect(_playbin, "deep-element-added", G_CALLBACK(&MediaPlayer::onElementAdded), nullptr);
 
     _bus = gst_element_get_bus(_playbin);
@@ -113,20 +121,34 @@ MediaPlayer::~MediaPlayer()
 
 void MediaPlayer::onElementAdded(GstElement*, GstElement*, GstElement* element, void*)
 {
-    // An audio sink follows the pipeline's clock by the times it takes as
-    // playing starts, never by comparing that clock with its own while it
-    // plays: a sound server's clock has no time for a moment after a pause
-    // or a flush, and one such reading moved the sink's times by hours, so
-    // that it dropped every later sample as late and played nothing until
-    // the next seek. The reading it takes as it starts is guarded for the
-    // same reason. A gap in the sound's times (a title's cell whose sound
-    // ends before its pictures) is played as silence at once: by default the
-    // sink believes a gap only after a second, playing the next sound that
-    // much early and leaving the silence in the middle of it.
+    // The pipeline runs on the audio sink's clock, as playbin chooses it: the
+    // pictures keep the pace at which the device plays the sound, whatever
+    // its crystal's error, and wait for the sound to be heard. A sound
+    // server's clock has no time, or a wrong one, for a moment after a pause
+    // or a flush; its readings are guarded. A gap in the sound's times (a
+    // title's cell whose sound ends before its pictures) is played as
+    // silence at once: by default the sink believes a gap only after a
+    // second, playing the next sound that much early and leaving the silence
+    // in the middle of it.
     if (GST_IS_AUDIO_BASE_SINK(element)) {
-        g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, "discont-wait", GstClockTime(0), nullptr);
+        g_object_set(element, "discont-wait", GstClockTime(0), nullptr);
         SoundClockGuard::attach(element);
     }
+    // A sound server whose streams are all paused renders silence ahead up to
+    // its largest latency (2 s), and when a stream plays again it can take
+    // back only as much of that silence as the stream's own latency: with
+    // the sink's default buffer of 200 ms the sound, and with it the
+    // pictures, waited for up to two seconds after Space. A buffer that
+    // makes the stream's latency the server's largest lets the server play
+    // it at once.
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const std::string kind = factory ? GST_OBJECT_NAME(factory) : "";
+    if (kind == "pulsesink")
+        g_object_set(element, "buffer-time", soundServerBuffer, nullptr);
+    // A stalled stream plays on once two of the queue's twenty seconds are
+    // in, as it did when the queue held two seconds in all.
+    if (kind == "queue2")
+        g_object_set(element, "high-watermark", streamQueueStart, nullptr);
 }
 
 GstElement* MediaPlayer::createVideoSink(const MediaOutput& output)

@@ -16,6 +16,10 @@ const GstClockTime runShare = 100;
 // A device's time never runs ahead of the time since its stream was made by
 // more than this.
 const GstClockTime aheadOfItsLife = 2 * GST_SECOND;
+// The longest a device runs before its time moves: the latency a sound
+// server asks at most, after which the first sample of a stream started is
+// heard.
+const GstClockTime longestStart = 2 * GST_SECOND;
 
 GstClockTime monotonicNow()
 {
@@ -48,7 +52,13 @@ GstClockTime readGuarded(GstClock* clock, gpointer data)
     auto* guarded = static_cast<GuardedClock*>(data);
     const GstClockTime reading = guarded->read(clock, guarded->readData);
     const GstClockTime now = monotonicNow();
-    const GstClockTime time = guarded->guard.deviceTime(reading, now);
+    const SoundClockGuard::Time time = guarded->guard.deviceTime(reading, now);
+    // The clock goes on from the time counted while the device was held, and
+    // the sink places its sound by the device's own readings again: the
+    // offset of the audio clock is what the sink takes off its times to
+    // find the device's.
+    if (time.playsAgainAfterHold)
+        gst_audio_clock_reset(GST_AUDIO_CLOCK(clock), time.time);
     if (auto* sink = static_cast<GstAudioBaseSink*>(g_weak_ref_get(&guarded->sink))) {
         // The sink reads its device's clock once it may play, as its device
         // starts, or a moment after the rest of a sample cut by the pause
@@ -58,7 +68,7 @@ GstClockTime readGuarded(GstClock* clock, gpointer data)
             guarded->guard.started(now);
         gst_object_unref(sink);
     }
-    return time;
+    return time.time;
 }
 
 GstPadProbeReturn onSinkEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -144,6 +154,8 @@ void SoundClockGuard::restarted(GstClockTime now)
     _playedBefore = 0;
     _taken = Reading();
     _lastGiven = Reading();
+    _lastMoved = 0;
+    _held = false;
 }
 
 GstClockTime SoundClockGuard::played(GstClockTime now) const
@@ -159,31 +171,43 @@ bool SoundClockGuard::followsOn(const Reading& earlier, GstClockTime reading, Gs
     return distance(reading, earlier.time + run) <= margin + run / runShare;
 }
 
-GstClockTime SoundClockGuard::deviceTime(GstClockTime reading, GstClockTime now)
+SoundClockGuard::Time SoundClockGuard::deviceTime(GstClockTime reading, GstClockTime now)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     const GstClockTime playedNow = played(now);
     const bool plausible = reading != GST_CLOCK_TIME_NONE && reading <= now - _streamMade + aheadOfItsLife;
     const Reading given = _lastGiven;
+    const bool moved = plausible && (given.time == GST_CLOCK_TIME_NONE || reading > given.time);
+    if (moved)
+        _lastMoved = playedNow;
     if (plausible)
         _lastGiven = Reading{reading, playedNow};
     if (_taken.time == GST_CLOCK_TIME_NONE) {
         // A new stream's first reading is taken as it is, within its life.
         if (plausible)
             _taken = Reading{reading, playedNow};
-        return plausible || reading == GST_CLOCK_TIME_NONE ? reading : playedNow;
+        return {plausible || reading == GST_CLOCK_TIME_NONE ? reading : playedNow, false};
+    }
+    const GstClockTime run = playedNow - _taken.played;
+    const GstClockTime expected = _taken.time + run;
+    // A device that runs without its time moving for longer than any takes
+    // to start is held, and its time is counted on until it plays again.
+    if (_held || (!moved && _running && playedNow - _lastMoved > longestStart)) {
+        _held = !moved;
+        if (_held)
+            return {expected, false};
+        _taken = Reading{reading, playedNow};
+        return {reading, true};
     }
     // Ahead of the time counted, a reading within the stream's life is the
     // device's own word: the count misses the moments a device takes to
     // start. Behind it, a reading is stale, unless it follows on from the
     // reading before.
-    const GstClockTime run = playedNow - _taken.played;
-    const GstClockTime expected = _taken.time + run;
     if (plausible && (reading + margin + run / runShare >= expected || followsOn(given, reading, playedNow))) {
         _taken = Reading{reading, playedNow};
-        return reading;
+        return {reading, false};
     }
-    return expected;
+    return {expected, false};
 }
 
 } // namespace Platform

@@ -16,9 +16,21 @@ namespace Platform {
 // since the device's stream was made, or behind the last one taken by more
 // than the time the device has run since (and does not follow on from the
 // reading before it either); otherwise the last one taken and that time
-// stand for it.
+// stand for it. A device whose time stands while it runs for longer than any
+// device takes to start is held (a sound server whose device does not take
+// sound): the time it runs is counted on from where it stood, so that the
+// pictures, which wait for the sink's clock, and a film's end go on.
 class SoundClockGuard {
 public:
+    // The time the sink's clock is to give.
+    struct Time {
+        GstClockTime time;
+        // The device plays again after it was held: its readings go on from
+        // where it stood, behind the time counted for it meanwhile, and the
+        // clock is to continue from its last time with them.
+        bool playsAgainAfterHold;
+    };
+
     // Watches the clock of an audio sink that provides one of the audio
     // clock kind; other elements are left alone.
     static void attach(GstElement* audioSink);
@@ -34,7 +46,7 @@ public:
     void restarted(GstClockTime now);
     // The time to take for the device's reading at now (GST_CLOCK_TIME_NONE
     // when the device gave none).
-    GstClockTime deviceTime(GstClockTime reading, GstClockTime now);
+    Time deviceTime(GstClockTime reading, GstClockTime now);
 
 private:
     // A device time and how long the device had run when it was read.
@@ -55,6 +67,9 @@ private:
     // The last reading taken, and the last one the device gave.
     Reading _taken;
     Reading _lastGiven;
+    // How long the device had run when its readings last moved on.
+    GstClockTime _lastMoved = 0;
+    bool _held = false;
 };
 
 } // namespace Platform

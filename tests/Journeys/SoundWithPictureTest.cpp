@@ -4,12 +4,7 @@
 // heard from the card at every whole second), opened with the program as a
 // person opens a file, playing to its end through a sound server of the
 // journey's own whose card takes its sound at the clock the case sets.
-//
-// Disabled until the player keeps its sound with its picture on such a card:
-// the player times its pictures by the system's clock while the card plays
-// the sound at its own pace, and starts the sound late by the card's
-// latency; the case fails on every card today. Run it with
-// --gtest_also_run_disabled_tests; it prints the figures it measured.
+// It prints the figures it measured.
 
 #include "Journey.h"
 
@@ -128,7 +123,7 @@ protected:
     Journey journey;
 };
 
-TEST_P(SoundWithPicture, DISABLED_StaysWithinFortyMillisecondsThroughAFilm)
+TEST_P(SoundWithPicture, StaysWithinFortyMillisecondsThroughAFilm)
 {
     const std::string film = journey.profile.outside("numbered.mp4");
     if (!VornTest::NumberedFilm::make(film, filmSeconds))

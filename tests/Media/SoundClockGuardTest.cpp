@@ -1,5 +1,6 @@
 // The times a sound device's clock gives an audio sink as it starts playing:
-// stale or absurd readings give way to the time the device has run.
+// stale or absurd readings give way to the time the device has run, and a
+// device held while it runs is counted on until it plays again.
 
 #include "Platform/Media/SoundClockGuard.h"
 
@@ -16,16 +17,29 @@ const GstClockTime none = GST_CLOCK_TIME_NONE;
 const GstClockTime centuriesAhead = 17507014593665007616ull;
 
 struct Step {
-    enum Kind { StreamMade, Started, Stopped, Read } kind;
+    enum Kind { StreamMade, Started, Stopped, Read, Stands } kind;
     long atMs;
     GstClockTime readingMs = none;
     GstClockTime expectedMs = none;
+    bool playsAgain = false;
+    // Stands: read every readInterval up to here, each reading taken.
+    long untilMs = 0;
 };
+
+// How often a playing pipeline reads its clock, at the least.
+const long readInterval = 100;
 
 Step made(long at) { return {Step::StreamMade, at}; }
 Step started(long at) { return {Step::Started, at}; }
 Step stopped(long at) { return {Step::Stopped, at}; }
 Step read(long at, GstClockTime reading, GstClockTime expected) { return {Step::Read, at, reading, expected}; }
+// The device plays again after a hold: the clock is to go on from its last
+// time.
+Step playsAgain(long at, GstClockTime reading)
+{
+    return {Step::Read, at, reading, reading, true};
+}
+Step stands(long from, long to, GstClockTime reading) { return {Step::Stands, from, reading, reading, false, to}; }
 
 GstClockTime nanoseconds(GstClockTime ms)
 {
@@ -54,9 +68,17 @@ TEST_P(SoundClockGuardTest, GivesTheTimeTheDeviceHasPlayed)
         case Step::Stopped:
             guard.stopped(at);
             break;
-        case Step::Read:
-            EXPECT_EQ(nanoseconds(step.expectedMs), guard.deviceTime(nanoseconds(step.readingMs), at))
-                << "read at " << step.atMs << " ms";
+        case Step::Read: {
+            const auto time = guard.deviceTime(nanoseconds(step.readingMs), at);
+            EXPECT_EQ(nanoseconds(step.expectedMs), time.time) << "read at " << step.atMs << " ms";
+            EXPECT_EQ(step.playsAgain, time.playsAgainAfterHold) << "read at " << step.atMs << " ms";
+            break;
+        }
+        case Step::Stands:
+            for (long ms = step.atMs; ms <= step.untilMs; ms += readInterval)
+                EXPECT_EQ(nanoseconds(step.readingMs),
+                          guard.deviceTime(nanoseconds(step.readingMs), GstClockTime(ms) * GST_MSECOND).time)
+                    << "read at " << ms << " ms";
             break;
         }
     }
@@ -91,7 +113,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {made(0), read(0, 0, 0), started(0), stopped(1000), read(1010, 500, 1000), started(1010),
                    stopped(2010), read(2020, 1510, 1510)}},
         GuardCase{"a new stream begins again",
-                  {made(0), read(0, 0, 0), started(0), stopped(5000), made(5100), read(5200, 50, 50)}}),
+                  {made(0), read(0, 0, 0), started(0), stopped(5000), made(5100), read(5200, 50, 50)}},
+        GuardCase{"a device that starts within the longest start is taken as it stands",
+                  {made(0), read(0, 0, 0), started(0), stands(100, 2000, 0), read(2050, 5, 5)}},
+        GuardCase{"a device whose time stands while it runs past the longest start is counted on",
+                  {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stands(1100, 3000, 1000),
+                   read(3100, 1000, 1100), read(3500, 1000, 1500)}},
+        GuardCase{"a held device that plays again goes on from its own readings",
+                  {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stands(1100, 3000, 1000),
+                   read(3500, 1000, 1500), playsAgain(3600, 1010), read(3700, 1110, 1110)}},
+        GuardCase{"a held device paused and played again is counted on at once",
+                  {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stands(1100, 3000, 1000),
+                   read(3100, 1000, 1100), stopped(3200), started(5000), read(5100, 1000, 1300)}},
+        GuardCase{"time paused does not count as standing",
+                  {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stopped(1000), stands(1100, 6000, 1000),
+                   started(6000), stands(6100, 7000, 1000), read(7100, 1100, 1100)}}),
     VornTest::DescriptionName());
 
 } // namespace

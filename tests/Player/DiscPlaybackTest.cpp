@@ -1077,18 +1077,12 @@ TEST_P(PausedTitleTest, MovesAgainAtOnceOnSpace)
     XInput::key(XK_space);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return frames.Latest() > paused + 200; }, 20))
         << "paused at " << paused << " ms, now at " << frames.Latest() << " ms";
-    // A film moves within 0.4 s; a busy machine may take a while longer.
+    // The pictures follow the sound server's clock, which held them for up
+    // to 2.5 s while the server played the silence it had rendered ahead of
+    // the paused sound. A film moves 200 ms on within 0.3 s; a tight bound
+    // for the program's own promptness, with room for a busy machine.
     const auto moved = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
-    EXPECT_LT(moved.count(), 2000) << "paused at " << paused << " ms";
-    // How long the pictures waited depended on the sound server's timing;
-    // what made them wait is the clock they were timed by: the audio sink's,
-    // which stood still for seconds after a flush or a switch of tracks.
-    GstClock* clock = gst_element_get_clock(Backend()->GetMediaPlayer()->pipeline());
-    GstClock* system = gst_system_clock_obtain();
-    EXPECT_EQ(system, clock) << "timed by " << (clock ? GST_OBJECT_NAME(clock) : "no clock");
-    if (clock)
-        gst_object_unref(clock);
-    gst_object_unref(system);
+    EXPECT_LT(moved.count(), 1000) << "paused at " << paused << " ms";
     window->Command(ID_STOP);
 }
 
