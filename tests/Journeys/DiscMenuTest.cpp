@@ -4,17 +4,22 @@
 // its last picture held after its few seconds of pictures and sound, shows
 // the Pause symbol, and moves its highlight on the arrow keys. Over a slow
 // line, the menu's and a title's pictures fill the video area from the
-// first one on.
+// first one on. The German stream chosen in the menu bar while title 2
+// stands paused is what a sound card whose clock the test sets plays from
+// the first moment Space plays on.
 
 #include "Journey.h"
 
+#include "support/ClockedSoundDevice.h"
 #include "support/Polling.h"
 #include "support/SoundServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,6 +92,29 @@ void playTheDisc(Journey& journey, WindowId& window)
     journey.input.press("ctrl+p");
     ASSERT_NE(0u, journey.waitForItemPlaying("Menu Disc"))
         << "the disc did not start; see " << journey.keepScreen("not-playing") << "\n" << journey.program->log();
+}
+
+// Waits until the disc's menu plays with its first button lit; false (the
+// screen kept and told) when it did not come.
+bool waitForPlayingMenu(Journey& journey, WindowId window)
+{
+    const bool shown = VornTest::waitUntil(
+        [&] { return litButton(journey, window) == 1 && showsPauseSymbol(journey, window); }, 90);
+    EXPECT_TRUE(shown) << "no playing menu with its first button lit; see " << journey.keepScreen("no-menu");
+    return shown;
+}
+
+// Chooses title 2 in the playing menu with the arrow and Return, until it
+// plays.
+void playTitle2(Journey& journey, WindowId window)
+{
+    journey.input.press("Down");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return litButton(journey, window) == 2; }, 20))
+        << journey.keepScreen("no-second-button");
+    journey.input.press("Return");
+    ASSERT_TRUE(VornTest::waitUntil(
+        [&] { return litButton(journey, window) == 0 && showsPauseSymbol(journey, window); }, 30))
+        << "title 2 did not play; see " << journey.keepScreen("no-title");
 }
 
 bool isBlack(const Rgb& colour)
@@ -246,18 +274,10 @@ TEST_P(DiscMenu, PlaysOnAndTakesTheArrowsAfterItsStreamsEnd)
     Journey journey;
     WindowId window = 0;
     ASSERT_NO_FATAL_FAILURE(playTheDisc(journey, window));
-    ASSERT_TRUE(VornTest::waitUntil(
-        [&] { return litButton(journey, window) == 1 && showsPauseSymbol(journey, window); }, 90))
-        << "no playing menu with its first button lit; see " << journey.keepScreen("no-menu");
+    ASSERT_TRUE(waitForPlayingMenu(journey, window));
 
     if (GetParam().fromTitle2) {
-        journey.input.press("Down");
-        ASSERT_TRUE(VornTest::waitUntil([&] { return litButton(journey, window) == 2; }, 20))
-            << journey.keepScreen("no-second-button");
-        journey.input.press("Return");
-        ASSERT_TRUE(VornTest::waitUntil(
-            [&] { return litButton(journey, window) == 0 && showsPauseSymbol(journey, window); }, 30))
-            << "title 2 did not play; see " << journey.keepScreen("no-title");
+        ASSERT_NO_FATAL_FAILURE(playTitle2(journey, window));
         journey.input.clickIn(window, menuButtonX, menuButtonY);
         ASSERT_TRUE(VornTest::waitUntil(
             [&] { return litButton(journey, window) != 0 && showsPauseSymbol(journey, window); }, 30))
@@ -279,5 +299,95 @@ TEST_P(DiscMenu, PlaysOnAndTakesTheArrowsAfterItsStreamsEnd)
 
 INSTANTIATE_TEST_SUITE_P(Journeys, DiscMenu, testing::ValuesIn(menuCases),
                          [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+// A silence this long is heard; the first stream is heard for this long
+// before the pause, and the pause for this long before the menu is opened.
+constexpr std::int64_t silentFor = 10 * 1000000;
+constexpr std::int64_t heardEnglish = 500 * 1000000;
+constexpr std::int64_t heardPause = 200 * 1000000;
+// How long the person waits between choosing the language and Space, as
+// when the old stream was heard first.
+constexpr std::int64_t waitBeforeSpace = 3500 * 1000000LL;
+// The first moment of sound after Space is the chosen stream's to within
+// what the listener resolves of a tone's start (a 4 ms window).
+constexpr std::int64_t firstMomentWithin = 10 * 1000000;
+
+// Chooses Play > Audio Language > German (the last of English and German)
+// with the keyboard, as a person does, and waits until the menus have gone.
+bool chooseGerman(Journey& journey, WindowId window)
+{
+    const int before = journey.display.popups();
+    if (!journey.chooseMenu(window, "p", "a"))
+        return false;
+    if (!VornTest::waitUntil([&] { return journey.display.popups() > before + 1; }))
+        return false;
+    journey.input.press("End");
+    journey.input.press("Return");
+    return VornTest::waitUntil([&] { return journey.display.popups() == before; });
+}
+
+// The sample disc's titles sound a 440 Hz tone in English and a 1 kHz one
+// in German, which the card's listener hears as a beep that lasts.
+// Disabled while the player still lets the English stream be heard for up
+// to 150 ms now and then (1 run in 10, more beside other work): the paused
+// sound stream, still holding the English sound, is uncorked at Space, and
+// the switch's flush reaches the sound server only after it; a server held
+// up meanwhile plays as much of the old sound as its device took. Run it
+// with --gtest_also_run_disabled_tests.
+TEST(DiscLanguageChosenWhilePaused, DISABLED_SoundsFromTheFirstMomentOfSpace)
+{
+    VornTest::ClockedSoundDevice card(0);
+    if (!card.running())
+        GTEST_SKIP() << "PulseAudio's server or pacat is not installed";
+    Journey journey;
+    WindowId window = 0;
+    ASSERT_NO_FATAL_FAILURE(playTheDisc(journey, window));
+    ASSERT_TRUE(waitForPlayingMenu(journey, window));
+    ASSERT_NO_FATAL_FAILURE(playTitle2(journey, window));
+
+    // Paused in its first seconds, once English has been heard: the pause is
+    // heard as silence.
+    const std::int64_t titleShown = VornTest::ClockedSoundDevice::now();
+    ASSERT_TRUE(VornTest::waitUntil([&] { return card.heardSoundSince(titleShown, heardEnglish, silentFor); }, 30))
+        << "title 2 was not heard";
+    const std::int64_t paused = VornTest::ClockedSoundDevice::now();
+    journey.input.press("space");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return showsPlaySymbol(journey, window); }, 30))
+        << "Space did not pause; see " << journey.keepScreen("no-pause");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return card.silenceSince(paused, heardPause).has_value(); }, 30))
+        << "the pause was not heard";
+    ASSERT_TRUE(card.beeps().empty() || card.beeps().back() < paused) << "German was heard before it was chosen";
+
+    ASSERT_TRUE(chooseGerman(journey, window)) << "the audio menu did not open or close; see "
+                                               << journey.keepScreen("no-audio-menu");
+    const std::int64_t chosen = VornTest::ClockedSoundDevice::now();
+    ASSERT_TRUE(VornTest::waitUntil([&] {
+        const auto silence = card.silenceSince(paused, heardPause);
+        return silence && silence->start + silence->length >= chosen + waitBeforeSpace;
+    })) << "the pause was not heard to its end";
+    const std::int64_t pressed = VornTest::ClockedSoundDevice::now();
+    journey.input.press("space");
+    ASSERT_TRUE(VornTest::waitUntil([&] { return !card.beeps().empty() && card.beeps().back() >= pressed; }, 30))
+        << "German was not heard after Space; see " << journey.keepScreen("no-german");
+
+    // The sound came back where the pause's silence ended; the first beep
+    // after Space is where German was first heard.
+    const auto pause = card.silenceSince(paused, heardPause);
+    ASSERT_TRUE(pause.has_value());
+    const std::int64_t soundBack = pause->start + pause->length;
+    std::int64_t german = 0;
+    for (std::int64_t beep : card.beeps())
+        if (german == 0 && beep >= pressed)
+            german = beep;
+    std::cout << "sound heard " << (soundBack - pressed) / 1000000 << " ms after Space, German "
+              << (german - pressed) / 1000000 << " ms after Space: " << (german - soundBack) / 1000000
+              << " ms of another sound first" << std::endl;
+    EXPECT_LE(german - soundBack, firstMomentWithin)
+        << "the English stream was heard for " << (german - soundBack) / 1000000 << " ms before German";
+    EXPECT_GE(soundBack, pressed) << "the pause's silence ended before Space";
+
+    ASSERT_TRUE(journey.quitThroughAccountMenu(window)) << journey.keepScreen("no-quit");
+    EXPECT_EQ(0, journey.program->exitStatus()) << journey.program->ending() << "\n" << journey.program->log();
+}
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -29,13 +30,6 @@ constexpr int frameBytes = 2 * channels;
 constexpr int periodFrames = 480;
 // A period taken this late (in nanoseconds) kept the server waiting.
 constexpr std::int64_t lateBy = 20 * 1000000;
-
-std::int64_t steadyNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 timespec asTimespec(std::int64_t nanoseconds)
 {
@@ -61,6 +55,13 @@ bool readPeriod(int fd, char* into, std::size_t size, const std::atomic<bool>& s
 }
 
 } // namespace
+
+std::int64_t ClockedSoundDevice::now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 ClockedSoundDevice::ClockedSoundDevice(double clockError)
     : m_fifo(m_dir.file("card"))
@@ -113,7 +114,7 @@ void ClockedSoundDevice::takeSound(double framesPerSecond)
     // told here.
     const double frameSpacing = 1e9 / framesPerSecond;
     std::vector<char> period(periodFrames * frameBytes);
-    const std::int64_t started = steadyNow();
+    const std::int64_t started = now();
     for (std::int64_t periods = 1; !m_stop; ++periods) {
         const std::int64_t due = started + std::llround(double(periods * periodFrames) * frameSpacing);
         const timespec dueAt = asTimespec(due);
@@ -124,7 +125,7 @@ void ClockedSoundDevice::takeSound(double framesPerSecond)
             ++m_shortTakes;
         if (!readPeriod(m_fd, period.data(), period.size(), m_stop))
             return;
-        if (steadyNow() > due + lateBy)
+        if (now() > due + lateBy)
             ++m_lateTakes;
         // The card plays the period's first frame a period before it is due,
         // by its own clock, whenever the thread came to take it.
@@ -132,6 +133,7 @@ void ClockedSoundDevice::takeSound(double framesPerSecond)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_detector.take(reinterpret_cast<const std::int16_t*>(period.data()), periodFrames, channels,
                         firstTaken, frameSpacing);
+        m_heardUntil = firstTaken + std::llround((periodFrames - 1) * frameSpacing);
     }
 }
 
@@ -145,6 +147,28 @@ std::vector<Silence> ClockedSoundDevice::silences(std::int64_t shortest) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_detector.silences(shortest);
+}
+
+std::optional<Silence> ClockedSoundDevice::silenceSince(std::int64_t since, std::int64_t shortest) const
+{
+    for (const Silence& silence : silences(shortest))
+        if (silence.start >= since)
+            return silence;
+    return std::nullopt;
+}
+
+bool ClockedSoundDevice::heardSoundSince(std::int64_t since, std::int64_t lasting, std::int64_t shortest) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The sound runs from `from` on unless a silence breaks it before it has
+    // lasted; the one still running ends at the last sample heard.
+    std::int64_t from = since;
+    for (const Silence& silence : m_detector.silences(shortest)) {
+        if (silence.start >= from + lasting)
+            return true;
+        from = std::max(from, silence.start + silence.length);
+    }
+    return m_heardUntil >= from + lasting;
 }
 
 } // namespace VornTest

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     ClockedSoundDevice(const ClockedSoundDevice&) = delete;
     ClockedSoundDevice& operator=(const ClockedSoundDevice&) = delete;
 
+    // The steady clock's time now, in the nanoseconds the device tells its
+    // times in.
+    static std::int64_t now();
+
     // Whether the server runs and the device takes its sound; false also
     // when PulseAudio is not installed.
     bool running() const { return m_running; }
@@ -37,6 +42,12 @@ public:
     std::vector<std::int64_t> beeps() const;
     // The silences heard so far of at least `shortest` nanoseconds.
     std::vector<Silence> silences(std::int64_t shortest) const;
+    // The first of them that began at or after `since`, as a pause or a
+    // stop is heard; none while there is none yet.
+    std::optional<Silence> silenceSince(std::int64_t since, std::int64_t shortest) const;
+    // Whether sound has been heard for `lasting` nanoseconds without a
+    // silence of `shortest`, from a moment at or after `since`.
+    bool heardSoundSince(std::int64_t since, std::int64_t lasting, std::int64_t shortest) const;
     // How often the FIFO had less than a period's sound when the device
     // took it, as a card that ran dry.
     int shortTakes() const { return m_shortTakes; }
@@ -58,6 +69,8 @@ private:
     std::atomic<int> m_lateTakes{0};
     mutable std::mutex m_mutex;
     BeepDetector m_detector;
+    // When the last sample taken is heard.
+    std::int64_t m_heardUntil = 0;
     std::thread m_reader;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -113,8 +114,10 @@ Mp4Test::CellSpec playableCell(const Mp4Test::FixtureStreams& streams, const Cel
     return cell;
 }
 
-// Cell `index` of real streams: the next kFramesPerCell frames of them.
-Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int id, size_t index)
+// Cell `index` of real streams: the next kFramesPerCell frames of them, and
+// on audio stream 1 the same cut of `secondAudio`'s frames where given.
+Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, const std::vector<std::string>* secondAudio,
+                           int vob, int id, size_t index)
 {
     const size_t cellsInStreams = std::max<size_t>(1, streams.video.size() / kFramesPerCell);
     const size_t first = (index % cellsInStreams) * kFramesPerCell;
@@ -123,6 +126,12 @@ Mp4Test::CellSpec realCell(const Mp4Test::FixtureStreams& streams, int vob, int 
     Mp4Test::CellSpec cell =
         Mp4Test::streamCell(streams, vob, id, first, first + kFramesPerCell, audioFirst, audioFirst + audioPerCell);
     cell.audio[1] = cell.audio[0];
+    if (secondAudio) {
+        const size_t end = std::min(secondAudio->size(), audioFirst + audioPerCell);
+        cell.audio[1].samples.assign(secondAudio->begin() + std::ptrdiff_t(std::min(audioFirst, end)),
+                                     secondAudio->begin() + std::ptrdiff_t(end));
+        cell.audio[1].durations.assign(cell.audio[1].samples.size(), 2560);
+    }
     return cell;
 }
 
@@ -147,7 +156,7 @@ void addStreams(std::vector<ZipEntry>& files, const std::string& base, const std
         if (playable)
             title.cells.push_back(playableCell(*streams, sound, c.first, c.second));
         else if (streams)
-            title.cells.push_back(realCell(*streams, c.first, c.second, size_t(seed - 1)));
+            title.cells.push_back(realCell(*streams, sound.secondAudio, c.first, c.second, size_t(seed - 1)));
         else
             title.cells.push_back(Mp4Test::syntheticCell(c.first, c.second, kFramesPerCell, {0}, seed));
         ++seed;

@@ -39,8 +39,9 @@ struct DiscOptions {
     // titles and shows a highlighted button in colour 0 of the palette.
     bool playable = false;
     // The AAC frames (Mp4Test::adtsFrames) of audio stream 1 ("de") in
-    // every cell of a playable disc, so that a player can tell the two
-    // streams apart by their sound; without them stream 1 sounds as stream 0.
+    // every cell of a playable disc, or cut for each title cell of real
+    // streams as stream 0 is, so that a player can tell the two streams
+    // apart by their sound; without them stream 1 sounds as stream 0.
     const std::vector<std::string>* secondAudio = nullptr;
     // The AAC frames of audio stream 0 in the second cell of each title of
     // a playable disc, so that a listener can tell that cell's sound from

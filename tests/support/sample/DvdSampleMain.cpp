@@ -4,7 +4,9 @@
 // Each streams folder holds "video.h264" (H.264 with access unit delimiters,
 // 720 x 480, 25 frames per second, a key frame every 50 frames), "video.order"
 // (the pictures' decode numbers in display order, as ffprobe lists them) and
-// "audio.aac" (ADTS); scripts/sample/make-library makes them with ffmpeg.
+// "audio.aac" (ADTS); the titles' folder holds "audio-de.aac" too, the sound
+// of their second audio stream ("de"), as long as "audio.aac";
+// scripts/sample/make-library makes them with ffmpeg.
 #include "RemuxDisc.h"
 #include "dvd_mp4/DvdPackage.h"
 #include "support/TempDir.h"
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,9 +36,12 @@ int main(int argc, char** argv)
     try {
         const Mp4Test::FixtureStreams menu = streamsIn(argv[2]);
         const Mp4Test::FixtureStreams titles = streamsIn(argv[3]);
+        const std::vector<std::string> german =
+            Mp4Test::adtsFrames(VornTest::readFile(std::string(argv[3]) + "/audio-de.aac"));
         RemuxTest::DiscOptions options;
         options.menuVideo = &menu;
         options.titleVideo = &titles;
+        options.secondAudio = &german;
         const std::string package = RemuxTest::buildDisc(options);
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
         out.write(package.data(), static_cast<std::streamsize>(package.size()));
