@@ -106,6 +106,7 @@ TEST_P(RestoredSelectionTest, ShowsTheSelectedRowWholeWithItsSectionHeader)
     });
     run.signInWithCatalogueBeforehand(standIn);
     run.setService(standIn.baseURL(), standIn.tokenURL());
+    standIn.holdOperation("shop_items");
     // What the run before kept: its category and its selected item.
     std::ofstream(run.configFile()) << "LastItem=" << contentIdOf(test.item) << "\nLastCategory=" << test.category
                                     << "\n";
@@ -113,12 +114,25 @@ TEST_P(RestoredSelectionTest, ShowsTheSelectedRowWholeWithItsSectionHeader)
     ContentManager& manager = run.app().m_contentManager;
     auto* list = findChild<ContentItemsListBox>(run.frame());
     ASSERT_NE(nullptr, list);
+    // The start's update brings the recommendations, whose panel below the
+    // list takes its room. They are held back until the list has placed the
+    // selection, as when the service answers late, and the row is judged in
+    // the window as it then stays.
+    wxWindow* recommendationsHeader = wxWindow::FindWindowByLabel("Recommendations", run.frame());
+    ASSERT_NE(nullptr, recommendationsHeader);
+    wxWindow* recommendations = recommendationsHeader->GetParent();
+    const auto selected = [&] {
+        return list->getSelectedItem() != nullptr ? list->getSelectedItem()->ContentId : std::string("nothing");
+    };
     ASSERT_TRUE(run.runUntil([&] {
-        return settled(manager) && list->GetItemCount() == ItemCount && list->getSelectedItem() != nullptr &&
-               list->getSelectedItem()->ContentId == contentIdOf(test.item);
-    }, 120)) << "rows " << list->GetItemCount() << ", status " << manager.status() << ", tasks " << manager.count()
-             << ", selected "
-             << (list->getSelectedItem() != nullptr ? list->getSelectedItem()->ContentId : std::string("nothing"));
+        return list->GetItemCount() == ItemCount && selected() == contentIdOf(test.item);
+    }, 120)) << "rows " << list->GetItemCount() << ", selected " << selected();
+    ASSERT_TRUE(run.runQueuedEvents());
+    standIn.releaseOperation("shop_items");
+    ASSERT_TRUE(run.runUntil([&] { return settled(manager) && recommendations->IsShown(); }, 120))
+        << "status " << manager.status() << ", tasks " << manager.count() << ", recommendations "
+        << (recommendations->IsShown() ? "shown" : "hidden");
+    ASSERT_EQ(contentIdOf(test.item), selected());
     ASSERT_EQ(test.category, list->GetCategory());
     ASSERT_TRUE(run.runQueuedEvents());
 
