@@ -208,8 +208,8 @@ void defaultSoundBuffer(GstElement*, GstElement*, GstElement* element, void*)
 {
     if (!GST_IS_AUDIO_BASE_SINK(element))
         return;
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time");
-    g_object_set(element, "buffer-time", G_PARAM_SPEC_INT64(spec)->default_value, nullptr);
+    GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time");
+    g_object_set(element, "buffer-time", G_PARAM_SPEC_INT64(property)->default_value, nullptr);
 }
 
 // The title played to 1 s, paused, its picture drawn again for a new
