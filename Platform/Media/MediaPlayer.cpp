@@ -876,6 +876,12 @@ bool MediaPlayer::setAudioTrack(int n)
     if (count < 2 || n < 0 || n >= count)
         return false;
     _pendingAudioTrack = n;
+    // A paused sound stream still holds the old track's sound, and playing
+    // on uncorks it before the switch's own flush can reach the sound
+    // server: a server held up meanwhile plays some of it. Flushed where the
+    // movie stands, it holds nothing of the old track when it plays again.
+    if (!_wantPlaying && _ready && !_holding && !_seeking && !_redrawing && !_ended)
+        doSeek(position());
     switchPendingAudioTrack();
     return true;
 }
