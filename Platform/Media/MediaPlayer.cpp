@@ -352,6 +352,7 @@ void MediaPlayer::redrawStill()
     // again stands for it.
     _redrawnPosition = now / GST_MSECOND;
     _flushedTo = _redrawnPosition;
+    _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
     _redrawing = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                   GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
                                   GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -428,6 +429,7 @@ void MediaPlayer::forgetPosition()
     _stillFrame = false;
     _ended = false;
     _pendingAudioTrack = -1;
+    _flushMarks.forget();
     stopHolding();
     watchForTheEnd(false);
 }
@@ -444,7 +446,12 @@ void MediaPlayer::handleMessage(GstMessage* message)
         return;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
-        handleStateReached();
+        // One handed over before the last flush's mark is older than it.
+        if (_flushMarks.caughtUp())
+            handleStateReached();
+        break;
+    case GST_MESSAGE_APPLICATION:
+        _flushMarks.passed(message);
         break;
     case GST_MESSAGE_STATE_CHANGED:
         // A track chosen while the pipeline was on its way to playing.
@@ -792,6 +799,7 @@ void MediaPlayer::doSeek(std::int64_t milliseconds)
         applyTargetState();
     }
     _flushedTo = target;
+    _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
     _seeking = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                                 target * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -855,6 +863,7 @@ void MediaPlayer::setRate(double rate)
         gint64 now = 0;
         if (gst_element_query_position(_playbin, GST_FORMAT_TIME, &now)) {
             _flushedTo = now / GST_MSECOND;
+            _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
             gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                              GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
                              GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);

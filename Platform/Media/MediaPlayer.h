@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Media/FlushMarks.h"
 #include "Platform/Media/OverlayPicture.h"
 #include "Platform/Media/PictureScaler.h"
 #include "Platform/Media/PipelineHandOver.h"
@@ -212,6 +213,7 @@ private:
     std::int64_t _redrawnPosition = 0;
     std::int64_t _seekTarget = 0;
     std::int64_t _flushedTo = 0;    // where the last flushing seek went
+    FlushMarks _flushMarks;
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;
     double _volume = 1.0;
