@@ -889,7 +889,9 @@ bool MediaPlayer::setAudioTrack(int n)
     // on uncorks it before the switch's own flush can reach the sound
     // server: a server held up meanwhile plays some of it. Flushed where the
     // movie stands, it holds nothing of the old track when it plays again.
-    if (!_wantPlaying && _ready && !_holding && !_seeking && !_redrawing && !_ended)
+    // Not while the pause is still under way: its "state reached" could then
+    // come after the flush's mark and be taken for the flush's end.
+    if (!_wantPlaying && _ready && !_holding && !_seeking && !_redrawing && !_ended && stands(GST_STATE_PAUSED))
         doSeek(position());
     switchPendingAudioTrack();
     return true;
@@ -902,7 +904,7 @@ void MediaPlayer::switchPendingAudioTrack()
     // seek) waits for ever in the next flushing seek (a picture drawn again
     // for a new overlay, another position, the flush that comes with the
     // switch): the switch waits until the pipeline has come to play.
-    if (_pendingAudioTrack < 0 || !_ready || !_wantPlaying || _buffering || !standsPlaying())
+    if (_pendingAudioTrack < 0 || !_ready || !_wantPlaying || _buffering || !stands(GST_STATE_PLAYING))
         return;
     const int chosen = _pendingAudioTrack;
     _pendingAudioTrack = -1;
@@ -920,12 +922,12 @@ void MediaPlayer::switchPendingAudioTrack()
         doSeek(position());
 }
 
-bool MediaPlayer::standsPlaying() const
+bool MediaPlayer::stands(GstState state) const
 {
     GstState current = GST_STATE_VOID_PENDING;
     GstState pending = GST_STATE_VOID_PENDING;
     gst_element_get_state(_playbin, &current, &pending, 0);
-    return current == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING;
+    return current == state && pending == GST_STATE_VOID_PENDING;
 }
 
 int MediaPlayer::currentAudioTrack() const

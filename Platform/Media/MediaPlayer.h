@@ -169,8 +169,8 @@ private:
     // Switches to the track chosen meanwhile once the pipeline stands
     // playing; until then the choice waits.
     void switchPendingAudioTrack();
-    // Whether the pipeline has reached playing with no change pending.
-    bool standsPlaying() const;
+    // Whether the pipeline has reached the state with no change pending.
+    bool stands(GstState state) const;
     void doSeek(std::int64_t milliseconds);
     void redrawStill();
     // The stream time (nanoseconds) of the picture the video sink shows;
