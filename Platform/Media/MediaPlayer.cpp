@@ -352,6 +352,7 @@ void MediaPlayer::redrawStill()
     // again stands for it.
     _redrawnPosition = now / GST_MSECOND;
     _flushedTo = _redrawnPosition;
+    _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
     _redrawing = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                   GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
                                   GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -428,6 +429,7 @@ void MediaPlayer::forgetPosition()
     _stillFrame = false;
     _ended = false;
     _pendingAudioTrack = -1;
+    _flushMarks.forget();
     stopHolding();
     watchForTheEnd(false);
 }
@@ -444,7 +446,12 @@ void MediaPlayer::handleMessage(GstMessage* message)
         return;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
-        handleStateReached();
+        // One handed over before the last flush's mark is older than it.
+        if (_flushMarks.caughtUp())
+            handleStateReached();
+        break;
+    case GST_MESSAGE_APPLICATION:
+        _flushMarks.passed(message);
         break;
     case GST_MESSAGE_STATE_CHANGED:
         // A track chosen while the pipeline was on its way to playing.
@@ -792,6 +799,7 @@ void MediaPlayer::doSeek(std::int64_t milliseconds)
         applyTargetState();
     }
     _flushedTo = target;
+    _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
     _seeking = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                                 target * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -855,6 +863,7 @@ void MediaPlayer::setRate(double rate)
         gint64 now = 0;
         if (gst_element_query_position(_playbin, GST_FORMAT_TIME, &now)) {
             _flushedTo = now / GST_MSECOND;
+            _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
             gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
                              GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
                              GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -876,6 +885,14 @@ bool MediaPlayer::setAudioTrack(int n)
     if (count < 2 || n < 0 || n >= count)
         return false;
     _pendingAudioTrack = n;
+    // A paused sound stream still holds the old track's sound, and playing
+    // on uncorks it before the switch's own flush can reach the sound
+    // server: a server held up meanwhile plays some of it. Flushed where the
+    // movie stands, it holds nothing of the old track when it plays again.
+    // Not while the pause is still under way: its "state reached" could then
+    // come after the flush's mark and be taken for the flush's end.
+    if (!_wantPlaying && _ready && !_holding && !_seeking && !_redrawing && !_ended && stands(GST_STATE_PAUSED))
+        doSeek(position());
     switchPendingAudioTrack();
     return true;
 }
@@ -887,7 +904,7 @@ void MediaPlayer::switchPendingAudioTrack()
     // seek) waits for ever in the next flushing seek (a picture drawn again
     // for a new overlay, another position, the flush that comes with the
     // switch): the switch waits until the pipeline has come to play.
-    if (_pendingAudioTrack < 0 || !_ready || !_wantPlaying || _buffering || !standsPlaying())
+    if (_pendingAudioTrack < 0 || !_ready || !_wantPlaying || _buffering || !stands(GST_STATE_PLAYING))
         return;
     const int chosen = _pendingAudioTrack;
     _pendingAudioTrack = -1;
@@ -905,12 +922,12 @@ void MediaPlayer::switchPendingAudioTrack()
         doSeek(position());
 }
 
-bool MediaPlayer::standsPlaying() const
+bool MediaPlayer::stands(GstState state) const
 {
     GstState current = GST_STATE_VOID_PENDING;
     GstState pending = GST_STATE_VOID_PENDING;
     gst_element_get_state(_playbin, &current, &pending, 0);
-    return current == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING;
+    return current == state && pending == GST_STATE_VOID_PENDING;
 }
 
 int MediaPlayer::currentAudioTrack() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Media/FlushMarks.h"
 #include "Platform/Media/OverlayPicture.h"
 #include "Platform/Media/PictureScaler.h"
 #include "Platform/Media/PipelineHandOver.h"
@@ -168,8 +169,8 @@ private:
     // Switches to the track chosen meanwhile once the pipeline stands
     // playing; until then the choice waits.
     void switchPendingAudioTrack();
-    // Whether the pipeline has reached playing with no change pending.
-    bool standsPlaying() const;
+    // Whether the pipeline has reached the state with no change pending.
+    bool stands(GstState state) const;
     void doSeek(std::int64_t milliseconds);
     void redrawStill();
     // The stream time (nanoseconds) of the picture the video sink shows;
@@ -212,6 +213,7 @@ private:
     std::int64_t _redrawnPosition = 0;
     std::int64_t _seekTarget = 0;
     std::int64_t _flushedTo = 0;    // where the last flushing seek went
+    FlushMarks _flushMarks;
     std::int64_t _pendingSeek = -1;
     double _rate = 1.0;
     double _volume = 1.0;

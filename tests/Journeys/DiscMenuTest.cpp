@@ -328,13 +328,7 @@ bool chooseGerman(Journey& journey, WindowId window)
 
 // The sample disc's titles sound a 440 Hz tone in English and a 1 kHz one
 // in German, which the card's listener hears as a beep that lasts.
-// Disabled while the player still lets the English stream be heard for up
-// to 150 ms now and then (1 run in 10, more beside other work): the paused
-// sound stream, still holding the English sound, is uncorked at Space, and
-// the switch's flush reaches the sound server only after it; a server held
-// up meanwhile plays as much of the old sound as its device took. Run it
-// with --gtest_also_run_disabled_tests.
-TEST(DiscLanguageChosenWhilePaused, DISABLED_SoundsFromTheFirstMomentOfSpace)
+TEST(DiscLanguageChosenWhilePaused, SoundsFromTheFirstMomentOfSpace)
 {
     VornTest::ClockedSoundDevice card(0);
     if (!card.running())

@@ -570,10 +570,11 @@ TEST_F(DiscPlaybackTest, AStreamChosenWhilePausedSoundsFromTheFirstMoment)
     const std::size_t pressed = heard.Recorded();
     XInput::key(XK_space);
     ASSERT_TRUE(MediaTest::RunUntil([&] { return Playing(); }, 5));
-    EXPECT_TRUE(MediaTest::RunUntil([&] { return heard.HeardSince(german, pressed); }, 30))
+    // Held through a whole tenth: the tenth it begins in reads as a tone
+    // between it and what came before, and is heard a tenth earlier.
+    std::optional<std::size_t> chosen;
+    ASSERT_TRUE(MediaTest::RunUntil([&] { return (chosen = heard.FirstHeldThrough(german, pressed)).has_value(); }, 30))
         << "heard " << heard.Tone() << " Hz at " << Position() << " ms";
-    const std::optional<std::size_t> chosen = heard.FirstHeldThrough(german, pressed);
-    ASSERT_TRUE(chosen.has_value());
     const std::optional<std::size_t> before = heard.FirstHeldThrough(english, pressed);
     EXPECT_FALSE(before && *before < *chosen)
         << "the first stream was heard for " << (*chosen - *before) / 48 << " ms before the one chosen";
