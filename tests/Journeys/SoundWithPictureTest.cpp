@@ -6,10 +6,11 @@
 // journey's own whose card takes its sound at the clock the case sets.
 // It prints the figures it measured.
 //
-// Disabled while the sound can still start late on a heavily loaded
-// machine: once in a run beside three other sound journeys, the first beep
-// was heard 433 ms after its picture and the sound caught up by skipping
-// 308 and 137 ms in the first two seconds. Run it with
+// Disabled while the sound can still start late on a busy machine (at a
+// load of 15, the first beep came 78-226 ms after its picture, and the two
+// were together again at 1 s): pulsesink keeps its stream corked until its
+// 4 s buffer is written, while the clock and the pictures already run, and
+// writing that takes hundreds of milliseconds there. Run it with
 // --gtest_also_run_disabled_tests.
 
 #include "Journey.h"
