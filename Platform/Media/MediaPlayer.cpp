@@ -351,11 +351,16 @@ void MediaPlayer::redrawStill()
     // While the flush runs the pipeline knows no position: the one drawn
     // again stands for it.
     _redrawnPosition = now / GST_MSECOND;
-    _flushedTo = _redrawnPosition;
+    _redrawing = flushTo(now);
+}
+
+bool MediaPlayer::flushTo(gint64 streamTime)
+{
+    _flushedTo = streamTime / GST_MSECOND;
     _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
-    _redrawing = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
-                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
-                                  GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    return gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
+                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, streamTime,
+                            GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 
 std::int64_t MediaPlayer::shownPictureTime() const
@@ -798,11 +803,7 @@ void MediaPlayer::doSeek(std::int64_t milliseconds)
         _wantPlaying = false;
         applyTargetState();
     }
-    _flushedTo = target;
-    _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
-    _seeking = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
-                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                                target * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    _seeking = flushTo(target * GST_MSECOND);
 }
 
 std::int64_t MediaPlayer::position() const
@@ -861,13 +862,8 @@ void MediaPlayer::setRate(double rate)
     _rate = rate;
     if (changed && _ready) {
         gint64 now = 0;
-        if (gst_element_query_position(_playbin, GST_FORMAT_TIME, &now)) {
-            _flushedTo = now / GST_MSECOND;
-            _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
-            gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
-                             GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, now,
-                             GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-        }
+        if (gst_element_query_position(_playbin, GST_FORMAT_TIME, &now))
+            flushTo(now);
     }
     play();
 }

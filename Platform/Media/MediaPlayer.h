@@ -173,6 +173,10 @@ private:
     bool stands(GstState state) const;
     void doSeek(std::int64_t milliseconds);
     void redrawStill();
+    // A flushing, accurate seek to the stream time at the rate in force,
+    // marked on the bus so that its end is told from older messages;
+    // false when the pipeline refused it.
+    bool flushTo(gint64 streamTime);
     // The stream time (nanoseconds) of the picture the video sink shows;
     // -1 without one.
     std::int64_t shownPictureTime() const;
