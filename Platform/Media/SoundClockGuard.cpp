@@ -50,8 +50,25 @@ void destroyGuardedClock(gpointer data)
 GstClockTime readGuarded(GstClock* clock, gpointer data)
 {
     auto* guarded = static_cast<GuardedClock*>(data);
-    const GstClockTime reading = guarded->read(clock, guarded->readData);
     const GstClockTime now = monotonicNow();
+    bool mayPlay = false;
+    gint readPosition = 0;
+    if (auto* sink = static_cast<GstAudioBaseSink*>(g_weak_ref_get(&guarded->sink))) {
+        GstAudioRingBuffer* ring = sink->ringbuffer;
+        if (ring && g_atomic_int_get(&ring->may_start)) {
+            mayPlay = true;
+            readPosition = g_atomic_int_get(&ring->segdone);
+        }
+        gst_object_unref(sink);
+    }
+    // The sink reads its device's clock once it may play, as its device
+    // starts, or a moment after the rest of a sample cut by the pause
+    // started it.
+    if (mayPlay)
+        guarded->guard.started(now);
+    const GstClockTime reading = mayPlay && guarded->guard.awaitsFirstSound(readPosition)
+                                     ? guarded->guard.lastReading()
+                                     : guarded->read(clock, guarded->readData);
     const SoundClockGuard::Time time = guarded->guard.deviceTime(reading, now);
     // The clock goes on from the time counted while the device was held, and
     // the sink places its sound by the device's own readings again: the
@@ -59,15 +76,6 @@ GstClockTime readGuarded(GstClock* clock, gpointer data)
     // find the device's.
     if (time.playsAgainAfterHold)
         gst_audio_clock_reset(GST_AUDIO_CLOCK(clock), time.time);
-    if (auto* sink = static_cast<GstAudioBaseSink*>(g_weak_ref_get(&guarded->sink))) {
-        // The sink reads its device's clock once it may play, as its device
-        // starts, or a moment after the rest of a sample cut by the pause
-        // started it.
-        GstAudioRingBuffer* ring = sink->ringbuffer;
-        if (ring && g_atomic_int_get(&ring->may_start))
-            guarded->guard.started(now);
-        gst_object_unref(sink);
-    }
     return time.time;
 }
 
@@ -156,6 +164,27 @@ void SoundClockGuard::restarted(GstClockTime now)
     _lastGiven = Reading();
     _lastMoved = 0;
     _held = false;
+    _awaitingFirstSound = true;
+    _readPositionKnown = false;
+}
+
+bool SoundClockGuard::awaitsFirstSound(gint readPosition)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_awaitingFirstSound)
+        return false;
+    if (!_readPositionKnown) {
+        _readPositionKnown = true;
+        _readPositionAtPlay = readPosition;
+    }
+    _awaitingFirstSound = readPosition == _readPositionAtPlay;
+    return _awaitingFirstSound;
+}
+
+GstClockTime SoundClockGuard::lastReading()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _lastGiven.time;
 }
 
 GstClockTime SoundClockGuard::played(GstClockTime now) const
