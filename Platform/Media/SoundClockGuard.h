@@ -83,6 +83,8 @@ private:
     Reading _lastGiven;
     // How long the device had run when its readings last moved on.
     GstClockTime _lastMoved = 0;
+    // The most the device had run at any reading.
+    GstClockTime _latestPlayed = 0;
     bool _held = false;
     bool _awaitingFirstSound = false;
     bool _readPositionKnown = false;

@@ -1,6 +1,7 @@
 // The times a sound device's clock gives an audio sink as it starts playing:
-// stale or absurd readings give way to the time the device has run, and a
-// device held while it runs is counted on until it plays again; and a new
+// stale or absurd readings give way to the time the device has run, a
+// device held while it runs is counted on until it plays again, and readings
+// from several threads at once keep the device's run going forward; and a new
 // stream's sound is heard where the guarded clock places it, however long
 // its first buffer takes to fill.
 
@@ -131,6 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"a held device paused and played again is counted on at once",
                   {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stands(1100, 3000, 1000),
                    read(3100, 1000, 1100), stopped(3200), started(5000), read(5100, 1000, 1300)}},
+        GuardCase{"a held device that plays again ahead of the count is followed without setting the clock on",
+                  {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stands(1100, 3000, 1000),
+                   read(3100, 1000, 1100), read(3200, 1300, 1300)}},
+        GuardCase{"a reading whose time was taken before the last one is not a device held",
+                  {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), read(990, 1000, 1000),
+                   read(1100, 1100, 1100)}},
         GuardCase{"time paused does not count as standing",
                   {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stopped(1000), stands(1100, 6000, 1000),
                    started(6000), stands(6100, 7000, 1000), read(7100, 1100, 1100)}}),
