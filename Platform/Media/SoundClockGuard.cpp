@@ -3,6 +3,8 @@
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/audio/gstaudioclock.h>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -50,7 +52,19 @@ void destroyGuardedClock(gpointer data)
 GstClockTime readGuarded(GstClock* clock, gpointer data)
 {
     auto* guarded = static_cast<GuardedClock*>(data);
-    const GstClockTime reading = guarded->read(clock, guarded->readData);
+    bool mayPlay = false;
+    gint readPosition = 0;
+    if (auto* sink = static_cast<GstAudioBaseSink*>(g_weak_ref_get(&guarded->sink))) {
+        GstAudioRingBuffer* ring = sink->ringbuffer;
+        if (ring && g_atomic_int_get(&ring->may_start)) {
+            mayPlay = true;
+            readPosition = g_atomic_int_get(&ring->segdone);
+        }
+        gst_object_unref(sink);
+    }
+    const GstClockTime reading = mayPlay && guarded->guard.awaitsFirstSound(readPosition)
+                                     ? guarded->guard.lastReading()
+                                     : guarded->read(clock, guarded->readData);
     const GstClockTime now = monotonicNow();
     const SoundClockGuard::Time time = guarded->guard.deviceTime(reading, now);
     // The clock goes on from the time counted while the device was held, and
@@ -59,15 +73,11 @@ GstClockTime readGuarded(GstClock* clock, gpointer data)
     // find the device's.
     if (time.playsAgainAfterHold)
         gst_audio_clock_reset(GST_AUDIO_CLOCK(clock), time.time);
-    if (auto* sink = static_cast<GstAudioBaseSink*>(g_weak_ref_get(&guarded->sink))) {
-        // The sink reads its device's clock once it may play, as its device
-        // starts, or a moment after the rest of a sample cut by the pause
-        // started it.
-        GstAudioRingBuffer* ring = sink->ringbuffer;
-        if (ring && g_atomic_int_get(&ring->may_start))
-            guarded->guard.started(now);
-        gst_object_unref(sink);
-    }
+    // The sink reads its device's clock once it may play, as its device
+    // starts, or a moment after the rest of a sample cut by the pause
+    // started it.
+    if (mayPlay)
+        guarded->guard.started(now);
     return time.time;
 }
 
@@ -155,7 +165,29 @@ void SoundClockGuard::restarted(GstClockTime now)
     _taken = Reading();
     _lastGiven = Reading();
     _lastMoved = 0;
+    _latestPlayed = 0;
     _held = false;
+    _awaitingFirstSound = true;
+    _readPositionKnown = false;
+}
+
+bool SoundClockGuard::awaitsFirstSound(gint readPosition)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_awaitingFirstSound)
+        return false;
+    if (!_readPositionKnown) {
+        _readPositionKnown = true;
+        _readPositionAtPlay = readPosition;
+    }
+    _awaitingFirstSound = readPosition == _readPositionAtPlay;
+    return _awaitingFirstSound;
+}
+
+GstClockTime SoundClockGuard::lastReading()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _lastGiven.time;
 }
 
 GstClockTime SoundClockGuard::played(GstClockTime now) const
@@ -174,8 +206,13 @@ bool SoundClockGuard::followsOn(const Reading& earlier, GstClockTime reading, Gs
 SoundClockGuard::Time SoundClockGuard::deviceTime(GstClockTime reading, GstClockTime now)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const GstClockTime playedNow = played(now);
-    const bool plausible = reading != GST_CLOCK_TIME_NONE && reading <= now - _streamMade + aheadOfItsLife;
+    // The clock is read on several threads, each with the time it took just
+    // before: one that comes in after a later one must not find the device
+    // run backwards, which would count it held for ages.
+    const GstClockTime playedNow = std::max(played(now), _latestPlayed);
+    _latestPlayed = playedNow;
+    const GstClockTime life = now > _streamMade ? now - _streamMade : 0;
+    const bool plausible = reading != GST_CLOCK_TIME_NONE && reading <= life + aheadOfItsLife;
     const Reading given = _lastGiven;
     const bool moved = plausible && (given.time == GST_CLOCK_TIME_NONE || reading > given.time);
     if (moved)
@@ -196,8 +233,11 @@ SoundClockGuard::Time SoundClockGuard::deviceTime(GstClockTime reading, GstClock
         _held = !moved;
         if (_held)
             return {expected, false};
+        // Only a device back behind the count sets the clock on from it: one
+        // ahead is simply followed, and the sink's offset must never turn
+        // negative, or it takes every sample for late.
         _taken = Reading{reading, playedNow};
-        return {reading, true};
+        return {reading, reading < expected};
     }
     // Ahead of the time counted, a reading within the stream's life is the
     // device's own word: the count misses the moments a device takes to

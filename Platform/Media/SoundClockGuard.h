@@ -20,6 +20,12 @@ namespace Platform {
 // device takes to start is held (a sound server whose device does not take
 // sound): the time it runs is counted on from where it stood, so that the
 // pictures, which wait for the sink's clock, and a film's end go on.
+// A new stream's device is not asked its time from the moment the sink may
+// play until it has taken the stream's first sound: a sound server tells a
+// stream that has never played the time since it was made, and once asked
+// never tells less, so that time would run on while the stream waits for
+// its first buffer to fill, and the sound would start that much behind its
+// pictures.
 class SoundClockGuard {
 public:
     // The time the sink's clock is to give.
@@ -44,6 +50,14 @@ public:
     void stopped(GstClockTime now);
     // A new device stream, made at now, whose time begins again.
     void restarted(GstClockTime now);
+    // Whether the device is yet to take the first sound of a new stream
+    // that the sink may play, its read position being `readPosition` (it
+    // has taken sound once that differs from where it stood when the sink
+    // was first found allowed to play).
+    bool awaitsFirstSound(gint readPosition);
+    // The last reading the device gave within its stream's life, which
+    // stands for it while it is not asked.
+    GstClockTime lastReading();
     // The time to take for the device's reading at now (GST_CLOCK_TIME_NONE
     // when the device gave none).
     Time deviceTime(GstClockTime reading, GstClockTime now);
@@ -69,7 +83,12 @@ private:
     Reading _lastGiven;
     // How long the device had run when its readings last moved on.
     GstClockTime _lastMoved = 0;
+    // The most the device had run at any reading.
+    GstClockTime _latestPlayed = 0;
     bool _held = false;
+    bool _awaitingFirstSound = false;
+    bool _readPositionKnown = false;
+    gint _readPositionAtPlay = 0;
 };
 
 } // namespace Platform

@@ -6,12 +6,10 @@
 // journey's own whose card takes its sound at the clock the case sets.
 // It prints the figures it measured.
 //
-// Disabled while the sound can still start late on a busy machine (at a
-// load of 15, the first beep came 78-226 ms after its picture, and the two
-// were together again at 1 s): pulsesink keeps its stream corked until its
-// 4 s buffer is written, while the clock and the pictures already run, and
-// writing that takes hundreds of milliseconds there. Run it with
-// --gtest_also_run_disabled_tests.
+// Disabled while a busy machine starves the test's own sound server: at a
+// load of 12 its card ran dry 9 times in one row of six, whose first beep
+// came 87 ms after its picture until the server caught up at 1 s; the other
+// five held within 27 ms. Run it with --gtest_also_run_disabled_tests.
 
 #include "Journey.h"
 

@@ -1,13 +1,20 @@
 // The times a sound device's clock gives an audio sink as it starts playing:
-// stale or absurd readings give way to the time the device has run, and a
-// device held while it runs is counted on until it plays again.
+// stale or absurd readings give way to the time the device has run, a
+// device held while it runs is counted on until it plays again, and readings
+// from several threads at once keep the device's run going forward; and a new
+// stream's sound is heard where the guarded clock places it, however long
+// its first buffer takes to fill.
 
 #include "Platform/Media/SoundClockGuard.h"
 
+#include "BeepAgainstClock.h"
+#include "support/ClockedSoundDevice.h"
 #include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -125,9 +132,42 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"a held device paused and played again is counted on at once",
                   {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stands(1100, 3000, 1000),
                    read(3100, 1000, 1100), stopped(3200), started(5000), read(5100, 1000, 1300)}},
+        GuardCase{"a held device that plays again ahead of the count is followed without setting the clock on",
+                  {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stands(1100, 3000, 1000),
+                   read(3100, 1000, 1100), read(3200, 1300, 1300)}},
+        GuardCase{"a reading whose time was taken before the last one is not a device held",
+                  {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), read(990, 1000, 1000),
+                   read(1100, 1100, 1100)}},
         GuardCase{"time paused does not count as standing",
                   {made(0), read(0, 0, 0), started(0), read(1000, 1000, 1000), stopped(1000), stands(1100, 6000, 1000),
                    started(6000), stands(6100, 7000, 1000), read(7100, 1100, 1100)}}),
     VornTest::DescriptionName());
+
+// A new stream whose sound comes at two and a half times its pace, as a busy
+// machine decodes a film's, through PulseAudio's sink with the player's 4 s
+// buffer: the sink keeps the server's stream corked until that buffer is
+// written, most of a second here.
+TEST(SoundClockGuardOnACard, ANewStreamFilledSlowlyIsHeardWhereTheClockPlacesIt)
+{
+    gst_init(nullptr, nullptr);
+    VornTest::ClockedSoundDevice card(0);
+    if (!card.running())
+        GTEST_SKIP() << "PulseAudio's server or pacat is not installed";
+    VornTest::BeepingStream stream;
+    stream.length = 3 * GST_SECOND;
+    // Early in the stream, while the buffer still fills.
+    stream.beepAt = GST_SECOND / 2;
+    stream.bufferLength = 10 * GST_MSECOND;
+    stream.pipeline = "appsrc name=source format=time ! audio/x-raw,format=S16LE,rate=48000,channels=2,layout=interleaved "
+                      "! identity sleep-time=4000 ! pulsesink name=sink device=card buffer-time=4000000";
+    stream.prepareSink = &Platform::SoundClockGuard::attach;
+    const double late = VornTest::beepHeardLateMs(card, stream);
+    if (std::isnan(late))
+        return;
+    // As a person hears it off the lips; the card's own bias is some
+    // milliseconds.
+    std::cout << "the beep was heard late by " << late << " ms" << std::endl;
+    EXPECT_GE(40, std::abs(late)) << "the beep was heard late by " << late << " ms";
+}
 
 } // namespace
