@@ -237,29 +237,40 @@ public:
     std::unique_ptr<Zida::ContentManager> manager;
 };
 
+// The most memory a load of the stand-in's catalogue adds, taken on a load
+// of its own: giving the heap back before a timed load would have it fault
+// in fresh pages that a program's later loads, and the timed loads of
+// earlier builds, find already there.
+double loadPeakMegabytes(const StandInProcess& process)
+{
+    FreshCatalogue catalogue;
+    PeakMemory memory;
+    memory.start();
+    catalogue.manager->loadCloudContent(process.client().get(), true);
+    memory.stop();
+    return memory.megabytes();
+}
+
 void loadCatalogue(benchmark::State& state)
 {
     const StandInProcess& process = warmStandIn(state);
     std::size_t records = 0;
     ProcessCPU cpu;
-    PeakMemory memory;
     for (auto _ : state) {
         state.PauseTiming();
         auto catalogue = std::make_unique<FreshCatalogue>();
         const auto client = process.client();
-        memory.start();
         state.ResumeTiming();
         cpu.start();
         catalogue->manager->loadCloudContent(client.get(), true);
         cpu.stop();
         state.PauseTiming();
-        memory.stop();
         catalogue.reset();
         state.ResumeTiming();
         records += static_cast<std::size_t>(state.range(0));
     }
     reportRecords(state, records, cpu);
-    state.counters[peakMemoryCounter] = memory.megabytes();
+    state.counters[peakMemoryCounter] = loadPeakMegabytes(process);
 }
 
 // Fails with SQLite's message when a call does not return the expected code.
