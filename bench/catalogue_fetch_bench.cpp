@@ -11,9 +11,13 @@
 // another one), with the machine's load average before and after: on a
 // shared machine the wall figures depend on it. The stand-in renders each
 // record's text the first time it sends it: one untimed pass beforehand
-// keeps that out.
+// keeps that out. The load's memory is taken apart as what the catalogue
+// keeps once it is over (its items and SQLite's page cache), what the load
+// held beyond that while it ran, and the size of the records' texts the
+// stand-in sent.
 #include "manager/ContentManager.h"
 #include "net/ContentHelperSOAP.h"
+#include "net/JSONListLength.h"
 #include "net/SOAPRequest.h"
 
 #include "support/TimeKeepingReporter.h"
@@ -48,6 +52,8 @@ const std::vector<int64_t> recordCounts{1000, 10000, 100000};
 // The page cache the catalogue's connection works with.
 const char* const catalogueCachePragma = "PRAGMA cache_size=-65536";
 constexpr int pageSize = 1500;
+const std::vector<std::string> contentTypes{"vornDVD", "vornPackagePDF", "vornPackageHTML", "AudioCollection",
+    "vornDVD_HD", "eBook", "vornDVD_VR"};
 
 // The stand-in executable serving a sample account of a number of records
 // on a free port of 127.0.0.1; stopped when destroyed.
@@ -108,13 +114,11 @@ const StandInProcess& standIn(int records)
 // returns the number of records.
 std::size_t fetchAllPages(Zida::ContentHelperSOAP& client)
 {
-    const std::vector<std::string> types{"vornDVD", "vornPackagePDF", "vornPackageHTML", "AudioCollection",
-        "vornDVD_HD", "eBook", "vornDVD_VR"};
     std::size_t records = 0;
     int unused = 0;
     for (int start = 0;; start += pageSize) {
         std::unique_ptr<Zida::SOAPRequest> page(
-            client.GetContent(types, start, start + pageSize, Poco::Timestamp::fromEpochTime(0), 0, 0, unused));
+            client.GetContent(contentTypes, start, start + pageSize, Poco::Timestamp::fromEpochTime(0), 0, 0, unused));
         const Poco::JSON::Array::Ptr list = page->getResultArray();
         for (std::size_t i = 0; i < list->size(); ++i) {
             const Poco::JSON::Object::Ptr record = list->getObject(static_cast<unsigned>(i));
@@ -164,6 +168,9 @@ private:
 
 const char* const processCPUCounter = "process CPU s";
 const char* const peakMemoryCounter = "peak MB";
+const char* const keptMemoryCounter = "kept MB";
+const char* const heldMemoryCounter = "held MB";
+const char* const recordsMemoryCounter = "records MB";
 
 // A value in kB of this process's /proc/self/status, e.g. "VmHWM".
 double statusKB(const std::string& field)
@@ -175,10 +182,11 @@ double statusKB(const std::string& field)
     throw std::runtime_error("no " + field + " in /proc/self/status");
 }
 
-// The most memory the process holds beyond what it held at start(): its
-// peak resident size is reset there, after the heap left free by what came
-// before is given back.
-class PeakMemory {
+// The memory the process holds beyond what it held at start(): the most
+// while it ran, and what it still holds at stop() once the heap left free
+// is given back. The heap is given back at start() too, and the peak
+// resident size reset.
+class LoadMemory {
 public:
     void start()
     {
@@ -186,12 +194,21 @@ public:
         std::ofstream("/proc/self/clear_refs") << "5";
         _startKB = statusKB("VmRSS");
     }
-    void stop() { _mostKB = std::max(_mostKB, statusKB("VmHWM") - _startKB); }
-    double megabytes() const { return _mostKB / 1024; }
+    void stop()
+    {
+        _peakKB = statusKB("VmHWM") - _startKB;
+        malloc_trim(0);
+        _keptKB = statusKB("VmRSS") - _startKB;
+    }
+    double peakMegabytes() const { return _peakKB / 1024; }
+    double keptMegabytes() const { return _keptKB / 1024; }
+    // The most held beyond what is kept.
+    double heldMegabytes() const { return (_peakKB - _keptKB) / 1024; }
 
 private:
     double _startKB = 0;
-    double _mostKB = 0;
+    double _peakKB = 0;
+    double _keptKB = 0;
 };
 
 void reportRecords(benchmark::State& state, std::size_t records, const ProcessCPU& cpu)
@@ -237,18 +254,36 @@ public:
     std::unique_ptr<Zida::ContentManager> manager;
 };
 
-// The most memory a load of the stand-in's catalogue adds, taken on a load
-// of its own: giving the heap back before a timed load would have it fault
-// in fresh pages that a program's later loads, and the timed loads of
-// earlier builds, find already there.
-double loadPeakMegabytes(const StandInProcess& process)
+// The memory a load of the stand-in's catalogue adds, taken on a load of
+// its own: giving the heap back before a timed load would have it fault in
+// fresh pages that a program's later loads, and the timed loads of earlier
+// builds, find already there.
+LoadMemory loadMemory(const StandInProcess& process)
 {
     FreshCatalogue catalogue;
-    PeakMemory memory;
+    LoadMemory memory;
     memory.start();
     catalogue.manager->loadCloudContent(process.client().get(), true);
     memory.stop();
-    return memory.megabytes();
+    return memory;
+}
+
+// The megabytes of the catalogue's pages as the stand-in sends them to a
+// load: the records' texts, each page's in its brackets.
+double recordsMegabytes(Zida::ContentHelperSOAP& client)
+{
+    std::size_t bytes = 0;
+    for (int start = 0;; start += pageSize) {
+        Zida::SOAPRequest page(client, "content", "POST");
+        page.addParam("contentTypes", contentTypes);
+        page.addParam("startIndex", start);
+        page.addParam("endIndex", start + pageSize);
+        page.addParam("newerThen", Poco::Timestamp::fromEpochTime(0));
+        page.executeKeepingReply();
+        bytes += page.reply.size();
+        if (Zida::JSONListLength::of(page.reply).value_or(0) < static_cast<std::size_t>(pageSize))
+            return static_cast<double>(bytes) / (1024 * 1024);
+    }
 }
 
 void loadCatalogue(benchmark::State& state)
@@ -270,7 +305,11 @@ void loadCatalogue(benchmark::State& state)
         records += static_cast<std::size_t>(state.range(0));
     }
     reportRecords(state, records, cpu);
-    state.counters[peakMemoryCounter] = loadPeakMegabytes(process);
+    const LoadMemory memory = loadMemory(process);
+    state.counters[peakMemoryCounter] = memory.peakMegabytes();
+    state.counters[keptMemoryCounter] = memory.keptMegabytes();
+    state.counters[heldMemoryCounter] = memory.heldMegabytes();
+    state.counters[recordsMemoryCounter] = recordsMegabytes(*process.client());
 }
 
 // Fails with SQLite's message when a call does not return the expected code.
@@ -388,10 +427,10 @@ int main(int argc, char** argv)
         return 1;
     const double loadAfter = loadAverage();
 
-    std::printf("\n%8s %12s %12s %12s %12s %7s %7s %9s\n", "records", "load wall", "load CPU", "SQLite wall",
-                "SQLite CPU", "wall", "CPU", "load peak");
-    std::printf("%8s %12s %12s %12s %12s %7s %7s %9s\n", "", "records/s", "records/s", "records/s", "records/s",
-                "ratio", "ratio", "MB");
+    std::printf("\n%8s %12s %12s %12s %12s %7s %7s %9s %9s %9s %9s\n", "records", "load wall", "load CPU",
+                "SQLite wall", "SQLite CPU", "wall", "CPU", "load peak", "(a) kept", "(b) held", "(c) texts");
+    std::printf("%8s %12s %12s %12s %12s %7s %7s %9s %9s %9s %9s\n", "", "records/s", "records/s", "records/s",
+                "records/s", "ratio", "ratio", "MB", "MB", "MB", "MB");
     for (const int64_t count : recordCounts) {
         const std::string load = "loadCatalogue/" + std::to_string(count);
         const std::string plain = "sqliteInsertRows/" + std::to_string(count);
@@ -403,15 +442,19 @@ int main(int argc, char** argv)
         const double plainWall = records / (reporter.times[plain] / 1000);
         const double loadCPU = records / reporter.counters[load][processCPUCounter];
         const double plainCPU = records / reporter.counters[plain][processCPUCounter];
-        std::printf("%8lld %12.0f %12.0f %12.0f %12.0f %7.2f %7.2f %9.0f\n", static_cast<long long>(count), loadWall,
-                    loadCPU, plainWall, plainCPU, loadWall / plainWall, loadCPU / plainCPU,
-                    reporter.counters[load][peakMemoryCounter]);
+        std::map<std::string, double>& memory = reporter.counters[load];
+        std::printf("%8lld %12.0f %12.0f %12.0f %12.0f %7.2f %7.2f %9.1f %9.1f %9.1f %9.1f\n",
+                    static_cast<long long>(count), loadWall, loadCPU, plainWall, plainCPU, loadWall / plainWall,
+                    loadCPU / plainCPU, memory[peakMemoryCounter], memory[keptMemoryCounter],
+                    memory[heldMemoryCounter], memory[recordsMemoryCounter]);
     }
     std::printf("CPU: this process's, all threads (the load's page fetching and parsing included; the stand-in "
                 "runs in its own process)\n");
     std::printf("load average (1 min) of this machine: %.1f before, %.1f after, on %ld processors\n", loadBefore,
                 loadAfter, sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("load peak: the most resident memory the load added, its items and SQLite's page cache included\n");
+    std::printf("load peak: the most resident memory the load added = (a) + (b); (a) kept: what the catalogue "
+                "holds once the load is over (its items, SQLite's page cache); (b) held: the most the load held "
+                "beyond (a) while it ran; (c) texts: the records' texts the stand-in sent\n");
     std::printf("goal: at least 50000 load records/s at 10000 and 100000 records\n");
     benchmark::Shutdown();
     return 0;

@@ -108,14 +108,20 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             throw Poco::DataFormatException("Withdrawn content reply without a record list");
 
         DBTransaction transaction(*this);
-        // The page before is freed on another thread: reading and freeing
-        // their thousands of small values took about as much time as
-        // applying them.
-        std::future<void> retired;
+        // The page applied before is freed on another thread (reading and
+        // freeing their thousands of small values took about as much time
+        // as applying them), the one that then reads the next page's
+        // records: so that no more than two pages' records are alive at
+        // once, and the next page's can take the memory the freed ones left.
+        auto freeThenRead = [](std::deque<ServiceContentRecord> done, ContentPage* following) {
+            done.clear();
+            return following ? following->takeRecords() : std::deque<ServiceContentRecord>();
+        };
+        std::deque<ServiceContentRecord> applied;
         for (std::size_t index = 0; index < pages.size(); ++index) {
             std::deque<ServiceContentRecord> page = next.get();
-            if (index + 1 < pages.size())
-                next = std::async(std::launch::async, [&following = pages[index + 1]] { return following.takeRecords(); });
+            ContentPage* following = index + 1 < pages.size() ? &pages[index + 1] : nullptr;
+            next = std::async(std::launch::async, freeThenRead, std::move(applied), following);
             for (const ServiceContentRecord& record : page) {
                 if (!record.isObject)
                     throw Poco::BadCastException("Content record is not a JSON object");
@@ -138,8 +144,9 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             }
             if (!page.empty())
                 anyRecord = true;
-            retired = std::async(std::launch::async, [done = std::move(page)]() mutable { done.clear(); });
+            applied = std::move(page);
         }
+        next = std::async(std::launch::async, freeThenRead, std::move(applied), nullptr);
 
         for (std::size_t i = 0; i < withdrawn->size(); ++i) {
             const Poco::Dynamic::Var projectId = recordAt(*withdrawn, i)->get("ProjectID");
