@@ -65,7 +65,8 @@ std::int64_t ClockedSoundDevice::now()
 
 ClockedSoundDevice::ClockedSoundDevice(double clockError)
     : m_fifo(m_dir.file("card"))
-    , m_server("module-pipe-sink file=" + m_fifo + " sink_name=card format=s16le rate=48000 channels=2")
+    , m_server("module-pipe-sink file=" + m_fifo + " sink_name=card format=s16le rate=48000 channels=2",
+               SoundServer::Priority::RealTime)
 {
     if (!m_server.running())
         return;
