@@ -5,11 +5,6 @@
 // person opens a file, playing to its end through a sound server of the
 // journey's own whose card takes its sound at the clock the case sets.
 // It prints the figures it measured.
-//
-// Disabled while a busy machine starves the test's own sound server: at a
-// load of 12 its card ran dry 9 times in one row of six, whose first beep
-// came 87 ms after its picture until the server caught up at 1 s; the other
-// five held within 27 ms. Run it with --gtest_also_run_disabled_tests.
 
 #include "Journey.h"
 
@@ -128,7 +123,7 @@ protected:
     Journey journey;
 };
 
-TEST_P(SoundWithPicture, DISABLED_StaysWithinFortyMillisecondsThroughAFilm)
+TEST_P(SoundWithPicture, StaysWithinFortyMillisecondsThroughAFilm)
 {
     const std::string film = journey.profile.outside("numbered.mp4");
     if (!VornTest::NumberedFilm::make(film, filmSeconds))

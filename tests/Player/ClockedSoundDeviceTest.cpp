@@ -52,3 +52,18 @@ TEST(ClockedSoundDevice, HearsASampleWhenTheSinksClockPlaysIt)
     EXPECT_LE(earliestMs, median) << "heard late by (ms)" << told;
     EXPECT_GE(latestMs, median) << "heard late by (ms)" << told;
 }
+
+// A card runs dry only when the server falls behind it, and a dry card hears
+// the sound on its own schedule, not where the server placed it: from its
+// start, which the server makes, and through a stream, it finds a period's
+// sound in the FIFO each time it takes one.
+TEST(ClockedSoundDevice, RunsDryNeverFromItsStartThroughAStream)
+{
+    gst_init(nullptr, nullptr);
+    VornTest::ClockedSoundDevice card(0);
+    if (!card.running())
+        GTEST_SKIP() << "PulseAudio's server or pacat is not installed";
+    if (std::isnan(VornTest::beepHeardLateMs(card, VornTest::BeepingStream())))
+        return;
+    EXPECT_EQ(0, card.shortTakes());
+}

@@ -65,7 +65,8 @@ std::int64_t ClockedSoundDevice::now()
 
 ClockedSoundDevice::ClockedSoundDevice(double clockError)
     : m_fifo(m_dir.file("card"))
-    , m_server("module-pipe-sink file=" + m_fifo + " sink_name=card format=s16le rate=48000 channels=2")
+    , m_server("module-pipe-sink file=" + m_fifo + " sink_name=card format=s16le rate=48000 channels=2",
+               SoundServer::Priority::RealTime)
 {
     if (!m_server.running())
         return;
@@ -114,6 +115,13 @@ void ClockedSoundDevice::takeSound(double framesPerSecond)
     // told here.
     const double frameSpacing = 1e9 / framesPerSecond;
     std::vector<char> period(periodFrames * frameBytes);
+    // The card starts when the server starts it, with the silent stream's
+    // first sound: a clock started before, while that stream's program was
+    // still starting, found the FIFO empty and then took what the server
+    // wrote as fast as it came, until it had caught up with its own time.
+    pollfd readable{m_fd, POLLIN, 0};
+    while (!m_stop && ::poll(&readable, 1, 100) <= 0) {
+    }
     const std::int64_t started = now();
     for (std::int64_t periods = 1; !m_stop; ++periods) {
         const std::int64_t due = started + std::llround(double(periods * periodFrames) * frameSpacing);

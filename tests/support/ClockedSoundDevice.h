@@ -17,7 +17,8 @@
 namespace VornTest {
 
 // A sound card whose clock the test sets, behind a sound server of the
-// test's own (PULSE_SERVER names it meanwhile): PulseAudio's pipe sink
+// test's own run in real time (PULSE_SERVER names it meanwhile), so that a
+// busy machine does not leave the card dry: PulseAudio's pipe sink
 // (s16le, 48000 Hz, stereo) whose FIFO a thread of the test takes from at
 // exactly 48000 × (1 + clockError) frames a second of the steady clock,
 // paced by absolute times, as a card's own crystal takes its samples. A

@@ -11,7 +11,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +25,27 @@ SoundServer::SoundServer()
 {
 }
 
-SoundServer::SoundServer(const std::string& sinkModule)
+namespace {
+
+// A step below the clocked card's own thread, which takes what the server
+// writes.
+constexpr int realTimePriority = 9;
+
+// The server resets its scheduling as it starts and gives no priority of its
+// own to a pipe sink's thread, so each of its threads is given it once they
+// are all there.
+void makeRealTime(pid_t process)
+{
+    sched_param realTime{};
+    realTime.sched_priority = realTimePriority;
+    std::error_code failed;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", failed))
+        ::sched_setscheduler(std::stoi(task.path().filename().string()), SCHED_FIFO, &realTime);
+}
+
+} // namespace
+
+SoundServer::SoundServer(const std::string& sinkModule, Priority priority)
 {
     Poco::Path found;
     if (!Poco::Path::find(Poco::Environment::get("PATH", ""), "pulseaudio", found))
@@ -49,8 +71,12 @@ SoundServer::SoundServer(const std::string& sinkModule)
     if (m_process < 0)
         return;
     m_running = waitUntil([&] { return Poco::File(socket).exists(); });
-    if (m_running)
-        ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    if (!m_running)
+        return;
+    // Its sink's thread has started with the sink, before the socket.
+    if (priority == Priority::RealTime)
+        makeRealTime(m_process);
+    ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
 }
 
 bool SoundServer::holdSound(bool held)

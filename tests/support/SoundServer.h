@@ -19,9 +19,12 @@ namespace VornTest {
 class SoundServer {
 public:
     SoundServer();
+    // How the server's threads are scheduled: a real-time server (where the
+    // test may give one) keeps ahead of whatever else the machine runs.
+    enum class Priority { Ordinary, RealTime };
     // The sink is the module loaded with its arguments, as
     // "module-pipe-sink file=/tmp/x/fifo sink_name=card".
-    explicit SoundServer(const std::string& sinkModule);
+    explicit SoundServer(const std::string& sinkModule, Priority priority = Priority::Ordinary);
     ~SoundServer();
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
