@@ -356,11 +356,22 @@ void MediaPlayer::redrawStill()
 
 bool MediaPlayer::flushTo(gint64 streamTime)
 {
+    // A playing pipeline is paused before the flush and plays again once
+    // the flush has reached its state. Left to go on to playing by itself,
+    // a pause asked for before it got there (a stall while the flush
+    // fills, the user's Space) took the running time from the base time of
+    // before the flush: the film then played on seconds late by the clock,
+    // dropped its pictures and ran to its end.
+    _flushing = true;
+    applyTargetState();
     _flushedTo = streamTime / GST_MSECOND;
     _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
-    return gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
-                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, streamTime,
-                            GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    _flushing = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
+                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                                 streamTime, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    if (!_flushing)
+        applyTargetState();
+    return _flushing;
 }
 
 std::int64_t MediaPlayer::shownPictureTime() const
@@ -428,6 +439,7 @@ void MediaPlayer::forgetPosition()
     _seeking = false;
     _seekingToTheEnd = false;
     _redrawing = false;
+    _flushing = false;
     _pendingSeek = -1;
     _seekTarget = 0;
     _flushedTo = 0;
@@ -452,8 +464,10 @@ void MediaPlayer::handleMessage(GstMessage* message)
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
         // One handed over before the last flush's mark is older than it.
-        if (_flushMarks.caughtUp())
+        if (_flushMarks.caughtUp()) {
+            _flushing = false;
             handleStateReached();
+        }
         break;
     case GST_MESSAGE_APPLICATION:
         _flushMarks.passed(message);
@@ -491,8 +505,11 @@ void MediaPlayer::handleStateReached()
             finish();
         return;
     }
-    if (_ready)
+    // A flush done: the pipeline goes on as the user wants it.
+    if (_ready) {
+        applyTargetState();
         return;
+    }
     _ready = true;
     // The location's sink is in place by now.
     g_object_set(_playbin, "volume", _volume, nullptr);
@@ -736,7 +753,7 @@ void MediaPlayer::applyTargetState()
 {
     if (!_loaded)
         return;
-    const bool run = _ready && _wantPlaying && !_buffering;
+    const bool run = _ready && _wantPlaying && !_buffering && !_flushing;
     watchForTheEnd(run);
     // After a stop this starts the streams again.
     _handOver.starting();
@@ -801,7 +818,6 @@ void MediaPlayer::doSeek(std::int64_t milliseconds)
     if (_seekingToTheEnd) {
         target = length - 1;
         _wantPlaying = false;
-        applyTargetState();
     }
     _seeking = flushTo(target * GST_MSECOND);
 }

@@ -214,6 +214,7 @@ private:
     bool _seeking = false;
     bool _seekingToTheEnd = false;  // the movie ends when the seek is done
     bool _redrawing = false;        // a standing picture is decoded again
+    bool _flushing = false;         // a flushing seek has not reached its state yet
     std::int64_t _redrawnPosition = 0;
     std::int64_t _seekTarget = 0;
     std::int64_t _flushedTo = 0;    // where the last flushing seek went

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace VornTest {
@@ -135,6 +136,33 @@ double beepHeardLateMs(const ClockedSoundDevice& card, const BeepingStream& stre
         return notHeard;
     }
     return double(beeps.back() - steadyOfClock[steadyOfClock.size() / 2] - std::int64_t(placed)) / 1e6;
+}
+
+BeepsHeard beepsHeardLate(const ClockedSoundDevice& card, const BeepingStream& stream, int streams)
+{
+    BeepsHeard heard;
+    for (int played = 0; played < streams; ++played) {
+        const double late = beepHeardLateMs(card, stream);
+        if (std::isnan(late))
+            return {};
+        heard.lateMs.push_back(late);
+    }
+    return heard;
+}
+
+double BeepsHeard::medianMs() const
+{
+    std::vector<double> sorted = lateMs;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    return sorted[sorted.size() / 2];
+}
+
+std::string BeepsHeard::told() const
+{
+    std::string figures;
+    for (const double ms : lateMs)
+        figures += " " + std::to_string(ms);
+    return figures;
 }
 
 } // namespace VornTest

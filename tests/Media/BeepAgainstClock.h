@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace VornTest {
 
@@ -29,5 +30,20 @@ struct BeepingStream {
 // sink's clock placed it; NaN, with a failure added, when the stream did not
 // play to its end or its beep was not heard once.
 double beepHeardLateMs(const ClockedSoundDevice& card, const BeepingStream& stream);
+
+// How late the card heard the beep of several streams played one after
+// another. On a busy machine a stream's clock now and then strays by tens
+// of milliseconds for a while: their median tells where the card hears
+// what the clock places.
+struct BeepsHeard {
+    std::vector<double> lateMs;
+
+    double medianMs() const;
+    // The figures, for a failure's message.
+    std::string told() const;
+};
+
+// Empty, with a failure added, when one of the streams was not heard.
+BeepsHeard beepsHeardLate(const ClockedSoundDevice& card, const BeepingStream& stream, int streams);
 
 } // namespace VornTest

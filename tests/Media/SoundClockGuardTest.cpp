@@ -13,10 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <string>
 #include <vector>
 
 namespace {
@@ -163,21 +161,13 @@ TEST(SoundClockGuardOnACard, ANewStreamFilledSlowlyIsHeardWhereTheClockPlacesIt)
     stream.pipeline = "appsrc name=source format=time ! audio/x-raw,format=S16LE,rate=48000,channels=2,layout=interleaved "
                       "! identity sleep-time=4000 ! pulsesink name=sink device=card buffer-time=4000000";
     stream.prepareSink = &Platform::SoundClockGuard::attach;
-    // On a busy machine a stream's clock now and then strays for a while:
-    // the median of three streams tells where the card hears the beep.
-    std::vector<double> late;
-    std::string told;
-    for (int streams = 0; streams < 3; ++streams) {
-        late.push_back(VornTest::beepHeardLateMs(card, stream));
-        if (std::isnan(late.back()))
-            return;
-        told += " " + std::to_string(late.back());
-    }
-    std::cout << "the beep was heard late by (ms)" << told << std::endl;
-    std::nth_element(late.begin(), late.begin() + 1, late.end());
+    const VornTest::BeepsHeard heard = VornTest::beepsHeardLate(card, stream, 3);
+    if (heard.lateMs.empty())
+        return;
+    std::cout << "the beep was heard late by (ms)" << heard.told() << std::endl;
     // As a person hears it off the lips; the card's own bias is some
     // milliseconds.
-    EXPECT_GE(40, std::abs(late[1])) << "the beep was heard late by (ms)" << told;
+    EXPECT_GE(40, std::abs(heard.medianMs())) << "the beep was heard late by (ms)" << heard.told();
 }
 
 } // namespace

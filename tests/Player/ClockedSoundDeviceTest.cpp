@@ -10,11 +10,6 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <string>
-#include <vector>
-
 namespace {
 
 // The server counts the card's period (10 ms) played once the card took it
@@ -34,23 +29,13 @@ TEST(ClockedSoundDevice, HearsASampleWhenTheSinksClockPlaysIt)
     VornTest::ClockedSoundDevice card(0);
     if (!card.running())
         GTEST_SKIP() << "PulseAudio's server or pacat is not installed";
-    // The sink's clock is smoothed from the server's timing as it goes, and
-    // on a busy machine a stream's clock now and then strays by tens of
-    // milliseconds for a while: the median of several streams tells where
-    // the card hears what the clock places.
-    std::vector<double> late;
-    for (int stream = 0; stream < streams; ++stream) {
-        late.push_back(VornTest::beepHeardLateMs(card, VornTest::BeepingStream()));
-        if (std::isnan(late.back()))
-            return;
-    }
-    std::string told;
-    for (const double ms : late)
-        told += " " + std::to_string(ms);
-    std::nth_element(late.begin(), late.begin() + streams / 2, late.end());
-    const double median = late[streams / 2];
-    EXPECT_LE(earliestMs, median) << "heard late by (ms)" << told;
-    EXPECT_GE(latestMs, median) << "heard late by (ms)" << told;
+    // The sink's clock is smoothed from the server's timing as it goes, so
+    // several streams are heard.
+    const VornTest::BeepsHeard heard = VornTest::beepsHeardLate(card, VornTest::BeepingStream(), streams);
+    if (heard.lateMs.empty())
+        return;
+    EXPECT_LE(earliestMs, heard.medianMs()) << "heard late by (ms)" << heard.told();
+    EXPECT_GE(latestMs, heard.medianMs()) << "heard late by (ms)" << heard.told();
 }
 
 // A card runs dry only when the server falls behind it, and a dry card hears
