@@ -10,6 +10,8 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // The server counts the card's period (10 ms) played once the card took it
