@@ -354,7 +354,7 @@ void MediaPlayer::redrawStill()
     _redrawing = flushTo(now);
 }
 
-bool MediaPlayer::flushTo(gint64 streamTime)
+bool MediaPlayer::flushTo(gint64 streamTime, bool pauseFirst)
 {
     // A playing pipeline is paused before the flush and plays again once
     // the flush has reached its state. Left to go on to playing by itself,
@@ -362,16 +362,20 @@ bool MediaPlayer::flushTo(gint64 streamTime)
     // fills, the user's Space) took the running time from the base time of
     // before the flush: the film then played on seconds late by the clock,
     // dropped its pictures and ran to its end.
-    _flushing = true;
-    applyTargetState();
+    if (pauseFirst) {
+        _flushing = true;
+        applyTargetState();
+    }
     _flushedTo = streamTime / GST_MSECOND;
     _flushMarks.flushing(_bus, GST_OBJECT(_playbin));
-    _flushing = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
-                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                                 streamTime, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-    if (!_flushing)
+    const bool sent = gst_element_seek(_playbin, _rate, GST_FORMAT_TIME,
+                                       GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                                       streamTime, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    if (pauseFirst && !sent) {
+        _flushing = false;
         applyTargetState();
-    return _flushing;
+    }
+    return sent;
 }
 
 std::int64_t MediaPlayer::shownPictureTime() const
@@ -802,7 +806,7 @@ void MediaPlayer::seek(std::int64_t milliseconds)
     doSeek(target);
 }
 
-void MediaPlayer::doSeek(std::int64_t milliseconds)
+void MediaPlayer::doSeek(std::int64_t milliseconds, bool pauseFirst)
 {
     stopHolding();
     _ended = false;
@@ -819,7 +823,7 @@ void MediaPlayer::doSeek(std::int64_t milliseconds)
         target = length - 1;
         _wantPlaying = false;
     }
-    _seeking = flushTo(target * GST_MSECOND);
+    _seeking = flushTo(target * GST_MSECOND, pauseFirst);
 }
 
 std::int64_t MediaPlayer::position() const
@@ -930,8 +934,10 @@ void MediaPlayer::switchPendingAudioTrack()
     // buffer, a sound server's stream) would still be heard first, most of
     // a second of it. A flush where the movie stands drops that, and the
     // chosen track sounds from there. A held still has no sound left.
+    // The pipeline plays through that flush: paused right after the
+    // switch, it would wait for ever in it.
     if (!_holding)
-        doSeek(position());
+        doSeek(position(), false);
 }
 
 bool MediaPlayer::stands(GstState state) const

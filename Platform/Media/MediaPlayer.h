@@ -171,12 +171,13 @@ private:
     void switchPendingAudioTrack();
     // Whether the pipeline has reached the state with no change pending.
     bool stands(GstState state) const;
-    void doSeek(std::int64_t milliseconds);
+    void doSeek(std::int64_t milliseconds, bool pauseFirst = true);
     void redrawStill();
     // A flushing, accurate seek to the stream time at the rate in force,
     // marked on the bus so that its end is told from older messages;
-    // false when the pipeline refused it.
-    bool flushTo(gint64 streamTime);
+    // false when the pipeline refused it. pauseFirst: a playing pipeline
+    // is paused for the flush and plays on once it has reached its state.
+    bool flushTo(gint64 streamTime, bool pauseFirst = true);
     // The stream time (nanoseconds) of the picture the video sink shows;
     // -1 without one.
     std::int64_t shownPictureTime() const;
