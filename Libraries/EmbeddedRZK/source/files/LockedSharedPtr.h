@@ -1,9 +1,11 @@
 #pragma once
 
-#include <Poco/Mutex.h>
+#include "files/ValueLocks.h"
+
 #include <Poco/SharedPtr.h>
 
 #include <cstddef>
+#include <mutex>
 
 namespace Zida {
 
@@ -26,7 +28,7 @@ public:
     {
         Ptr previous = other;
         {
-            Poco::FastMutex::ScopedLock lock(_mutex);
+            std::lock_guard<std::mutex> lock(ValueLocks::of(this));
             _ptr.swap(previous);
         }
         // The old object may go here: never under the lock, since its
@@ -38,7 +40,7 @@ public:
 
     Ptr load() const
     {
-        Poco::FastMutex::ScopedLock lock(_mutex);
+        std::lock_guard<std::mutex> lock(ValueLocks::of(this));
         return _ptr;
     }
 
@@ -48,7 +50,6 @@ public:
     bool operator!() const { return load().isNull(); }
 
 private:
-    mutable Poco::FastMutex _mutex;
     Ptr _ptr;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/ValueLocks.h"
+
 #include <mutex>
 #include <utility>
 
@@ -23,7 +25,7 @@ public:
     LockedValue& operator=(T value)
     {
         {
-            std::lock_guard<std::mutex> lock(_mutex);
+            std::lock_guard<std::mutex> lock(ValueLocks::of(this));
             std::swap(_value, value);
         }
         // The previous value goes here, outside the lock.
@@ -32,7 +34,7 @@ public:
 
     T load() const
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(ValueLocks::of(this));
         return _value;
     }
 
@@ -40,19 +42,15 @@ public:
 
     // What fn makes of the value, run under the lock: for a look at part of
     // a value too large to copy each time. fn must neither block nor touch
-    // this value again.
+    // any locked value or pointer: the lock is shared with other values.
     template <class Fn>
     auto with(Fn&& fn) const
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(ValueLocks::of(this));
         return fn(static_cast<const T&>(_value));
     }
 
 private:
-    // The standard mutex starts without a call: a catalogue item holds a
-    // dozen of these, and making Poco's mutexes for the items a load
-    // creates took some 2.5 % of the load's instructions.
-    mutable std::mutex _mutex;
     T _value{};
 };
 
