@@ -31,6 +31,7 @@ namespace Zida {
 
 class BookmarkList;
 class Bookmark;
+class ChapterRowBatch;
 class ContentExportHelper;
 class ContentManager;
 class DeferredRemovals;
@@ -179,7 +180,10 @@ public:
     // written, so the manager adds it without storing it again. A record
     // that does not convert throws, and no item results.
     ContentItem(ContentManager* manager, ContentType type, const Poco::JSON::Object& record);
-    ContentItem(ContentManager* manager, ContentType type, const ServiceContentRecord& record);
+    // chapters, when given, takes the item's chapter rows to be written
+    // with other items' (its owner flushes it before it commits).
+    ContentItem(ContentManager* manager, ContentType type, const ServiceContentRecord& record,
+                ChapterRowBatch* chapters = nullptr);
     // Applies a content record of the service and rewrites the item's Items
     // and ItemChapters rows; publishes no change of its own. A missing or
     // malformed required key throws (Poco conversion, bad-cast or
@@ -393,7 +397,9 @@ private:
     ServerRecordRows readServerRecord(const ServiceContentRecord& record);
     // afterCommit, when given, takes the removal of a local copy that an
     // automatic update replaces, to be done once the load is stored.
-    void writeServerRecord(const ServerRecordRows& rows, DeferredRemovals* afterCommit);
+    // chapters, when given, takes the chapter rows; else they are written
+    // at once.
+    void writeServerRecord(ServerRecordRows rows, DeferredRemovals* afterCommit, ChapterRowBatch* chapters = nullptr);
     // Lets go of the local copy (afterCommit as in removeLocalCopy) and
     // queues the item for the new one.
     void queueForUpdate(DeferredRemovals* afterCommit);

@@ -1,10 +1,10 @@
 #include "item/ContentItem.h"
 
 #include "item/CatalogueStatement.h"
+#include "item/ChapterRowBatch.h"
 #include "item/DeferredRemovals.h"
 #include "manager/ContentManager.h"
 #include "manager/Preferences.h"
-#include "manager/PreparedStatements.h"
 #include "net/ISO8601.h"
 #include "net/ServiceContentRecord.h"
 
@@ -12,7 +12,6 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/NumberParser.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -67,29 +66,6 @@ Poco::Timestamp requiredDate(const Poco::Dynamic::Var& value, const char* key)
     return ISO8601::parse(value.extract<std::string>());
 }
 
-const std::size_t MAX_CHAPTERS_PER_INSERT = 32;
-
-// The statement that inserts `count` chapter rows, 1 to MAX_CHAPTERS_PER_INSERT.
-// OR FAIL: a statement of several rows that may abort midway makes SQLite
-// keep a journal of the statement's own, opened and closed for every item,
-// which took a tenth of the catalogue load's instructions in SQLite.
-// The rows cannot break a constraint (their values are never null and
-// their ids are new); a failure that does happen (a full disk) still ends
-// in the caller's rollback, or in SQLite's own for such errors.
-const std::string& chapterInsert(std::size_t count)
-{
-    static const std::vector<std::string> statements = [] {
-        std::vector<std::string> texts;
-        std::string text = "INSERT OR FAIL INTO ItemChapters (item,title,runtime) VALUES(?,?,?)";
-        for (std::size_t rows = 1; rows <= MAX_CHAPTERS_PER_INSERT; ++rows) {
-            texts.push_back(text);
-            text += ",(?,?,?)";
-        }
-        return texts;
-    }();
-    return statements[count - 1];
-}
-
 int parseYear(const std::string& text)
 {
     int year = 0;
@@ -103,11 +79,12 @@ ContentItem::ContentItem(ContentManager* owner, ContentType type, const Poco::JS
 {
 }
 
-ContentItem::ContentItem(ContentManager* owner, ContentType type, const ServiceContentRecord& record)
+ContentItem::ContentItem(
+    ContentManager* owner, ContentType type, const ServiceContentRecord& record, ChapterRowBatch* chapters)
     : manager(owner)
 {
     init();
-    writeServerRecord(readNewServerRecord(type, record), nullptr);
+    writeServerRecord(readNewServerRecord(type, record), nullptr, chapters);
 }
 
 ContentItem::ServerRecordRows ContentItem::readNewServerRecord(ContentType type, const ServiceContentRecord& record)
@@ -183,7 +160,7 @@ ContentItem::ServerRecordRows ContentItem::readServerRecord(const ServiceContent
     return rows;
 }
 
-void ContentItem::writeServerRecord(const ServerRecordRows& rows, DeferredRemovals* afterCommit)
+void ContentItem::writeServerRecord(ServerRecordRows rows, DeferredRemovals* afterCommit, ChapterRowBatch* chapters)
 {
     if (rows.autoUpdate && manager->preferences()->readInt("DisableAutoUpdate") == 0) {
         if (afterCommit)
@@ -200,17 +177,13 @@ void ContentItem::writeServerRecord(const ServerRecordRows& rows, DeferredRemova
     const Poco::Int64 rowId = id;
     if (stored)
         execute(*manager, "DELETE FROM ItemChapters WHERE item=?", rowId);
-    // Several chapter rows go in with one statement: each statement run
-    // cost the catalogue load about as much again as the row it wrote. The
-    // rows keep their order and so their ids.
-    for (std::size_t first = 0; first < rows.chapters.size(); first += MAX_CHAPTERS_PER_INSERT) {
-        const std::size_t count = std::min(MAX_CHAPTERS_PER_INSERT, rows.chapters.size() - first);
-        Poco::Mutex::ScopedLock lock(manager->databaseLock());
-        PreparedStatements::Run insert = manager->preparedStatements().start(chapterInsert(count));
-        for (std::size_t i = first; i < first + count; ++i)
-            insert.bind(rowId).bind(rows.chapters[i].first).bind(rows.chapters[i].second);
-        insert.run();
+    if (chapters) {
+        chapters->add(rowId, std::move(rows.chapters));
+        return;
     }
+    ChapterRowBatch own(*manager);
+    own.add(rowId, std::move(rows.chapters));
+    own.flush();
 }
 
 void ContentItem::queueForUpdate(DeferredRemovals* afterCommit)

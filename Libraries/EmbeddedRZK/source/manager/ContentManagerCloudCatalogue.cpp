@@ -1,6 +1,7 @@
 #include "manager/ContentManager.h"
 #include "manager/PublicationHold.h"
 
+#include "item/ChapterRowBatch.h"
 #include "item/ContentItem.h"
 #include "item/DeferredRemovals.h"
 #include "manager/DBTransaction.h"
@@ -108,6 +109,8 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             throw Poco::DataFormatException("Withdrawn content reply without a record list");
 
         DBTransaction transaction(*this);
+        // The new items' chapter rows go in several items' at a time.
+        ChapterRowBatch newChapters(*this);
         // The page applied before is freed on another thread (reading and
         // freeing their thousands of small values took about as much time
         // as applying them), the one that then reads the next page's
@@ -136,7 +139,8 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                 }
                 if (record.ContentType.isEmpty())
                     throw Poco::BadCastException("Content record without \"ContentType\"");
-                auto* item = new ContentItem(this, itemTypeOf(record.ContentType.convert<std::string>()), record);
+                auto* item = new ContentItem(
+                    this, itemTypeOf(record.ContentType.convert<std::string>()), record, &newChapters);
                 addItem(item, false);
                 created.push_back(item->ContentId);
                 const std::vector<std::uint32_t> categories = item->Categories;
@@ -147,6 +151,7 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
             applied = std::move(page);
         }
         next = std::async(std::launch::async, freeThenRead, std::move(applied), nullptr);
+        newChapters.flush();
 
         for (std::size_t i = 0; i < withdrawn->size(); ++i) {
             const Poco::Dynamic::Var projectId = recordAt(*withdrawn, i)->get("ProjectID");
