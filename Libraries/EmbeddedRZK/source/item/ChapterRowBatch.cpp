@@ -5,6 +5,7 @@
 
 #include <Poco/Mutex.h>
 
+#include <cstddef>
 
 namespace Zida {
 
