@@ -199,6 +199,27 @@ TEST_F(CloudCatalogue, storesEveryChapterInItsOrderWithConsecutiveIds)
     EXPECT_EQ(stored, expected);
 }
 
+// A record that comes twice in one load (it moved while the pages were
+// read) leaves its item with the later copy's chapters only.
+TEST_F(CloudCatalogue, aRecordThatComesTwiceKeepsOneSetOfChapters)
+{
+    addRecords(3);
+    standIn.editAccount([&](ServiceAccount& account) {
+        account.content[2] = ServiceAccount::contentRecord(0, standIn.rootURL());
+    });
+
+    load();
+
+    const ContentItem* item = manager().findItemByID(contentId(0));
+    ASSERT_NE(item, nullptr);
+    Poco::Int64 itemId = item->id;
+    int chapters = -1;
+    Poco::Data::Session session(manager().getSession());
+    session << "SELECT COUNT(*) FROM ItemChapters WHERE item=?", into(chapters), use(itemId), now;
+    EXPECT_EQ(chapters, 3);
+    EXPECT_EQ(rowCount("Items"), 2);
+}
+
 class PageBoundary : public CloudCatalogue, public ::testing::WithParamInterface<std::pair<int, std::size_t>> {};
 
 TEST_P(PageBoundary, aFullPageAsksForTheNextOne)

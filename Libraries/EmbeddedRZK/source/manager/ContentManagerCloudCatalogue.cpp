@@ -132,6 +132,10 @@ void ContentManager::loadCloudContent(ContentHelperSOAP* client, bool full)
                     throw Poco::BadCastException("Content record without \"LongProjectID\"");
                 const std::string contentId = record.LongProjectID.convert<std::string>();
                 if (ContentItem* item = findItemByID(contentId)) {
+                    // An item this load made may come again (a record that
+                    // moved while the pages were read): its chapter rows
+                    // must be written before the update replaces them.
+                    newChapters.flush();
                     if (item->id != 0)
                         changedRows.push_back(item->id);
                     item->updateWithServerData(record, removals);
