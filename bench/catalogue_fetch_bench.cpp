@@ -289,6 +289,12 @@ double recordsMegabytes(Zida::ContentHelperSOAP& client)
 void loadCatalogue(benchmark::State& state)
 {
     const StandInProcess& process = warmStandIn(state);
+    // One load untimed first, so that every timed load finds the heap a load
+    // before it left, as a program's later loads do and as the plain insert
+    // finds the one the load that made its rows left: a count timed only
+    // once would otherwise be timed on fresh pages against an insert that is
+    // not.
+    FreshCatalogue().manager->loadCloudContent(process.client().get(), true);
     std::size_t records = 0;
     ProcessCPU cpu;
     for (auto _ : state) {
