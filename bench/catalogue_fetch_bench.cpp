@@ -11,7 +11,8 @@
 // another one), with the machine's load average before and after: on a
 // shared machine the wall figures depend on it. The stand-in renders each
 // record's text the first time it sends it: one untimed pass beforehand
-// keeps that out. The load's memory is taken apart as what the catalogue
+// keeps that out. The load's memory is given as the resident memory it
+// added and, counted by the heap's blocks, taken apart as what the catalogue
 // keeps once it is over (its items and SQLite's page cache), what the load
 // held beyond that while it ran, and the size of the records' texts the
 // stand-in sent.
@@ -20,6 +21,7 @@
 #include "net/JSONListLength.h"
 #include "net/SOAPRequest.h"
 
+#include "support/HeapBytes.h"
 #include "support/TimeKeepingReporter.h"
 #include "support/service/ServiceAccount.h"
 
@@ -167,7 +169,7 @@ private:
 };
 
 const char* const processCPUCounter = "process CPU s";
-const char* const peakMemoryCounter = "peak MB";
+const char* const residentMemoryCounter = "resident MB";
 const char* const keptMemoryCounter = "kept MB";
 const char* const heldMemoryCounter = "held MB";
 const char* const recordsMemoryCounter = "records MB";
@@ -182,10 +184,13 @@ double statusKB(const std::string& field)
     throw std::runtime_error("no " + field + " in /proc/self/status");
 }
 
-// The memory the process holds beyond what it held at start(): the most
-// while it ran, and what it still holds at stop() once the heap left free
-// is given back. The heap is given back at start() too, and the peak
-// resident size reset.
+// The memory a piece of work adds to the process: the most resident memory
+// it added (the heap left free is given back first and the peak resident
+// size reset), and, by the heap's blocks, what it still holds at stop() and
+// the most it held beyond that while it ran. The resident figure also holds
+// the allocator's free space between the blocks, which depends on the heap
+// that earlier work left: at 10,000 records it moved by several megabytes
+// between runs of one build.
 class LoadMemory {
 public:
     void start()
@@ -193,22 +198,25 @@ public:
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         _startKB = statusKB("VmRSS");
+        VornBench::HeapBytes::start();
     }
     void stop()
     {
-        _peakKB = statusKB("VmHWM") - _startKB;
-        malloc_trim(0);
-        _keptKB = statusKB("VmRSS") - _startKB;
+        VornBench::HeapBytes::stop();
+        _residentKB = statusKB("VmHWM") - _startKB;
+        _kept = VornBench::HeapBytes::currentMegabytes();
+        _held = VornBench::HeapBytes::peakMegabytes() - _kept;
     }
-    double peakMegabytes() const { return _peakKB / 1024; }
-    double keptMegabytes() const { return _keptKB / 1024; }
+    double residentMegabytes() const { return _residentKB / 1024; }
+    double keptMegabytes() const { return _kept; }
     // The most held beyond what is kept.
-    double heldMegabytes() const { return (_peakKB - _keptKB) / 1024; }
+    double heldMegabytes() const { return _held; }
 
 private:
     double _startKB = 0;
-    double _peakKB = 0;
-    double _keptKB = 0;
+    double _residentKB = 0;
+    double _kept = 0;
+    double _held = 0;
 };
 
 void reportRecords(benchmark::State& state, std::size_t records, const ProcessCPU& cpu)
@@ -312,7 +320,7 @@ void loadCatalogue(benchmark::State& state)
     }
     reportRecords(state, records, cpu);
     const LoadMemory memory = loadMemory(process);
-    state.counters[peakMemoryCounter] = memory.peakMegabytes();
+    state.counters[residentMemoryCounter] = memory.residentMegabytes();
     state.counters[keptMemoryCounter] = memory.keptMegabytes();
     state.counters[heldMemoryCounter] = memory.heldMegabytes();
     state.counters[recordsMemoryCounter] = recordsMegabytes(*process.client());
@@ -434,7 +442,7 @@ int main(int argc, char** argv)
     const double loadAfter = loadAverage();
 
     std::printf("\n%8s %12s %12s %12s %12s %7s %7s %9s %9s %9s %9s\n", "records", "load wall", "load CPU",
-                "SQLite wall", "SQLite CPU", "wall", "CPU", "load peak", "(a) kept", "(b) held", "(c) texts");
+                "SQLite wall", "SQLite CPU", "wall", "CPU", "resident", "(a) kept", "(b) held", "(c) texts");
     std::printf("%8s %12s %12s %12s %12s %7s %7s %9s %9s %9s %9s\n", "", "records/s", "records/s", "records/s",
                 "records/s", "ratio", "ratio", "MB", "MB", "MB", "MB");
     for (const int64_t count : recordCounts) {
@@ -451,16 +459,17 @@ int main(int argc, char** argv)
         std::map<std::string, double>& memory = reporter.counters[load];
         std::printf("%8lld %12.0f %12.0f %12.0f %12.0f %7.2f %7.2f %9.1f %9.1f %9.1f %9.1f\n",
                     static_cast<long long>(count), loadWall, loadCPU, plainWall, plainCPU, loadWall / plainWall,
-                    loadCPU / plainCPU, memory[peakMemoryCounter], memory[keptMemoryCounter],
+                    loadCPU / plainCPU, memory[residentMemoryCounter], memory[keptMemoryCounter],
                     memory[heldMemoryCounter], memory[recordsMemoryCounter]);
     }
     std::printf("CPU: this process's, all threads (the load's page fetching and parsing included; the stand-in "
                 "runs in its own process)\n");
     std::printf("load average (1 min) of this machine: %.1f before, %.1f after, on %ld processors\n", loadBefore,
                 loadAfter, sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("load peak: the most resident memory the load added = (a) + (b); (a) kept: what the catalogue "
-                "holds once the load is over (its items, SQLite's page cache); (b) held: the most the load held "
-                "beyond (a) while it ran; (c) texts: the records' texts the stand-in sent\n");
+    std::printf("resident: the most resident memory the load added, the allocator's free space between blocks "
+                "included; by the heap's blocks, (a) kept: what the catalogue holds once the load is over (its "
+                "items, SQLite's page cache); (b) held: the most the load held beyond (a) while it ran; (c) texts: "
+                "the records' texts the stand-in sent\n");
     std::printf("goal: at least 50000 load records/s at 10000 and 100000 records\n");
     benchmark::Shutdown();
     return 0;
