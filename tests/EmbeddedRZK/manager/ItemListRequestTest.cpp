@@ -1,8 +1,10 @@
+#include "HeldCatalogue.h"
 #include "ManagerTestSupport.h"
 
 #include "item/BaseContentItemList.h"
 #include "item/ContentCategory.h"
 #include "item/ContentItem.h"
+#include "support/Polling.h"
 
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
@@ -10,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Poco::Data::Keywords;
@@ -219,6 +226,50 @@ TEST_F(ItemListRequest, aRequestFirstDropsTheItemsThatFailTheirStorageCheck)
     request("", "");
     EXPECT_EQ(manager().findItemByID(id), nullptr);
     EXPECT_EQ(list.titles, (std::vector<std::string>{"Beta", EPEE}));
+}
+
+// Whether a connection has begun a write to the catalogue that it has not
+// stored yet: it holds the lock a writer takes first.
+bool writeBegunOn(const std::string& catalogue)
+{
+    sqlite3* connection = nullptr;
+    bool begun = false;
+    if (sqlite3_open_v2(catalogue.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        const int result = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        begun = result == SQLITE_BUSY;
+    }
+    sqlite3_close(connection);
+    return begun;
+}
+
+// The program's own promptness: a list asks nothing of the catalogue when
+// no item failed its storage check.
+constexpr auto listedWithin = std::chrono::seconds(5);
+
+TEST_F(ItemListRequest, aRequestDoesNotWaitForAWriteThatWaitsForAnotherProgram)
+{
+    openCatalogue(catalogue);
+    ContentItem* beta = manager().findItemByProjectId(101);
+    ASSERT_NE(beta, nullptr);
+    // Another program reads the catalogue: an item's write begins and then
+    // waits in SQLite's busy wait to store it, keeping the catalogue's
+    // connection meanwhile.
+    VornTest::HeldCatalogue held(fixture.catalogue(), VornTest::HeldCatalogue::Reading);
+    ASSERT_TRUE(held.held());
+    std::thread writer([beta] { beta->setQueuePriority(ContentItem::Queued); });
+    const bool begun = VornTest::waitUntil([&] { return writeBegunOn(fixture.catalogue()); });
+
+    std::future<int> listed = std::async(std::launch::async, [&] { return request("", ""); });
+    const bool answered = listed.wait_for(listedWithin) == std::future_status::ready;
+    held.release();
+    writer.join();
+    ASSERT_TRUE(begun) << "the item's write did not begin";
+    EXPECT_TRUE(answered) << "the list waited for the item's write";
+    EXPECT_EQ(listed.get(), ContentManager::ListFilled);
+    EXPECT_EQ(list.titles, (std::vector<std::string>{"Alpha", "Beta", EPEE}));
+    EXPECT_EQ(beta->QueuePriority, ContentItem::Queued);
 }
 
 class FilterChanges : public ItemListRequest {

@@ -462,18 +462,28 @@ void ContentItem::invalidate(bool forgetRow)
 
 bool ContentItem::checkStorage()
 {
-    if (!invalid && StorageStatus == StoredLocally && !download) {
-        const std::string path = localFileName();
-        if (path.empty() || !Poco::File(path).exists()) {
-            if (ProjectId != 0)
-                setStorageStatus(CloudOnly);
-            else
-                invalid = true;
-        }
+    if (!invalid && localCopyGone()) {
+        if (ProjectId != 0)
+            setStorageStatus(CloudOnly);
+        else
+            invalid = true;
     }
     if (invalid && id != 0)
         deleteRows();
     return !invalid;
+}
+
+bool ContentItem::storageCheckChanges() const
+{
+    return invalid || localCopyGone();
+}
+
+bool ContentItem::localCopyGone() const
+{
+    if (StorageStatus != StoredLocally || download)
+        return false;
+    const std::string path = localFileName();
+    return path.empty() || !Poco::File(path).exists();
 }
 
 void ContentItem::setExternalStorage(bool external)

@@ -152,6 +152,9 @@ public:
     // deleted) or a local-only item whose file is gone. A service item whose
     // local file is gone falls back to the cloud and stays.
     bool checkStorage();
+    // Whether checkStorage() would change the item or its rows: it is
+    // invalid, or its local file is gone. Looks without writing.
+    bool storageCheckChanges() const;
     void setExternalStorage(bool external);
 
     // --- catalogue rows: every write holds the manager's database lock ----
@@ -380,6 +383,8 @@ private:
     // names the files of the local copy.
     LocalCopyRemoval takeLocalCopy();
     void deleteRows();
+    // A copy the item keeps on this computer whose file is gone.
+    bool localCopyGone() const;
 
     // What applying a content record writes beyond the item's members:
     // whether it asks for an automatic update, and its chapters (when

@@ -543,6 +543,14 @@ bool ContentManager::clean()
 
 bool ContentManager::removeFailedItems()
 {
+    // Most clean-ups find nothing to change, and they come with every list
+    // the window asks for: only one that has something to write waits for
+    // the database lock, which a writer keeps while another program holds
+    // the catalogue.
+    if (itemsWhere([](const ContentItem& item) {
+            return item.actionsHolding == 0 && item.storageCheckChanges();
+        }).empty())
+        return false;
     // The failed items are deleted once both locks are released: an item
     // lets go of its download, which waits for a running handler of its
     // events, and such a handler may need either lock.
